@@ -1,0 +1,203 @@
+#include "Files.h"
+
+#include "Uuid.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(std::string_view action, const fs::path& path, int errorNumber) {
+    throw SystemError("Could not " + std::string(action) + " \"" + path.string() +
+                          "\": " + describeErrno(errorNumber),
+                      errorNumber);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int openForReading(const fs::path& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail("read", path, errno);
+    }
+    return fd;
+}
+
+std::size_t fileSize(int fd, const fs::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail("read", path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        fail("read", path, EISDIR);
+    }
+    return static_cast<std::size_t>(info.st_size);
+}
+
+// Reads until end of file into `buffer`, growing it when the file grew since fstat.
+template <class Grow>
+std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow) {
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) {
+            capacity = capacity < 4096 ? 4096 : capacity * 2;
+            data = grow(capacity, used);
+        }
+        const ssize_t count = ::read(fd, data + used, capacity - used);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", path, errno);
+        }
+        if (count == 0) {
+            return used;
+        }
+        used += static_cast<std::size_t>(count);
+    }
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Best effort: some file systems refuse fsync on folders.
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool fileExists(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string readFile(const fs::path& path) {
+    FileDescriptor fd(openForReading(path));
+    std::string bytes(fileSize(fd.get(), path), '\0');
+    char* data = bytes.data();
+    const std::size_t used = readAll(fd.get(), path, data, bytes.size(),
+                                     [&](std::size_t capacity, std::size_t) {
+                                         bytes.resize(capacity);
+                                         return bytes.data();
+                                     });
+    bytes.resize(used);
+    return bytes;
+}
+
+simdjson::padded_string readFilePadded(const fs::path& path) {
+    FileDescriptor fd(openForReading(path));
+    simdjson::padded_string bytes(fileSize(fd.get(), path));
+    char* data = bytes.data();
+    const std::size_t used = readAll(fd.get(), path, data, bytes.size(),
+                                     [&](std::size_t capacity, std::size_t filled) {
+                                         simdjson::padded_string larger(capacity);
+                                         std::memcpy(larger.data(), bytes.data(), filled);
+                                         bytes = std::move(larger);
+                                         return bytes.data();
+                                     });
+    if (used != bytes.size()) {
+        simdjson::padded_string exact(bytes.data(), used);
+        return exact;
+    }
+    return bytes;
+}
+
+void createDirectories(const fs::path& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) {
+        fail("create the folder", path, error.value());
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode)
+    : destination_(std::move(destination)) {
+    temporary_ = destination_;
+    temporary_ += "." + Uuid::random().text() + ".tmp";
+    do {
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     static_cast<mode_t>(mode));
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        fail("write", destination_, errno);
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void AtomicFileWriter::write(std::string_view bytes) { writeAll(fd_, bytes, destination_); }
+
+void AtomicFileWriter::commit() {
+    if (::fsync(fd_) != 0) {
+        fail("write", destination_, errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        fail("write", destination_, error);
+    }
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        fail("write", destination_, error);
+    }
+    syncFolder(destination_.parent_path());
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
+    AtomicFileWriter writer(path, mode);
+    writer.write(bytes);
+    writer.commit();
+}
+
+void copyFileAtomically(const fs::path& source, const fs::path& destination) {
+    writeFileAtomically(destination, readFile(source));
+}
+
+} // namespace kestrelane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Error.h"
+
+#include <simdjson.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// Whole-file helpers over POSIX calls. Every failure is a SystemError whose
+// message names the file and the system's description of the error.
+
+bool fileExists(const std::filesystem::path& path);
+std::string readFile(const std::filesystem::path& path);
+// The whole file in a buffer padded for the JSON parser.
+simdjson::padded_string readFilePadded(const std::filesystem::path& path);
+
+// Creates the folder and any missing parents (mode 0755 less the umask).
+void createDirectories(const std::filesystem::path& path);
+
+// Writes a file whole or not at all: the bytes go to a temporary file in the
+// destination's folder, which is flushed to disk, renamed over the
+// destination, and the folder flushed. A reader sees the old or the new file,
+// never a part of one. Destroying the writer before commit() removes the
+// temporary file and leaves the destination as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0644);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    std::filesystem::path destination_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         unsigned mode = 0644);
+
+// Copies the bytes of `source` to `destination` atomically, replacing an
+// existing file there.
+void copyFileAtomically(const std::filesystem::path& source,
+                        const std::filesystem::path& destination);
+
+} // namespace kestrelane

@@ -1,0 +1,157 @@
+#include "JsonReader.h"
+
+#include "Files.h"
+
+#include <cmath>
+#include <string>
+
+namespace kestrelane::json {
+
+struct Document::Storage {
+    simdjson::padded_string text;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+};
+
+Document::Document(std::unique_ptr<Storage> storage) : storage_(std::move(storage)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+namespace {
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string where(std::string_view context) {
+    return context.empty() ? std::string() : " for " + quoted(context);
+}
+
+} // namespace
+
+Document Document::parse(std::string_view text, std::size_t maxDepth) {
+    return parsePadded(simdjson::padded_string(text), maxDepth);
+}
+
+Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDepth) {
+    auto storage = std::make_unique<Storage>();
+    storage->text = std::move(text);
+    if (const auto error = storage->parser.allocate(storage->text.size(), maxDepth)) {
+        throw ReadError(std::string("The data is not valid JSON: ") + simdjson::error_message(error));
+    }
+    const auto result = storage->parser.parse(storage->text);
+    if (result.error()) {
+        throw ReadError(std::string("The data is not valid JSON: ") +
+                        simdjson::error_message(result.error()));
+    }
+    storage->root = result.value_unsafe();
+    return Document(std::move(storage));
+}
+
+Document Document::load(const std::filesystem::path& path, std::size_t maxDepth) {
+    return parsePadded(readFilePadded(path), maxDepth);
+}
+
+Value Document::root() const { return Value(storage_->root, {}); }
+
+void Value::fail(std::string_view expectation) const {
+    throw ReadError("Expected " + std::string(expectation) + where(context_) + ".");
+}
+
+void Value::unknownText(std::string_view text) const {
+    throw ReadError("Unknown value " + quoted(text) + where(context_) + ".");
+}
+
+std::string_view Value::string() const {
+    std::string_view text;
+    if (element_.get_string().get(text)) {
+        fail("a string");
+    }
+    return text;
+}
+
+bool Value::boolean() const {
+    bool value = false;
+    if (element_.get_bool().get(value)) {
+        fail("a boolean");
+    }
+    return value;
+}
+
+std::int64_t Value::int64() const {
+    switch (element_.type()) {
+    case simdjson::dom::element_type::INT64:
+        return element_.get_int64().value_unsafe();
+    case simdjson::dom::element_type::UINT64:
+        break; // above the signed range
+    case simdjson::dom::element_type::DOUBLE: {
+        const double number = element_.get_double().value_unsafe();
+        // -2^63 <= number < 2^63 and whole: converts exactly.
+        if (std::isfinite(number) && number >= -9223372036854775808.0 &&
+            number < 9223372036854775808.0 && std::trunc(number) == number) {
+            return static_cast<std::int64_t>(number);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    fail("a 64-bit integer");
+}
+
+double Value::number() const {
+    double value = 0;
+    if (element_.get_double().get(value)) {
+        fail("a number");
+    }
+    return value;
+}
+
+Uuid Value::uuid() const {
+    const auto parsed = Uuid::parse(string());
+    if (!parsed) {
+        fail("a UUID");
+    }
+    return *parsed;
+}
+
+Object Value::object() const {
+    simdjson::dom::object object;
+    if (element_.get_object().get(object)) {
+        fail("an object");
+    }
+    return Object(object, context_);
+}
+
+Array Value::array() const {
+    simdjson::dom::array array;
+    if (element_.get_array().get(array)) {
+        fail("an array");
+    }
+    return Array(array, context_);
+}
+
+std::optional<Value> Object::find(std::string_view key) const {
+    simdjson::dom::element element;
+    if (object_.at_key(key).get(element)) {
+        return std::nullopt;
+    }
+    return Value(element, key);
+}
+
+Value Object::required(std::string_view key) const {
+    auto value = find(key);
+    if (!value) {
+        throw ReadError("Missing key " + quoted(key) + where(context_) + ".");
+    }
+    return *value;
+}
+
+std::optional<Value> Object::optional(std::string_view key) const {
+    auto value = find(key);
+    if (value && value->isNull()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace kestrelane::json

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Error.h"
+#include "Instant.h"
+#include "Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelane::json {
+
+// Streams JSON text without building a tree. Object keys must be given in
+// ascending byte order (each record writes its keys sorted), which the writer
+// checks, so every document it produces has sorted keys at every level.
+// Numbers: integers as plain decimals; doubles in their shortest round-trip
+// form, whole ones without a fraction (3, never 3.0); a non-finite number is an
+// EncodingError. Strings are escaped as RFC 8259 requires; other text is
+// copied as UTF-8.
+class Writer {
+public:
+    enum class Style { compact, pretty };
+    // How instants are written: seconds since 2001 as a number (state.json), or
+    // ISO 8601 UTC text with whole seconds (agent results).
+    enum class Instants { referenceSeconds, iso8601 };
+
+    using Sink = std::function<void(std::string_view)>;
+
+    // Writes into `output`, which it appends to.
+    Writer(std::string& output, Style style, Instants instants = Instants::referenceSeconds);
+    // Writes through `sink` in chunks; call finish() to flush the last one.
+    Writer(Sink sink, Style style, Instants instants = Instants::referenceSeconds);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    void boolean(bool value);
+    void integer(std::int64_t value);
+    void number(double value);
+    void null();
+    void instant(Instant value);
+    void uuid(const Uuid& value);
+
+    // Field helpers: key then value.
+    template <class T>
+    void field(std::string_view name, const T& value) {
+        key(name);
+        write(*this, value);
+    }
+    template <class T>
+    void optionalField(std::string_view name, const std::optional<T>& value) {
+        if (value) {
+            field(name, *value);
+        }
+    }
+
+    // Flushes buffered text to the sink; the document must be complete.
+    void finish();
+
+private:
+    struct Level {
+        bool isObject;
+        bool empty = true;
+        std::string lastKey;
+    };
+
+    void beforeValue();
+    void newline();
+    void putEscaped(std::string_view text);
+    void put(std::string_view text);
+    void put(char c);
+    void flushIfFull();
+
+    std::string* output_ = nullptr;
+    Sink sink_;
+    std::string buffer_;
+    Style style_;
+    Instants instants_;
+    std::vector<Level> levels_;
+    bool afterKey_ = false;
+};
+
+// Overloads that let records and containers be written with Writer::field.
+inline void write(Writer& w, std::string_view v) { w.string(v); }
+inline void write(Writer& w, const std::string& v) { w.string(v); }
+inline void write(Writer& w, const char* v) { w.string(v); }
+inline void write(Writer& w, bool v) { w.boolean(v); }
+inline void write(Writer& w, std::int64_t v) { w.integer(v); }
+inline void write(Writer& w, int v) { w.integer(v); }
+inline void write(Writer& w, double v) { w.number(v); }
+inline void write(Writer& w, Instant v) { w.instant(v); }
+inline void write(Writer& w, const Uuid& v) { w.uuid(v); }
+
+template <class T>
+void write(Writer& w, const std::vector<T>& values) {
+    w.beginArray();
+    for (const auto& value : values) {
+        write(w, value);
+    }
+    w.endArray();
+}
+
+// A map keyed by something that is not text (an enumeration, a day) is written
+// as a flat array of alternating keys and values: [k1, v1, k2, v2, ...].
+template <class Map>
+void writeFlatMap(Writer& w, const Map& map) {
+    w.beginArray();
+    for (const auto& [key, value] : map) {
+        write(w, key);
+        write(w, value);
+    }
+    w.endArray();
+}
+
+// The shortest text that reads back as exactly `value`; whole numbers have no
+// fraction. Throws EncodingError for NaN and infinities.
+std::string formatNumber(double value);
+
+} // namespace kestrelane::json

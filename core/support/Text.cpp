@@ -1,0 +1,77 @@
+#include "Text.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+
+namespace kestrelane {
+
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// Decodes the code point that starts at `index`; sets `length` to its byte count.
+char32_t decodeAt(std::string_view text, std::size_t index, std::size_t& length) {
+    const auto lead = static_cast<std::uint8_t>(text[index]);
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    const std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (index + count > text.size()) {
+        length = 1;
+        return 0xFFFD;
+    }
+    char32_t value = lead & (0x7F >> count);
+    for (std::size_t i = 1; i < count; ++i) {
+        value = value << 6 | (static_cast<std::uint8_t>(text[index + i]) & 0x3F);
+    }
+    length = count;
+    return value;
+}
+
+bool isContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
+std::string_view trimmedWhitespace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t length = 0;
+        if (!isWhiteSpace(decodeAt(text, begin, length))) {
+            break;
+        }
+        begin += length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && isContinuation(text[start])) {
+            --start;
+        }
+        std::size_t length = 0;
+        if (!isWhiteSpace(decodeAt(text, start, length))) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool isValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+} // namespace kestrelane

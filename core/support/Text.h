@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// Trims Unicode white space and line breaks (the full White_Space property:
+// tab, line feed to carriage return, space, U+0085, no-break space, the
+// typographic spaces, line and paragraph separators, ideographic space) from
+// both ends. The input must be valid UTF-8.
+std::string_view trimmedWhitespace(std::string_view text);
+
+// True when every byte sequence is well-formed UTF-8 (no overlong forms,
+// surrogates or code points above U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// Lower-cases A-Z only; every other byte is kept.
+std::string asciiLowercased(std::string_view text);
+
+} // namespace kestrelane
