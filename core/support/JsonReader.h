@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kestrelane::json {
 
@@ -174,5 +176,17 @@ private:
     simdjson::dom::array array_;
     std::string_view context_;
 };
+
+// Reads every element of an array with `read`, in order.
+template <class Read>
+auto readArray(const Value& value, Read read) {
+    const Array array = value.array();
+    std::vector<decltype(read(std::declval<Value>()))> result;
+    result.reserve(array.size());
+    for (const Value element : array) {
+        result.push_back(read(element));
+    }
+    return result;
+}
 
 } // namespace kestrelane::json

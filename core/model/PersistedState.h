@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/BlockSession.h"
+#include "model/DomainGroup.h"
+#include "model/FocusTask.h"
+#include "model/PlanningProposal.h"
+#include "model/ProductivityPreferences.h"
+#include "model/TaskAuditEvent.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+// The whole stored document: the content of state.json and of every backup.
+struct PersistedState {
+    // The one document version this system writes.
+    static constexpr std::int64_t currentSchemaVersion = 2;
+
+    std::int64_t schemaVersion = currentSchemaVersion;
+    std::vector<DomainGroup> groups;
+    std::optional<BlockSession> activeSession;
+    std::int64_t revision = 0; // raised by one by each task-store transaction
+    std::vector<FocusTask> tasks;
+    std::vector<PlanningProposal> proposals;
+    std::vector<TaskAuditEvent> auditEvents;
+    ProductivityPreferences preferences;
+
+    bool operator==(const PersistedState&) const = default;
+
+    // The fresh document: the seeded group alone, revision 0, nothing else.
+    static const PersistedState& initial();
+
+    // Reads a document with the version rules: "schemaVersion" is a required
+    // integer; a stored version 1 keeps only groups and session (the task data
+    // start empty at revision 0); every other version reads all keys, each
+    // optional. Missing or null "groups" gives the seeded group. The value read
+    // always says version 2. Throws json::ReadError; never validates tasks.
+    static PersistedState fromJSON(const json::Value& root);
+    static PersistedState fromJSON(std::string_view text);
+};
+
+// Keys sorted at every level; "activeSession" only when there is one.
+void write(json::Writer& w, const PersistedState& state);
+
+} // namespace kestrelane
