@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/PersistedState.h"
+#include "store/LocalStoreError.h"
+
+#include <filesystem>
+#include <functional>
+#include <type_traits>
+
+namespace kestrelane {
+
+// Owns one state file: reads it (refusing versions it does not know), migrates
+// old versions, saves it whole and atomically after copying the previous file
+// into "State Backups", and runs work under an exclusive lock on a lock file
+// beside it. The lock is the only thing that coordinates the app and the tool.
+class LocalStore {
+public:
+    explicit LocalStore(std::filesystem::path url) : url_(std::move(url)) {}
+
+    const std::filesystem::path& url() const { return url_; }
+    std::filesystem::path lockURL() const;          // state.json.lock
+    std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
+
+    // The document as stored, or PersistedState::initial() when the file does
+    // not exist (nothing is created). Takes no lock. Every failure but a
+    // LocalStoreError becomes LocalStoreError::unreadable.
+    PersistedState load() const;
+
+    // Validates every task, copies an existing file into "State Backups", then
+    // replaces the file atomically with the pretty-printed, key-sorted
+    // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
+    void save(const PersistedState& state) const;
+
+    // Rewrites a stored document older than version 2 as version 2.
+    void migrateToCurrentSchema() const;
+
+    // Runs `body` while holding the exclusive lock; returns what it returns.
+    // Not re-entrant: `body` must not ask for the lock again.
+    template <class Body>
+    auto withExclusiveLock(Body&& body) const -> std::invoke_result_t<Body&> {
+        const LockGuard guard(*this);
+        return body();
+    }
+
+    // Under the lock: load, let `body` change the document in place, save.
+    // A failure of `body` leaves the file untouched. Leaves the revision alone.
+    template <class Body>
+    auto updateAtomically(Body&& body) const -> std::invoke_result_t<Body&, PersistedState&> {
+        return withExclusiveLock([&]() -> std::invoke_result_t<Body&, PersistedState&> {
+            PersistedState state = load();
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&, PersistedState&>>) {
+                body(state);
+                save(state);
+            } else {
+                auto result = body(state);
+                save(state);
+                return result;
+            }
+        });
+    }
+
+private:
+    // Holds the flock on a freshly opened lock file for its lifetime.
+    class LockGuard {
+    public:
+        explicit LockGuard(const LocalStore& store);
+        LockGuard(const LockGuard&) = delete;
+        LockGuard& operator=(const LockGuard&) = delete;
+        ~LockGuard();
+
+    private:
+        int fd_ = -1;
+    };
+
+    std::filesystem::path url_;
+};
+
+} // namespace kestrelane

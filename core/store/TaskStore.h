@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/PersistedState.h"
+#include "store/LocalStore.h"
+#include "support/Error.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// A revision and the document it belongs to.
+struct TaskStoreSnapshot {
+    std::int64_t revision = 0;
+    PersistedState state;
+
+    explicit TaskStoreSnapshot(PersistedState s) : revision(s.revision), state(std::move(s)) {}
+    bool operator==(const TaskStoreSnapshot&) const = default;
+};
+
+class TaskStoreError : public Error {
+public:
+    // revisionExhausted: the stored revision is the largest 64-bit value and
+    // cannot be raised; the transaction saves nothing instead of wrapping.
+    enum class Kind { revisionConflict, revisionExhausted };
+
+    static TaskStoreError revisionConflict(std::int64_t expected, std::int64_t actual) {
+        return TaskStoreError(Kind::revisionConflict, expected, actual,
+                              "The task list changed. Refresh and try again (expected revision " +
+                                  std::to_string(expected) + ", current " +
+                                  std::to_string(actual) + ").");
+    }
+    static TaskStoreError revisionExhausted(std::int64_t revision) {
+        return TaskStoreError(Kind::revisionExhausted, revision, revision,
+                              "The task list cannot record more changes (revision " +
+                                  std::to_string(revision) + ").");
+    }
+
+    Kind kind() const { return kind_; }
+    std::int64_t expected() const { return expected_; }
+    std::int64_t actual() const { return actual_; }
+    bool operator==(const TaskStoreError& other) const {
+        return kind_ == other.kind_ && expected_ == other.expected_ && actual_ == other.actual_;
+    }
+
+private:
+    TaskStoreError(Kind kind, std::int64_t expected, std::int64_t actual, std::string message)
+        : Error(std::move(message)), kind_(kind), expected_(expected), actual_(actual) {}
+    Kind kind_;
+    std::int64_t expected_;
+    std::int64_t actual_;
+};
+
+// The one way tasks, proposals and the audit log change. Each transaction runs
+// whole under the state file's lock: load, check the caller's revision, change,
+// validate every task, raise the revision by one, append an audit event, save.
+// Operations of one store run one at a time.
+class TaskStore {
+public:
+    using Body = std::function<void(PersistedState&)>;
+
+    // Loads the document once; LocalStoreError passes through.
+    explicit TaskStore(LocalStore store);
+    // Starts from `recoveryState` without touching the disk (the file could not
+    // be opened); the file is never overwritten from it.
+    TaskStore(LocalStore store, PersistedState recoveryState);
+
+    const LocalStore& store() const { return store_; }
+
+    // Re-reads the file without the lock; on failure, the last document read
+    // or saved. Never fails.
+    TaskStoreSnapshot snapshot();
+
+    // Runs `body` on the stored document as one transaction and returns the
+    // saved snapshot (revision expectedRevision + 1). Errors of `body`, of
+    // validation and of the store pass through unchanged; on any failure the
+    // file is left as it was.
+    TaskStoreSnapshot transact(std::int64_t expectedRevision, MutationSource source,
+                               const std::string& action, std::optional<Uuid> taskID,
+                               Instant now, const Body& body);
+
+private:
+    LocalStore store_;
+    PersistedState state_;
+    std::mutex mutex_;
+};
+
+} // namespace kestrelane
