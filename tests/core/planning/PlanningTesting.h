@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/FocusTask.h"
+#include "planning/ReminderRequest.h"
+#include "planning/ReminderWarning.h"
 #include "planning/WeeklyReview.h"
 #include "support/Calendar.h"
 #include "support/JsonWriter.h"
@@ -57,6 +59,14 @@ void printJSON(const T& value, std::ostream* os) {
 
 inline void PrintTo(const WeeklyReview& review, std::ostream* os) {
     printJSON(review, os);
+}
+inline void PrintTo(const ReminderRequest& request, std::ostream* os) {
+    printJSON(request, os);
+}
+inline void PrintTo(const ReminderWarning& warning, std::ostream* os) {
+    *os << (warning.kind() == ReminderWarning::Kind::permissionDenied
+                ? "permissionDenied"
+                : "schedulingFailed(" + warning.message() + ")");
 }
 
 } // namespace kestrelane
