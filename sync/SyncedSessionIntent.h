@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/Instant.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+#include "support/Uuid.h"
+#include "sync/SyncSchema.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// A strict session may not be ended before its end time.
+enum class SyncedSessionMode { flexible, strict };
+enum class SyncedSessionState { active, ended };
+
+std::string_view text(SyncedSessionMode mode);
+std::optional<SyncedSessionMode> parseSyncedSessionMode(std::string_view text);
+std::string_view text(SyncedSessionState state);
+std::optional<SyncedSessionState> parseSyncedSessionState(std::string_view text);
+
+// One version of a blocking session that a device asks the others to enforce,
+// identified by `sessionID`. A higher revision is a newer version.
+struct SyncedSessionIntent {
+    std::int64_t schemaVersion = focusSyncSchemaVersion;
+    Uuid sessionID{};
+    Uuid profileID{};
+    SyncedSessionMode mode = SyncedSessionMode::flexible;
+    Instant startedAt{};
+    Instant endsAt{};
+    std::int64_t revision = 0;
+    SyncedSessionState state = SyncedSessionState::active;
+    std::string sourceDeviceID{};
+
+    bool operator==(const SyncedSessionIntent&) const = default;
+};
+
+// The JSON form shared with the phone (see PairedDevice.h for the rules).
+void write(json::Writer& writer, const SyncedSessionIntent& intent);
+SyncedSessionIntent readSyncedSessionIntent(const json::Object& object);
+
+} // namespace kestrelane
