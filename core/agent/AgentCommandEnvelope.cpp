@@ -1,0 +1,42 @@
+#include "AgentCommandEnvelope.h"
+
+namespace kestrelane {
+
+AgentCommandEnvelope AgentCommandEnvelope::fromJSON(const json::Value& value) {
+    const json::Object object = value.object();
+    AgentCommandEnvelope envelope;
+    envelope.version = object.required("version").int64();
+    envelope.command = object.required("command").string();
+    if (const auto revision = object.optional("expectedRevision")) {
+        envelope.expectedRevision = revision->int64();
+    }
+    if (const auto approval = object.optional("userApproval")) {
+        envelope.userApproval = approval->boolean();
+    }
+    if (const auto payload = object.optional("payload")) {
+        for (const auto& [key, member] : payload->object()) {
+            envelope.payload.try_emplace(std::string(key), JSONValue::fromJSON(member));
+        }
+    }
+    return envelope;
+}
+
+AgentCommandEnvelope AgentCommandEnvelope::parse(std::string_view text) {
+    // The envelope and its payload object sit above the payload's own values,
+    // which JSONValue limits itself.
+    const auto document = json::Document::parse(text, JSONValue::maximumDepth + 4);
+    return fromJSON(document.root());
+}
+
+void write(json::Writer& w, const AgentCommandEnvelope& envelope) {
+    w.beginObject();
+    w.field("command", envelope.command);
+    w.optionalField("expectedRevision", envelope.expectedRevision);
+    w.key("payload");
+    write(w, JSONValue(envelope.payload));
+    w.field("userApproval", envelope.userApproval);
+    w.field("version", envelope.version);
+    w.endObject();
+}
+
+} // namespace kestrelane

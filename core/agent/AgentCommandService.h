@@ -1,0 +1,85 @@
+#pragma once
+
+#include "agent/AgentCommandEnvelope.h"
+#include "agent/AgentResponseEnvelope.h"
+#include "agent/ApprovalAuthority.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+namespace kestrelane {
+
+class TaskStore;
+class TaskSessionEngine;
+class RecommendationEngine;
+class FocusCoordinator;
+class SessionEngine;
+class ReminderCoordinator;
+
+// The engines behind the agent's focus, review and proposal commands, owned by
+// the caller and outliving the service.
+struct AgentServiceEngines {
+    TaskSessionEngine* sessions = nullptr;
+    RecommendationEngine* recommendations = nullptr;
+    // None: focus changes go straight to `sessions`, and tasks that block
+    // websites cannot be started.
+    FocusCoordinator* focusCoordinator = nullptr;
+    // None: tasks that block websites cannot be started.
+    SessionEngine* blocking = nullptr;
+    // None: a task whose reminder is enabled cannot be completed, since its
+    // notifications could not be cancelled.
+    ReminderCoordinator* reminders = nullptr;
+};
+
+// Runs one agent command against the task store and the engines and always
+// answers with exactly one response: no error leaves execute(). Holds only
+// references to what its builder owns; keeps no state between commands.
+class AgentCommandService {
+public:
+    // `calendar` delimits the weeks of the review. `approvalAuthority` is the
+    // builder's choice alone; only the app's own interface is trusted.
+    AgentCommandService(TaskStore& store, Calendar calendar,
+                        ApprovalAuthority approvalAuthority = ApprovalAuthority::untrustedAgent,
+                        AgentServiceEngines engines = {});
+
+    AgentCommandService(const AgentCommandService&) = delete;
+    AgentCommandService& operator=(const AgentCommandService&) = delete;
+
+    // Checks the version, finds the command by its exact name and runs it.
+    // `now` is the one time of the whole command: creation and update times,
+    // every transaction and the week of the review.
+    AgentResponseEnvelope execute(const AgentCommandEnvelope& envelope, Instant now);
+
+private:
+    using Branch = AgentResponseEnvelope (AgentCommandService::*)(const AgentCommandEnvelope&,
+                                                                  Instant);
+    struct Command {
+        std::string_view name;
+        Branch run;
+    };
+    static const Command commandTable[];
+
+    AgentResponseEnvelope tasksList(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksCreate(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksUpdate(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksStart(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksPause(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksResume(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksSkip(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope tasksComplete(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope reviewGet(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope proposalsGenerate(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope proposalsList(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope proposalsApprove(const AgentCommandEnvelope& envelope, Instant now);
+    AgentResponseEnvelope proposalsDismiss(const AgentCommandEnvelope& envelope, Instant now);
+
+    // The refusal of "proposals.approve" and "proposals.dismiss" unless the
+    // service is trusted and the envelope carries the user's approval.
+    bool approvalGranted(const AgentCommandEnvelope& envelope) const;
+
+    TaskStore& store_;
+    Calendar calendar_;
+    ApprovalAuthority approvalAuthority_;
+    AgentServiceEngines engines_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "agent/AgentCommandError.h"
+#include "agent/JSONValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// The one answer to a command. Which fields a success and each failure carry
+// is the service's rule; unset optionals are left out of the JSON.
+struct AgentResponseEnvelope {
+    std::int64_t version = 1;
+    bool ok = false;
+    std::optional<std::int64_t> revision;
+    std::optional<JSONValue> result;
+    std::optional<AgentCommandError> error;
+
+    bool operator==(const AgentResponseEnvelope&) const = default;
+
+    // "version" and "ok" required; "revision", "result" and "error" may be
+    // missing or null. Throws json::ReadError.
+    static AgentResponseEnvelope fromJSON(const json::Value& value);
+    static AgentResponseEnvelope parse(std::string_view text);
+};
+
+void write(json::Writer& w, const AgentResponseEnvelope& response);
+
+// The response as agents receive it: compact JSON, keys sorted at every level,
+// whole numbers without a fraction, no trailing newline. Throws EncodingError
+// for a number that is not finite or text that is not UTF-8.
+std::string encodeResponse(const AgentResponseEnvelope& response);
+
+} // namespace kestrelane

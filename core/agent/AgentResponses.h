@@ -1,0 +1,78 @@
+#pragma once
+
+#include "agent/AgentResponseEnvelope.h"
+#include "agent/JSONValue.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrelane::agent {
+
+// The protocol's error codes and their fixed messages. Other subsystems' error
+// texts never reach an agent: every failure is one of these.
+namespace codes {
+inline constexpr std::string_view unsupportedVersion = "unsupported_version";
+inline constexpr std::string_view unknownCommand = "unknown_command";
+inline constexpr std::string_view userApprovalRequired = "user_approval_required";
+inline constexpr std::string_view blockingRequiresApp = "blocking_requires_app";
+inline constexpr std::string_view reminderRequiresApp = "reminder_requires_app";
+inline constexpr std::string_view validationError = "validation_error";
+inline constexpr std::string_view revisionConflict = "revision_conflict";
+inline constexpr std::string_view invalidPayload = "invalid_payload";
+inline constexpr std::string_view expectedRevisionRequired = "expected_revision_required";
+inline constexpr std::string_view operationFailed = "operation_failed";
+// Answered only by the command-line tool, for input it cannot read.
+inline constexpr std::string_view invalidEnvelope = "invalid_envelope";
+} // namespace codes
+
+namespace messages {
+inline constexpr std::string_view unsupportedVersion = "Only command version 1 is supported.";
+inline constexpr std::string_view unknownCommandPrefix = "Unknown command: ";
+inline constexpr std::string_view approveInApp =
+    "Approve this recommendation in Wrenmoor before applying it.";
+inline constexpr std::string_view dismissInApp = "Dismiss this recommendation in Wrenmoor.";
+inline constexpr std::string_view startBlockedInApp =
+    "Start this blocked task through Wrenmoor so protection is applied.";
+inline constexpr std::string_view resumeBlockedInApp =
+    "Resume this blocked task through Wrenmoor so protection is applied.";
+inline constexpr std::string_view completeInApp =
+    "Complete this task in Wrenmoor so its pending reminder is cancelled.";
+inline constexpr std::string_view validationError = "The task details are invalid.";
+inline constexpr std::string_view revisionConflict = "Refresh and retry.";
+inline constexpr std::string_view expectedRevisionRequired =
+    "Mutating commands require expected_revision.";
+inline constexpr std::string_view operationFailed = "The command could not be completed.";
+inline constexpr std::string_view invalidEnvelope = "Input must be a valid versioned JSON command.";
+inline constexpr std::string_view taskNotFound = "Task not found.";
+} // namespace messages
+
+// A refusal: version 1, not ok, the revision when given, the detail (when
+// given) as a text result, and the error.
+AgentResponseEnvelope failure(std::string_view code, std::string_view message,
+                              std::optional<std::int64_t> revision = std::nullopt,
+                              std::optional<std::string> detail = std::nullopt);
+
+// A success: version 1, ok, always a revision, the result when given.
+AgentResponseEnvelope success(std::int64_t revision, std::optional<JSONValue> value = std::nullopt);
+
+// The failure for a thrown error, first match wins: a task validation error,
+// a revision conflict (with the stored revision and a detail naming both),
+// the service's own argument errors, and anything else as "operation_failed".
+AgentResponseEnvelope failureFor(const std::exception_ptr& error);
+
+// A record (or list of records) as a result: written in its own JSON form with
+// instants as ISO 8601 UTC texts with whole seconds, then read back. Throws
+// EncodingError or json::ReadError.
+template <class Record>
+JSONValue jsonValue(const Record& record) {
+    std::string text;
+    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    write(writer, record);
+    writer.finish();
+    return JSONValue::parse(text);
+}
+
+} // namespace kestrelane::agent

@@ -1,0 +1,71 @@
+#include "agent/AgentResponses.h"
+#include "agent/AgentServiceError.h"
+#include "model/ProductivityValidationError.h"
+#include "store/LocalStoreError.h"
+#include "store/TaskStore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kestrelane::agent {
+namespace {
+
+TEST(AgentResponsesTests, ErrorsMapToTheirCodesAndNothingElseLeaks) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* response;
+    };
+    const Case cases[] = {
+        {"blank title", std::make_exception_ptr(ProductivityValidationError::blankTitle()),
+         R"({"error":{"code":"validation_error","message":"The task details are invalid."},"ok":false,"version":1})"},
+        {"estimate", std::make_exception_ptr(ProductivityValidationError::invalidEstimate()),
+         R"({"error":{"code":"validation_error","message":"The task details are invalid."},"ok":false,"version":1})"},
+        {"conflict", std::make_exception_ptr(TaskStoreError::revisionConflict(4, 6)),
+         R"({"error":{"code":"revision_conflict","message":"Refresh and retry."},"ok":false,"result":"Expected 4, current 6.","revision":6,"version":1})"},
+        {"exhausted", std::make_exception_ptr(TaskStoreError::revisionExhausted(INT64_MAX)),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"payload", std::make_exception_ptr(AgentServiceError::invalidPayload("Missing title.")),
+         R"({"error":{"code":"invalid_payload","message":"Missing title."},"ok":false,"version":1})"},
+        {"revision", std::make_exception_ptr(AgentServiceError::expectedRevisionRequired()),
+         R"({"error":{"code":"expected_revision_required","message":"Mutating commands require expected_revision."},"ok":false,"version":1})"},
+        {"store", std::make_exception_ptr(LocalStoreError::unreadable("secret detail")),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"system", std::make_exception_ptr(SystemError("disk full", 28)),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"standard", std::make_exception_ptr(std::runtime_error("boom")),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"not an exception", std::make_exception_ptr(42),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encodeResponse(failureFor(c.error)), c.response);
+    }
+}
+
+TEST(AgentResponsesTests, RecordsBecomeResultsWithISODatesAndUpperCaseIDs) {
+    const Uuid id = *Uuid::parse("4b402e53-3c5d-4a66-a9c5-c0dfb9c6a501");
+    PlanningProposal proposal{.id = id,
+                              .kind = ProposalKind::reduceLoad,
+                              .taskID = id,
+                              .reason = "Too much",
+                              .suggestedPlannedDay = LocalDay{2026, 3, 10},
+                              .status = ProposalStatus::dismissed,
+                              .createdAt = Instant(794136600.999)};
+    const JSONValue value = jsonValue(std::vector{proposal});
+    EXPECT_EQ(
+        encodeResponse(success(3, value)),
+        R"({"ok":true,"result":[{"createdAt":"2026-03-02T09:30:00Z",)"
+        R"("id":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501","kind":"reduceLoad",)"
+        R"("reason":"Too much","status":"dismissed","suggestedPlannedDay":{"day":10,"month":3,"year":2026},)"
+        R"("taskID":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501"}],"revision":3,"version":1})");
+
+    // An instant that ISO 8601 cannot express is an encoding error, not a result.
+    proposal.createdAt = Instant(1e300);
+    EXPECT_THROW(jsonValue(proposal), EncodingError);
+}
+
+} // namespace
+} // namespace kestrelane::agent
