@@ -1,0 +1,79 @@
+#include "BlockingEngine.h"
+
+#include "support/JsonWriter.h"
+
+namespace kestrelane {
+
+namespace {
+
+std::string messageFor(BlockingError::Kind kind, const std::string& detail) {
+    switch (kind) {
+    case BlockingError::Kind::readFailed:
+        return "Could not read the hosts file: " + detail;
+    case BlockingError::Kind::writeFailed:
+        return "Could not update the hosts file: " + detail;
+    case BlockingError::Kind::dnsRefreshFailed:
+        return "Blocking was written, but DNS refresh failed: " + detail;
+    case BlockingError::Kind::rollbackFailed:
+        return "The update failed and rollback needs attention: " + detail;
+    case BlockingError::Kind::authorizationCancelled:
+        return "Administrator approval was cancelled. No changes were made.";
+    case BlockingError::Kind::verificationFailed:
+        return "The hosts file update could not be verified.";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string_view blockingStatusText(BlockingStatus status) {
+    switch (status) {
+    case BlockingStatus::inactive:
+        return "inactive";
+    case BlockingStatus::active:
+        return "active";
+    case BlockingStatus::mismatch:
+        return "mismatch";
+    case BlockingStatus::unreadable:
+        return "unreadable";
+    }
+    return {};
+}
+
+std::optional<BlockingStatus> parseBlockingStatus(std::string_view text) {
+    for (const auto status : {BlockingStatus::inactive, BlockingStatus::active,
+                              BlockingStatus::mismatch, BlockingStatus::unreadable}) {
+        if (blockingStatusText(status) == text) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+void write(json::Writer& writer, BlockingStatus status) {
+    writer.string(blockingStatusText(status));
+}
+
+BlockingError::BlockingError(Kind kind, std::string detail)
+    : Error(messageFor(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+
+BlockingError BlockingError::readFailed(std::string detail) {
+    return BlockingError(Kind::readFailed, std::move(detail));
+}
+BlockingError BlockingError::writeFailed(std::string detail) {
+    return BlockingError(Kind::writeFailed, std::move(detail));
+}
+BlockingError BlockingError::dnsRefreshFailed(std::string detail) {
+    return BlockingError(Kind::dnsRefreshFailed, std::move(detail));
+}
+BlockingError BlockingError::rollbackFailed(std::string detail) {
+    return BlockingError(Kind::rollbackFailed, std::move(detail));
+}
+BlockingError BlockingError::authorizationCancelled() {
+    return BlockingError(Kind::authorizationCancelled, {});
+}
+BlockingError BlockingError::verificationFailed() {
+    return BlockingError(Kind::verificationFailed, {});
+}
+
+} // namespace kestrelane

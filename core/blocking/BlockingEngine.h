@@ -1,0 +1,93 @@
+#pragma once
+
+#include "support/Error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelane {
+
+namespace json {
+class Writer;
+}
+
+// How the hosts file compares with the hosts that should be blocked.
+enum class BlockingStatus {
+    inactive,   // no managed host listed, none expected
+    active,     // the block lists exactly the expected hosts
+    mismatch,   // other hosts than expected, or none although some are expected
+    unreadable, // not UTF-8 text, or malformed markers
+};
+
+std::string_view blockingStatusText(BlockingStatus status);
+std::optional<BlockingStatus> parseBlockingStatus(std::string_view text);
+void write(json::Writer& writer, BlockingStatus status);
+
+// The failures of the blocking backend and of the privileged command runner.
+class BlockingError : public Error {
+public:
+    enum class Kind {
+        readFailed,
+        writeFailed,
+        dnsRefreshFailed,
+        rollbackFailed,
+        authorizationCancelled,
+        verificationFailed,
+    };
+
+    static BlockingError readFailed(std::string detail);
+    static BlockingError writeFailed(std::string detail);
+    static BlockingError dnsRefreshFailed(std::string detail);
+    static BlockingError rollbackFailed(std::string detail);
+    static BlockingError authorizationCancelled();
+    static BlockingError verificationFailed();
+
+    Kind kind() const { return kind_; }
+    // The text the message carries; empty for the two cases without one.
+    const std::string& detail() const { return detail_; }
+
+    bool operator==(const BlockingError& other) const {
+        return kind_ == other.kind_ && detail_ == other.detail_;
+    }
+
+private:
+    BlockingError(Kind kind, std::string detail);
+
+    Kind kind_;
+    std::string detail_;
+};
+
+// Runs the administrator-approved replacement of a root-owned file. Every call
+// asks for approval again; nothing is cached between calls.
+class PrivilegedCommandRunning {
+public:
+    virtual ~PrivilegedCommandRunning() = default;
+
+    // Makes `destination` hold the bytes of `source`, owned by root with mode
+    // 0644, and flushes DNS caches. Blocks until done; throws BlockingError.
+    virtual void replace(const std::filesystem::path& source,
+                         const std::filesystem::path& destination) = 0;
+    // Refreshes DNS after a replacement. Throws BlockingError.
+    virtual void refreshDNS() = 0;
+};
+
+// A website-blocking backend. Operations block the calling thread until done
+// (the administrator prompt included); run them off the UI thread.
+class BlockingEngine {
+public:
+    virtual ~BlockingEngine() = default;
+
+    // Makes the managed block list exactly `hosts` and verifies it. Throws
+    // BlockingError, HostsDocumentError or, for a host that is not a host
+    // name, DomainRuleError.
+    virtual void apply(const std::vector<std::string>& hosts) = 0;
+    // Removes the managed block. Throws BlockingError or HostsDocumentError.
+    virtual void remove() = 0;
+    // Never throws: every read or marker problem is `unreadable`.
+    virtual BlockingStatus status(const std::vector<std::string>& expectedHosts) = 0;
+};
+
+} // namespace kestrelane

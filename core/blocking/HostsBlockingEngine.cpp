@@ -1,0 +1,160 @@
+#include "HostsBlockingEngine.h"
+
+#include "DomainRules.h"
+#include "HostsDocument.h"
+#include "support/Files.h"
+#include "support/Text.h"
+#include "support/Uuid.h"
+
+#include <set>
+#include <unistd.h>
+
+namespace kestrelane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(const std::exception& error) {
+    if (const auto* known = dynamic_cast<const Error*>(&error)) {
+        return known->message();
+    }
+    return error.what();
+}
+
+// Removes the work file handed to the runner when the transaction ends,
+// whatever the outcome; a failure to remove it is of no consequence.
+class RemoveOnExit {
+public:
+    explicit RemoveOnExit(fs::path path) : path_(std::move(path)) {}
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    ~RemoveOnExit() { ::unlink(path_.c_str()); }
+
+private:
+    fs::path path_;
+};
+
+} // namespace
+
+HostsBlockingEngine::HostsBlockingEngine(fs::path hostsPath, fs::path backupDirectory,
+                                         std::shared_ptr<PrivilegedCommandRunning> runner)
+    : hostsPath_(std::move(hostsPath)), backupDirectory_(std::move(backupDirectory)),
+      runner_(std::move(runner)) {}
+
+std::string HostsBlockingEngine::readHosts() const {
+    std::string text;
+    try {
+        text = readFile(hostsPath_);
+    } catch (const SystemError& error) {
+        throw BlockingError::readFailed(error.message());
+    }
+    if (!isValidUtf8(text)) {
+        throw BlockingError::readFailed("The file \"" + hostsPath_.string() +
+                                        "\" is not UTF-8 text.");
+    }
+    return text;
+}
+
+void HostsBlockingEngine::transact(const Transform& transform) {
+    const std::string oldText = readHosts();
+    const std::string newText = transform(oldText);
+    if (newText == oldText) {
+        return;
+    }
+
+    const std::string name = "hosts-" + Uuid::random().text();
+    const fs::path backup = backupDirectory_ / (name + ".backup");
+    const fs::path replacement = backupDirectory_ / (name + ".replacement");
+    try {
+        createDirectories(backupDirectory_);
+        writeFileAtomically(backup, oldText);
+    } catch (const SystemError& error) {
+        throw BlockingError::writeFailed(error.message());
+    }
+    try {
+        writeFileAtomically(replacement, newText);
+    } catch (const SystemError& error) {
+        throw BlockingError::writeFailed(error.message());
+    }
+    const RemoveOnExit removeReplacement(replacement);
+
+    std::optional<std::string> failure;
+    try {
+        runner_->replace(replacement, hostsPath_);
+    } catch (const BlockingError& error) {
+        if (error.kind() == BlockingError::Kind::authorizationCancelled) {
+            throw BlockingError::authorizationCancelled();
+        }
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (failure) {
+        // Restoring asks for approval again; it is the only way back.
+        std::optional<std::string> rollbackFailure;
+        try {
+            runner_->replace(backup, hostsPath_);
+        } catch (const std::exception& error) {
+            rollbackFailure = describe(error);
+        }
+        if (rollbackFailure) {
+            throw BlockingError::rollbackFailed(*rollbackFailure);
+        }
+        throw BlockingError::writeFailed(*failure);
+    }
+
+    std::optional<std::string> refreshFailure;
+    try {
+        runner_->refreshDNS();
+    } catch (const std::exception& error) {
+        refreshFailure = describe(error);
+    }
+    if (refreshFailure) {
+        throw BlockingError::dnsRefreshFailed(*refreshFailure);
+    }
+}
+
+void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
+    // A host is written verbatim on a line of a root-owned file: anything but
+    // a plain host name could add lines of its own.
+    for (const auto& host : hosts) {
+        if (!DomainRules::isHostsFileHost(host)) {
+            throw DomainRuleError(DomainRuleError::Kind::invalidHost);
+        }
+    }
+    const std::lock_guard lock(transactionMutex_);
+    transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
+    if (currentStatus(hosts) != BlockingStatus::active) {
+        throw BlockingError::verificationFailed();
+    }
+}
+
+void HostsBlockingEngine::remove() {
+    const std::lock_guard lock(transactionMutex_);
+    transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
+}
+
+BlockingStatus HostsBlockingEngine::status(const std::vector<std::string>& expectedHosts) {
+    const std::lock_guard lock(transactionMutex_);
+    return currentStatus(expectedHosts);
+}
+
+BlockingStatus
+HostsBlockingEngine::currentStatus(const std::vector<std::string>& expectedHosts) const {
+    std::set<std::string> managed;
+    try {
+        managed = HostsDocument(readHosts()).managedHosts();
+    } catch (const BlockingError&) {
+        return BlockingStatus::unreadable;
+    } catch (const HostsDocumentError&) {
+        return BlockingStatus::unreadable;
+    }
+    if (managed.empty()) {
+        return expectedHosts.empty() ? BlockingStatus::inactive : BlockingStatus::mismatch;
+    }
+    const std::set<std::string> expected(expectedHosts.begin(), expectedHosts.end());
+    return expected == managed ? BlockingStatus::active : BlockingStatus::mismatch;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "BlockingEngine.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kestrelane {
+
+// Blocks websites through the managed block of a hosts file. Every change is
+// one transaction: read the file, compute the new text, keep the old text in
+// a ".backup" work file, hand the new text to the privileged runner through a
+// ".replacement" work file, roll back when that fails, and verify after
+// applying. Transactions of one engine run whole, one at a time.
+class HostsBlockingEngine final : public BlockingEngine {
+public:
+    // Touches no file. `backupDirectory` is created on the first change.
+    HostsBlockingEngine(std::filesystem::path hostsPath, std::filesystem::path backupDirectory,
+                        std::shared_ptr<PrivilegedCommandRunning> runner);
+
+    void apply(const std::vector<std::string>& hosts) override;
+    void remove() override;
+    BlockingStatus status(const std::vector<std::string>& expectedHosts) override;
+
+    const std::filesystem::path& hostsPath() const { return hostsPath_; }
+    const std::filesystem::path& backupDirectory() const { return backupDirectory_; }
+
+private:
+    using Transform = std::function<std::string(const std::string&)>;
+
+    void transact(const Transform& transform);
+    BlockingStatus currentStatus(const std::vector<std::string>& expectedHosts) const;
+    std::string readHosts() const;
+
+    const std::filesystem::path hostsPath_;
+    const std::filesystem::path backupDirectory_;
+    const std::shared_ptr<PrivilegedCommandRunning> runner_;
+    std::mutex transactionMutex_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/Error.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelane {
+
+class HostsDocumentError : public Error {
+public:
+    enum class Kind { malformedManagedMarkers };
+
+    explicit HostsDocumentError(Kind kind = Kind::malformedManagedMarkers);
+
+    Kind kind() const { return kind_; }
+    bool operator==(const HostsDocumentError& other) const { return kind_ == other.kind_; }
+
+private:
+    Kind kind_;
+};
+
+// The text of a hosts file with the one block of lines that Kestrelane owns in
+// it. Everything outside the block stays byte for byte; the block is always
+// written at the end of the file. Pure: no file is read or written here, and
+// host names are not validated (callers pass names from DomainRules).
+class HostsDocument {
+public:
+    static constexpr std::string_view beginMarker = "# BEGIN KESTRELANE MANAGED BLOCK";
+    static constexpr std::string_view endMarker = "# END KESTRELANE MANAGED BLOCK";
+
+    explicit HostsDocument(std::string source) : source_(std::move(source)) {}
+
+    // The whole text with the block listing exactly `hosts` (each once, in
+    // ascending order) at the end. Throws HostsDocumentError.
+    std::string applying(const std::vector<std::string>& hosts) const;
+    // The text without the block; a text without markers comes back unchanged.
+    // Throws HostsDocumentError.
+    std::string removingManagedBlock() const;
+    // The hosts listed on "127.0.0.1 <host>" lines of the block; empty without
+    // a block. Throws HostsDocumentError.
+    std::set<std::string> managedHosts() const;
+    // The block from the first character of its BEGIN marker to the last of
+    // its END marker, or none without a block. Throws HostsDocumentError.
+    std::optional<std::string_view> managedBlock() const;
+
+    const std::string& source() const { return source_; }
+
+private:
+    struct Range {
+        std::size_t begin;
+        std::size_t end; // one past the END marker
+    };
+    std::optional<Range> managedRange() const;
+
+    std::string source_;
+};
+
+} // namespace kestrelane

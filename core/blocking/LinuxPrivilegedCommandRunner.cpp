@@ -1,0 +1,76 @@
+#include "LinuxPrivilegedCommandRunner.h"
+
+#include "HostsHelperLocation.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/Text.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace kestrelane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// pkexec's own exit status when the user dismissed the prompt.
+constexpr int pkexecDismissed = 126;
+
+} // namespace
+
+LinuxPrivilegedCommandRunner::LinuxPrivilegedCommandRunner(fs::path helperPath, fs::path pkexecPath,
+                                                           Elevation elevation)
+    : helperPath_(std::move(helperPath)), pkexecPath_(std::move(pkexecPath)),
+      elevation_(elevation) {}
+
+void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::path& destination) {
+    if (destination.lexically_normal() != fs::path(systemHostsFile)) {
+        throw BlockingError::writeFailed("Only " + std::string(systemHostsFile) +
+                                         " can be replaced, not \"" + destination.string() + "\".");
+    }
+    ProcessRequest request;
+    try {
+        request.standardInput = readFile(source);
+    } catch (const SystemError& error) {
+        throw BlockingError::writeFailed(error.message());
+    }
+    const bool throughPkexec =
+        elevation_ == Elevation::pkexec || (elevation_ == Elevation::automatic && ::geteuid() != 0);
+    if (throughPkexec) {
+        // pkexec clears the environment itself before it starts the helper.
+        request.program = pkexecPath_;
+        request.arguments = {helperPath_.string()};
+    } else {
+        request.program = helperPath_;
+        request.environment =
+            std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+    }
+    request.standardOutput = ProcessRequest::Output::discard;
+    request.standardError = ProcessRequest::Output::capture;
+
+    ProcessResult result;
+    try {
+        result = runProcess(request);
+    } catch (const SystemError& error) {
+        throw BlockingError::writeFailed(error.message());
+    }
+    if (result.succeeded()) {
+        return;
+    }
+    const std::string errorText(isValidUtf8(result.standardError)
+                                    ? trimmedWhitespace(result.standardError)
+                                    : std::string_view());
+    if ((throughPkexec && result.exitCode == pkexecDismissed) ||
+        asciiLowercased(errorText).find("cancel") != std::string::npos) {
+        throw BlockingError::authorizationCancelled();
+    }
+    if (errorText.empty() && result.terminatingSignal != 0) {
+        throw BlockingError::writeFailed("The hosts helper was stopped by signal " +
+                                         std::to_string(result.terminatingSignal) + " (" +
+                                         ::strsignal(result.terminatingSignal) + ").");
+    }
+    throw BlockingError::writeFailed(errorText);
+}
+
+} // namespace kestrelane

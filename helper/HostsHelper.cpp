@@ -1,0 +1,294 @@
+#include "HostsHelper.h"
+
+#include "blocking/DomainRules.h"
+#include "blocking/HostsDocument.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/Text.h"
+#include "support/Uuid.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelane::helper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = HostsHelperError::Kind;
+
+[[noreturn]] void failWrite(const fs::path& path, int errorNumber) {
+    throw HostsHelperError(Kind::writeFailed, "Could not write \"" + path.string() +
+                                                  "\": " + describeErrno(errorNumber));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return fd_; }
+    // The result of close(2), or 0 when already closed.
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all of `bytes` at `offset`; the errno of a failure, or 0.
+int writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+        offset += count;
+    }
+    return 0;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: some file systems refuse it on folders
+        ::close(fd);
+    }
+}
+
+void validateBlock(std::string_view block) {
+    const auto refuse = [] {
+        throw HostsHelperError(Kind::invalidBlock,
+                               "The Kestrelane block may only list \"127.0.0.1 <host name>\" "
+                               "lines; the hosts file was left unchanged.");
+    };
+    std::vector<std::string_view> lines;
+    while (true) {
+        const std::size_t end = block.find('\n');
+        lines.push_back(block.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        block.remove_prefix(end + 1);
+    }
+    if (lines.size() < 2 || lines.front() != HostsDocument::beginMarker ||
+        lines.back() != HostsDocument::endMarker) {
+        refuse();
+    }
+    constexpr std::string_view loopback = "127.0.0.1 ";
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (!line.starts_with(loopback) ||
+            !DomainRules::isHostsFileHost(line.substr(loopback.size()))) {
+            refuse();
+        }
+    }
+}
+
+// Rewrites the file itself, for a target that cannot be replaced by rename.
+// New bytes go first and the length is cut after, so a failure part-way
+// leaves old bytes behind rather than a cut-off file, and the old text is then
+// put back where possible.
+void rewriteInPlace(const fs::path& target, std::string_view replacement, std::string_view current,
+                    const FileOwner& owner) {
+    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        failWrite(target, errno);
+    }
+    int error = writeAllAt(fd.get(), replacement, 0);
+    if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(replacement.size())) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        if (writeAllAt(fd.get(), current, 0) == 0) {
+            (void)::ftruncate(fd.get(), static_cast<off_t>(current.size()));
+            (void)::fsync(fd.get());
+        }
+        failWrite(target, error);
+    }
+    // The mounted file belongs to whoever mounted it; its owner and mode are
+    // set where the file system allows it.
+    (void)::fchown(fd.get(), owner.user, owner.group);
+    (void)::fchmod(fd.get(), 0644);
+    if (fd.close() != 0) {
+        failWrite(target, errno);
+    }
+}
+
+} // namespace
+
+std::string readInput(int fd, std::size_t limit) {
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw HostsHelperError(Kind::writeFailed,
+                                   "Could not read the new hosts text: " + describeErrno(errno));
+        }
+        if (count == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<std::size_t>(count) > limit) {
+            throw HostsHelperError(Kind::inputTooLarge,
+                                   "The new hosts text is too large; the hosts file was left "
+                                   "unchanged.");
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void validateReplacement(std::string_view current, std::string_view replacement) {
+    if (replacement.size() > maximumHostsSize) {
+        throw HostsHelperError(Kind::inputTooLarge,
+                               "The new hosts text is too large; the hosts file was left "
+                               "unchanged.");
+    }
+    if (!isValidUtf8(replacement)) {
+        throw HostsHelperError(Kind::notUtf8, "The new hosts text is not UTF-8 text; the hosts "
+                                              "file was left unchanged.");
+    }
+    const HostsDocument next{std::string(replacement)};
+    if (HostsDocument(std::string(current)).removingManagedBlock() != next.removingManagedBlock()) {
+        throw HostsHelperError(Kind::changesOutsideBlock,
+                               "The new hosts text changes lines outside the Kestrelane block; "
+                               "the hosts file was left unchanged.");
+    }
+    if (const auto block = next.managedBlock()) {
+        validateBlock(*block);
+    }
+}
+
+WriteOutcome installHostsText(const fs::path& target, std::string_view replacement,
+                              const FileOwner& owner) {
+    std::string current;
+    try {
+        current = readFile(target);
+    } catch (const SystemError& error) {
+        throw HostsHelperError(Kind::currentUnreadable, error.message());
+    }
+    // Writing the text that is already there changes nothing (a rollback after
+    // a refused write lands here), so it needs no further check.
+    if (current == replacement) {
+        return WriteOutcome::unchanged;
+    }
+    if (!isValidUtf8(current)) {
+        throw HostsHelperError(Kind::currentUnreadable,
+                               "The file \"" + target.string() + "\" is not UTF-8 text.");
+    }
+    validateReplacement(current, replacement);
+
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path temporary =
+        folder / ("." + target.filename().string() + ".kestrelane-" + Uuid::random().text());
+    {
+        Descriptor fd(
+            openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            failWrite(target, errno);
+        }
+        int error = writeAllAt(fd.get(), replacement, 0);
+        if (error == 0 && ::fchown(fd.get(), owner.user, owner.group) != 0) {
+            error = errno;
+        }
+        if (error == 0 && ::fchmod(fd.get(), 0644) != 0) {
+            error = errno;
+        }
+        if (error == 0 && ::fsync(fd.get()) != 0) {
+            error = errno;
+        }
+        if (error == 0 && fd.close() != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+            failWrite(target, error);
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        if (error != EBUSY) {
+            failWrite(target, error);
+        }
+        rewriteInPlace(target, replacement, current, owner);
+        return WriteOutcome::rewrittenInPlace;
+    }
+    syncFolder(folder);
+    return WriteOutcome::replaced;
+}
+
+void flushDnsCaches() {
+    struct Flush {
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    const Flush flushes[] = {
+        {"/usr/bin/resolvectl", {"flush-caches"}},
+        {"/usr/sbin/nscd", {"-i", "hosts"}},
+    };
+    for (const auto& flush : flushes) {
+        if (::access(flush.program, X_OK) != 0) {
+            continue;
+        }
+        ProcessRequest request;
+        request.program = flush.program;
+        request.arguments = flush.arguments;
+        request.environment = std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+        request.standardOutput = ProcessRequest::Output::discard;
+        request.standardError = ProcessRequest::Output::discard;
+        request.timeLimit = std::chrono::seconds(5);
+        try {
+            runProcess(request);
+        } catch (const Error&) {
+            // A cache that cannot be flushed only delays the block a little.
+        }
+    }
+}
+
+int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::ostream& errors,
+                   const fs::path& target, const FileOwner& owner) {
+    if (!arguments.empty()) {
+        errors << "kestrelane-hosts-helper takes no arguments; it reads the new hosts text from "
+                  "standard input.\n";
+        return 2;
+    }
+    try {
+        installHostsText(target, readInput(inputFd), owner);
+        return 0;
+    } catch (const Error& error) {
+        errors << error.message() << '\n';
+    } catch (const std::exception& error) {
+        errors << "The hosts file could not be updated: " << error.what() << '\n';
+    }
+    return 1;
+}
+
+} // namespace kestrelane::helper

@@ -1,0 +1,160 @@
+#include "blocking/DomainRules.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace kestrelane {
+namespace {
+
+using Kind = DomainRuleError::Kind;
+
+std::string label(std::size_t length, char c = 'a') {
+    return std::string(length, c);
+}
+
+TEST(DomainRulesTests, Normalize) {
+    struct Case {
+        std::string input;
+        std::variant<std::string, Kind> expected;
+    };
+    // 63 + 1 + 63 + 1 + 63 + 1 + 61 = 253 characters.
+    const std::string longest = label(63) + "." + label(63) + "." + label(63) + "." + label(61);
+    const Case cases[] = {
+        // Plain names and full addresses.
+        {"  Example.COM.. ", "example.com"},
+        {"\u00A0\texample.com\n\u3000", "example.com"},
+        {"https://www.Example.com/path/page?q=1&r=2#top", "example.com"},
+        {"example.com:8080", "example.com"},
+        {"http://news.example.co.uk:8080/x", "news.example.co.uk"},
+        {"ftp://example.com", "example.com"},
+        {"WWW.example.com.", "example.com"},
+        {"www.www.example.com", "www.example.com"},
+        {"a-b.example", "a-b.example"},
+        {"xn--bcher-kva.de", "xn--bcher-kva.de"},
+        // Empty and wildcard.
+        {"", Kind::empty},
+        {" \t\r\n\u2028 ", Kind::empty},
+        {"*.example.com", Kind::invalidHost},
+        {"https://exa*mple.com", Kind::invalidHost},
+        // User information, and text that is no URL at all.
+        {"user@example.com", Kind::credentialsNotAllowed},
+        {"https://user:secret@example.com/", Kind::credentialsNotAllowed},
+        {"https://:secret@example.com/", Kind::credentialsNotAllowed},
+        {"https://@example.com/", Kind::credentialsNotAllowed},
+        {"exa mple.com", Kind::credentialsNotAllowed},
+        {"https://example.com:port", Kind::credentialsNotAllowed},
+        {"b\u00FCcher.de", Kind::credentialsNotAllowed},
+        {std::string("example.com\0evil", 16), Kind::credentialsNotAllowed},
+        {"\xFF\xFE.com", Kind::credentialsNotAllowed},
+        // No host, or nothing left of it.
+        {"www.", Kind::invalidHost},
+        {"https://", Kind::invalidHost},
+        {"https:///path", Kind::invalidHost},
+        {"example.com/go?to=https://other.com", Kind::invalidHost},
+        {"...", Kind::invalidHost},
+        // IP addresses.
+        {"192.168.0.1", Kind::ipAddressNotAllowed},
+        {"http://10.0.0.1:80/admin", Kind::ipAddressNotAllowed},
+        {"1.2..3.4", Kind::ipAddressNotAllowed},
+        {"+1.2.3.4", Kind::ipAddressNotAllowed},
+        {"[::1]", Kind::ipAddressNotAllowed},
+        {"https://[2001:db8::1]:443/", Kind::ipAddressNotAllowed},
+        {"https://[v1.example]/", Kind::ipAddressNotAllowed},
+        {"1.2.3.256", "1.2.3.256"},
+        {"1.2.3", "1.2.3"},
+        {"1.2.3.4.5", "1.2.3.4.5"},
+        // Host-name rules.
+        {"localhost", Kind::invalidHost},
+        {".example.com", Kind::invalidHost},
+        {"-example.com", Kind::invalidHost},
+        {"example-.com", Kind::invalidHost},
+        {"my_site.com", Kind::invalidHost},
+        {"exa%41mple.com", Kind::invalidHost},
+        {longest, longest},
+        {longest + "a", Kind::invalidHost},
+        {label(63) + ".com", label(63) + ".com"},
+        {label(64) + ".com", Kind::invalidHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        if (const auto* expected = std::get_if<std::string>(&c.expected)) {
+            EXPECT_EQ(DomainRules::normalize(c.input), *expected);
+        } else {
+            try {
+                const auto result = DomainRules::normalize(c.input);
+                ADD_FAILURE() << "accepted as " << result;
+            } catch (const DomainRuleError& error) {
+                EXPECT_EQ(error.kind(), std::get<Kind>(c.expected));
+            }
+        }
+    }
+}
+
+TEST(DomainRulesTests, ErrorMessages) {
+    const std::pair<Kind, std::string> cases[] = {
+        {Kind::empty, "Enter a domain such as example.com."},
+        {Kind::credentialsNotAllowed, "Credentials are not allowed in a blocked address."},
+        {Kind::ipAddressNotAllowed, "Enter a domain name, not an IP address."},
+        {Kind::invalidHost, "That domain is not valid."},
+    };
+    for (const auto& [kind, message] : cases) {
+        EXPECT_EQ(DomainRuleError(kind).message(), message);
+    }
+    EXPECT_EQ(DomainRuleError(Kind::empty), DomainRuleError(Kind::empty));
+    EXPECT_FALSE(DomainRuleError(Kind::empty) == DomainRuleError(Kind::invalidHost));
+}
+
+TEST(DomainRulesTests, ExpandedHostsAreDistinctSortedWithTheirWwwForms) {
+    EXPECT_EQ(DomainRules::expandedHosts({"zeta.com", "alpha.com", "ALPHA.COM", "www.alpha.com.",
+                                          "https://alpha.com:8443/x"}),
+              (std::vector<std::string>{"alpha.com", "www.alpha.com", "zeta.com", "www.zeta.com"}));
+    EXPECT_EQ(DomainRules::expandedHosts({}), std::vector<std::string>{});
+    // A domain that is another's "www." form keeps both; the hosts document
+    // writes the repeated host once.
+    EXPECT_EQ(DomainRules::expandedHosts({"www.www.a.com", "a.com"}),
+              (std::vector<std::string>{"a.com", "www.a.com", "www.a.com", "www.www.a.com"}));
+    try {
+        DomainRules::expandedHosts({"ok.com", "10.0.0.1", "*.bad.com"});
+        FAIL();
+    } catch (const DomainRuleError& error) {
+        EXPECT_EQ(error.kind(), Kind::ipAddressNotAllowed);
+    }
+}
+
+TEST(DomainRulesTests, IPAddressAndHostnameTests) {
+    const std::pair<std::string, bool> addresses[] = {
+        {"0.0.0.0", true},   {"255.255.255.255", true}, {"-0.1.2.3", true},
+        {"001.2.3.4", true}, {"256.1.1.1", false},      {"-1.2.3.4", false},
+        {"1.2.3", false},    {"a.b.c.d", false},        {"fe80::1", true},
+        {"1.2.3.4.", true},  {"1.2.3.+", false},        {"99999999999.1.1.1", false},
+    };
+    for (const auto& [host, expected] : addresses) {
+        EXPECT_EQ(DomainRules::isIPAddress(host), expected) << host;
+    }
+    const std::pair<std::string, bool> names[] = {
+        {"a.b", true},   {"a", false},    {"a..b", false},  {"a.b.", false}, {"a-.b", false},
+        {"a.-b", false}, {"a.b-c", true}, {"a.b_c", false}, {"A.B", true},   {"\u00E9.com", false},
+    };
+    for (const auto& [host, expected] : names) {
+        EXPECT_EQ(DomainRules::isValidHostname(host), expected) << host;
+    }
+}
+
+TEST(DomainRulesTests, HostsFileHostAdmitsOnlyPlainLowerCaseNames) {
+    const std::pair<std::string, bool> cases[] = {
+        {"example.com", true},     {"www.a-b.example", true},
+        {"1.2.3.256", true},       {"", false},
+        {"Example.com", false},    {"example.com\n0.0.0.0 bank.com", false},
+        {"example.com #", false},  {"example.com\r", false},
+        {"exa mple.com", false},   {"exam\tple.com", false},
+        {"-flag", false},          {".hidden", false},
+        {"b\u00FCcher.de", false}, {std::string("a\0b", 3), false},
+    };
+    for (const auto& [host, expected] : cases) {
+        EXPECT_EQ(DomainRules::isHostsFileHost(host), expected) << host;
+    }
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,451 @@
+#include "blocking/DomainRules.h"
+#include "blocking/HostsBlockingEngine.h"
+#include "blocking/HostsDocument.h"
+#include "support/Files.h"
+#include "support/Uuid.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+
+const std::string original = "127.0.0.1 localhost\n::1 localhost ip6-localhost\n";
+const std::string begin(HostsDocument::beginMarker);
+const std::string end(HostsDocument::endMarker);
+
+std::string withBlock(const std::string& rest, const std::vector<std::string>& hosts) {
+    return HostsDocument(rest).applying(hosts);
+}
+
+// Stands in for the administrator command: copies the source over the
+// destination unless told to fail, and records every call.
+class FakeRunner : public PrivilegedCommandRunning {
+public:
+    struct Outcome {
+        bool copy = true;                   // write the source to the destination first
+        std::optional<BlockingError> error; // then throw this
+        std::optional<std::string> otherError;
+    };
+    struct Call {
+        fs::path source;
+        std::string sourceText;
+        fs::path destination;
+    };
+
+    void replace(const fs::path& source, const fs::path& destination) override {
+        calls.push_back({source, readFile(source), destination});
+        Outcome outcome;
+        if (!outcomes.empty()) {
+            outcome = outcomes.front();
+            outcomes.pop_front();
+        }
+        if (outcome.copy) {
+            writeFileAtomically(destination, readFile(source));
+        }
+        if (outcome.error) {
+            throw *outcome.error;
+        }
+        if (outcome.otherError) {
+            throw SystemError(*outcome.otherError, EIO);
+        }
+    }
+    void refreshDNS() override {
+        ++refreshes;
+        if (refreshError) {
+            throw *refreshError;
+        }
+    }
+
+    std::deque<Outcome> outcomes;
+    std::optional<BlockingError> refreshError;
+    std::vector<Call> calls;
+    int refreshes = 0;
+};
+
+struct Fixture {
+    TemporaryDirectory dir;
+    fs::path hosts = dir / "hosts";
+    fs::path backups = dir / "data" / "Backups";
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+    HostsBlockingEngine engine{hosts, backups, runner};
+
+    explicit Fixture(const std::string& text = original) { testing::writeTextFile(hosts, text); }
+
+    std::string hostsText() const { return readFile(hosts); }
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(backups, error)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+template <class Body>
+BlockingError blockingErrorOf(Body body) {
+    try {
+        body();
+    } catch (const BlockingError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no BlockingError";
+    return BlockingError::verificationFailed();
+}
+
+// "hosts-<UUID>.<suffix>" with a canonical upper-case UUID; returns the UUID text.
+std::string uuidOf(const std::string& name, const std::string& suffix) {
+    EXPECT_TRUE(name.starts_with("hosts-")) << name;
+    EXPECT_TRUE(name.ends_with(suffix)) << name;
+    const std::string text = name.substr(6, name.size() - 6 - suffix.size());
+    const auto uuid = Uuid::parse(text);
+    EXPECT_TRUE(uuid.has_value()) << name;
+    if (uuid) {
+        EXPECT_EQ(uuid->text(), text);
+    }
+    return text;
+}
+
+TEST(HostsBlockingEngineTests, ApplyWritesTheBlockThroughTheRunnerAndKeepsABackup) {
+    Fixture f;
+    f.engine.apply({"www.b.com", "b.com", "a.com"});
+
+    const std::string expected = original + "\n" + begin +
+                                 "\n127.0.0.1 a.com\n127.0.0.1 b.com\n127.0.0.1 www.b.com\n" + end +
+                                 "\n";
+    EXPECT_EQ(f.hostsText(), expected);
+    ASSERT_EQ(f.runner->calls.size(), 1u);
+    const auto& call = f.runner->calls[0];
+    EXPECT_EQ(call.destination, f.hosts);
+    EXPECT_EQ(call.source.parent_path(), f.backups);
+    EXPECT_EQ(call.sourceText, expected);
+    EXPECT_EQ(f.runner->refreshes, 1);
+
+    // The replacement is gone; the backup holds the old text and shares its UUID.
+    const auto files = f.workFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(uuidOf(files[0], ".backup"), uuidOf(call.source.filename().string(), ".replacement"));
+    EXPECT_EQ(readFile(f.backups / files[0]), original);
+    EXPECT_EQ(f.engine.status({"a.com", "b.com", "www.b.com"}), BlockingStatus::active);
+
+    // Every transaction that writes adds exactly one backup of what it replaced.
+    f.engine.apply({"c.com"});
+    f.engine.remove();
+    EXPECT_EQ(f.hostsText(), original);
+    std::multiset<std::string> backups;
+    for (const auto& name : f.workFiles()) {
+        uuidOf(name, ".backup");
+        backups.insert(readFile(f.backups / name));
+    }
+    EXPECT_EQ(backups,
+              (std::multiset<std::string>{original, expected, withBlock(original, {"c.com"})}));
+    EXPECT_EQ(f.runner->calls.size(), 3u);
+}
+
+TEST(HostsBlockingEngineTests, NothingToChangeWritesNothingAndAsksForNothing) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::function<void(HostsBlockingEngine&)> action;
+    };
+    const Case cases[] = {
+        {"apply the listed hosts", withBlock(original, {"a.com", "www.a.com"}),
+         [](HostsBlockingEngine& e) {
+             e.apply({"www.a.com", "a.com", "a.com"});
+         }},
+        {"remove without a block", original, [](HostsBlockingEngine& e) { e.remove(); }},
+        {"remove from an empty file", "", [](HostsBlockingEngine& e) { e.remove(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.text);
+        c.action(f.engine);
+        EXPECT_EQ(f.hostsText(), c.text);
+        EXPECT_TRUE(f.runner->calls.empty());
+        EXPECT_EQ(f.runner->refreshes, 0);
+        EXPECT_FALSE(fs::exists(f.backups));
+    }
+}
+
+TEST(HostsBlockingEngineTests, CancelledApprovalKeepsTheBackupAndRemovesTheReplacement) {
+    Fixture f;
+    f.runner->outcomes.push_back({false, BlockingError::authorizationCancelled(), {}});
+    EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
+              BlockingError::authorizationCancelled());
+    EXPECT_EQ(f.hostsText(), original);
+    EXPECT_EQ(f.runner->calls.size(), 1u); // no rollback
+    EXPECT_EQ(f.runner->refreshes, 0);
+    const auto files = f.workFiles();
+    ASSERT_EQ(files.size(), 1u);
+    uuidOf(files[0], ".backup");
+    EXPECT_EQ(readFile(f.backups / files[0]), original);
+}
+
+TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
+    using Outcome = FakeRunner::Outcome;
+    struct Case {
+        std::string name;
+        Outcome command;
+        Outcome rollback;
+        BlockingError expected;
+        std::string hostsAfter;
+    };
+    const std::string applied = withBlock(original, {"a.com"});
+    const Case cases[] = {
+        {"runner failure, rollback restores",
+         {true, BlockingError::writeFailed("cache flush failed"), {}},
+         {},
+         BlockingError::writeFailed("Could not update the hosts file: cache flush failed"),
+         original},
+        {"other failure, rollback restores",
+         {false, {}, "disk full"},
+         {},
+         BlockingError::writeFailed("disk full"),
+         original},
+        {"rollback cancelled",
+         {true, BlockingError::writeFailed("cache flush failed"), {}},
+         {false, BlockingError::authorizationCancelled(), {}},
+         BlockingError::rollbackFailed(
+             "Administrator approval was cancelled. No changes were made."),
+         applied},
+        {"rollback fails",
+         {false, BlockingError::writeFailed("helper crashed"), {}},
+         {false, BlockingError::writeFailed("still broken"), {}},
+         BlockingError::rollbackFailed("Could not update the hosts file: still broken"),
+         original},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.runner->outcomes = {c.command, c.rollback};
+        const BlockingError error = blockingErrorOf([&] { f.engine.apply({"a.com"}); });
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(f.hostsText(), c.hostsAfter);
+        ASSERT_EQ(f.runner->calls.size(), 2u);
+        EXPECT_EQ(f.runner->calls[1].sourceText, original);
+        EXPECT_EQ(f.runner->calls[1].source.extension(), ".backup");
+        EXPECT_EQ(f.runner->calls[1].destination, f.hosts);
+        EXPECT_EQ(f.runner->refreshes, 0);
+        EXPECT_EQ(f.workFiles().size(), 1u);
+    }
+    EXPECT_EQ(BlockingError::writeFailed("Could not update the hosts file: x").message(),
+              "Could not update the hosts file: Could not update the hosts file: x");
+}
+
+TEST(HostsBlockingEngineTests, AFailedDnsRefreshKeepsTheNewText) {
+    Fixture f;
+    f.runner->refreshError = BlockingError::writeFailed("resolver down");
+    EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
+              BlockingError::dnsRefreshFailed("Could not update the hosts file: resolver down"));
+    EXPECT_EQ(f.hostsText(), withBlock(original, {"a.com"}));
+    EXPECT_EQ(f.runner->calls.size(), 1u);
+}
+
+TEST(HostsBlockingEngineTests, ApplyVerifiesTheResult) {
+    // An empty list writes a block of markers only, which reads as inactive.
+    Fixture empty;
+    EXPECT_EQ(blockingErrorOf([&] { empty.engine.apply({}); }),
+              BlockingError::verificationFailed());
+    EXPECT_EQ(empty.hostsText(), original + "\n" + begin + "\n" + end + "\n");
+
+    // A command that reports success without writing is caught.
+    Fixture silent;
+    silent.runner->outcomes.push_back({false, {}, {}});
+    EXPECT_EQ(blockingErrorOf([&] { silent.engine.apply({"a.com"}); }),
+              BlockingError::verificationFailed());
+    EXPECT_EQ(silent.hostsText(), original);
+}
+
+TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
+    // Malformed markers: the document's own error, nothing written.
+    const std::string malformed = original + begin + "\n127.0.0.1 a.com\n";
+    for (const bool applying : {true, false}) {
+        Fixture f(malformed);
+        try {
+            applying ? f.engine.apply({"a.com"}) : f.engine.remove();
+            FAIL();
+        } catch (const HostsDocumentError& error) {
+            EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
+        }
+        EXPECT_EQ(f.hostsText(), malformed);
+        EXPECT_TRUE(f.runner->calls.empty());
+        EXPECT_FALSE(fs::exists(f.backups));
+    }
+
+    // Unreadable file.
+    Fixture missing;
+    fs::remove(missing.hosts);
+    const auto read = blockingErrorOf([&] { missing.engine.remove(); });
+    EXPECT_EQ(read.kind(), BlockingError::Kind::readFailed);
+    EXPECT_NE(read.message().find(missing.hosts.string()), std::string::npos) << read.message();
+    Fixture binary(std::string("127.0.0.1 a\xFF\n"));
+    EXPECT_EQ(blockingErrorOf([&] { binary.engine.apply({"a.com"}); }).kind(),
+              BlockingError::Kind::readFailed);
+    EXPECT_TRUE(binary.runner->calls.empty());
+
+    // The work-file folder cannot be made.
+    Fixture blocked;
+    testing::writeTextFile(blocked.backups, "a file where the folder belongs");
+    const auto write = blockingErrorOf([&] { blocked.engine.apply({"a.com"}); });
+    EXPECT_EQ(write.kind(), BlockingError::Kind::writeFailed);
+    EXPECT_TRUE(write.message().starts_with("Could not update the hosts file: "))
+        << write.message();
+    EXPECT_EQ(blocked.hostsText(), original);
+    EXPECT_TRUE(blocked.runner->calls.empty());
+}
+
+TEST(HostsBlockingEngineTests, ApplyRefusesAnythingButPlainHostNames) {
+    const std::vector<std::string> cases[] = {
+        {"a.com\n0.0.0.0 bank.example"},
+        {"a.com # comment"},
+        {"ok.com", ""},
+        {"Upper.com"},
+        {"-x.com"},
+        {"a.com\r"},
+        {"tab\t.com"},
+    };
+    for (const auto& hosts : cases) {
+        Fixture f;
+        try {
+            f.engine.apply(hosts);
+            ADD_FAILURE() << hosts.back();
+        } catch (const DomainRuleError& error) {
+            EXPECT_EQ(error.kind(), DomainRuleError::Kind::invalidHost);
+        }
+        EXPECT_EQ(f.hostsText(), original);
+        EXPECT_TRUE(f.runner->calls.empty());
+    }
+}
+
+TEST(HostsBlockingEngineTests, Status) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> text; // none: no file
+        std::vector<std::string> expected;
+        BlockingStatus status;
+    };
+    const Case cases[] = {
+        {"no block, none expected", original, {}, BlockingStatus::inactive},
+        {"no block, some expected", original, {"a.com"}, BlockingStatus::mismatch},
+        {"empty block, none expected", withBlock(original, {}), {}, BlockingStatus::inactive},
+        {"empty block, some expected",
+         withBlock(original, {}),
+         {"a.com"},
+         BlockingStatus::mismatch},
+        {"same hosts in another order with repeats",
+         withBlock(original, {"a.com", "b.com"}),
+         {"b.com", "a.com", "b.com"},
+         BlockingStatus::active},
+        {"one host fewer",
+         withBlock(original, {"a.com", "b.com"}),
+         {"a.com"},
+         BlockingStatus::mismatch},
+        {"one host more",
+         withBlock(original, {"a.com"}),
+         {"a.com", "b.com"},
+         BlockingStatus::mismatch},
+        {"block listed, none expected",
+         withBlock(original, {"a.com"}),
+         {},
+         BlockingStatus::mismatch},
+        {"two BEGIN markers",
+         original + begin + "\n" + withBlock("", {"a.com"}),
+         {"a.com"},
+         BlockingStatus::unreadable},
+        {"not UTF-8", std::string("\xC0\xAF\n"), {}, BlockingStatus::unreadable},
+        {"missing file", std::nullopt, {}, BlockingStatus::unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.text.value_or(""));
+        if (!c.text) {
+            fs::remove(f.hosts);
+        }
+        EXPECT_EQ(f.engine.status(c.expected), c.status);
+        EXPECT_TRUE(f.runner->calls.empty());
+    }
+    const std::pair<BlockingStatus, std::string> texts[] = {
+        {BlockingStatus::inactive, "inactive"},
+        {BlockingStatus::active, "active"},
+        {BlockingStatus::mismatch, "mismatch"},
+        {BlockingStatus::unreadable, "unreadable"},
+    };
+    for (const auto& [status, text] : texts) {
+        EXPECT_EQ(blockingStatusText(status), text);
+        EXPECT_EQ(parseBlockingStatus(text), status);
+    }
+    EXPECT_EQ(parseBlockingStatus("Active"), std::nullopt);
+}
+
+// Holds every replacement for a moment and notes how many run at once.
+class SlowRunner : public FakeRunner {
+public:
+    void replace(const fs::path& source, const fs::path& destination) override {
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeFileAtomically(destination, readFile(source));
+        --inside;
+    }
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+};
+
+TEST(HostsBlockingEngineTests, TransactionsOfOneEngineRunOneAtATime) {
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", original);
+    auto runner = std::make_shared<SlowRunner>();
+    HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+
+    // Overlapping, each apply would verify against the other's block and fail.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (const std::string host : {"a.com", "b.com", "c.com", "d.com"}) {
+        threads.emplace_back([&, host] {
+            try {
+                engine.apply({host});
+            } catch (const Error&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(runner->most, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backups"), {}), 4);
+}
+
+TEST(HostsBlockingEngineTests, ErrorMessages) {
+    const std::pair<BlockingError, std::string> cases[] = {
+        {BlockingError::readFailed("no such file"), "Could not read the hosts file: no such file"},
+        {BlockingError::writeFailed("denied"), "Could not update the hosts file: denied"},
+        {BlockingError::dnsRefreshFailed("timeout"),
+         "Blocking was written, but DNS refresh failed: timeout"},
+        {BlockingError::rollbackFailed("x"), "The update failed and rollback needs attention: x"},
+        {BlockingError::authorizationCancelled(),
+         "Administrator approval was cancelled. No changes were made."},
+        {BlockingError::verificationFailed(), "The hosts file update could not be verified."},
+    };
+    for (const auto& [error, message] : cases) {
+        EXPECT_EQ(error.message(), message);
+    }
+    EXPECT_FALSE(BlockingError::writeFailed("a") == BlockingError::writeFailed("b"));
+    EXPECT_FALSE(BlockingError::writeFailed("a") == BlockingError::readFailed("a"));
+}
+
+} // namespace
+} // namespace kestrelane

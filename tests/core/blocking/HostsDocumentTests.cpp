@@ -1,0 +1,150 @@
+#include "blocking/HostsDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+const std::string begin(HostsDocument::beginMarker);
+const std::string end(HostsDocument::endMarker);
+
+std::string block(const std::vector<std::string>& hosts) {
+    std::string text = begin + "\n";
+    for (const auto& host : hosts) {
+        text += "127.0.0.1 " + host + "\n";
+    }
+    return text + end;
+}
+
+TEST(HostsDocumentTests, ApplyingPutsTheBlockAtTheEndAndKeepsTheRest) {
+    struct Case {
+        std::string name;
+        std::string input;
+        std::vector<std::string> hosts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty text", "", {"a.com"}, block({"a.com"}) + "\n"},
+        {"no final line break",
+         "127.0.0.1 localhost",
+         {"a.com"},
+         "127.0.0.1 localhost\n" + block({"a.com"}) + "\n"},
+        {"final line break",
+         "127.0.0.1 localhost\n",
+         {"a.com"},
+         "127.0.0.1 localhost\n\n" + block({"a.com"}) + "\n"},
+        {"order and repeats",
+         "x\n",
+         {"b.com", "a.com", "b.com", "www.a.com"},
+         "x\n\n" + block({"a.com", "b.com", "www.a.com"}) + "\n"},
+        {"empty list", "x\n", {}, "x\n\n" + block({}) + "\n"},
+        {"replaces an existing block",
+         "x\n\n" + block({"old.com"}) + "\n",
+         {"new.com"},
+         "x\n\n" + block({"new.com"}) + "\n"},
+        {"moves a block from the middle",
+         "a\n" + block({"old.com"}) + "\nb\n",
+         {"new.com"},
+         "a\nb\n\n" + block({"new.com"}) + "\n"},
+        {"CRLF lines stay as they are",
+         "a\r\nb\r\n",
+         {"c.com"},
+         "a\r\nb\r\n\n" + block({"c.com"}) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string applied = HostsDocument(c.input).applying(c.hosts);
+        EXPECT_EQ(applied, c.expected);
+        // Applying the same hosts again changes nothing.
+        EXPECT_EQ(HostsDocument(applied).applying(c.hosts), applied);
+    }
+}
+
+TEST(HostsDocumentTests, RemovingUndoesApplyingByteForByte) {
+    const std::string texts[] = {
+        "",
+        "127.0.0.1 localhost",
+        "127.0.0.1 localhost\n",
+        "127.0.0.1 localhost\n\n\n",
+        "\n",
+        "# comment only",
+        "a\r\nb\r\n",
+        "::1 localhost ip6-localhost\n127.0.1.1 machine\n# trailing spaces   ",
+    };
+    for (const auto& text : texts) {
+        const std::string applied = HostsDocument(text).applying({"a.com", "www.a.com"});
+        EXPECT_EQ(HostsDocument(applied).removingManagedBlock(), text) << text;
+        EXPECT_EQ(HostsDocument(text).removingManagedBlock(), text) << text;
+    }
+}
+
+TEST(HostsDocumentTests, RemovingTakesOneLineBreakWithTheBlock) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\n" + block({"x.com"}) + "\nb\n", "a\nb\n"},
+        {block({"x.com"}) + "\nb\n", "b\n"},
+        {"a\n" + block({"x.com"}) + "\n", "a"},
+        {"a\n\n" + block({"x.com"}) + "\n", "a\n"},
+        {"a\n" + block({"x.com"}), "a"},
+        {block({"x.com"}), ""},
+        {block({"x.com"}) + "\n", ""},
+        // Text in front of the BEGIN marker on its line stays.
+        {"keep me " + block({"x.com"}) + "\nb\n", "keep me b\n"},
+        // A marker inside a comment line is still a marker.
+        {"# note: " + begin + "\n127.0.0.1 x.com\n" + end + "\n", "# note: "},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(HostsDocument(input).removingManagedBlock(), expected) << input;
+    }
+}
+
+TEST(HostsDocumentTests, MalformedMarkersFailEveryOperation) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"BEGIN only", "a\n" + begin + "\n127.0.0.1 x.com\n"},
+        {"END only", "a\n127.0.0.1 x.com\n" + end + "\n"},
+        {"two pairs", block({"a.com"}) + "\n" + block({"b.com"}) + "\n"},
+        {"two BEGIN, one END", begin + "\n" + block({"a.com"}) + "\n"},
+        {"END before BEGIN", end + "\n127.0.0.1 x.com\n" + begin + "\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const HostsDocument document(text);
+        EXPECT_THROW(document.applying({"a.com"}), HostsDocumentError);
+        EXPECT_THROW(document.removingManagedBlock(), HostsDocumentError);
+        EXPECT_THROW(document.managedHosts(), HostsDocumentError);
+    }
+    try {
+        HostsDocument(end).managedHosts();
+        FAIL();
+    } catch (const HostsDocumentError& error) {
+        EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
+        EXPECT_EQ(error.message(),
+                  "Kestrelane found malformed managed markers and left the hosts file unchanged.");
+    }
+}
+
+TEST(HostsDocumentTests, ManagedHostsReadsLoopbackLinesOfTheBlockOnly) {
+    const std::string text = "127.0.0.1 outside.com\n" + begin +
+                             "\n"
+                             "127.0.0.1\ttab.com\n"
+                             "127.0.0.1     spaces.com   \n"
+                             "   127.0.0.1 indented.com\n"
+                             "\n"
+                             "0.0.0.0 other-address.com\n"
+                             "127.0.0.1 commented.com # note\n"
+                             "127.0.0.1 twice.com\n"
+                             "127.0.0.1 twice.com\n"
+                             "127.0.0.1\n" +
+                             end + "\n";
+    EXPECT_EQ(HostsDocument(text).managedHosts(),
+              (std::set<std::string>{"indented.com", "spaces.com", "tab.com", "twice.com"}));
+    EXPECT_EQ(HostsDocument("127.0.0.1 a.com\n").managedHosts(), std::set<std::string>{});
+    EXPECT_EQ(HostsDocument(block({})).managedHosts(), std::set<std::string>{});
+    // Markers in another letter case are ordinary text.
+    const std::string lower = "# begin kestrelane managed block\n127.0.0.1 a.com\n"
+                              "# end kestrelane managed block\n";
+    EXPECT_EQ(HostsDocument(lower).managedHosts(), std::set<std::string>{});
+    EXPECT_EQ(HostsDocument(lower).removingManagedBlock(), lower);
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,138 @@
+// Runs inside a private mount namespace set up by EndToEndTests, where /etc
+// (and, for the in-place case, /etc/hosts itself) is a bind mount of
+// temporary copies. It applies and removes a block through the real runner and
+// the real helper and checks name resolution with getent. Before writing
+// anything it makes sure that /etc/hosts really is the test's copy.
+
+#include "blocking/DomainRules.h"
+#include "blocking/HostsBlockingEngine.h"
+#include "blocking/HostsDocument.h"
+#include "blocking/LinuxPrivilegedCommandRunner.h"
+#include "support/Files.h"
+#include "support/Process.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kestrelane;
+namespace fs = std::filesystem;
+
+const fs::path hostsPath = "/etc/hosts";
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+void require(bool condition, int status, const std::string& message) {
+    if (!condition) {
+        throw Failure{status, message};
+    }
+}
+
+bool isMountPoint(const std::string& path) {
+    std::ifstream mountInfo("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mountInfo, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        fields >> id >> parent >> device >> root >> mountPoint;
+        if (mountPoint == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ProcessResult getent(const std::string& name) {
+    ProcessRequest request;
+    request.program = "/usr/bin/getent";
+    request.arguments = {"hosts", name};
+    request.standardOutput = ProcessRequest::Output::capture;
+    return runProcess(request);
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat info {};
+    require(::stat(path.c_str(), &info) == 0, 20, "cannot stat " + path.string());
+    return info;
+}
+
+int run(int argc, char** argv) {
+    require(argc == 7, 2,
+            "usage: driver rename|in-place <token> <helper> <backups> <outer mount namespace> "
+            "<domain>");
+    const std::string mode = argv[1];
+    const std::string token = argv[2];
+    const fs::path helperPath = argv[3];
+    const fs::path backups = argv[4];
+    const std::string outerNamespace = argv[5];
+    const std::string domain = argv[6];
+    const bool inPlace = mode == "in-place";
+
+    // Guards: nothing below may run against the machine's own /etc/hosts.
+    std::error_code error;
+    require(fs::read_symlink("/proc/self/ns/mnt", error).string() != outerNamespace && !error, 10,
+            "not in a private mount namespace");
+    require(fs::exists("/etc/kestrelane-e2e-" + token), 11, "/etc is not the test's copy");
+    const std::string original = readFile(hostsPath);
+    require(original.find("# kestrelane-e2e " + token + "\n") != std::string::npos, 12,
+            "/etc/hosts is not the test's copy");
+    require(isMountPoint("/etc") && (!inPlace || isMountPoint("/etc/hosts")), 13,
+            "the expected mount is missing");
+    require(inPlace || !isMountPoint("/etc/hosts"), 14, "/etc/hosts is unexpectedly a mount");
+
+    const auto inodeBefore = statOf(hostsPath).st_ino;
+    auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
+        helperPath, "/nonexistent/pkexec", LinuxPrivilegedCommandRunner::Elevation::direct);
+    HostsBlockingEngine engine(hostsPath, backups, runner);
+    const auto hosts = DomainRules::expandedHosts({domain});
+
+    engine.apply(hosts);
+    const std::string applied = readFile(hostsPath);
+    require(HostsDocument(applied).removingManagedBlock() == original, 30,
+            "the rest of the file changed:\n" + applied);
+    for (const auto& host : hosts) {
+        const auto result = getent(host);
+        require(result.exitCode == 0 && result.standardOutput.starts_with("127.0.0.1 ") &&
+                    result.standardOutput.find(host) != std::string::npos,
+                31, "getent hosts " + host + " answered: " + result.standardOutput);
+    }
+    const auto info = statOf(hostsPath);
+    require((info.st_mode & 07777) == 0644 && info.st_uid == 0 && info.st_gid == 0, 32,
+            "owner or mode not root:root 0644");
+    require((info.st_ino == inodeBefore) == inPlace, 33,
+            inPlace ? "the file was replaced, not rewritten in place"
+                    : "the file was rewritten in place, not replaced");
+    require(engine.status(hosts) == BlockingStatus::active, 34, "status is not active");
+
+    engine.remove();
+    require(readFile(hostsPath) == original, 40, "removal did not restore the file byte for byte");
+    for (const auto& host : hosts) {
+        const auto result = getent(host);
+        require(result.exitCode == 2, 41,
+                "getent hosts " + host + " still answered: " + result.standardOutput);
+    }
+    require(engine.status({}) == BlockingStatus::inactive, 42, "status is not inactive");
+    std::cout << "end-to-end " << mode << ": ok\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const Failure& failure) {
+        std::cerr << failure.message << '\n';
+        return failure.status;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+}
