@@ -23,6 +23,10 @@ TemporaryDirectory::~TemporaryDirectory() {
     // Tests may leave read-only folders behind; make them removable first.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        // Never through a link: that would change a file outside this folder.
+        if (it->is_symlink(ignored)) {
+            continue;
+        }
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     }
