@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrelane {
@@ -14,14 +15,34 @@ namespace kestrelane {
 namespace {
 
 // Reads only "schemaVersion"; every other key is ignored.
-std::int64_t probeSchemaVersion(const json::Document& document) {
-    return document.root().object().required("schemaVersion").int64();
+std::int64_t probeSchemaVersion(const json::Value& root) {
+    return root.object().required("schemaVersion").int64();
 }
 
 void validateTasks(const PersistedState& state) {
     for (const FocusTask& task : state.tasks) {
         task.validate();
     }
+}
+
+// Whether the state file is there. Only a missing file (or folder) counts as
+// absent: a file that cannot be looked at (a folder without search permission)
+// is an error, never mistaken for a fresh start.
+bool stateFileExists(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return true;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        return false;
+    }
+    throw SystemError("Could not read \"" + path.string() + "\": " + describeErrno(error), error);
+}
+
+// The folder that holds `path`; "." for a bare file name.
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 } // namespace
@@ -33,22 +54,32 @@ std::filesystem::path LocalStore::lockURL() const {
 }
 
 std::filesystem::path LocalStore::stateBackupsFolder() const {
-    return url_.parent_path() / "State Backups";
+    return folderOf(url_) / "State Backups";
 }
 
-PersistedState LocalStore::load() const {
-    if (!fileExists(url_)) {
-        return PersistedState::initial();
-    }
+PersistedState LocalStore::decode(const json::Value& root) {
     try {
-        const json::Document document = json::Document::load(url_);
-        const std::int64_t version = probeSchemaVersion(document);
+        const std::int64_t version = probeSchemaVersion(root);
         if (version > PersistedState::currentSchemaVersion) {
             throw LocalStoreError::unsupportedSchema(version);
         }
-        PersistedState state = PersistedState::fromJSON(document.root());
+        PersistedState state = PersistedState::fromJSON(root);
         validateTasks(state);
         return state;
+    } catch (const LocalStoreError&) {
+        throw;
+    } catch (const Error& error) {
+        throw LocalStoreError::unreadable(error.message());
+    }
+}
+
+PersistedState LocalStore::load() const {
+    try {
+        if (!stateFileExists(url_)) {
+            return PersistedState::initial();
+        }
+        const json::Document document = json::Document::load(url_);
+        return decode(document.root());
     } catch (const LocalStoreError&) {
         throw;
     } catch (const Error& error) {
@@ -61,8 +92,8 @@ void LocalStore::save(const PersistedState& state) const {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
     validateTasks(state);
-    createDirectories(url_.parent_path());
-    if (fileExists(url_)) {
+    createDirectories(folderOf(url_));
+    if (stateFileExists(url_)) {
         const auto folder = stateBackupsFolder();
         createDirectories(folder);
         copyFileAtomically(url_, folder / ("state-" + Uuid::random().text() + ".json"));
@@ -76,18 +107,25 @@ void LocalStore::save(const PersistedState& state) const {
 }
 
 void LocalStore::migrateToCurrentSchema() const {
-    if (!fileExists(url_)) {
+    // Checked before the lock too, so that a fresh installation gets no folder
+    // and no lock file from a migration that has nothing to do.
+    if (!stateFileExists(url_)) {
         return;
     }
-    // Probe failures pass through as the reader gives them.
-    const json::Document document = json::Document::load(url_);
-    if (probeSchemaVersion(document) < PersistedState::currentSchemaVersion) {
-        save(load());
-    }
+    withExclusiveLock([&] {
+        if (!stateFileExists(url_)) {
+            return;
+        }
+        // Probe failures pass through as the reader gives them.
+        const json::Document document = json::Document::load(url_);
+        if (probeSchemaVersion(document.root()) < PersistedState::currentSchemaVersion) {
+            save(load());
+        }
+    });
 }
 
 LocalStore::LockGuard::LockGuard(const LocalStore& store) {
-    createDirectories(store.url_.parent_path());
+    createDirectories(folderOf(store.url_));
     const auto path = store.lockURL();
     do {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -2,6 +2,7 @@
 
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
+#include "support/JsonReader.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,12 +19,13 @@ public:
     explicit LocalStore(std::filesystem::path url) : url_(std::move(url)) {}
 
     const std::filesystem::path& url() const { return url_; }
-    std::filesystem::path lockURL() const;          // state.json.lock
+    std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
 
     // The document as stored, or PersistedState::initial() when the file does
-    // not exist (nothing is created). Takes no lock. Every failure but a
-    // LocalStoreError becomes LocalStoreError::unreadable.
+    // not exist (nothing is created); a file that cannot even be looked at is
+    // unreadable, never taken for a fresh start. Takes no lock. Every failure
+    // but a LocalStoreError becomes LocalStoreError::unreadable.
     PersistedState load() const;
 
     // Validates every task, copies an existing file into "State Backups", then
@@ -31,11 +33,22 @@ public:
     // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
     void save(const PersistedState& state) const;
 
-    // Rewrites a stored document older than version 2 as version 2.
+    // Rewrites a stored document older than version 2 as version 2. The probe,
+    // load and save run under the exclusive lock, so that a transaction of the
+    // other program can neither be lost under the rewrite nor be undone by it.
+    // With no state file it does nothing and creates nothing. Failures of the
+    // probe pass through as the reader gives them (not as unreadable).
     void migrateToCurrentSchema() const;
 
+    // Reads a parsed state document as load() reads the file's content: refuses
+    // a version above 2, reads the document and validates every task. Every
+    // failure but a LocalStoreError becomes LocalStoreError::unreadable.
+    static PersistedState decode(const json::Value& root);
+
     // Runs `body` while holding the exclusive lock; returns what it returns.
-    // Not re-entrant: `body` must not ask for the lock again.
+    // Each call opens the lock file anew, so the lock also excludes other
+    // callers in the same process. Not re-entrant: `body` must not ask for the
+    // lock again (it would wait for itself forever).
     template <class Body>
     auto withExclusiveLock(Body&& body) const -> std::invoke_result_t<Body&> {
         const LockGuard guard(*this);
@@ -45,14 +58,18 @@ public:
     // Under the lock: load, let `body` change the document in place, save.
     // A failure of `body` leaves the file untouched. Leaves the revision alone.
     template <class Body>
-    auto updateAtomically(Body&& body) const -> std::invoke_result_t<Body&, PersistedState&> {
-        return withExclusiveLock([&]() -> std::invoke_result_t<Body&, PersistedState&> {
+    auto updateAtomically(Body&& body) const
+        -> std::remove_cvref_t<std::invoke_result_t<Body&, PersistedState&>> {
+        // The result is returned by value: the document it could refer to is
+        // gone once the update returns.
+        using Result = std::remove_cvref_t<std::invoke_result_t<Body&, PersistedState&>>;
+        return withExclusiveLock([&]() -> Result {
             PersistedState state = load();
-            if constexpr (std::is_void_v<std::invoke_result_t<Body&, PersistedState&>>) {
+            if constexpr (std::is_void_v<Result>) {
                 body(state);
                 save(state);
             } else {
-                auto result = body(state);
+                Result result = body(state);
                 save(state);
                 return result;
             }

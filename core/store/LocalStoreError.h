@@ -13,7 +13,9 @@ public:
     enum class Kind { unsupportedSchema, unreadable, lockFailed };
 
     static LocalStoreError unsupportedSchema(std::int64_t version) {
-        return {Kind::unsupportedSchema, version, {},
+        return {Kind::unsupportedSchema,
+                version,
+                {},
                 "This data was created by unsupported schema version " + std::to_string(version) +
                     "."};
     }

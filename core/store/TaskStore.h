@@ -30,8 +30,8 @@ public:
     static TaskStoreError revisionConflict(std::int64_t expected, std::int64_t actual) {
         return TaskStoreError(Kind::revisionConflict, expected, actual,
                               "The task list changed. Refresh and try again (expected revision " +
-                                  std::to_string(expected) + ", current " +
-                                  std::to_string(actual) + ").");
+                                  std::to_string(expected) + ", current " + std::to_string(actual) +
+                                  ").");
     }
     static TaskStoreError revisionExhausted(std::int64_t revision) {
         return TaskStoreError(Kind::revisionExhausted, revision, revision,
@@ -77,10 +77,13 @@ public:
     // Runs `body` on the stored document as one transaction and returns the
     // saved snapshot (revision expectedRevision + 1). Errors of `body`, of
     // validation and of the store pass through unchanged; on any failure the
-    // file is left as it was.
+    // file is left as it was and the cache holds the document as loaded. A
+    // stored revision that cannot be raised fails with revisionExhausted.
+    // `body` runs under the file lock: it must not call this store or take the
+    // lock itself.
     TaskStoreSnapshot transact(std::int64_t expectedRevision, MutationSource source,
-                               const std::string& action, std::optional<Uuid> taskID,
-                               Instant now, const Body& body);
+                               const std::string& action, std::optional<Uuid> taskID, Instant now,
+                               const Body& body);
 
 private:
     LocalStore store_;

@@ -1,27 +1,230 @@
+#include "StoreTesting.h"
+#include "model/ProductivityValidationError.h"
 #include "store/TaskStore.h"
-#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace kestrelane {
 namespace {
 
+using testing::document;
+using testing::entries;
+using testing::readTextFile;
 using testing::TemporaryDirectory;
+using testing::writeTextFile;
+
+// An error of the caller's own type, thrown through a transaction.
+class CallerError : public Error {
+public:
+    using Error::Error;
+};
+
+const TaskStore::Body unchanged = [](PersistedState&) {};
 
 TEST(TaskStoreTests, FirstTransactionCreatesTheFileAtRevisionOne) {
     TemporaryDirectory dir;
     TaskStore store(LocalStore(dir / "Kestrelane" / "state.json"));
-    const auto snapshot = store.transact(0, MutationSource::agent, "task.create", std::nullopt,
-                                         Instant(5), [](PersistedState& state) {
-                                             state.tasks.push_back(FocusTask::create(
-                                                 {.title = "Write", .createdAt = Instant(5)}));
-                                         });
+    const auto snapshot = store.transact(
+        0, MutationSource::agent, "task.create", std::nullopt, Instant(5),
+        [](PersistedState& state) {
+            state.tasks.push_back(FocusTask::create({.title = "Write", .createdAt = Instant(5)}));
+        });
     EXPECT_EQ(snapshot.revision, 1);
     EXPECT_EQ(store.store().load(), snapshot.state);
+    EXPECT_EQ(snapshot.state.groups, PersistedState::initial().groups);
+    EXPECT_EQ(snapshot.state.auditEvents.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "Kestrelane" / "State Backups"));
     EXPECT_THROW(store.transact(0, MutationSource::agent, "task.update", std::nullopt, Instant(6),
-                                [](PersistedState&) {}),
+                                unchanged),
                  TaskStoreError);
+}
+
+TEST(TaskStoreTests, TransactionRaisesTheRevisionAndRecordsTheEvent) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(12, {"Write", "Read"}));
+    TaskStore store(local);
+    const Uuid taskID = local.load().tasks[1].id;
+
+    const auto snapshot = store.transact(
+        12, MutationSource::user, "task.complete", taskID, Instant(1000.5),
+        [&](PersistedState& state) { state.tasks[1].status = TaskStatus::completed; });
+
+    EXPECT_EQ(snapshot.revision, 13);
+    EXPECT_EQ(snapshot.state.revision, 13);
+    EXPECT_EQ(local.load(), snapshot.state);
+    EXPECT_EQ(snapshot.state.tasks[1].status, TaskStatus::completed);
+    ASSERT_EQ(snapshot.state.auditEvents.size(), 1u);
+    const TaskAuditEvent& event = snapshot.state.auditEvents.back();
+    EXPECT_EQ(event.action, "task.complete");
+    EXPECT_EQ(event.source, MutationSource::user);
+    EXPECT_EQ(event.taskID, taskID);
+    EXPECT_EQ(event.timestamp, Instant(1000.5));
+    EXPECT_EQ(entries(local.stateBackupsFolder()).size(), 1u);
+}
+
+TEST(TaskStoreTests, BodyThatChangesNothingStillRaisesTheRevision) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(4, {"Write"}));
+    TaskStore store(local);
+    for (const std::int64_t expected : {4, 5}) {
+        const auto snapshot = store.transact(expected, MutationSource::agent, "proposals.generate",
+                                             std::nullopt, Instant(9), unchanged);
+        EXPECT_EQ(snapshot.revision, expected + 1);
+        EXPECT_EQ(snapshot.state.auditEvents.size(), static_cast<std::size_t>(expected - 3));
+        EXPECT_FALSE(snapshot.state.auditEvents.back().taskID);
+        EXPECT_EQ(entries(local.stateBackupsFolder()).size(),
+                  static_cast<std::size_t>(expected - 3));
+    }
+}
+
+// Every failing transaction leaves the file byte for byte as it was, adds no
+// state backup, and leaves the cache holding the document as stored.
+TEST(TaskStoreTests, FailingTransactionsLeaveTheFileUntouched) {
+    struct Case {
+        std::string name;
+        std::int64_t storedRevision;
+        std::int64_t expectedRevision;
+        TaskStore::Body body;
+        std::function<void(const std::exception&)> check;
+    };
+    const auto blankTitle = [](PersistedState& state) { state.tasks[0].title = "  "; };
+    const Case cases[] = {
+        {"revision conflict", 13, 12, unchanged,
+         [](const std::exception& thrown) {
+             const auto* error = dynamic_cast<const TaskStoreError*>(&thrown);
+             ASSERT_NE(error, nullptr);
+             EXPECT_EQ(*error, TaskStoreError::revisionConflict(12, 13));
+             EXPECT_EQ(error->message(),
+                       "The task list changed. Refresh and try again (expected revision 12, "
+                       "current 13).");
+         }},
+        {"the caller's own error passes through", 3, 3,
+         [](PersistedState& state) {
+             state.tasks.clear();
+             throw CallerError("No task is currently active.");
+         },
+         [](const std::exception& thrown) {
+             const auto* error = dynamic_cast<const CallerError*>(&thrown);
+             ASSERT_NE(error, nullptr);
+             EXPECT_EQ(error->message(), "No task is currently active.");
+         }},
+        {"a blank title", 3, 3, blankTitle,
+         [](const std::exception& thrown) {
+             const auto* error = dynamic_cast<const ProductivityValidationError*>(&thrown);
+             ASSERT_NE(error, nullptr);
+             EXPECT_EQ(*error, ProductivityValidationError::blankTitle());
+         }},
+        {"an estimate of a negative time", 3, 3,
+         [](PersistedState& state) { state.tasks[0].estimatedMinutes = -1; },
+         [](const std::exception& thrown) {
+             EXPECT_EQ(dynamic_cast<const ProductivityValidationError&>(thrown),
+                       ProductivityValidationError::invalidEstimate());
+         }},
+        // The largest revision cannot be raised: refused instead of wrapping.
+        {"revision exhausted", INT64_MAX, INT64_MAX, blankTitle,
+         [](const std::exception& thrown) {
+             const auto* error = dynamic_cast<const TaskStoreError*>(&thrown);
+             ASSERT_NE(error, nullptr);
+             EXPECT_EQ(*error, TaskStoreError::revisionExhausted(INT64_MAX));
+             EXPECT_EQ(error->kind(), TaskStoreError::Kind::revisionExhausted);
+             EXPECT_EQ(error->message(), "The task list cannot record more changes (revision "
+                                         "9223372036854775807).");
+         }},
+        {"a stale revision at the largest revision", INT64_MAX, 0, unchanged,
+         [](const std::exception& thrown) {
+             EXPECT_EQ(dynamic_cast<const TaskStoreError&>(thrown),
+                       TaskStoreError::revisionConflict(0, INT64_MAX));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore local(dir / "state.json");
+        const PersistedState stored = document(c.storedRevision, {"Write"});
+        local.save(stored);
+        const std::string bytes = readTextFile(local.url());
+        TaskStore store(local);
+
+        try {
+            store.transact(c.expectedRevision, MutationSource::agent, "task.update", std::nullopt,
+                           Instant(7), c.body);
+            ADD_FAILURE() << "committed";
+        } catch (const std::exception& error) {
+            c.check(error);
+        }
+        EXPECT_EQ(readTextFile(local.url()), bytes);
+        EXPECT_FALSE(std::filesystem::exists(local.stateBackupsFolder()));
+        EXPECT_TRUE(testing::lockIsFree(local.lockURL()));
+
+        // With the file unreadable, the snapshot shows the cache: the stored
+        // document, not the change that failed.
+        writeTextFile(local.url(), "garbage");
+        EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(stored));
+    }
+}
+
+TEST(TaskStoreTests, SnapshotsKeepTheLastDocumentWhileTheFileIsUnreadable) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(2, {"Write"}));
+    TaskStore store(local);
+    const auto saved =
+        store.transact(2, MutationSource::app, "task.start", std::nullopt, Instant(3), unchanged);
+
+    writeTextFile(local.url(), R"({"schemaVersion":2,"tasks":[)" + testing::storedTask("") + "]}");
+    EXPECT_EQ(store.snapshot(), saved);
+    EXPECT_THROW(
+        store.transact(3, MutationSource::app, "task.start", std::nullopt, Instant(3), unchanged),
+        LocalStoreError);
+
+    local.save(document(8));
+    EXPECT_EQ(store.snapshot().revision, 8);
+}
+
+TEST(TaskStoreTests, RecoveryStoreNeverOverwritesAnUnreadableFile) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    const std::string garbage = R"({"schemaVersion":2,"tasks":7})";
+    writeTextFile(local.url(), garbage);
+
+    PersistedState recovery = PersistedState::initial();
+    TaskStore store(local, recovery);
+    EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(recovery));
+    for (const std::int64_t expected : {0, 1}) {
+        try {
+            store.transact(expected, MutationSource::user, "task.create", std::nullopt, Instant(1),
+                           unchanged);
+            ADD_FAILURE() << "committed over an unreadable file";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::unreadable);
+        }
+    }
+    EXPECT_EQ(readTextFile(local.url()), garbage);
+    EXPECT_FALSE(std::filesystem::exists(local.stateBackupsFolder()));
+
+    // Once the file reads again, the store works on it, not on the recovery document.
+    writeTextFile(local.url(), R"({"schemaVersion":2,"revision":6})");
+    EXPECT_EQ(store.snapshot().revision, 6);
+    EXPECT_EQ(
+        store.transact(6, MutationSource::user, "task.create", std::nullopt, Instant(1), unchanged)
+            .revision,
+        7);
+}
+
+TEST(TaskStoreTests, OpeningFailsOnAFileItCannotRead) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    writeTextFile(local.url(), R"({"schemaVersion":3})");
+    try {
+        TaskStore store(local);
+        ADD_FAILURE() << "opened";
+    } catch (const LocalStoreError& error) {
+        EXPECT_EQ(error, LocalStoreError::unsupportedSchema(3));
+    }
 }
 
 } // namespace

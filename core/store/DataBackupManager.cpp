@@ -1,0 +1,76 @@
+#include "DataBackupManager.h"
+
+#include "support/Files.h"
+#include "support/JsonReader.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+
+namespace kestrelane {
+
+namespace {
+
+struct CheckedFile {
+    std::string bytes;
+    PersistedState state;
+};
+
+// Reads a state file and checks it: the schema version must be exactly the
+// current one (a legacySchema error otherwise, with the reader's own errors
+// passed on unchanged), then the full load with every task valid. The bytes
+// returned are the very bytes checked, so a backup never copies a file that
+// was replaced in between.
+CheckedFile checkFile(const std::filesystem::path& location) {
+    CheckedFile file;
+    file.bytes = readFile(location);
+    const json::Document document = json::Document::parse(file.bytes);
+    const std::int64_t version = document.root().object().required("schemaVersion").int64();
+    if (version != PersistedState::currentSchemaVersion) {
+        throw DataBackupError::legacySchema(version);
+    }
+    file.state = LocalStore::decode(document.root());
+    return file;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
+    char name[96];
+    std::snprintf(name, sizeof name, "Kestrelane-%04" PRId64 "-%02" PRId64 "-%02" PRId64 ".json",
+                  day.year, day.month, day.day);
+    return name;
+}
+
+std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
+                                                           const Calendar& calendar) const {
+    const CheckedFile current = checkFile(store_.url());
+    createDirectories(dailyBackupDirectory_);
+    const auto day = LocalDay::containing(now, calendar);
+    if (!day) {
+        throw std::invalid_argument("The calendar cannot place the given instant.");
+    }
+    const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
+    if (!fileExists(destination)) {
+        writeFileAtomically(destination, current.bytes);
+    }
+    return destination;
+}
+
+void DataBackupManager::exportBackup(const std::filesystem::path& destination) const {
+    const CheckedFile current = checkFile(store_.url());
+    createDirectories(folderOf(destination));
+    writeFileAtomically(destination, current.bytes);
+}
+
+PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source) const {
+    CheckedFile candidate = checkFile(source);
+    store_.withExclusiveLock([&] { store_.save(candidate.state); });
+    return std::move(candidate.state);
+}
+
+} // namespace kestrelane

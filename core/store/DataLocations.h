@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// Looks up one environment variable: its value, or none when it is unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The running process's environment, for the programs' composition code only.
+// A HOME that is unset or empty is taken from the password database.
+EnvironmentLookup processEnvironment();
+
+// Where both programs keep their files, worked out from the environment in one
+// place so that the app and the tool always open the same state file.
+struct DataLocations {
+    std::filesystem::path dataFolder;         // $XDG_DATA_HOME/Kestrelane
+    std::filesystem::path stateFile;          // dataFolder/state.json
+    std::filesystem::path hostsBackupsFolder; // dataFolder/Backups (hosts work files)
+    std::filesystem::path dailyBackupFolder;  // documents folder/Kestrelane Backups
+
+    bool operator==(const DataLocations&) const = default;
+
+    // Throws SystemError when a folder needs the home folder and HOME is not
+    // an absolute path. Reads the user-dirs.dirs file; creates nothing.
+    static DataLocations resolve(const EnvironmentLookup& environment);
+};
+
+// "$XDG_DATA_HOME/Kestrelane", or "~/.local/share/Kestrelane" when
+// XDG_DATA_HOME is unset, empty or relative (such values are ignored).
+std::filesystem::path dataFolder(const EnvironmentLookup& environment);
+
+// The XDG documents folder: XDG_DOCUMENTS_DIR from user-dirs.dirs in
+// $XDG_CONFIG_HOME (else ~/.config), else "~/Documents".
+std::filesystem::path documentsFolder(const EnvironmentLookup& environment);
+
+} // namespace kestrelane

@@ -1,0 +1,240 @@
+#include "StoreTesting.h"
+#include "store/DataBackupManager.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+using testing::document;
+using testing::entries;
+using testing::readTextFile;
+using testing::storedTask;
+using testing::TemporaryDirectory;
+using testing::writeTextFile;
+
+struct Fixture {
+    TemporaryDirectory dir;
+    LocalStore store{dir / "Kestrelane" / "state.json"};
+    DataBackupManager manager{store, dir / "Documents" / "Kestrelane Backups"};
+    Calendar calendar = Calendar::fixed("Europe/Berlin", Calendar::monday);
+
+    Instant at(CivilDate date, int hour, int minute) const {
+        return *calendar.instant(date, hour, minute, 0);
+    }
+};
+
+TEST(DataBackupManagerTests, DailyBackupFileNames) {
+    EXPECT_EQ(DataBackupManager::dailyBackupFileName({2026, 3, 3}), "Kestrelane-2026-03-03.json");
+    EXPECT_EQ(DataBackupManager::dailyBackupFileName({987, 12, 31}), "Kestrelane-0987-12-31.json");
+    EXPECT_EQ(DataBackupManager::dailyBackupFileName({12026, 1, 1}), "Kestrelane-12026-01-01.json");
+}
+
+TEST(DataBackupManagerTests, SameDayTwiceReturnsTheSameUntouchedFile) {
+    Fixture f;
+    // Written by hand: the copy keeps the file's own whitespace.
+    const std::string firstBytes = "{ \"schemaVersion\" : 2,\n\t\"revision\": 1 }";
+    writeTextFile(f.store.url(), firstBytes);
+
+    const auto morning = f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+    EXPECT_EQ(morning, f.manager.dailyBackupDirectory() / "Kestrelane-2026-03-03.json");
+    EXPECT_EQ(readTextFile(morning), firstBytes);
+
+    f.store.save(document(2, {"Later"}));
+    const auto evening = f.manager.createDailyBackup(f.at({2026, 3, 3}, 23, 59), f.calendar);
+    EXPECT_EQ(evening, morning);
+    EXPECT_EQ(readTextFile(evening), firstBytes);
+    EXPECT_EQ(entries(f.manager.dailyBackupDirectory()).size(), 1u);
+}
+
+TEST(DataBackupManagerTests, MidnightSeparatesTheDays) {
+    Fixture f;
+    f.store.save(document(1));
+    const auto late = f.manager.createDailyBackup(f.at({2026, 3, 31}, 23, 59), f.calendar);
+    f.store.save(document(2));
+    const auto early = f.manager.createDailyBackup(f.at({2026, 4, 1}, 0, 1), f.calendar);
+
+    EXPECT_EQ(
+        entries(f.manager.dailyBackupDirectory()),
+        (std::vector<std::string>{"Kestrelane-2026-03-31.json", "Kestrelane-2026-04-01.json"}));
+    EXPECT_EQ(PersistedState::fromJSON(readTextFile(late)).revision, 1);
+    EXPECT_EQ(PersistedState::fromJSON(readTextFile(early)).revision, 2);
+    EXPECT_EQ(readTextFile(early), readTextFile(f.store.url()));
+}
+
+// A current file that does not pass the check is never copied, neither into a
+// daily backup (even when the day's backup exists) nor into an export.
+TEST(DataBackupManagerTests, RefusedCurrentFiles) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> content; // none: no state file yet
+        std::function<void(const std::exception&)> check;
+    };
+    const auto legacy = [](std::int64_t version, std::string message) {
+        return [=](const std::exception& thrown) {
+            const auto& error = dynamic_cast<const DataBackupError&>(thrown);
+            EXPECT_EQ(error, DataBackupError::legacySchema(version));
+            EXPECT_EQ(error.message(), message);
+        };
+    };
+    const Case cases[] = {
+        {"no state file", std::nullopt,
+         [](const std::exception& thrown) {
+             EXPECT_NE(dynamic_cast<const SystemError*>(&thrown), nullptr) << thrown.what();
+         }},
+        {"version 1", R"({"schemaVersion":1})",
+         legacy(1, "This backup uses legacy schema 1 and cannot safely restore task history.")},
+        {"version 3", R"({"schemaVersion":3})",
+         legacy(3, "This backup uses legacy schema 3 and cannot safely restore task history.")},
+        {"not JSON", "{",
+         [](const std::exception& thrown) {
+             EXPECT_NE(dynamic_cast<const json::ReadError*>(&thrown), nullptr) << thrown.what();
+         }},
+        {"a blank title", R"({"schemaVersion":2,"tasks":[)" + storedTask("") + "]}",
+         [](const std::exception& thrown) {
+             EXPECT_EQ(dynamic_cast<const LocalStoreError&>(thrown).message(),
+                       "Kestrelane data could not be read: Enter a task title.");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.content) {
+            writeTextFile(f.store.url(), *c.content);
+        }
+        const auto today = f.manager.dailyBackupDirectory() / "Kestrelane-2026-03-03.json";
+        writeTextFile(today, "yesterday's data");
+        const auto exported = f.dir / "Export" / "Kestrelane Backup.json";
+
+        const std::function<void()> operations[] = {
+            [&] {
+                f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar);
+            },
+            [&] { f.manager.exportBackup(exported); },
+        };
+        for (const auto& operation : operations) {
+            try {
+                operation();
+                ADD_FAILURE() << "backed up";
+            } catch (const std::exception& error) {
+                c.check(error);
+            }
+        }
+        EXPECT_EQ(entries(f.manager.dailyBackupDirectory()),
+                  std::vector<std::string>{today.filename().string()});
+        EXPECT_EQ(readTextFile(today), "yesterday's data");
+        EXPECT_FALSE(std::filesystem::exists(exported));
+    }
+}
+
+TEST(DataBackupManagerTests, ExportCopiesTheFileExactly) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replaces an existing file" : "creates the folder");
+        Fixture f;
+        f.store.save(document(6, {"Write"}));
+        const auto destination =
+            f.dir / "Chosen" / "Folder" / DataBackupManager::defaultExportFileName;
+        if (existing) {
+            writeTextFile(destination, "an older export");
+        }
+        f.manager.exportBackup(destination);
+        EXPECT_EQ(readTextFile(destination), readTextFile(f.store.url()));
+    }
+}
+
+TEST(DataBackupManagerTests, RestoreKeepsTheBackupsOwnRevision) {
+    Fixture f;
+    f.store.save(document(9, {"Current"}));
+    const std::string currentBytes = readTextFile(f.store.url());
+    const auto source = f.dir / "backup.json";
+    writeTextFile(source,
+                  R"({"schemaVersion":2,"revision":4,"tasks":[)" + storedTask("Old") + "]}");
+
+    const PersistedState restored = f.manager.restoreBackup(source);
+
+    EXPECT_EQ(restored.revision, 4);
+    EXPECT_TRUE(restored.auditEvents.empty()) << "a restore records no event";
+    EXPECT_EQ(f.store.load(), restored);
+    EXPECT_NE(readTextFile(f.store.url()), readTextFile(source)) << "rewritten in the store's form";
+    const auto backups = entries(f.store.stateBackupsFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readTextFile(f.store.stateBackupsFolder() / backups[0]), currentBytes);
+}
+
+TEST(DataBackupManagerTests, RefusedRestores) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> content;
+        std::string message; // "" for errors of the file system or the reader
+    };
+    const Case cases[] = {
+        {"version 1", R"({"schemaVersion":1,"revision":3})",
+         "This backup uses legacy schema 1 and cannot safely restore task history."},
+        {"version 3", R"({"schemaVersion":3})",
+         "This backup uses legacy schema 3 and cannot safely restore task history."},
+        {"version 0", R"({"schemaVersion":0})",
+         "This backup uses legacy schema 0 and cannot safely restore task history."},
+        {"a blank title", R"({"schemaVersion":2,"tasks":[)" + storedTask(" ") + "]}",
+         "Kestrelane data could not be read: Enter a task title."},
+        {"not JSON", "not json", ""},
+        {"no schema version", R"({"revision":3})", ""},
+        {"no file", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.store.save(document(9));
+        const std::string bytes = readTextFile(f.store.url());
+        const auto source = f.dir / "backup.json";
+        if (c.content) {
+            writeTextFile(source, *c.content);
+        }
+        try {
+            f.manager.restoreBackup(source);
+            ADD_FAILURE() << "restored";
+        } catch (const Error& error) {
+            if (!c.message.empty()) {
+                EXPECT_EQ(error.message(), c.message);
+            } else {
+                EXPECT_TRUE(dynamic_cast<const json::ReadError*>(&error) ||
+                            dynamic_cast<const SystemError*>(&error))
+                    << error.message();
+            }
+        }
+        EXPECT_EQ(readTextFile(f.store.url()), bytes);
+        EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
+    }
+}
+
+// The restore writes under the state file's lock: it waits for a transaction
+// that holds the lock instead of writing in the middle of it, and a lock that
+// cannot be taken stops it before it writes.
+TEST(DataBackupManagerTests, RestoreWritesUnderTheLock) {
+    Fixture f;
+    f.store.save(document(9));
+    const auto source = f.dir / "backup.json";
+    writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+
+    testing::runAgainstHeldLock(
+        f.store, [&] { f.manager.restoreBackup(source); },
+        [&] {
+            EXPECT_EQ(f.store.load().revision, 9) << "restored while the lock was held";
+            f.store.save(document(10)); // the holder's transaction completes
+        });
+    EXPECT_EQ(f.store.load().revision, 4);
+
+    Fixture g;
+    g.store.save(document(9));
+    const std::string bytes = readTextFile(g.store.url());
+    std::filesystem::create_directory(g.store.lockURL());
+    try {
+        g.manager.restoreBackup(source);
+        ADD_FAILURE() << "restored without the lock";
+    } catch (const LocalStoreError& error) {
+        EXPECT_EQ(error.kind(), LocalStoreError::Kind::lockFailed);
+    }
+    EXPECT_EQ(readTextFile(g.store.url()), bytes);
+}
+
+} // namespace
+} // namespace kestrelane

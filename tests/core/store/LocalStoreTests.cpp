@@ -1,0 +1,369 @@
+#include "StoreTesting.h"
+#include "model/ProductivityValidationError.h"
+#include "store/LocalStore.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace kestrelane {
+namespace {
+
+using testing::document;
+using testing::entries;
+using testing::readTextFile;
+using testing::storedTask;
+using testing::TemporaryDirectory;
+using testing::writeTextFile;
+
+const std::string groupsAndSession =
+    R"("groups":[{"id":"6A1B8E0C-2F3D-4E5A-9B7C-1D2E3F4A5B6C","name":"Work","rules":[],"isEnabled":true}],)"
+    R"("activeSession":{"id":"7B2C9F1D-3A4E-4F6B-8C9D-2E3F4A5B6C7D","group":{"id":"6A1B8E0C-2F3D-4E5A-9B7C-1D2E3F4A5B6C",)"
+    R"("name":"Work","rules":[],"isEnabled":true},"mode":"strict","startedAt":10,"endsAt":20,"state":"active"})";
+
+TEST(LocalStoreTests, LoadingWithoutAFileReturnsTheInitialDocumentAndCreatesNothing) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "Kestrelane" / "state.json");
+    EXPECT_EQ(store.load(), PersistedState::initial());
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST(LocalStoreTests, LoadTable) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string error; // the message; "" when the file loads
+    };
+    const Case cases[] = {
+        {"current version",
+         R"({"schemaVersion":2,"revision":4,"tasks":[)" + storedTask("Write") + "]}", ""},
+        {"version 1 reads without its task data", R"({"schemaVersion":1,"revision":7,"tasks":"x"})",
+         ""},
+        {"version 0 reads as version 2", R"({"schemaVersion":0,"revision":3})", ""},
+        {"newer version", R"({"schemaVersion":3})",
+         "This data was created by unsupported schema version 3."},
+        {"newer version with garbage beyond the probe", R"({"schemaVersion":3,"tasks":7})",
+         "This data was created by unsupported schema version 3."},
+        {"blank title", R"({"schemaVersion":2,"tasks":[)" + storedTask(" \\t\\n") + "]}",
+         "Kestrelane data could not be read: Enter a task title."},
+        {"negative estimate",
+         R"({"schemaVersion":2,"tasks":[)" +
+             storedTask("Write").insert(1, R"("estimatedMinutes":-5,)") + "]}",
+         "Kestrelane data could not be read: Estimated time cannot be negative."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        writeTextFile(store.url(), c.content);
+        if (c.error.empty()) {
+            EXPECT_NO_THROW(store.load());
+            continue;
+        }
+        try {
+            store.load();
+            ADD_FAILURE() << "loaded";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+    }
+}
+
+// Files that cannot be read at all give `unreadable` with the underlying text.
+TEST(LocalStoreTests, UnreadableFiles) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> prepare;
+    };
+    const Case cases[] = {
+        {"not JSON", [](const auto& path) { writeTextFile(path, "schemaVersion: 2"); }},
+        {"empty file", [](const auto& path) { writeTextFile(path, ""); }},
+        {"no schema version", [](const auto& path) { writeTextFile(path, R"({"revision":2})"); }},
+        {"schema version as text",
+         [](const auto& path) { writeTextFile(path, R"({"schemaVersion":"2"})"); }},
+        {"a folder in its place",
+         [](const auto& path) { std::filesystem::create_directory(path); }},
+        // Not a missing file: it must never pass for a fresh start.
+        {"a symbolic link loop",
+         [](const auto& path) { std::filesystem::create_symlink(path.filename(), path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        c.prepare(store.url());
+        try {
+            store.load();
+            ADD_FAILURE() << "loaded";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::unreadable);
+            EXPECT_FALSE(error.description().empty());
+            EXPECT_EQ(error.message(), "Kestrelane data could not be read: " + error.description());
+        }
+    }
+}
+
+TEST(LocalStoreTests, SavesMakeOneStateBackupOfThePreviousFileEach) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "new" / "Kestrelane" / "state.json");
+
+    store.save(document(1, {"First"}));
+    EXPECT_EQ(entries(store.url().parent_path()), std::vector<std::string>{"state.json"});
+    const std::string firstBytes = readTextFile(store.url());
+
+    store.save(document(2, {"Second"}));
+    const auto backups = entries(store.stateBackupsFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        backups[0], std::regex("state-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json")))
+        << backups[0];
+    EXPECT_EQ(readTextFile(store.stateBackupsFolder() / backups[0]), firstBytes);
+    EXPECT_EQ(store.load(), document(2, {"Second"}));
+
+    store.save(document(3));
+    EXPECT_EQ(entries(store.stateBackupsFolder()).size(), 2u);
+}
+
+TEST(LocalStoreTests, SavedFileIsPrettyWithSortedKeys) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    store.save(document(5, {"Write"}));
+    const std::string text = readTextFile(store.url());
+
+    std::vector<std::size_t> positions;
+    for (const char* key : {"\"auditEvents\"", "\"groups\"", "\"preferences\"", "\"proposals\"",
+                            "\"revision\"", "\"schemaVersion\"", "\"tasks\""}) {
+        positions.push_back(text.find(key));
+        EXPECT_NE(positions.back(), std::string::npos) << key;
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(text.find("activeSession"), std::string::npos);
+    EXPECT_NE(text.find("\n"), std::string::npos);
+    EXPECT_EQ(PersistedState::fromJSON(text), document(5, {"Write"}));
+}
+
+TEST(LocalStoreTests, RefusedSavesWriteNothing) {
+    struct Case {
+        std::string name;
+        PersistedState state;
+        std::string error;
+    };
+    PersistedState version1 = document(1);
+    version1.schemaVersion = 1;
+    PersistedState blank = document(1, {"Write"});
+    blank.tasks[0].title = " ";
+    PersistedState estimate = document(1, {"Write"});
+    estimate.tasks[0].estimatedMinutes = 1441;
+    const Case cases[] = {
+        {"schema version 1", version1, "This data was created by unsupported schema version 1."},
+        {"blank title", blank, "Enter a task title."},
+        {"estimate over a day", estimate, "Estimated time cannot be negative."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool existing : {false, true}) {
+            TemporaryDirectory dir;
+            const LocalStore store(dir / "Kestrelane" / "state.json");
+            if (existing) {
+                store.save(document(7));
+            }
+            const auto before = entries(store.url().parent_path());
+            const std::string bytes = existing ? readTextFile(store.url()) : "";
+            try {
+                store.save(c.state);
+                ADD_FAILURE() << "saved";
+            } catch (const Error& error) {
+                EXPECT_EQ(error.message(), c.error);
+            }
+            EXPECT_EQ(entries(store.url().parent_path()), before);
+            if (existing) {
+                EXPECT_EQ(readTextFile(store.url()), bytes);
+            }
+        }
+    }
+}
+
+TEST(LocalStoreTests, MigrationTable) {
+    struct Case {
+        std::string name;
+        std::string content;
+        bool rewritten;
+        std::int64_t revision; // after the migration, when it loads
+        std::size_t tasks;
+    };
+    const Case cases[] = {
+        {"version 1 keeps groups and session only",
+         R"({"schemaVersion":1,"revision":7,"tasks":[)" + storedTask("Old") + "]," +
+             groupsAndSession + "}",
+         true, 0, 0},
+        {"version 0 keeps everything",
+         R"({"schemaVersion":0,"revision":3,"tasks":[)" + storedTask("Old") + "]}", true, 3, 1},
+        {"negative version", R"({"schemaVersion":-3,"revision":2})", true, 2, 0},
+        {"current version is left alone", R"({"schemaVersion":2,"revision":3})", false, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        writeTextFile(store.url(), c.content);
+        const PersistedState before = store.load();
+
+        store.migrateToCurrentSchema();
+
+        const PersistedState after = store.load();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(after.revision, c.revision);
+        EXPECT_EQ(after.tasks.size(), c.tasks);
+        const auto backups = entries(store.stateBackupsFolder());
+        if (c.rewritten) {
+            EXPECT_TRUE(std::regex_search(readTextFile(store.url()),
+                                          std::regex(R"("schemaVersion"\s*:\s*2\b)")));
+            ASSERT_EQ(backups.size(), 1u);
+            EXPECT_EQ(readTextFile(store.stateBackupsFolder() / backups[0]), c.content);
+        } else {
+            EXPECT_EQ(readTextFile(store.url()), c.content);
+            EXPECT_TRUE(backups.empty());
+        }
+    }
+}
+
+TEST(LocalStoreTests, MigrationKeepsAVersion1GroupAndSession) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    writeTextFile(store.url(), R"({"schemaVersion":1,)" + groupsAndSession + "}");
+    store.migrateToCurrentSchema();
+    const PersistedState state = store.load();
+    ASSERT_EQ(state.groups.size(), 1u);
+    EXPECT_EQ(state.groups[0].name, "Work");
+    ASSERT_TRUE(state.activeSession);
+    EXPECT_EQ(state.activeSession->mode, SessionMode::strict);
+}
+
+TEST(LocalStoreTests, MigrationLeavesFilesItCannotRewriteAlone) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> content;
+        bool throwsReadError;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, false},
+        {"newer version", R"({"schemaVersion":3,"revision":1})", false},
+        {"not JSON", "{", true},
+        {"no schema version", R"({"revision":1})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "Kestrelane" / "state.json");
+        if (c.content) {
+            writeTextFile(store.url(), *c.content);
+        }
+        if (c.throwsReadError) {
+            // The reader's own error, not the store's `unreadable`.
+            EXPECT_THROW(store.migrateToCurrentSchema(), json::ReadError);
+        } else {
+            EXPECT_NO_THROW(store.migrateToCurrentSchema());
+        }
+        if (c.content) {
+            EXPECT_EQ(readTextFile(store.url()), *c.content);
+            EXPECT_FALSE(std::filesystem::exists(store.stateBackupsFolder()));
+        } else {
+            EXPECT_TRUE(entries(dir.path()).empty()) << "nothing is created";
+        }
+    }
+}
+
+TEST(LocalStoreTests, FailingUpdateLeavesTheFileAndFreesTheLock) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    store.save(document(3, {"Write"}));
+    const std::string bytes = readTextFile(store.url());
+
+    struct Refused : Error {
+        using Error::Error;
+    };
+    EXPECT_THROW(store.updateAtomically([](PersistedState& state) {
+        state.groups.clear();
+        throw Refused("refused");
+    }),
+                 Refused);
+    EXPECT_EQ(readTextFile(store.url()), bytes);
+    EXPECT_TRUE(testing::lockIsFree(store.lockURL()));
+
+    const int groups = store.updateAtomically([](PersistedState& state) {
+        state.groups.clear();
+        return 0;
+    });
+    EXPECT_EQ(groups, 0);
+    EXPECT_TRUE(store.load().groups.empty());
+    EXPECT_EQ(store.load().revision, 3) << "updates leave the revision alone";
+    EXPECT_TRUE(testing::lockIsFree(store.lockURL()));
+}
+
+TEST(LocalStoreTests, LockFailures) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    writeTextFile(store.url(), R"({"schemaVersion":1})");
+    std::filesystem::create_directory(store.lockURL()); // cannot be opened for writing
+    const std::string bytes = readTextFile(store.url());
+
+    const LocalStoreError expected = LocalStoreError::lockFailed("Is a directory");
+    bool ran = false;
+    const std::function<void()> operations[] = {
+        [&] { store.withExclusiveLock([&] { ran = true; }); },
+        [&] { store.updateAtomically([&](PersistedState&) { ran = true; }); },
+        [&] { store.migrateToCurrentSchema(); },
+    };
+    for (const auto& operation : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << "no lock failure";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error, expected);
+            EXPECT_EQ(error.message(), "Kestrelane data could not be locked: Is a directory");
+        }
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(readTextFile(store.url()), bytes);
+}
+
+// A caller that finds the lock taken waits, then works on the file as the
+// holder left it. The migration behaves the same way: it must not rewrite the
+// file under a transaction of the other program.
+TEST(LocalStoreTests, LockedOperationsWaitForTheHolder) {
+    struct Case {
+        std::string name;
+        std::function<void(const LocalStore&)> operation;
+        std::function<void(const PersistedState&)> check;
+    };
+    const Case cases[] = {
+        {"update",
+         [](const LocalStore& store) {
+             store.updateAtomically([](PersistedState& state) { state.groups.clear(); });
+         },
+         [](const PersistedState& state) {
+             EXPECT_EQ(state.revision, 5);
+             EXPECT_TRUE(state.groups.empty());
+         }},
+        {"migration", [](const LocalStore& store) { store.migrateToCurrentSchema(); },
+         [](const PersistedState& state) { EXPECT_EQ(state, document(5, {"Kept"})); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        const std::string version1 = R"({"schemaVersion":1,"revision":9})";
+        writeTextFile(store.url(), version1);
+
+        testing::runAgainstHeldLock(
+            store, [&] { c.operation(store); },
+            [&] {
+                EXPECT_EQ(readTextFile(store.url()), version1) << "ran while the lock was held";
+                store.save(document(5, {"Kept"}));
+            });
+        c.check(store.load());
+    }
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "model/PersistedState.h"
+#include "store/LocalStore.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrelane::testing {
+
+// A task whose identifier follows from its title, so that documents built
+// twice compare equal.
+inline FocusTask task(std::string title, double createdAt = 1) {
+    Uuid::Bytes bytes{};
+    const std::size_t hash = std::hash<std::string>{}(title);
+    for (std::size_t i = 0; i < sizeof hash; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(hash >> (8 * i));
+    }
+    return FocusTask::create(
+        {.id = Uuid(bytes), .title = std::move(title), .createdAt = Instant(createdAt)});
+}
+
+// The initial document at `revision`, holding one task per title.
+inline PersistedState document(std::int64_t revision, const std::vector<std::string>& titles = {}) {
+    PersistedState state = PersistedState::initial();
+    state.revision = revision;
+    for (const auto& title : titles) {
+        state.tasks.push_back(task(title));
+    }
+    return state;
+}
+
+// A stored task as JSON with the given title (blank titles fail validation).
+inline std::string storedTask(const std::string& title) {
+    return R"({"id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","title":")" + title +
+           R"(","notes":"","priority":"high","manualPosition":0,"status":"pending",)"
+           R"("createdAt":1,"updatedAt":1,"skipCount":0,"accumulatedFocusSeconds":0})";
+}
+
+// The names of the entries of `folder`, sorted; empty when it does not exist.
+inline std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the lock on `lockFile` can be taken right now (without waiting).
+inline bool lockIsFree(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Holds the lock of `store` while `operation` starts on another thread, gives
+// it time to reach the lock, runs `whileHeld`, then releases the lock and
+// waits for `operation`, passing on its failure.
+inline void runAgainstHeldLock(const LocalStore& store, const std::function<void()>& operation,
+                               const std::function<void()>& whileHeld) {
+    std::thread waiting;
+    std::exception_ptr failure;
+    store.withExclusiveLock([&] {
+        waiting = std::thread([&] {
+            try {
+                operation();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        whileHeld();
+    });
+    waiting.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// Runs `work` in a forked child, which ends with `_exit` and the value it
+// returns (99 when it throws), never returning into the test framework.
+inline pid_t runInChild(const std::function<int()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 99;
+        try {
+            status = work();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+// The exit status of a child, or -1 when it did not exit normally.
+inline int exitStatus(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace kestrelane::testing
