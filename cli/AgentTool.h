@@ -1,0 +1,43 @@
+#pragma once
+
+#include "blocking/BlockingEngine.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+// The whole of one kestrelanectl run except the process's own input and
+// output, so that it can also run inside tests.
+struct AgentToolSetup {
+    std::filesystem::path dataFolder; // holds state.json and the "Backups" work folder
+    std::filesystem::path hostsFile;
+    std::shared_ptr<PrivilegedCommandRunning> runner;
+    Calendar calendar;
+    Instant now;
+};
+
+struct AgentToolRun {
+    std::string output; // one JSON line, ending in a newline
+    int exitStatus = 0; // 0 for every answer of the command service, 64 for a refused input
+};
+
+// Standard input larger than this is refused without being read further:
+// no command needs more than a few kilobytes.
+inline constexpr std::size_t maximumAgentInputBytes = 4 * 1024 * 1024;
+
+inline constexpr int invalidEnvelopeExitStatus = 64;
+
+// The tool's own refusal line (its key order carries no meaning).
+std::string invalidEnvelopeLine();
+
+// Reads one envelope from `input`, builds the stores and engines on the state
+// file, runs the command as an untrusted agent and answers with one line.
+AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup);
+
+} // namespace kestrelane

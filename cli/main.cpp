@@ -1,0 +1,81 @@
+// kestrelanectl: one agent command from standard input, one JSON response line
+// on standard output. Takes no arguments and writes nothing to standard error.
+
+#include "AgentTool.h"
+#include "blocking/HostsHelperLocation.h"
+#include "blocking/LinuxPrivilegedCommandRunner.h"
+#include "store/DataLocations.h"
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using namespace kestrelane;
+
+// All of standard input, or none when it exceeds the limit (reading stops there,
+// so an endless stream cannot exhaust memory).
+std::optional<std::string> readStandardInput() {
+    std::string input;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return input;
+        }
+        if (input.size() + static_cast<std::size_t>(count) > maximumAgentInputBytes) {
+            return std::nullopt;
+        }
+        input.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void writeStandardOutput(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // nobody is reading; there is nowhere else to say so
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+} // namespace
+
+int main() {
+    // A reader that goes away must not kill the tool halfway through a save.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto input = readStandardInput();
+    if (!input) {
+        writeStandardOutput(invalidEnvelopeLine());
+        return invalidEnvelopeExitStatus;
+    }
+    AgentToolRun run;
+    try {
+        const auto helper = locateHostsHelperForThisProgram();
+        auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
+            helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
+            "/usr/bin/pkexec");
+        run =
+            runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(processEnvironment()),
+                                                .hostsFile = std::filesystem::path(systemHostsFile),
+                                                .runner = std::move(runner),
+                                                .calendar = Calendar::current(),
+                                                .now = Instant::now()});
+    } catch (const std::exception&) {
+        run = {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
+    }
+    writeStandardOutput(run.output);
+    return run.exitStatus;
+}
