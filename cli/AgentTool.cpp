@@ -45,10 +45,8 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     }
 
     RecommendationEngine recommendations(store);
-    AgentServiceEngines engines;
-    engines.recommendations = &recommendations;
-
-    AgentCommandService service(*store, setup.calendar, ApprovalAuthority::untrustedAgent, engines);
+    AgentCommandService service(*store, recommendations, setup.calendar,
+                                ApprovalAuthority::untrustedAgent);
     const AgentResponseEnvelope response = service.execute(*envelope, setup.now);
     try {
         return {encodeResponse(response) + "\n", 0};

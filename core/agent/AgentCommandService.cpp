@@ -3,6 +3,8 @@
 #include "agent/AgentPayloadReaders.h"
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
+#include "planning/RecommendationEngine.h"
+#include "planning/ReminderCoordinator.h"
 #include "store/TaskStore.h"
 #include "support/CheckedMath.h"
 #include "support/Text.h"
@@ -19,9 +21,9 @@ namespace messages = agent::messages;
 
 namespace {
 
-// The commands whose engines the service does not reach yet (the focus
-// engines, the review and the proposal engine) answer this once their own
-// checks have passed, so that an agent never sees a half-run command.
+// The focus commands whose engines the service does not reach yet answer this
+// once their own checks have passed, so that an agent never sees a half-run
+// command.
 AgentResponseEnvelope engineUnavailable() {
     return failure(codes::operationFailed, messages::operationFailed);
 }
@@ -90,11 +92,11 @@ const AgentCommandService::Command AgentCommandService::commandTable[] = {
     {"proposals.dismiss", &AgentCommandService::proposalsDismiss},
 };
 
-AgentCommandService::AgentCommandService(TaskStore& store, Calendar calendar,
-                                         ApprovalAuthority approvalAuthority,
+AgentCommandService::AgentCommandService(TaskStore& store, RecommendationEngine& recommendations,
+                                         Calendar calendar, ApprovalAuthority approvalAuthority,
                                          AgentServiceEngines engines)
-    : store_(store), calendar_(std::move(calendar)), approvalAuthority_(approvalAuthority),
-      engines_(engines) {}
+    : store_(store), recommendations_(recommendations), calendar_(std::move(calendar)),
+      approvalAuthority_(approvalAuthority), engines_(engines) {}
 
 AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
@@ -244,14 +246,23 @@ AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvel
 
 // Review and proposals.
 
-AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant) {
-    return engineUnavailable();
+AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
+    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    return success(snapshot.revision, agent::jsonValue(review));
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
-                                                             Instant) {
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+                                                             Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    const std::vector<PlanningProposal> generated = RecommendationEngine::proposals(
+        review, snapshot.state.tasks, snapshot.state.preferences.dailyCapacityMinutes, now);
+    // Saved against the revision they were computed from: a change saved by
+    // another program since the snapshot makes this a revision conflict.
+    const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);
+    return success(saved.revision, agent::jsonValue(generated));
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
@@ -260,24 +271,24 @@ AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvel
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
-                                                            Instant) {
+                                                            Instant now) {
     // Decided before anything else is read: an untrusted caller learns nothing more.
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::approveInApp);
     }
-    agent::requireUUID("proposal_id", envelope.payload);
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    return success(recommendations_.approve(proposalID, expectedRevision, now).revision);
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
-                                                            Instant) {
+                                                            Instant now) {
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::dismissInApp);
     }
-    agent::requireUUID("proposal_id", envelope.payload);
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    return success(recommendations_.dismiss(proposalID, expectedRevision, now).revision);
 }
 
 } // namespace kestrelane

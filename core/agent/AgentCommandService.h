@@ -15,13 +15,12 @@ class FocusCoordinator;
 class SessionEngine;
 class ReminderCoordinator;
 
-// The engines behind the agent's focus, review and proposal commands, owned by
-// the caller and outliving the service.
+// The collaborators a program may go without. Each absence has its own answer,
+// so an agent never sees a half-done change. Owned by the caller and outliving
+// the service.
 struct AgentServiceEngines {
-    TaskSessionEngine* sessions = nullptr;
-    RecommendationEngine* recommendations = nullptr;
-    // None: focus changes go straight to `sessions`, and tasks that block
-    // websites cannot be started.
+    // None: focus changes go straight to the task focus engine, and tasks that
+    // block websites cannot be started.
     FocusCoordinator* focusCoordinator = nullptr;
     // None: tasks that block websites cannot be started.
     SessionEngine* blocking = nullptr;
@@ -35,9 +34,10 @@ struct AgentServiceEngines {
 // references to what its builder owns; keeps no state between commands.
 class AgentCommandService {
 public:
-    // `calendar` delimits the weeks of the review. `approvalAuthority` is the
-    // builder's choice alone; only the app's own interface is trusted.
-    AgentCommandService(TaskStore& store, Calendar calendar,
+    // `recommendations` works on `store`. `calendar` delimits the weeks of the
+    // review. `approvalAuthority` is the builder's choice alone; only the app's
+    // own interface is trusted.
+    AgentCommandService(TaskStore& store, RecommendationEngine& recommendations, Calendar calendar,
                         ApprovalAuthority approvalAuthority = ApprovalAuthority::untrustedAgent,
                         AgentServiceEngines engines = {});
 
@@ -77,6 +77,7 @@ private:
     bool approvalGranted(const AgentCommandEnvelope& envelope) const;
 
     TaskStore& store_;
+    RecommendationEngine& recommendations_;
     Calendar calendar_;
     ApprovalAuthority approvalAuthority_;
     AgentServiceEngines engines_;

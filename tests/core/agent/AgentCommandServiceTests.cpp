@@ -249,8 +249,6 @@ TEST(AgentCommandServiceTests, CommandsWithoutTheirEnginesFailCleanly) {
         envelope("tasks.resume", R"(,"expectedRevision":2)"),
         envelope("tasks.skip", R"(,"expectedRevision":2)"),
         envelope("tasks.complete", R"(,"expectedRevision":2)"),
-        envelope("review.get"),
-        envelope("proposals.generate", R"(,"expectedRevision":2)"),
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
