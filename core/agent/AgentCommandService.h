@@ -8,6 +8,7 @@
 
 namespace kestrelane {
 
+struct FocusTask;
 class TaskStore;
 class TaskSessionEngine;
 class RecommendationEngine;
@@ -34,10 +35,12 @@ struct AgentServiceEngines {
 // references to what its builder owns; keeps no state between commands.
 class AgentCommandService {
 public:
-    // `recommendations` works on `store`. `calendar` delimits the weeks of the
-    // review. `approvalAuthority` is the builder's choice alone; only the app's
-    // own interface is trusted.
-    AgentCommandService(TaskStore& store, RecommendationEngine& recommendations, Calendar calendar,
+    // `sessions`, `recommendations` and the optional engines work on `store`;
+    // the coordinator and the service share one blocking engine. `calendar`
+    // delimits the weeks of the review. `approvalAuthority` is the builder's
+    // choice alone; only the app's own interface is trusted.
+    AgentCommandService(TaskStore& store, TaskSessionEngine& sessions,
+                        RecommendationEngine& recommendations, Calendar calendar,
                         ApprovalAuthority approvalAuthority = ApprovalAuthority::untrustedAgent,
                         AgentServiceEngines engines = {});
 
@@ -76,7 +79,17 @@ private:
     // service is trusted and the envelope carries the user's approval.
     bool approvalGranted(const AgentCommandEnvelope& envelope) const;
 
+    // Starts `task`, which names a blocking group, through the coordinator with
+    // a blocking session over that group; refused with `refusalMessage` and the
+    // snapshot's revision when the service cannot start that session.
+    AgentResponseEnvelope startBlockedTask(const FocusTask& task,
+                                           const AgentCommandEnvelope& envelope,
+                                           std::int64_t snapshotRevision,
+                                           std::string_view refusalMessage,
+                                           std::int64_t expectedRevision, Instant now);
+
     TaskStore& store_;
+    TaskSessionEngine& sessions_;
     RecommendationEngine& recommendations_;
     Calendar calendar_;
     ApprovalAuthority approvalAuthority_;

@@ -4,25 +4,28 @@ namespace kestrelane::testing {
 
 AgentServiceFixture::AgentServiceFixture(AgentServiceSetup setup, Calendar calendar)
     : stateFile(dir / "Kestrelane" / "state.json"),
-      store(std::make_shared<TaskStore>(LocalStore(stateFile))), recommendations(store) {
+      store(std::make_shared<TaskStore>(LocalStore(stateFile))),
+      sessions(std::make_shared<TaskSessionEngine>(store, calendar)), recommendations(store),
+      blocking(std::make_shared<SessionEngine>(LocalStore(stateFile), blocker)),
+      focusCoordinator(std::make_shared<FocusCoordinator>(sessions, blocking)) {
     AgentServiceEngines engines;
+    if (setup.focusCoordinator) {
+        engines.focusCoordinator = focusCoordinator.get();
+    }
     if (setup.blocking) {
-        blocking = std::make_unique<SessionEngine>(LocalStore(stateFile), blocker);
         engines.blocking = blocking.get();
     }
     if (setup.reminders) {
         reminders.emplace(scheduler);
         engines.reminders = &*reminders;
     }
-    service = std::make_unique<AgentCommandService>(*store, recommendations, std::move(calendar),
-                                                    setup.authority, engines);
+    service = std::make_unique<AgentCommandService>(*store, *sessions, recommendations,
+                                                    std::move(calendar), setup.authority, engines);
 }
 
 void AgentServiceFixture::seed(const PersistedState& state) {
     LocalStore(stateFile).save(state);
-    if (blocking) {
-        blocking->loadPersistedState();
-    }
+    blocking->loadPersistedState();
 }
 
 PersistedState AgentServiceFixture::stored() const {

@@ -4,8 +4,10 @@
 #include "blocking/SessionEngine.h"
 #include "core/blocking/FakeBlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
+#include "planning/FocusCoordinator.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/ReminderCoordinator.h"
+#include "planning/TaskSessionEngine.h"
 #include "store/TaskStore.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -20,16 +22,19 @@ namespace kestrelane::testing {
 inline constexpr Instant testNow{794136600.0};
 inline constexpr std::string_view testNowText = "2026-03-02T09:30:00Z";
 
-// Which of the collaborators that a program may leave out the service gets.
+// Which of the collaborators that a program may leave out the service gets;
+// by default those that the command-line tool gives it.
 struct AgentServiceSetup {
     ApprovalAuthority authority = ApprovalAuthority::untrustedAgent;
-    bool blocking = false;
+    bool focusCoordinator = true;
+    bool blocking = true;
     bool reminders = false;
 };
 
 // A service over a state file in its own temporary folder, with a fixed
 // calendar, the time injected, and fakes behind the blocking engine and the
-// reminders.
+// reminders. The engines exist whatever the setup; the service gets only those
+// that the setup names.
 class AgentServiceFixture {
 public:
     explicit AgentServiceFixture(AgentServiceSetup setup = {},
@@ -52,9 +57,11 @@ public:
     TemporaryDirectory dir;
     std::filesystem::path stateFile;
     std::shared_ptr<TaskStore> store;
+    std::shared_ptr<TaskSessionEngine> sessions;
     RecommendationEngine recommendations;
     std::shared_ptr<FakeBlockingEngine> blocker = std::make_shared<FakeBlockingEngine>();
-    std::unique_ptr<SessionEngine> blocking;
+    std::shared_ptr<SessionEngine> blocking;
+    std::shared_ptr<FocusCoordinator> focusCoordinator;
     std::shared_ptr<FakeReminderScheduler> scheduler = std::make_shared<FakeReminderScheduler>();
     std::optional<ReminderCoordinator> reminders;
     std::unique_ptr<AgentCommandService> service;
