@@ -3,7 +3,10 @@
 #include "agent/AgentCommandService.h"
 #include "agent/AgentResponses.h"
 #include "blocking/HostsBlockingEngine.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
 #include "planning/RecommendationEngine.h"
+#include "planning/TaskSessionEngine.h"
 #include "store/TaskStore.h"
 
 #include <optional>
@@ -37,18 +40,35 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
         return refused();
     }
 
+    const std::filesystem::path stateFile = setup.dataFolder / "state.json";
     std::shared_ptr<TaskStore> store;
     try {
-        store = std::make_shared<TaskStore>(LocalStore(setup.dataFolder / "state.json"));
+        store = std::make_shared<TaskStore>(LocalStore(stateFile));
+    } catch (const std::exception&) {
+        return refused();
+    }
+    auto sessions = std::make_shared<TaskSessionEngine>(store, setup.calendar);
+
+    // The blocking engine keeps its own store on the same file: its updates
+    // take the same lock and leave the task revision alone.
+    auto blocking = std::make_shared<SessionEngine>(
+        LocalStore(stateFile), std::make_shared<HostsBlockingEngine>(
+                                   setup.hostsFile, setup.dataFolder / "Backups", setup.runner));
+    try {
+        // The stored groups and session, without reading or changing the hosts file.
+        blocking->loadPersistedState();
     } catch (const std::exception&) {
         return refused();
     }
 
     RecommendationEngine recommendations(store);
-    AgentServiceEngines engines;
-    engines.recommendations = &recommendations;
+    FocusCoordinator focusCoordinator(sessions, blocking);
 
-    AgentCommandService service(*store, setup.calendar, ApprovalAuthority::untrustedAgent, engines);
+    // No reminder coordinator: this program cannot cancel notifications, so
+    // tasks with a live reminder are completed in the app.
+    AgentCommandService service(
+        *store, *sessions, recommendations, setup.calendar, ApprovalAuthority::untrustedAgent,
+        {.focusCoordinator = &focusCoordinator, .blocking = blocking.get()});
     const AgentResponseEnvelope response = service.execute(*envelope, setup.now);
     try {
         return {encodeResponse(response) + "\n", 0};

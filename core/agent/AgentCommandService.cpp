@@ -3,12 +3,16 @@
 #include "agent/AgentPayloadReaders.h"
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
+#include "planning/FocusCoordinator.h"
+#include "planning/PlannerEngine.h"
+#include "planning/RecommendationEngine.h"
+#include "planning/ReminderCoordinator.h"
+#include "planning/TaskSessionEngine.h"
+#include "planning/TaskSessionError.h"
 #include "store/TaskStore.h"
-#include "support/CheckedMath.h"
 #include "support/Text.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace kestrelane {
 
@@ -19,12 +23,8 @@ namespace messages = agent::messages;
 
 namespace {
 
-// The commands whose engines the service does not reach yet (the focus
-// engines, the review and the proposal engine) answer this once their own
-// checks have passed, so that an agent never sees a half-run command.
-AgentResponseEnvelope engineUnavailable() {
-    return failure(codes::operationFailed, messages::operationFailed);
-}
+// A task without an estimate blocks websites for this many minutes.
+constexpr std::int64_t defaultFocusMinutes = 25;
 
 const FocusTask* findTask(const std::vector<FocusTask>& tasks, const Uuid& id) {
     const auto it = std::find_if(tasks.begin(), tasks.end(),
@@ -51,25 +51,21 @@ std::optional<TaskPriority> payloadPriority(const JSONValue::Object& payload) {
     return text ? fromRawValue<TaskPriority>(*text) : std::nullopt;
 }
 
-// One more than the largest position among the open tasks of `day` (an absent
-// day matching only unscheduled tasks), or 0 when there are none.
-std::int64_t nextManualPosition(const std::vector<FocusTask>& tasks,
-                                const std::optional<LocalDay>& day) {
-    std::optional<std::int64_t> largest;
-    for (const FocusTask& task : tasks) {
-        if (task.plannedDay == day && task.status != TaskStatus::completed &&
-            task.status != TaskStatus::archived) {
-            largest = std::max(largest.value_or(task.manualPosition), task.manualPosition);
-        }
-    }
-    if (!largest) {
-        return 0;
-    }
-    const auto next = checkedAdd(*largest, 1);
-    if (!next) {
-        throw std::overflow_error("The day's queue has no position left after the last task.");
-    }
-    return *next;
+// Only the exact text "strict" makes a strict session; anything else, or
+// nothing, a flexible one.
+SessionMode payloadMode(const JSONValue::Object& payload) {
+    const auto text = payloadText(payload, "mode");
+    return text ? fromRawValue<SessionMode>(*text).value_or(SessionMode::flexible)
+                : SessionMode::flexible;
+}
+
+// The whole estimate, every time (a resumed task too), and at least a minute.
+// Computed in floating point: stored estimates are at most a day, but nothing
+// here may overflow on one that is not.
+double focusSessionSeconds(const std::optional<std::int64_t>& estimatedMinutes) {
+    const std::int64_t minutes =
+        std::max<std::int64_t>(1, estimatedMinutes.value_or(defaultFocusMinutes));
+    return static_cast<double>(minutes) * 60.0;
 }
 
 } // namespace
@@ -90,11 +86,12 @@ const AgentCommandService::Command AgentCommandService::commandTable[] = {
     {"proposals.dismiss", &AgentCommandService::proposalsDismiss},
 };
 
-AgentCommandService::AgentCommandService(TaskStore& store, Calendar calendar,
+AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& sessions,
+                                         RecommendationEngine& recommendations, Calendar calendar,
                                          ApprovalAuthority approvalAuthority,
                                          AgentServiceEngines engines)
-    : store_(store), calendar_(std::move(calendar)), approvalAuthority_(approvalAuthority),
-      engines_(engines) {}
+    : store_(store), sessions_(sessions), recommendations_(recommendations),
+      calendar_(std::move(calendar)), approvalAuthority_(approvalAuthority), engines_(engines) {}
 
 AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
@@ -141,7 +138,8 @@ AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelop
         .plannedDay = plannedDay,
         .estimatedMinutes = estimatedMinutes,
         .priority = priority,
-        .manualPosition = nextManualPosition(snapshot.state.tasks, plannedDay),
+        .manualPosition =
+            PlannerEngine::nextManualPosition(snapshot.state.tasks, plannedDay, priority),
         .createdAt = now,
     });
     const TaskStoreSnapshot saved =
@@ -185,73 +183,119 @@ AgentResponseEnvelope AgentCommandService::tasksUpdate(const AgentCommandEnvelop
     return success(saved.revision);
 }
 
-// Focus commands. Their own checks and refusals run here; the state change
-// belongs to the focus engines.
+// Focus commands. Refusals decided on the command's own snapshot carry its
+// revision and come before the engines compare the expected one, so an agent
+// with a stale revision still learns why and what the current revision is.
 
 AgentResponseEnvelope AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
-                                                      Instant) {
+                                                      Instant now) {
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
-    agent::requireRevision(envelope);
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const FocusTask* task = findTask(snapshot.state.tasks, taskID);
     if (!task) {
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
-    if (task->blockingGroupID && (!engines_.focusCoordinator || !engines_.blocking)) {
-        return failure(codes::blockingRequiresApp, messages::startBlockedInApp, snapshot.revision);
+    if (!task->blockingGroupID) {
+        return success(sessions_.start(taskID, now, expectedRevision).revision);
     }
-    return engineUnavailable();
+    return startBlockedTask(*task, envelope, snapshot.revision, messages::startBlockedInApp,
+                            expectedRevision, now);
 }
 
 AgentResponseEnvelope AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
-                                                      Instant) {
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+                                                      Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const TaskStoreSnapshot paused = engines_.focusCoordinator
+                                         ? engines_.focusCoordinator->pause(now, expectedRevision)
+                                         : sessions_.pause(now, expectedRevision);
+    return success(paused.revision);
 }
 
 AgentResponseEnvelope AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
-                                                       Instant) {
-    agent::requireRevision(envelope);
+                                                       Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const FocusTask* task = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::paused);
     if (!task) {
-        // No paused task: the focus engine's "no active task", not a payload error.
-        return failure(codes::operationFailed, messages::operationFailed);
+        throw TaskSessionError::noActiveTask();
     }
-    if (task->blockingGroupID && (!engines_.focusCoordinator || !engines_.blocking)) {
-        return failure(codes::blockingRequiresApp, messages::resumeBlockedInApp, snapshot.revision);
+    if (!task->blockingGroupID) {
+        return success(sessions_.resume(now, expectedRevision).revision);
     }
-    return engineUnavailable();
+    return startBlockedTask(*task, envelope, snapshot.revision, messages::resumeBlockedInApp,
+                            expectedRevision, now);
 }
 
 AgentResponseEnvelope AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
-                                                     Instant) {
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+                                                     Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const TaskStoreSnapshot skipped = engines_.focusCoordinator
+                                          ? engines_.focusCoordinator->skip(now, expectedRevision)
+                                          : sessions_.skip(now, expectedRevision);
+    return success(skipped.revision);
 }
 
 AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
-                                                         Instant) {
-    agent::requireRevision(envelope);
+                                                         Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const FocusTask* active = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::active);
     // Without a reminder coordinator the task's notifications would outlive it.
     if (active && active->reminder && active->reminder->isEnabled && !engines_.reminders) {
         return failure(codes::reminderRequiresApp, messages::completeInApp, snapshot.revision);
     }
-    return engineUnavailable();
+    const std::optional<Uuid> activeID = active ? std::optional<Uuid>(active->id) : std::nullopt;
+    const TaskStoreSnapshot completed =
+        engines_.focusCoordinator ? engines_.focusCoordinator->complete(now, expectedRevision)
+                                  : sessions_.complete(now, expectedRevision);
+    if (activeID && engines_.reminders) {
+        // The completion is saved whatever the notification backend does; a
+        // backend that breaks its promise not to throw must not turn that into
+        // a reported failure.
+        try {
+            engines_.reminders->cancel(*activeID);
+        } catch (...) {
+        }
+    }
+    return success(completed.revision);
+}
+
+AgentResponseEnvelope AgentCommandService::startBlockedTask(
+    const FocusTask& task, const AgentCommandEnvelope& envelope, std::int64_t snapshotRevision,
+    std::string_view refusalMessage, std::int64_t expectedRevision, Instant now) {
+    std::optional<DomainGroup> group;
+    if (engines_.focusCoordinator && engines_.blocking) {
+        group = engines_.blocking->group(*task.blockingGroupID);
+    }
+    if (!group) {
+        return failure(codes::blockingRequiresApp, refusalMessage, snapshotRevision);
+    }
+    const TaskStoreSnapshot started =
+        engines_.focusCoordinator->start(task.id, group, focusSessionSeconds(task.estimatedMinutes),
+                                         payloadMode(envelope.payload), now, expectedRevision);
+    return success(started.revision);
 }
 
 // Review and proposals.
 
-AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant) {
-    return engineUnavailable();
+AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
+    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    return success(snapshot.revision, agent::jsonValue(review));
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
-                                                             Instant) {
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+                                                             Instant now) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    const std::vector<PlanningProposal> generated = RecommendationEngine::proposals(
+        review, snapshot.state.tasks, snapshot.state.preferences.dailyCapacityMinutes, now);
+    // Saved against the revision they were computed from: a change saved by
+    // another program since the snapshot makes this a revision conflict.
+    const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);
+    return success(saved.revision, agent::jsonValue(generated));
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
@@ -260,24 +304,24 @@ AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvel
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
-                                                            Instant) {
+                                                            Instant now) {
     // Decided before anything else is read: an untrusted caller learns nothing more.
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::approveInApp);
     }
-    agent::requireUUID("proposal_id", envelope.payload);
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    return success(recommendations_.approve(proposalID, expectedRevision, now).revision);
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
-                                                            Instant) {
+                                                            Instant now) {
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::dismissInApp);
     }
-    agent::requireUUID("proposal_id", envelope.payload);
-    agent::requireRevision(envelope);
-    return engineUnavailable();
+    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    return success(recommendations_.dismiss(proposalID, expectedRevision, now).revision);
 }
 
 } // namespace kestrelane

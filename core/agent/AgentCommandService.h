@@ -8,6 +8,7 @@
 
 namespace kestrelane {
 
+struct FocusTask;
 class TaskStore;
 class TaskSessionEngine;
 class RecommendationEngine;
@@ -15,13 +16,12 @@ class FocusCoordinator;
 class SessionEngine;
 class ReminderCoordinator;
 
-// The engines behind the agent's focus, review and proposal commands, owned by
-// the caller and outliving the service.
+// The collaborators a program may go without. Each absence has its own answer,
+// so an agent never sees a half-done change. Owned by the caller and outliving
+// the service.
 struct AgentServiceEngines {
-    TaskSessionEngine* sessions = nullptr;
-    RecommendationEngine* recommendations = nullptr;
-    // None: focus changes go straight to `sessions`, and tasks that block
-    // websites cannot be started.
+    // None: focus changes go straight to the task focus engine, and tasks that
+    // block websites cannot be started.
     FocusCoordinator* focusCoordinator = nullptr;
     // None: tasks that block websites cannot be started.
     SessionEngine* blocking = nullptr;
@@ -35,9 +35,12 @@ struct AgentServiceEngines {
 // references to what its builder owns; keeps no state between commands.
 class AgentCommandService {
 public:
-    // `calendar` delimits the weeks of the review. `approvalAuthority` is the
-    // builder's choice alone; only the app's own interface is trusted.
-    AgentCommandService(TaskStore& store, Calendar calendar,
+    // `sessions`, `recommendations` and the optional engines work on `store`;
+    // the coordinator and the service share one blocking engine. `calendar`
+    // delimits the weeks of the review. `approvalAuthority` is the builder's
+    // choice alone; only the app's own interface is trusted.
+    AgentCommandService(TaskStore& store, TaskSessionEngine& sessions,
+                        RecommendationEngine& recommendations, Calendar calendar,
                         ApprovalAuthority approvalAuthority = ApprovalAuthority::untrustedAgent,
                         AgentServiceEngines engines = {});
 
@@ -76,7 +79,18 @@ private:
     // service is trusted and the envelope carries the user's approval.
     bool approvalGranted(const AgentCommandEnvelope& envelope) const;
 
+    // Starts `task`, which names a blocking group, through the coordinator with
+    // a blocking session over that group; refused with `refusalMessage` and the
+    // snapshot's revision when the service cannot start that session.
+    AgentResponseEnvelope startBlockedTask(const FocusTask& task,
+                                           const AgentCommandEnvelope& envelope,
+                                           std::int64_t snapshotRevision,
+                                           std::string_view refusalMessage,
+                                           std::int64_t expectedRevision, Instant now);
+
     TaskStore& store_;
+    TaskSessionEngine& sessions_;
+    RecommendationEngine& recommendations_;
     Calendar calendar_;
     ApprovalAuthority approvalAuthority_;
     AgentServiceEngines engines_;

@@ -2,12 +2,30 @@
 
 namespace kestrelane::testing {
 
-AgentServiceFixture::AgentServiceFixture(ApprovalAuthority authority)
-    : stateFile(dir / "Kestrelane" / "state.json"), store(LocalStore(stateFile)),
-      service(store, Calendar::fixed("Europe/Berlin", Calendar::monday), authority) {}
+AgentServiceFixture::AgentServiceFixture(AgentServiceSetup setup, Calendar calendar)
+    : stateFile(dir / "Kestrelane" / "state.json"),
+      store(std::make_shared<TaskStore>(LocalStore(stateFile))),
+      sessions(std::make_shared<TaskSessionEngine>(store, calendar)), recommendations(store),
+      blocking(std::make_shared<SessionEngine>(LocalStore(stateFile), blocker)),
+      focusCoordinator(std::make_shared<FocusCoordinator>(sessions, blocking)) {
+    AgentServiceEngines engines;
+    if (setup.focusCoordinator) {
+        engines.focusCoordinator = focusCoordinator.get();
+    }
+    if (setup.blocking) {
+        engines.blocking = blocking.get();
+    }
+    if (setup.reminders) {
+        reminders.emplace(scheduler);
+        engines.reminders = &*reminders;
+    }
+    service = std::make_unique<AgentCommandService>(*store, *sessions, recommendations,
+                                                    std::move(calendar), setup.authority, engines);
+}
 
 void AgentServiceFixture::seed(const PersistedState& state) {
     LocalStore(stateFile).save(state);
+    blocking->loadPersistedState();
 }
 
 PersistedState AgentServiceFixture::stored() const {
@@ -15,7 +33,7 @@ PersistedState AgentServiceFixture::stored() const {
 }
 
 AgentResponseEnvelope AgentServiceFixture::execute(std::string_view envelopeJSON, Instant now) {
-    return service.execute(AgentCommandEnvelope::parse(envelopeJSON), now);
+    return service->execute(AgentCommandEnvelope::parse(envelopeJSON), now);
 }
 
 std::string AgentServiceFixture::run(std::string_view envelopeJSON, Instant now) {

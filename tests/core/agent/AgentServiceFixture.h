@@ -1,9 +1,18 @@
 #pragma once
 
 #include "agent/AgentCommandService.h"
+#include "blocking/SessionEngine.h"
+#include "core/blocking/FakeBlockingEngine.h"
+#include "core/planning/FakeReminderScheduler.h"
+#include "planning/FocusCoordinator.h"
+#include "planning/RecommendationEngine.h"
+#include "planning/ReminderCoordinator.h"
+#include "planning/TaskSessionEngine.h"
 #include "store/TaskStore.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,13 +22,30 @@ namespace kestrelane::testing {
 inline constexpr Instant testNow{794136600.0};
 inline constexpr std::string_view testNowText = "2026-03-02T09:30:00Z";
 
+// Which of the collaborators that a program may leave out the service gets;
+// by default those that the command-line tool gives it.
+struct AgentServiceSetup {
+    ApprovalAuthority authority = ApprovalAuthority::untrustedAgent;
+    bool focusCoordinator = true;
+    bool blocking = true;
+    bool reminders = false;
+};
+
 // A service over a state file in its own temporary folder, with a fixed
-// calendar and the time injected.
+// calendar, the time injected, and fakes behind the blocking engine and the
+// reminders. The engines exist whatever the setup; the service gets only those
+// that the setup names.
 class AgentServiceFixture {
 public:
-    explicit AgentServiceFixture(ApprovalAuthority authority = ApprovalAuthority::untrustedAgent);
+    explicit AgentServiceFixture(AgentServiceSetup setup = {},
+                                 Calendar calendar = Calendar::fixed("Europe/Berlin",
+                                                                     Calendar::monday));
+    explicit AgentServiceFixture(ApprovalAuthority authority)
+        : AgentServiceFixture(AgentServiceSetup{.authority = authority}) {}
 
-    // Saves `state` as the stored document (its revision included).
+    // Saves `state` as the stored document (its revision included), and lets
+    // the blocking engine take its groups and session, as a program does when
+    // it starts.
     void seed(const PersistedState& state);
     // The document as stored now.
     PersistedState stored() const;
@@ -30,8 +56,15 @@ public:
 
     TemporaryDirectory dir;
     std::filesystem::path stateFile;
-    TaskStore store;
-    AgentCommandService service;
+    std::shared_ptr<TaskStore> store;
+    std::shared_ptr<TaskSessionEngine> sessions;
+    RecommendationEngine recommendations;
+    std::shared_ptr<FakeBlockingEngine> blocker = std::make_shared<FakeBlockingEngine>();
+    std::shared_ptr<SessionEngine> blocking;
+    std::shared_ptr<FocusCoordinator> focusCoordinator;
+    std::shared_ptr<FakeReminderScheduler> scheduler = std::make_shared<FakeReminderScheduler>();
+    std::optional<ReminderCoordinator> reminders;
+    std::unique_ptr<AgentCommandService> service;
 };
 
 // A stored task with fixed times, for seeding.

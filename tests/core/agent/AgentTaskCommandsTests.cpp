@@ -244,13 +244,13 @@ TEST(AgentTaskCommandsTests, CreateQueuesTheTaskAfterTheOpenTasksOfItsDay) {
         EXPECT_EQ(fixture.stored().tasks.back().manualPosition, c.position);
     }
 
-    // No position follows the largest one: a clean failure, nothing saved.
+    // No position follows the largest one: the new task shares it instead of
+    // overflowing, and the queue orders the two by priority and creation time.
     AgentServiceFixture fixture;
     const FocusTask last = on(day, INT64_MAX, TaskStatus::pending);
     fixture.seed(stateWith(3, {last}));
-    EXPECT_EQ(fixture.run(create(R"("title":"New","planned_day":"2026-03-09")", 3)),
-              error("operation_failed", "The command could not be completed."));
-    EXPECT_EQ(fixture.stored(), stateWith(3, {last}));
+    ASSERT_TRUE(fixture.execute(create(R"("title":"New","planned_day":"2026-03-09")", 3)).ok);
+    EXPECT_EQ(fixture.stored().tasks.back().manualPosition, INT64_MAX);
 }
 
 TEST(AgentTaskCommandsTests, UpdateWithOnlyTheTaskStillRecordsAChange) {

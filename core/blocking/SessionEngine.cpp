@@ -1,0 +1,318 @@
+#include "SessionEngine.h"
+
+#include "blocking/DomainRules.h"
+
+#include <cmath>
+#include <utility>
+
+namespace kestrelane {
+
+namespace {
+
+// The domain texts of the group's enabled rules, in rule order. The group's own
+// switch plays no part.
+std::vector<std::string> enabledDomains(const DomainGroup& group) {
+    std::vector<std::string> domains;
+    for (const DomainRule& rule : group.rules) {
+        if (rule.isEnabled) {
+            domains.push_back(rule.domain);
+        }
+    }
+    return domains;
+}
+
+// A session's hosts come from its own copy of the group, so later edits of the
+// groups do not change a running block.
+std::vector<std::string> hostsOf(const BlockSession& session) {
+    return DomainRules::expandedHosts(enabledDomains(session.group));
+}
+
+// At and after its end a session has expired. An end or a `now` that is not a
+// number never counts as expired, so it can neither unlock nor end a session.
+bool hasExpired(const BlockSession& session, Instant now) {
+    return now >= session.endsAt;
+}
+
+std::string messageOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) {
+        return own->message();
+    }
+    return error.what();
+}
+
+} // namespace
+
+SessionEngine::SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> blocker)
+    : groups_{DomainGroup::socialDistractions()}, store_(std::move(store)),
+      blocker_(std::move(blocker)) {}
+
+void SessionEngine::start(const DomainGroup& group, double duration, SessionMode mode,
+                          Instant now) {
+    // Written so that not-a-number fails too; infinity could not be stored.
+    if (!(minimumDuration <= duration) || !std::isfinite(duration)) {
+        throw SessionError::invalidDuration();
+    }
+    const std::vector<std::string> domains = enabledDomains(group);
+    if (domains.empty()) {
+        throw SessionError::noEnabledDomains();
+    }
+    const std::vector<std::string> hosts = DomainRules::expandedHosts(domains);
+
+    BlockSession session{Uuid::random(),      group, mode, now, now.advanced(duration),
+                         SessionState::active};
+    if (!session.endsAt.isFinite()) {
+        throw SessionError::invalidDuration();
+    }
+
+    store_.updateAtomically([&](PersistedState& state) {
+        // Only the stored session guards against a second one: it may have
+        // been started by the other program, or have expired unfinished.
+        if (state.activeSession) {
+            throw SessionError::alreadyActive();
+        }
+        if (groupsAreTheUsers_) {
+            state.groups = groups_;
+        }
+        state.activeSession = session;
+    });
+
+    // Published before the block is written so the session shows while the
+    // administrator prompt is open.
+    publishSession(session);
+    try {
+        blocker_->apply(hosts);
+    } catch (...) {
+        try {
+            clearStoredSession(session.id);
+        } catch (...) {
+            // The stored session then refuses later starts until a recovery
+            // publishes and finishes it; the caller needs the apply error.
+        }
+        publishSession(std::nullopt);
+        publishStatus(ProtectionStatus::off);
+        throw;
+    }
+    publishStatus(ProtectionStatus::active);
+    publishError(std::nullopt);
+    if (onSessionChanged) {
+        onSessionChanged(session);
+    }
+}
+
+void SessionEngine::endFlexible(Instant now) {
+    if (!activeSession_) {
+        return;
+    }
+    if (activeSession_->mode == SessionMode::strict && !hasExpired(*activeSession_, now)) {
+        throw SessionError::strictSessionLocked();
+    }
+    finishSession();
+}
+
+bool SessionEngine::endIfFlexible(Instant now) {
+    if (!activeSession_) {
+        return false;
+    }
+    if (activeSession_->mode == SessionMode::strict && !hasExpired(*activeSession_, now)) {
+        return false;
+    }
+    finishSession();
+    return true;
+}
+
+void SessionEngine::tick(Instant now) {
+    if (!activeSession_ || !hasExpired(*activeSession_, now)) {
+        return;
+    }
+    try {
+        finishSession();
+    } catch (const std::exception& error) {
+        markAttention(error);
+    }
+}
+
+double SessionEngine::remainingTime(Instant now) const {
+    if (!activeSession_) {
+        return 0;
+    }
+    const double remaining = activeSession_->endsAt.secondsSince(now);
+    return remaining > 0 ? remaining : 0;
+}
+
+void SessionEngine::finishSession() {
+    if (!activeSession_) {
+        return;
+    }
+    const Uuid id = activeSession_->id;
+    blocker_->remove();
+    clearStoredSession(id);
+    publishSession(std::nullopt);
+    publishStatus(ProtectionStatus::off);
+    publishError(std::nullopt);
+    if (onSessionChanged) {
+        onSessionChanged(std::nullopt);
+    }
+}
+
+void SessionEngine::markAttention(const std::exception& error) {
+    const std::string message = messageOf(error);
+    std::optional<BlockSession> marked = activeSession_;
+    if (marked) {
+        marked->state = SessionState::attentionRequired;
+        publishSession(marked);
+    }
+    publishStatus(ProtectionStatus::attentionRequired);
+    publishError(message);
+    if (marked) {
+        try {
+            storeSession(*marked);
+        } catch (...) {
+            // The attention state is already visible; a store failure adds
+            // nothing the user could act on.
+        }
+    }
+}
+
+void SessionEngine::recover(Instant now) {
+    PersistedState stored;
+    try {
+        stored = store_.load();
+    } catch (const std::exception& error) {
+        markAttention(error);
+        return;
+    }
+    takeStoredGroupsAndSession(stored);
+    if (!activeSession_) {
+        publishStatus(ProtectionStatus::off);
+        return;
+    }
+    if (hasExpired(*activeSession_, now)) {
+        try {
+            finishSession();
+        } catch (const std::exception& error) {
+            markAttention(error);
+        }
+        return;
+    }
+    try {
+        const std::vector<std::string> hosts = hostsOf(*activeSession_);
+        if (blocker_->status(hosts) != BlockingStatus::active) {
+            blocker_->apply(hosts);
+        }
+    } catch (const std::exception& error) {
+        markAttention(error);
+        return;
+    }
+    publishStatus(ProtectionStatus::active);
+    const BlockSession session = *activeSession_;
+    try {
+        storeSession(session);
+    } catch (const std::exception& error) {
+        markAttention(error);
+        return;
+    }
+    if (onSessionChanged) {
+        onSessionChanged(session);
+    }
+}
+
+void SessionEngine::retryProtection() {
+    if (!activeSession_) {
+        return;
+    }
+    try {
+        blocker_->apply(hostsOf(*activeSession_));
+    } catch (const std::exception& error) {
+        markAttention(error);
+        return;
+    }
+    publishStatus(ProtectionStatus::active);
+    publishError(std::nullopt);
+    try {
+        storeSession(*activeSession_);
+    } catch (const std::exception& error) {
+        markAttention(error);
+    }
+}
+
+void SessionEngine::loadPersistedState() {
+    const PersistedState stored = store_.load();
+    takeStoredGroupsAndSession(stored);
+    // Stored but unexamined: nothing here looks at the hosts file.
+    publishStatus(activeSession_ ? ProtectionStatus::attentionRequired : ProtectionStatus::off);
+}
+
+void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
+    store_.updateAtomically([&](PersistedState& state) {
+        // Only the stored mode counts: a strict session keeps the domains
+        // locked until it is finished, even after its end time.
+        if (state.activeSession && state.activeSession->mode == SessionMode::strict) {
+            throw SessionError::strictSessionLocked();
+        }
+        state.groups = groups;
+    });
+    groupsAreTheUsers_ = true;
+    publishGroups(std::move(groups));
+}
+
+std::optional<DomainGroup> SessionEngine::group(const Uuid& id) const {
+    for (const DomainGroup& candidate : groups_) {
+        if (candidate.id == id) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void SessionEngine::takeStoredGroupsAndSession(const PersistedState& state) {
+    // An empty stored list shows the seeded group; the document keeps its
+    // empty list until something is stored deliberately.
+    publishGroups(state.groups.empty() ? std::vector<DomainGroup>{DomainGroup::socialDistractions()}
+                                       : state.groups);
+    groupsAreTheUsers_ = true;
+    publishSession(state.activeSession);
+}
+
+void SessionEngine::storeSession(const BlockSession& session) const {
+    store_.updateAtomically([&](PersistedState& state) {
+        if (state.activeSession && state.activeSession->id == session.id) {
+            state.activeSession = session;
+        }
+    });
+}
+
+void SessionEngine::clearStoredSession(const Uuid& id) const {
+    store_.updateAtomically([&](PersistedState& state) {
+        if (state.activeSession && state.activeSession->id == id) {
+            state.activeSession.reset();
+        }
+    });
+}
+
+void SessionEngine::publishGroups(std::vector<DomainGroup> groups) {
+    groups_ = std::move(groups);
+    notify(Field::groups);
+}
+
+void SessionEngine::publishSession(std::optional<BlockSession> session) {
+    activeSession_ = std::move(session);
+    notify(Field::activeSession);
+}
+
+void SessionEngine::publishStatus(ProtectionStatus status) {
+    protectionStatus_ = status;
+    notify(Field::protectionStatus);
+}
+
+void SessionEngine::publishError(std::optional<std::string> message) {
+    lastError_ = std::move(message);
+    notify(Field::lastError);
+}
+
+void SessionEngine::notify(Field field) {
+    if (onChange) {
+        onChange(field);
+    }
+}
+
+} // namespace kestrelane

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "blocking/BlockingEngine.h"
+#include "blocking/ProtectionStatus.h"
+#include "blocking/SessionError.h"
+#include "model/BlockSession.h"
+#include "model/DomainGroup.h"
+#include "store/LocalStore.h"
+#include "support/Instant.h"
+#include "support/Uuid.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+// Runs at most one website-blocking session over one domain group: stores it in
+// the state document (locked updates that leave the revision alone), writes and
+// removes its hosts through the blocking backend, ends it at its end time or
+// early where its mode allows, and turns failures met while expiring, recovering
+// or re-applying into one visible attention state.
+//
+// Synchronous and single-threaded: one thread owns the engine and calls every
+// operation; backend calls block that thread (the administrator prompt
+// included). The published values are plain copyable values; `onChange` tells
+// observers after each assignment, also when the value did not change.
+class SessionEngine {
+public:
+    // The published values, as named to `onChange`.
+    enum class Field { groups, activeSession, protectionStatus, lastError };
+
+    using ChangeObserver = std::function<void(Field)>;
+    using SessionChanged = std::function<void(const std::optional<BlockSession>&)>;
+
+    // The shortest session that may be started, in seconds.
+    static constexpr double minimumDuration = 60;
+
+    // Reads nothing and touches no file. `blocker` must not be null.
+    SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> blocker);
+
+    SessionEngine(const SessionEngine&) = delete;
+    SessionEngine& operator=(const SessionEngine&) = delete;
+
+    // Initially the seeded group alone; the stored groups after a recovery or a
+    // load, the given ones after replaceGroups.
+    const std::vector<DomainGroup>& groups() const { return groups_; }
+    // The session this engine runs (not necessarily the stored one).
+    const std::optional<BlockSession>& activeSession() const { return activeSession_; }
+    ProtectionStatus protectionStatus() const { return protectionStatus_; }
+    // The user-facing message of the last protection failure.
+    const std::optional<std::string>& lastError() const { return lastError_; }
+
+    // Called after every assignment of a published value.
+    ChangeObserver onChange;
+    // Called with the new session after a successful start or recovery, and with
+    // none after a session was finished. Must return at once and must not call
+    // back into the engine.
+    SessionChanged onSessionChanged;
+
+    // Starts a session of `duration` seconds (at least one minute; not a number
+    // and infinity are refused) over `group`'s enabled rules. Throws
+    // SessionError (invalidDuration, noEnabledDomains, alreadyActive while any
+    // session is stored, whatever its end), DomainRuleError, the store's errors,
+    // or the backend's error, after taking the stored session back out. Stores
+    // the engine's groups with the session only once they were loaded or
+    // replaced; before that the stored groups are kept.
+    void start(const DomainGroup& group, double duration, SessionMode mode, Instant now);
+
+    // Finishes the session unless it is strict and still running
+    // (strictSessionLocked). Without a session it does nothing. Errors of
+    // finishing are thrown; the attention state is not entered.
+    void endFlexible(Instant now);
+    // Finishes a flexible or expired session and returns true; returns false
+    // without a session or while a strict one runs.
+    bool endIfFlexible(Instant now);
+
+    // Finishes the session once `now` reaches its end; a failure becomes the
+    // attention state and the next tick tries again. Never throws.
+    void tick(Instant now);
+
+    // Seconds from `now` to the session's end; 0 without a session, after its
+    // end, or when `now` is not a number.
+    double remainingTime(Instant now) const;
+
+    // Takes the stored groups and session, finishes an expired session, and
+    // otherwise makes sure the session's block is exactly in force, applying it
+    // when it is not. Failures become the attention state. Never throws.
+    void recover(Instant now);
+
+    // Applies the published session's block again (no status check first).
+    // Failures become the attention state. Never throws.
+    void retryProtection();
+
+    // Takes the stored groups and session without touching the hosts file;
+    // status attentionRequired while a session is stored (its block was not
+    // examined). Throws the store's errors, changing nothing.
+    void loadPersistedState();
+
+    // Stores and publishes `groups` as given; refused with strictSessionLocked
+    // while a strict session is stored, even after its end. Throws the store's
+    // errors; the published groups change only after the save.
+    void replaceGroups(std::vector<DomainGroup> groups);
+
+    // The first published group with this identifier.
+    std::optional<DomainGroup> group(const Uuid& id) const;
+
+private:
+    void finishSession();
+    void markAttention(const std::exception& error);
+
+    void publishGroups(std::vector<DomainGroup> groups);
+    void publishSession(std::optional<BlockSession> session);
+    void publishStatus(ProtectionStatus status);
+    void publishError(std::optional<std::string> message);
+    void notify(Field field);
+
+    // Locked updates under the rule that only a stored session carrying the
+    // same identifier is replaced or cleared.
+    void storeSession(const BlockSession& session) const;
+    void clearStoredSession(const Uuid& id) const;
+
+    void takeStoredGroupsAndSession(const PersistedState& state);
+
+    std::vector<DomainGroup> groups_;
+    std::optional<BlockSession> activeSession_;
+    ProtectionStatus protectionStatus_ = ProtectionStatus::off;
+    std::optional<std::string> lastError_;
+
+    LocalStore store_;
+    std::shared_ptr<BlockingEngine> blocker_;
+    // Whether `groups_` came from the document or from replaceGroups. Until
+    // then they are only the seeded default and must not be stored over the
+    // user's groups.
+    bool groupsAreTheUsers_ = false;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,123 @@
+#include "FocusCoordinator.h"
+
+#include "blocking/SessionError.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace kestrelane {
+
+namespace {
+
+// The user-facing text of the exception being handled.
+std::string currentErrorMessage() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+} // namespace
+
+FocusCoordinator::FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
+                                   std::shared_ptr<SessionEngine> blocking)
+    : tasks_(std::move(tasks)), blocking_(std::move(blocking)) {
+    if (!tasks_ || !blocking_) {
+        throw std::invalid_argument("FocusCoordinator needs both engines");
+    }
+}
+
+TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
+                                          const std::optional<DomainGroup>& blockingGroup,
+                                          double duration, SessionMode mode, Instant now,
+                                          std::int64_t revision) {
+    const TaskStoreSnapshot started = tasks_->start(taskID, now, revision);
+    if (!blockingGroup) {
+        publishLastError(std::nullopt);
+        return started;
+    }
+    try {
+        blocking_->start(*blockingGroup, duration, mode, now);
+    } catch (...) {
+        const std::string message = currentErrorMessage();
+        // Undone against the start's own revision, not the caller's. Should
+        // another writer have moved it meanwhile, the task stays active; the
+        // caller still learns why blocking failed.
+        try {
+            tasks_->cancelStart(taskID, now, started.revision);
+        } catch (...) {
+        }
+        publishLastError(message);
+        throw;
+    }
+    publishLastError(std::nullopt);
+    // Fresh, so that it holds the stored session.
+    return tasks_->snapshot();
+}
+
+TaskStoreSnapshot FocusCoordinator::pause(Instant now, std::int64_t revision) {
+    refuseWhileStrictSessionRuns(now);
+    return endFlexibleSessionAfter(tasks_->pause(now, revision), now);
+}
+
+TaskStoreSnapshot FocusCoordinator::skip(Instant now, std::int64_t revision) {
+    refuseWhileStrictSessionRuns(now);
+    return endFlexibleSessionAfter(tasks_->skip(now, revision), now);
+}
+
+TaskStoreSnapshot FocusCoordinator::complete(Instant now, std::int64_t revision) {
+    return endFlexibleSessionAfter(tasks_->complete(now, revision), now);
+}
+
+void FocusCoordinator::recover(Instant now) {
+    tasks_->recover(now);
+    blocking_->recover(now);
+    const TaskStoreSnapshot current = tasks_->snapshot();
+    for (const FocusTask& task : current.state.tasks) {
+        if (task.status != TaskStatus::active) {
+            continue;
+        }
+        if (task.blockingGroupID && !blocking_->activeSession()) {
+            publishLastError(protectionNotActiveMessage);
+            return;
+        }
+        break;
+    }
+    publishLastError(blocking_->lastError());
+}
+
+void FocusCoordinator::refuseWhileStrictSessionRuns(Instant now) const {
+    const std::optional<BlockSession>& session = blocking_->activeSession();
+    // A strict session whose end is reached no longer holds the task. Written
+    // so that a `now` that is not a number never unlocks one.
+    if (session && session->mode == SessionMode::strict && !(now >= session->endsAt)) {
+        throw SessionError::strictSessionLocked();
+    }
+}
+
+TaskStoreSnapshot FocusCoordinator::endFlexibleSessionAfter(const TaskStoreSnapshot& changed,
+                                                            Instant now) {
+    blocking_->endIfFlexible(now);
+    // Ending a session leaves the revision alone; a different one means that
+    // another writer changed the tasks meanwhile, and its state is the news.
+    TaskStoreSnapshot fresh = tasks_->snapshot();
+    if (fresh.revision == changed.revision) {
+        return changed;
+    }
+    return fresh;
+}
+
+void FocusCoordinator::publishLastError(std::optional<std::string> message) {
+    lastError_ = std::move(message);
+    if (onChange) {
+        onChange();
+    }
+}
+
+} // namespace kestrelane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "blocking/SessionEngine.h"
+#include "model/BlockSession.h"
+#include "model/DomainGroup.h"
+#include "planning/TaskSessionEngine.h"
+#include "store/TaskStore.h"
+#include "support/Instant.h"
+#include "support/Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// Ties the task focus timer to website blocking: starting a task that names a
+// group starts a blocking session over it (and undoes the task start when the
+// session cannot start); pausing, skipping or completing the active task ends
+// a flexible or expired session; recovery reports an active task that expects
+// blocking while none runs. Task changes go through the task focus engine,
+// blocking changes through the session engine; errors of both pass through.
+//
+// Synchronous and single-threaded, on the thread that owns both engines.
+// `onChange` is called after every assignment of `lastError`.
+class FocusCoordinator {
+public:
+    using ChangeObserver = std::function<void()>;
+
+    static constexpr const char* protectionNotActiveMessage =
+        "The active task expects website blocking, but protection is not active.";
+
+    // Neither engine may be null; the composing program owns them.
+    FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
+                     std::shared_ptr<SessionEngine> blocking);
+
+    FocusCoordinator(const FocusCoordinator&) = delete;
+    FocusCoordinator& operator=(const FocusCoordinator&) = delete;
+
+    // The last coordination problem as a user-facing message.
+    const std::optional<std::string>& lastError() const { return lastError_; }
+
+    ChangeObserver onChange;
+
+    // Starts the task and, with a group, a blocking session of `duration`
+    // seconds in `mode`. When the session cannot start, the task start is
+    // undone (back to pending, against the start's revision; a failure of the
+    // undo is ignored), `lastError` takes the failure's message and the
+    // failure is thrown. A failing task start is thrown and changes nothing
+    // here. Returns the snapshot after the start (a fresh one with blocking).
+    TaskStoreSnapshot start(const Uuid& taskID, const std::optional<DomainGroup>& blockingGroup,
+                            double duration, SessionMode mode, Instant now, std::int64_t revision);
+
+    // Pause and skip are refused with SessionError::strictSessionLocked while a
+    // strict session runs (before its end). Each of the three then changes the
+    // active task and ends the running session if it is flexible or expired; a
+    // failure of that ending is thrown although the task change stays saved.
+    // They return the task change's snapshot, or a fresh one when another
+    // writer moved the revision meanwhile. `lastError` is left alone.
+    TaskStoreSnapshot pause(Instant now, std::int64_t revision);
+    TaskStoreSnapshot skip(Instant now, std::int64_t revision);
+    // A strict session does not prevent completing; it keeps running.
+    TaskStoreSnapshot complete(Instant now, std::int64_t revision);
+
+    // Recovers both engines, then sets `lastError` to protectionNotActiveMessage
+    // when the first active task names a group while no session runs, else to
+    // the session engine's lastError. Never throws.
+    void recover(Instant now);
+
+private:
+    void refuseWhileStrictSessionRuns(Instant now) const;
+    TaskStoreSnapshot endFlexibleSessionAfter(const TaskStoreSnapshot& changed, Instant now);
+    void publishLastError(std::optional<std::string> message);
+
+    std::optional<std::string> lastError_;
+    std::shared_ptr<TaskSessionEngine> tasks_;
+    std::shared_ptr<SessionEngine> blocking_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,249 @@
+#include "TaskSessionEngine.h"
+
+#include "planning/PlannerEngine.h"
+#include "support/CheckedMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr const char* startAction = "task.start";
+constexpr const char* pauseAction = "task.pause";
+constexpr const char* skipAction = "task.skip";
+constexpr const char* completeAction = "task.complete";
+constexpr const char* cancelStartAction = "task.start.cancel";
+
+// The first task with this identifier, or null.
+template <class Tasks>
+auto findTask(Tasks& tasks, const Uuid& id) -> decltype(&tasks.front()) {
+    for (auto& task : tasks) {
+        if (task.id == id) {
+            return &task;
+        }
+    }
+    return nullptr;
+}
+
+// The active task `id` inside a transaction; the pre-read found it active, but
+// the other program may have changed it since.
+FocusTask& stillActiveTask(PersistedState& state, const Uuid& id) {
+    FocusTask* task = findTask(state.tasks, id);
+    if (task == nullptr || task->status != TaskStatus::active) {
+        throw TaskSessionError::noActiveTask();
+    }
+    return *task;
+}
+
+// Adds the running segment to the focused seconds and stops it. A segment that
+// did not last a positive, finite time (a start after `now`, a clock or file
+// gone wrong) adds nothing, and a total that would stop being finite keeps the
+// old one: the state file cannot hold infinities, and refusing would leave the
+// task stuck in its state for good.
+void closeRunningSegment(FocusTask& task, Instant now) {
+    if (!task.activeSegmentStartedAt) {
+        return;
+    }
+    const double length = now.secondsSince(*task.activeSegmentStartedAt);
+    if (std::isfinite(length) && length > 0) {
+        const double total = task.accumulatedFocusSeconds + length;
+        if (std::isfinite(total)) {
+            task.accumulatedFocusSeconds = total;
+        }
+    }
+    task.activeSegmentStartedAt.reset();
+}
+
+} // namespace
+
+TaskSessionEngine::TaskSessionEngine(std::shared_ptr<TaskStore> store, Calendar calendar)
+    : store_(std::move(store)), calendar_(std::move(calendar)) {
+    if (!store_) {
+        throw std::invalid_argument("TaskSessionEngine needs a task store");
+    }
+}
+
+TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
+                                           std::int64_t expectedRevision) {
+    TaskStoreSnapshot result = store_->transact(
+        expectedRevision, MutationSource::app, startAction, taskID, now,
+        [&](PersistedState& state) {
+            const bool anotherActive =
+                std::any_of(state.tasks.begin(), state.tasks.end(), [&](const FocusTask& t) {
+                    return t.id != taskID && t.status == TaskStatus::active;
+                });
+            if (anotherActive) {
+                throw TaskSessionError::anotherTaskActive();
+            }
+            FocusTask* task = findTask(state.tasks, taskID);
+            if (task == nullptr) {
+                throw TaskSessionError::taskNotFound();
+            }
+            if (task->status != TaskStatus::pending && task->status != TaskStatus::paused) {
+                throw TaskSessionError::invalidState();
+            }
+            task->status = TaskStatus::active;
+            if (!task->startedAt) {
+                task->startedAt = now;
+            }
+            task->activeSegmentStartedAt = now;
+            task->updatedAt = now;
+        });
+    publishActiveTaskID(taskID);
+    publishNextTaskID(std::nullopt);
+    publishLastError(std::nullopt);
+    return result;
+}
+
+TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRevision) {
+    const Uuid id = currentActiveTaskID();
+    TaskStoreSnapshot result = store_->transact(expectedRevision, MutationSource::app, pauseAction,
+                                                id, now, [&](PersistedState& state) {
+                                                    FocusTask& task = stillActiveTask(state, id);
+                                                    if (!task.activeSegmentStartedAt) {
+                                                        throw TaskSessionError::noActiveTask();
+                                                    }
+                                                    closeRunningSegment(task, now);
+                                                    task.status = TaskStatus::paused;
+                                                    task.updatedAt = now;
+                                                });
+    publishActiveTaskID(std::nullopt);
+    return result;
+}
+
+TaskStoreSnapshot TaskSessionEngine::resume(Instant now, std::int64_t expectedRevision) {
+    const TaskStoreSnapshot current = store_->snapshot();
+    const auto paused =
+        std::find_if(current.state.tasks.begin(), current.state.tasks.end(),
+                     [](const FocusTask& t) { return t.status == TaskStatus::paused; });
+    if (paused == current.state.tasks.end()) {
+        throw TaskSessionError::noActiveTask();
+    }
+    return start(paused->id, now, expectedRevision);
+}
+
+TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevision) {
+    const Uuid id = currentActiveTaskID();
+    TaskStoreSnapshot result = store_->transact(
+        expectedRevision, MutationSource::app, skipAction, id, now, [&](PersistedState& state) {
+            FocusTask& task = stillActiveTask(state, id);
+            const auto skips = checkedAdd(task.skipCount, 1);
+            if (!skips) {
+                throw TaskSessionError::invalidState();
+            }
+            closeRunningSegment(task, now);
+            task.status = TaskStatus::pending;
+            task.skipCount = *skips;
+            task.lastSkippedAt = now;
+            task.updatedAt = now;
+            // Counted over the list as changed so far, the skipped task with its
+            // own old position included: it goes behind its day's open tasks.
+            task.manualPosition =
+                PlannerEngine::nextManualPosition(state.tasks, task.plannedDay, task.priority);
+        });
+    publishActiveTaskID(std::nullopt);
+    return result;
+}
+
+TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expectedRevision) {
+    const Uuid id = currentActiveTaskID();
+    TaskStoreSnapshot result = store_->transact(
+        expectedRevision, MutationSource::app, completeAction, id, now, [&](PersistedState& state) {
+            FocusTask& task = stillActiveTask(state, id);
+            closeRunningSegment(task, now);
+            task.status = TaskStatus::completed;
+            task.completedAt = now;
+            task.updatedAt = now;
+        });
+    publishActiveTaskID(std::nullopt);
+
+    std::optional<LocalDay> day;
+    if (const FocusTask* completed = findTask(result.state.tasks, id);
+        completed != nullptr && completed->plannedDay) {
+        day = completed->plannedDay;
+    } else {
+        day = LocalDay::containing(now, calendar_);
+    }
+    std::optional<Uuid> next;
+    if (day) {
+        if (const auto task = PlannerEngine::nextTask(result.state.tasks, *day, now, calendar_)) {
+            next = task->id;
+        }
+    }
+    publishNextTaskID(next);
+    return result;
+}
+
+TaskStoreSnapshot TaskSessionEngine::cancelStart(const Uuid& taskID, Instant now,
+                                                 std::int64_t expectedRevision) {
+    TaskStoreSnapshot result =
+        store_->transact(expectedRevision, MutationSource::app, cancelStartAction, taskID, now,
+                         [&](PersistedState& state) {
+                             FocusTask* task = findTask(state.tasks, taskID);
+                             if (task == nullptr || task->status != TaskStatus::active) {
+                                 throw TaskSessionError::taskNotFound();
+                             }
+                             // The running segment is dropped, not counted: the start is undone.
+                             task->status = TaskStatus::pending;
+                             task->activeSegmentStartedAt.reset();
+                             task->startedAt.reset();
+                             task->updatedAt = now;
+                         });
+    publishActiveTaskID(std::nullopt);
+    return result;
+}
+
+void TaskSessionEngine::recover(Instant /*now*/) {
+    const TaskStoreSnapshot current = store_->snapshot();
+    std::optional<Uuid> running;
+    for (const FocusTask& task : current.state.tasks) {
+        if (task.status == TaskStatus::active && task.activeSegmentStartedAt) {
+            running = task.id;
+            break;
+        }
+    }
+    publishActiveTaskID(running);
+    publishLastError(std::nullopt);
+}
+
+TaskStoreSnapshot TaskSessionEngine::snapshot() {
+    return store_->snapshot();
+}
+
+Uuid TaskSessionEngine::currentActiveTaskID() {
+    const TaskStoreSnapshot current = store_->snapshot();
+    for (const FocusTask& task : current.state.tasks) {
+        if (task.status == TaskStatus::active) {
+            publishActiveTaskID(task.id);
+            return task.id;
+        }
+    }
+    throw TaskSessionError::noActiveTask();
+}
+
+void TaskSessionEngine::publishActiveTaskID(std::optional<Uuid> id) {
+    activeTaskID_ = std::move(id);
+    notify(Field::activeTaskID);
+}
+
+void TaskSessionEngine::publishNextTaskID(std::optional<Uuid> id) {
+    nextTaskID_ = std::move(id);
+    notify(Field::nextTaskID);
+}
+
+void TaskSessionEngine::publishLastError(std::optional<std::string> message) {
+    lastError_ = std::move(message);
+    notify(Field::lastError);
+}
+
+void TaskSessionEngine::notify(Field field) {
+    if (onChange) {
+        onChange(field);
+    }
+}
+
+} // namespace kestrelane

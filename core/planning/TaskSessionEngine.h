@@ -1,0 +1,101 @@
+#pragma once
+
+#include "planning/TaskSessionError.h"
+#include "store/TaskStore.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+#include "support/Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// The focus timer of the planner: moves one task at a time through start,
+// pause, resume, skip and complete, counts the seconds spent on it, and undoes a
+// start on request. It keeps no task data: each change is one task-store
+// transaction against the caller's expected revision, recorded with the source
+// "app" whoever asked for it, and returns the snapshot after the change.
+//
+// Synchronous and single-threaded: one thread owns the engine. The published
+// values are plain copyable values; `onChange` tells observers after each
+// assignment, also when the value did not change.
+class TaskSessionEngine {
+public:
+    // The published values, as named to `onChange`.
+    enum class Field { activeTaskID, nextTaskID, lastError };
+
+    using ChangeObserver = std::function<void(Field)>;
+
+    // `store` must not be null; it is shared with the other engines of the
+    // program. `calendar` decides "today" for the suggestion after a completion.
+    TaskSessionEngine(std::shared_ptr<TaskStore> store, Calendar calendar);
+
+    TaskSessionEngine(const TaskSessionEngine&) = delete;
+    TaskSessionEngine& operator=(const TaskSessionEngine&) = delete;
+
+    // The task whose timer the engine last found or made running.
+    const std::optional<Uuid>& activeTaskID() const { return activeTaskID_; }
+    // The task suggested for work after the last completion.
+    const std::optional<Uuid>& nextTaskID() const { return nextTaskID_; }
+    // Cleared by a successful start and by recover(); nothing here sets it.
+    const std::optional<std::string>& lastError() const { return lastError_; }
+
+    // Called after every assignment of a published value.
+    ChangeObserver onChange;
+
+    // Makes a pending or paused task active with a new focus segment from
+    // `now` ("task.start"). Throws TaskSessionError (anotherTaskActive while
+    // any other task is active, then taskNotFound, then invalidState) or the
+    // store's errors, the revision conflict first.
+    TaskStoreSnapshot start(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
+
+    // The operations below act on the first active task in stored order, found
+    // in an unlocked read before the transaction: without one they throw
+    // noActiveTask before any revision is compared.
+
+    // Closes the running segment and pauses the task ("task.pause"); an active
+    // task without a running segment cannot be paused (noActiveTask).
+    TaskStoreSnapshot pause(Instant now, std::int64_t expectedRevision);
+    // Starts the first paused task in stored order ("task.start"); noActiveTask
+    // when no task is paused.
+    TaskStoreSnapshot resume(Instant now, std::int64_t expectedRevision);
+    // Closes a running segment and puts the task back to pending at the end of
+    // its day's open tasks, counting the skip ("task.skip"). A skip count that
+    // cannot grow any further fails with invalidState and saves nothing.
+    TaskStoreSnapshot skip(Instant now, std::int64_t expectedRevision);
+    // Closes a running segment and completes the task ("task.complete"), then
+    // suggests the next task of its planned day (today when unscheduled).
+    TaskStoreSnapshot complete(Instant now, std::int64_t expectedRevision);
+
+    // Undoes a start: the active task `taskID` becomes pending with its start
+    // time and running segment dropped, its focused time unchanged
+    // ("task.start.cancel"). taskNotFound when it is missing or not active.
+    TaskStoreSnapshot cancelStart(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
+
+    // Re-finds the first active task with a running segment; writes nothing.
+    void recover(Instant now);
+
+    // The store's current snapshot.
+    TaskStoreSnapshot snapshot();
+
+private:
+    Uuid currentActiveTaskID();
+
+    void publishActiveTaskID(std::optional<Uuid> id);
+    void publishNextTaskID(std::optional<Uuid> id);
+    void publishLastError(std::optional<std::string> message);
+    void notify(Field field);
+
+    std::optional<Uuid> activeTaskID_;
+    std::optional<Uuid> nextTaskID_;
+    std::optional<std::string> lastError_;
+
+    std::shared_ptr<TaskStore> store_;
+    Calendar calendar_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,683 @@
+#include "blocking/DomainRules.h"
+#include "blocking/SessionEngine.h"
+#include "core/blocking/FakeBlockingEngine.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrelane {
+namespace {
+
+using testing::FakeBlockingEngine;
+using testing::TemporaryDirectory;
+using Op = FakeBlockingEngine::Operation;
+using Field = SessionEngine::Field;
+
+constexpr Instant t0(800'000'000);
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+const std::string cancelledMessage = BlockingError::authorizationCancelled().message();
+const std::string strictMessage = SessionError::strictSessionLocked().message();
+
+DomainGroup workGroup() {
+    return {Uuid::random(),
+            "Work",
+            {{Uuid::random(), "news.com", true},
+             {Uuid::random(), "video.com", false},
+             {Uuid::random(), "chat.com", true}},
+            true};
+}
+
+std::vector<std::string> hostsOf(const DomainGroup& group) {
+    std::vector<std::string> domains;
+    for (const DomainRule& rule : group.rules) {
+        if (rule.isEnabled) {
+            domains.push_back(rule.domain);
+        }
+    }
+    return DomainRules::expandedHosts(domains);
+}
+
+BlockSession sessionEnding(Instant endsAt, SessionMode mode, DomainGroup group = workGroup()) {
+    return {Uuid::random(),         std::move(group), mode,
+            endsAt.advanced(-1500), endsAt,           SessionState::active};
+}
+
+// The user-facing message of the error `body` throws, or "(nothing thrown)".
+template <class Body>
+std::string failure(Body&& body) {
+    try {
+        body();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return "(nothing thrown)";
+}
+
+// One engine over a state file in its own folder, with a fake backend and
+// every callback recorded.
+struct Harness {
+    TemporaryDirectory dir;
+    LocalStore store{dir / "Kestrelane" / "state.json"};
+    std::shared_ptr<FakeBlockingEngine> blocker = std::make_shared<FakeBlockingEngine>();
+    SessionEngine engine{store, blocker};
+    std::vector<std::optional<BlockSession>> sessionChanges;
+    std::vector<Field> notified;
+
+    Harness() {
+        engine.onSessionChanged = [this](const std::optional<BlockSession>& session) {
+            sessionChanges.push_back(session);
+        };
+        engine.onChange = [this](Field field) { notified.push_back(field); };
+    }
+
+    // Writes a document at revision 7 holding these groups and session.
+    void storeDocument(std::vector<DomainGroup> groups, std::optional<BlockSession> session) {
+        PersistedState state;
+        state.groups = std::move(groups);
+        state.activeSession = std::move(session);
+        state.revision = 7;
+        store.save(state);
+    }
+
+    std::optional<BlockSession> storedSession() const { return store.load().activeSession; }
+    std::string fileText() const { return testing::readTextFile(store.url()); }
+    bool stateFileExists() const { return std::filesystem::exists(store.url()); }
+};
+
+TEST(SessionEngineTests, DurationsUnderAMinuteOrNotFiniteAreRefusedBeforeAnythingIsTouched) {
+    struct Case {
+        double duration;
+        Instant now;
+    };
+    const Case cases[] = {
+        {59.9, t0},
+        {0, t0},
+        {-60, t0},
+        {nan, t0},
+        {infinity, t0},
+        {-infinity, t0},
+        // An end that cannot be represented.
+        {std::numeric_limits<double>::max(), Instant(std::numeric_limits<double>::max())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        Harness h;
+        EXPECT_EQ(
+            failure([&] { h.engine.start(workGroup(), c.duration, SessionMode::flexible, c.now); }),
+            "Choose a duration of at least one minute.");
+        EXPECT_FALSE(h.stateFileExists());
+        EXPECT_TRUE(h.blocker->calls.empty());
+        EXPECT_FALSE(h.engine.activeSession());
+        EXPECT_TRUE(h.sessionChanges.empty());
+    }
+
+    Harness h;
+    h.engine.start(workGroup(), 60, SessionMode::strict, t0);
+    ASSERT_TRUE(h.engine.activeSession());
+    EXPECT_EQ(h.engine.activeSession()->endsAt, t0.advanced(60));
+    EXPECT_EQ(h.engine.remainingTime(t0), 60);
+}
+
+TEST(SessionEngineTests, StartNeedsAnEnabledRuleWhateverTheGroupSwitch) {
+    struct Case {
+        const char* name;
+        std::vector<DomainRule> rules;
+        bool groupEnabled;
+        std::string failure;
+    };
+    const std::string none = "Enable at least one domain before starting.";
+    const Case cases[] = {
+        {"rules all off",
+         {{Uuid::random(), "a.com", false}, {Uuid::random(), "b.com", false}},
+         true,
+         none},
+        {"no rules", {}, true, none},
+        {"group off, a rule on", {{Uuid::random(), "a.com", true}}, false, "(nothing thrown)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const DomainGroup group{Uuid::random(), "G", c.rules, c.groupEnabled};
+        EXPECT_EQ(failure([&] { h.engine.start(group, 600, SessionMode::flexible, t0); }),
+                  c.failure);
+        EXPECT_EQ(h.stateFileExists(), c.failure == "(nothing thrown)");
+    }
+
+    Harness h;
+    const DomainGroup invalid{Uuid::random(), "G", {{Uuid::random(), "not a host", true}}, true};
+    EXPECT_THROW(h.engine.start(invalid, 600, SessionMode::flexible, t0), DomainRuleError);
+    EXPECT_FALSE(h.stateFileExists());
+    EXPECT_TRUE(h.blocker->calls.empty());
+}
+
+TEST(SessionEngineTests, StartStoresAndPublishesTheSessionBeforeTheBlockIsWritten) {
+    Harness h;
+    const DomainGroup work = workGroup();
+    h.storeDocument({work}, std::nullopt);
+    h.engine.loadPersistedState();
+    h.notified.clear();
+
+    h.blocker->duringCall = [&](Op) {
+        // The administrator prompt would be open now.
+        ASSERT_TRUE(h.engine.activeSession());
+        EXPECT_EQ(h.storedSession(), h.engine.activeSession());
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+    };
+    h.engine.start(work, 1500, SessionMode::strict, t0);
+
+    ASSERT_TRUE(h.engine.activeSession());
+    const BlockSession session = *h.engine.activeSession();
+    EXPECT_EQ(session.group, work); // disabled rules included
+    EXPECT_EQ(session.mode, SessionMode::strict);
+    EXPECT_EQ(session.startedAt, t0);
+    EXPECT_EQ(session.endsAt, t0.advanced(1500));
+    EXPECT_EQ(session.state, SessionState::active);
+    EXPECT_EQ(h.blocker->calls,
+              (std::vector<FakeBlockingEngine::Call>{{Op::apply, hostsOf(work)}}));
+    EXPECT_EQ(hostsOf(work),
+              (std::vector<std::string>{"chat.com", "www.chat.com", "news.com", "www.news.com"}));
+
+    const PersistedState stored = h.store.load();
+    EXPECT_EQ(stored.activeSession, session);
+    EXPECT_EQ(stored.revision, 7);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    EXPECT_EQ(h.sessionChanges, (std::vector<std::optional<BlockSession>>{session}));
+    EXPECT_EQ(h.notified, (std::vector<Field>{Field::activeSession, Field::protectionStatus,
+                                              Field::lastError}));
+}
+
+TEST(SessionEngineTests, AnyStoredSessionRefusesAStart) {
+    struct Case {
+        const char* name;
+        BlockSession stored;
+    };
+    const Case cases[] = {
+        {"strict, ended an hour ago", sessionEnding(t0.advanced(-3600), SessionMode::strict)},
+        {"flexible, ended a second ago", sessionEnding(t0.advanced(-1), SessionMode::flexible)},
+        // Started by the command-line tool: stored but never published here.
+        {"flexible, running", sessionEnding(t0.advanced(600), SessionMode::flexible)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.storeDocument({workGroup()}, c.stored);
+        const std::string before = h.fileText();
+
+        EXPECT_EQ(failure([&] { h.engine.start(workGroup(), 600, SessionMode::flexible, t0); }),
+                  "A focus session is already active.");
+        EXPECT_EQ(h.fileText(), before);
+        EXPECT_FALSE(std::filesystem::exists(h.store.stateBackupsFolder()));
+        EXPECT_FALSE(h.engine.activeSession());
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_TRUE(h.blocker->calls.empty());
+        EXPECT_TRUE(h.sessionChanges.empty());
+        EXPECT_TRUE(h.notified.empty());
+    }
+}
+
+TEST(SessionEngineTests, AFailedApplyTakesOnlyItsOwnSessionBackOut) {
+    struct Case {
+        const char* name;
+        bool otherSessionStoredDuringPrompt;
+    };
+    for (const Case c : {Case{"own session", false}, Case{"replaced meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        // An earlier protection failure leaves a message behind.
+        testing::writeTextFile(h.store.url(), "not json");
+        h.engine.recover(t0);
+        const std::optional<std::string> earlier = h.engine.lastError();
+        ASSERT_TRUE(earlier);
+        std::filesystem::remove(h.store.url());
+
+        const BlockSession other = sessionEnding(t0.advanced(900), SessionMode::strict);
+        if (c.otherSessionStoredDuringPrompt) {
+            h.blocker->duringCall = [&](Op) {
+                h.store.updateAtomically([&](PersistedState& s) { s.activeSession = other; });
+            };
+        }
+        h.blocker->failNext(Op::apply, BlockingError::authorizationCancelled());
+
+        EXPECT_EQ(failure([&] { h.engine.start(workGroup(), 600, SessionMode::flexible, t0); }),
+                  cancelledMessage);
+        EXPECT_EQ(h.storedSession(),
+                  c.otherSessionStoredDuringPrompt ? std::optional(other) : std::nullopt);
+        EXPECT_FALSE(h.engine.activeSession());
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_EQ(h.engine.lastError(), earlier);
+        EXPECT_TRUE(h.sessionChanges.empty());
+    }
+}
+
+TEST(SessionEngineTests, EndingEarlyFollowsTheModeAndTheEndTime) {
+    struct Case {
+        SessionMode mode;
+        double secondsAfterEnd;
+        bool strictRefusal;
+    };
+    const Case cases[] = {
+        {SessionMode::strict, -1, true},       {SessionMode::strict, 0, false},
+        {SessionMode::strict, 3600, false},    {SessionMode::strict, nan, true},
+        {SessionMode::flexible, -1000, false}, {SessionMode::flexible, 0, false},
+        {SessionMode::flexible, 3600, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool onlyIfFlexible : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (c.mode == SessionMode::strict ? "strict " : "flexible ")
+                         << c.secondsAfterEnd
+                         << (onlyIfFlexible ? " endIfFlexible" : " endFlexible"));
+            Harness h;
+            h.engine.start(workGroup(), 1200, c.mode, t0);
+            const BlockSession session = *h.engine.activeSession();
+            const Instant now = session.endsAt.advanced(c.secondsAfterEnd);
+
+            if (onlyIfFlexible) {
+                EXPECT_EQ(h.engine.endIfFlexible(now), !c.strictRefusal);
+            } else {
+                EXPECT_EQ(failure([&] { h.engine.endFlexible(now); }),
+                          c.strictRefusal ? strictMessage : "(nothing thrown)");
+            }
+
+            if (c.strictRefusal) {
+                EXPECT_EQ(h.engine.activeSession(), session);
+                EXPECT_EQ(h.storedSession(), session);
+                EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+                EXPECT_TRUE(h.blocker->callsOf(Op::remove).empty());
+            } else {
+                EXPECT_FALSE(h.engine.activeSession());
+                EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+                EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 1u);
+                EXPECT_EQ(h.blocker->block, std::nullopt);
+                // Deleted, never stored as completed.
+                EXPECT_EQ(h.fileText().find("activeSession"), std::string::npos);
+                EXPECT_EQ(h.sessionChanges.back(), std::nullopt);
+            }
+        }
+    }
+}
+
+TEST(SessionEngineTests, WithoutAPublishedSessionEndingAndTickingDoNothing) {
+    Harness h;
+    // Stored by the command-line tool; this engine never recovered it.
+    h.storeDocument({workGroup()}, sessionEnding(t0.advanced(-10), SessionMode::flexible));
+
+    EXPECT_NO_THROW(h.engine.endFlexible(t0));
+    EXPECT_FALSE(h.engine.endIfFlexible(t0));
+    h.engine.tick(t0);
+    h.engine.retryProtection();
+    EXPECT_EQ(h.engine.remainingTime(t0), 0);
+    EXPECT_TRUE(h.blocker->calls.empty());
+    EXPECT_TRUE(h.storedSession());
+    EXPECT_TRUE(h.notified.empty());
+}
+
+TEST(SessionEngineTests, FinishingLeavesASessionWithAnotherIdentifierStored) {
+    Harness h;
+    h.engine.start(workGroup(), 600, SessionMode::flexible, t0);
+    const BlockSession other = sessionEnding(t0.advanced(900), SessionMode::strict);
+    h.store.updateAtomically([&](PersistedState& s) { s.activeSession = other; });
+
+    h.engine.endFlexible(t0.advanced(10));
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 1u);
+    EXPECT_EQ(h.storedSession(), other);
+    EXPECT_FALSE(h.engine.activeSession());
+}
+
+TEST(SessionEngineTests, AFailedRemovalIsThrownWhenEndingEarly) {
+    for (const bool onlyIfFlexible : {false, true}) {
+        SCOPED_TRACE(onlyIfFlexible);
+        Harness h;
+        h.engine.start(workGroup(), 600, SessionMode::flexible, t0);
+        const BlockSession session = *h.engine.activeSession();
+        h.blocker->failNext(Op::remove, BlockingError::writeFailed("disk full"));
+
+        EXPECT_EQ(failure([&] {
+                      if (onlyIfFlexible) {
+                          h.engine.endIfFlexible(t0.advanced(5));
+                      } else {
+                          h.engine.endFlexible(t0.advanced(5));
+                      }
+                  }),
+                  "Could not update the hosts file: disk full");
+        EXPECT_EQ(h.engine.activeSession(), session);
+        EXPECT_EQ(h.storedSession(), session);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+        EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    }
+}
+
+TEST(SessionEngineTests, TickFinishesAtTheEndAndRetriesAFailedRemovalOnTheNextTick) {
+    Harness h;
+    h.engine.start(workGroup(), 60, SessionMode::strict, t0);
+    const BlockSession session = *h.engine.activeSession();
+
+    h.engine.tick(t0.advanced(59));
+    EXPECT_TRUE(h.blocker->callsOf(Op::remove).empty());
+
+    const BlockingError failed = BlockingError::writeFailed("disk full");
+    h.blocker->failNext(Op::remove, failed);
+    h.engine.tick(t0.advanced(60));
+    BlockSession marked = session;
+    marked.state = SessionState::attentionRequired;
+    EXPECT_EQ(h.engine.activeSession(), marked);
+    EXPECT_EQ(h.storedSession(), marked);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    EXPECT_EQ(h.engine.lastError(), failed.message());
+    EXPECT_EQ(h.blocker->block, hostsOf(session.group));
+    EXPECT_EQ(h.sessionChanges.size(), 1u);
+
+    h.engine.tick(t0.advanced(61));
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 2u);
+    EXPECT_FALSE(h.engine.activeSession());
+    EXPECT_EQ(h.storedSession(), std::nullopt);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    EXPECT_EQ(h.sessionChanges.back(), std::nullopt);
+}
+
+TEST(SessionEngineTests, RemainingTimeNeverGoesBelowZero) {
+    Harness h;
+    EXPECT_EQ(h.engine.remainingTime(t0), 0);
+    h.engine.start(workGroup(), 600, SessionMode::flexible, t0);
+    const Instant end = t0.advanced(600);
+    struct Case {
+        Instant now;
+        double remaining;
+    };
+    for (const Case& c : {Case{end.advanced(-90), 90}, Case{end, 0}, Case{end.advanced(30), 0},
+                          Case{Instant(nan), 0}}) {
+        EXPECT_EQ(h.engine.remainingTime(c.now), c.remaining) << c.now.secondsSinceReferenceDate();
+    }
+}
+
+TEST(SessionEngineTests, AnEmptyStoredGroupListShowsTheSeededGroupWithoutWritingIt) {
+    for (const bool viaRecovery : {true, false}) {
+        SCOPED_TRACE(viaRecovery ? "recover" : "loadPersistedState");
+        Harness h;
+        h.storeDocument({}, std::nullopt);
+        const std::string before = h.fileText();
+
+        if (viaRecovery) {
+            h.engine.recover(t0);
+        } else {
+            h.engine.loadPersistedState();
+        }
+        const DomainGroup seeded = DomainGroup::socialDistractions();
+        EXPECT_EQ(h.engine.groups(), std::vector<DomainGroup>{seeded});
+        EXPECT_EQ(h.engine.group(seeded.id), seeded);
+        EXPECT_EQ(h.engine.group(Uuid::random()), std::nullopt);
+        EXPECT_EQ(h.fileText(), before);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_TRUE(h.blocker->calls.empty());
+    }
+}
+
+TEST(SessionEngineTests, RecoveryFinishesAtTheEndAndOtherwiseReappliesTheSessionsOwnBlock) {
+    struct Case {
+        double secondsBeforeEnd;
+        std::optional<BlockingStatus> status; // none: the real block is the session's
+        bool finished;
+        bool applied;
+    };
+    const Case cases[] = {
+        {0, BlockingStatus::mismatch, true, false},
+        {-3600, BlockingStatus::mismatch, true, false},
+        {1, BlockingStatus::inactive, false, true},
+        {1, BlockingStatus::mismatch, false, true},
+        {1, BlockingStatus::unreadable, false, true},
+        {1, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.secondsBeforeEnd << " before the end, status "
+                                          << (c.status ? blockingStatusText(*c.status) : "exact"));
+        Harness h;
+        const Instant end = t0.advanced(600);
+        BlockSession stored = sessionEnding(end, SessionMode::strict);
+        // A stored state survives recovery, even while protection is back on.
+        stored.state = SessionState::attentionRequired;
+        // The stored groups were edited after the session started.
+        h.storeDocument({workGroup()}, stored);
+        const std::vector<std::string> sessionHosts = hostsOf(stored.group);
+        h.blocker->forcedStatus = c.status;
+        if (!c.status) {
+            h.blocker->block = sessionHosts;
+        }
+
+        h.engine.recover(end.advanced(-c.secondsBeforeEnd));
+
+        if (c.finished) {
+            EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::remove, {}}}));
+            EXPECT_FALSE(h.engine.activeSession());
+            EXPECT_EQ(h.storedSession(), std::nullopt);
+            EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+            EXPECT_EQ(h.sessionChanges, (std::vector<std::optional<BlockSession>>{std::nullopt}));
+            continue;
+        }
+        std::vector<FakeBlockingEngine::Call> expected{{Op::status, sessionHosts}};
+        if (c.applied) {
+            expected.push_back({Op::apply, sessionHosts});
+        }
+        EXPECT_EQ(h.blocker->calls, expected);
+        EXPECT_EQ(h.engine.activeSession(), stored);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+        EXPECT_EQ(h.sessionChanges, (std::vector<std::optional<BlockSession>>{stored}));
+        // Written back (the save leaves a state backup) with its state kept.
+        EXPECT_EQ(h.storedSession(), stored);
+        EXPECT_FALSE(std::filesystem::is_empty(h.store.stateBackupsFolder()));
+    }
+}
+
+TEST(SessionEngineTests, RecoveryFailuresBecomeTheAttentionState) {
+    Harness h;
+    testing::writeTextFile(h.store.url(), "{");
+    h.engine.recover(t0);
+    EXPECT_EQ(h.engine.groups(), std::vector<DomainGroup>{DomainGroup::socialDistractions()});
+    EXPECT_FALSE(h.engine.activeSession());
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    ASSERT_TRUE(h.engine.lastError());
+    EXPECT_EQ(h.engine.lastError()->rfind("Kestrelane data could not be read: ", 0), 0u);
+    const std::string storeMessage = *h.engine.lastError();
+
+    // No stored session: protection off, the old message kept, the hosts file
+    // not examined.
+    h.storeDocument({workGroup()}, std::nullopt);
+    h.engine.recover(t0);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+    EXPECT_EQ(h.engine.lastError(), storeMessage);
+    EXPECT_TRUE(h.blocker->calls.empty());
+
+    struct Case {
+        const char* name;
+        DomainGroup group;
+        std::optional<BlockingError> applyFailure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"prompt cancelled", workGroup(), BlockingError::authorizationCancelled(),
+         cancelledMessage},
+        {"edited by hand",
+         {Uuid::random(), "G", {{Uuid::random(), "bad host!", true}}, true},
+         std::nullopt,
+         failure([] { DomainRules::expandedHosts({"bad host!"}); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness k;
+        const BlockSession stored = sessionEnding(t0.advanced(600), SessionMode::flexible, c.group);
+        k.storeDocument({workGroup()}, stored);
+        if (c.applyFailure) {
+            k.blocker->failNext(Op::apply, *c.applyFailure);
+        }
+        k.engine.recover(t0);
+
+        BlockSession marked = stored;
+        marked.state = SessionState::attentionRequired;
+        EXPECT_EQ(k.engine.activeSession(), marked);
+        EXPECT_EQ(k.storedSession(), marked);
+        EXPECT_EQ(k.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+        EXPECT_EQ(k.engine.lastError(), c.message);
+        EXPECT_TRUE(k.sessionChanges.empty());
+    }
+}
+
+TEST(SessionEngineTests, LoadingTakesTheStoredStateWithoutTouchingTheHostsFile) {
+    Harness h;
+    const DomainGroup work = workGroup();
+    const BlockSession expired = sessionEnding(t0.advanced(-3600), SessionMode::strict);
+    h.storeDocument({work}, expired);
+
+    h.engine.loadPersistedState();
+    EXPECT_EQ(h.engine.groups(), std::vector<DomainGroup>{work});
+    EXPECT_EQ(h.engine.group(work.id), work);
+    EXPECT_EQ(h.engine.activeSession(), expired);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    EXPECT_TRUE(h.blocker->calls.empty());
+    EXPECT_TRUE(h.sessionChanges.empty());
+
+    h.storeDocument({work}, std::nullopt);
+    h.engine.loadPersistedState();
+    EXPECT_FALSE(h.engine.activeSession());
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+
+    Harness broken;
+    testing::writeTextFile(broken.store.url(), R"({"schemaVersion": 3})");
+    EXPECT_EQ(failure([&] { broken.engine.loadPersistedState(); }),
+              "This data was created by unsupported schema version 3.");
+    EXPECT_EQ(broken.engine.groups(), std::vector<DomainGroup>{DomainGroup::socialDistractions()});
+    EXPECT_TRUE(broken.notified.empty());
+}
+
+TEST(SessionEngineTests, ReplacingGroupsIsRefusedOnlyWhileAStrictSessionIsStored) {
+    struct Case {
+        const char* name;
+        std::optional<BlockSession> stored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no session", std::nullopt, false},
+        {"flexible, running", sessionEnding(t0.advanced(600), SessionMode::flexible), false},
+        {"strict, running", sessionEnding(t0.advanced(600), SessionMode::strict), true},
+        {"strict, ended an hour ago", sessionEnding(t0.advanced(-3600), SessionMode::strict), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const DomainGroup work = workGroup();
+        h.storeDocument({work}, c.stored);
+        h.engine.loadPersistedState();
+        const std::string before = h.fileText();
+        DomainGroup edited = work;
+        edited.rules.push_back({Uuid::random(), "forum.com", true});
+
+        EXPECT_EQ(failure([&] { h.engine.replaceGroups({edited}); }),
+                  c.refused ? strictMessage : "(nothing thrown)");
+        const PersistedState stored = h.store.load();
+        if (c.refused) {
+            EXPECT_EQ(h.fileText(), before);
+            EXPECT_EQ(h.engine.groups(), std::vector<DomainGroup>{work});
+        } else {
+            EXPECT_EQ(stored.groups, std::vector<DomainGroup>{edited});
+            EXPECT_EQ(h.engine.groups(), std::vector<DomainGroup>{edited});
+            EXPECT_EQ(stored.activeSession, c.stored); // the session keeps its own copy
+            EXPECT_EQ(stored.revision, 7);
+        }
+        EXPECT_TRUE(h.blocker->calls.empty());
+    }
+}
+
+TEST(SessionEngineTests, EditingGroupsDuringAFlexibleSessionChangesOnlyLaterSessions) {
+    Harness h;
+    const DomainGroup work = workGroup();
+    h.storeDocument({work}, std::nullopt);
+    h.engine.recover(t0);
+    h.engine.start(work, 600, SessionMode::flexible, t0);
+    const BlockSession running = *h.engine.activeSession();
+
+    DomainGroup edited = work;
+    edited.rules[0].isEnabled = false;
+    edited.rules.push_back({Uuid::random(), "forum.com", true});
+    h.engine.replaceGroups({edited});
+    EXPECT_EQ(h.engine.activeSession(), running);
+    EXPECT_EQ(h.storedSession(), running);
+    EXPECT_EQ(h.blocker->block, hostsOf(work));
+
+    h.engine.endFlexible(t0.advanced(60));
+    h.engine.start(*h.engine.group(edited.id), 600, SessionMode::flexible, t0.advanced(60));
+    EXPECT_EQ(h.blocker->block,
+              (std::vector<std::string>{"chat.com", "www.chat.com", "forum.com", "www.forum.com"}));
+    EXPECT_EQ(h.store.load().groups, std::vector<DomainGroup>{edited});
+}
+
+TEST(SessionEngineTests, RetryingProtectionClearsTheErrorButKeepsTheSessionsState) {
+    Harness h;
+    const BlockSession stored = sessionEnding(t0.advanced(600), SessionMode::strict);
+    h.storeDocument({workGroup()}, stored);
+    h.blocker->failNext(Op::apply, BlockingError::authorizationCancelled());
+    h.engine.recover(t0);
+    ASSERT_EQ(h.engine.lastError(), cancelledMessage);
+    const std::size_t changesBefore = h.sessionChanges.size();
+
+    h.blocker->failNext(Op::apply, BlockingError::verificationFailed());
+    h.engine.retryProtection();
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    EXPECT_EQ(h.engine.lastError(), BlockingError::verificationFailed().message());
+
+    h.engine.retryProtection();
+    BlockSession marked = stored;
+    marked.state = SessionState::attentionRequired;
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    EXPECT_EQ(h.engine.activeSession(), marked);
+    EXPECT_EQ(h.storedSession(), marked);
+    EXPECT_EQ(h.blocker->block, hostsOf(stored.group));
+    // Retrying never asks for the status first and announces nothing.
+    EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
+    EXPECT_EQ(h.sessionChanges.size(), changesBefore);
+}
+
+TEST(SessionEngineTests, StartStoresTheEnginesGroupsOnlyOnceTheyAreTheUsers) {
+    const DomainGroup work = workGroup();
+    DomainGroup edited = work;
+    edited.name = "Deep work";
+    const std::vector<DomainGroup> seeded{DomainGroup::socialDistractions()};
+
+    struct Case {
+        const char* name;
+        std::vector<DomainGroup> storedGroups;
+        std::function<void(SessionEngine&)> before;
+        std::vector<DomainGroup> storedAfterStart;
+    };
+    const Case cases[] = {
+        // The engine holds only its seeded default: the user's groups stay.
+        {"nothing loaded", {work}, [](SessionEngine&) {}, {work}},
+        {"nothing loaded, empty list", {}, [](SessionEngine&) {}, {}},
+        {"loaded", {work}, [](SessionEngine& e) { e.loadPersistedState(); }, {work}},
+        {"recovered", {work}, [](SessionEngine& e) { e.recover(t0); }, {work}},
+        // Recovery shows the seeded group for an empty list; starting over it
+        // then stores what the user saw.
+        {"recovered, empty list", {}, [](SessionEngine& e) { e.recover(t0); }, seeded},
+        {"replaced", {work}, [&](SessionEngine& e) { e.replaceGroups({edited}); }, {edited}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.storeDocument(c.storedGroups, std::nullopt);
+        c.before(h.engine);
+        h.engine.start(h.engine.groups().front(), 600, SessionMode::flexible, t0);
+        const PersistedState stored = h.store.load();
+        EXPECT_EQ(stored.groups, c.storedAfterStart);
+        EXPECT_TRUE(stored.activeSession);
+        EXPECT_EQ(stored.revision, 7);
+    }
+}
+
+} // namespace
+} // namespace kestrelane
