@@ -194,6 +194,116 @@ TEST(AgentToolEndToEndTests, TaskChangesThreadTheRevisionAndRefuseAStaleOne) {
     }
 }
 
+TEST(AgentToolEndToEndTests, ATaskIsWorkedOnFromCreationToCompletionWithTheRevisionsThreaded) {
+    AgentToolHarness tool;
+    const auto created = tool.command(envelope("tasks.create", 0, R"({"title":"Write report"})"));
+    ASSERT_TRUE(created.ok) << errorCode(created);
+    const std::string id(*created.result->object()->at("id").string());
+    std::int64_t revision = *created.revision;
+    EXPECT_EQ(revision, 1);
+
+    // Each step carries the revision the previous answer gave, and answers the
+    // next one; a stale revision is refused and names the current one.
+    const auto step = [&](const std::string& input) {
+        const auto response = tool.command(input);
+        EXPECT_TRUE(response.ok) << input << " answered " << errorCode(response);
+        EXPECT_EQ(response.revision, revision + 1) << input;
+        EXPECT_FALSE(response.result) << input;
+        revision = response.revision.value_or(revision);
+    };
+    step(envelope("tasks.start", revision, R"({"task_id":")" + id + R"("})"));
+    step(envelope("tasks.pause", revision));
+
+    const auto stale = tool.command(envelope("tasks.resume", revision - 1));
+    EXPECT_EQ(errorCode(stale), "revision_conflict");
+    EXPECT_EQ(stale.revision, revision);
+
+    step(envelope("tasks.resume", revision));
+    step(envelope("tasks.complete", revision));
+    EXPECT_EQ(revision, 5);
+
+    // Nothing is active any more.
+    const auto again = tool.command(envelope("tasks.complete", revision));
+    EXPECT_EQ(errorCode(again), "operation_failed");
+    EXPECT_FALSE(again.revision);
+
+    const PersistedState stored = tool.load();
+    EXPECT_EQ(stored.revision, 5);
+    ASSERT_EQ(stored.tasks.size(), 1u);
+    const FocusTask& task = stored.tasks.front();
+    EXPECT_EQ(task.status, TaskStatus::completed);
+    EXPECT_TRUE(task.startedAt && task.completedAt);
+    EXPECT_FALSE(task.activeSegmentStartedAt);
+    EXPECT_GE(task.accumulatedFocusSeconds, 0);
+    // Task changes are the agent's; focus changes are recorded as the app's.
+    std::vector<std::pair<std::string, MutationSource>> history;
+    for (const auto& event : stored.auditEvents) {
+        history.emplace_back(event.action, event.source);
+        EXPECT_EQ(event.taskID, task.id);
+    }
+    EXPECT_EQ(history, (std::vector<std::pair<std::string, MutationSource>>{
+                           {"task.create", MutationSource::agent},
+                           {"task.start", MutationSource::app},
+                           {"task.pause", MutationSource::app},
+                           {"task.start", MutationSource::app},
+                           {"task.complete", MutationSource::app},
+                       }));
+}
+
+// What only the app can finish is refused with the revision the command read,
+// also when the agent's revision is stale, and nothing changes.
+struct AppOnlyCase {
+    const char* name;
+    const char* task; // the stored task's fields beyond the required ones
+    std::string input;
+    const char* code;
+    const char* message;
+
+    friend void PrintTo(const AppOnlyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AppOnlyTests : public ::testing::TestWithParam<AppOnlyCase> {};
+
+TEST_P(AppOnlyTests, IsRefusedWithTheCurrentRevision) {
+    const AppOnlyCase& c = GetParam();
+    AgentToolHarness tool;
+    tool.writeState(std::string(R"({"schemaVersion":2,"revision":9,"tasks":[{)") + c.task +
+                    R"("id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","title":"Write report",)"
+                    R"("notes":"","priority":"normal","manualPosition":0,"createdAt":794700000,)"
+                    R"("updatedAt":794700000,"skipCount":0,"accumulatedFocusSeconds":0}]})");
+    const std::string before = testing::readTextFile(tool.stateFile());
+
+    const auto response = tool.command(c.input);
+    EXPECT_EQ(errorCode(response), c.code);
+    EXPECT_EQ(response.error ? response.error->message : "", c.message);
+    EXPECT_EQ(response.revision, 9);
+    EXPECT_EQ(testing::readTextFile(tool.stateFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(tool.dataFolder() / "Backups"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AppOnlyTests,
+    ::testing::Values(
+        AppOnlyCase{"CompletingATaskWithALiveReminder",
+                    R"("status":"active","activeSegmentStartedAt":794700000,"startedAt":794700000,)"
+                    R"("reminder":{"isEnabled":true,"remindTenMinutesBefore":false,)"
+                    R"("remindWhenOverdue":false},)",
+                    envelope("tasks.complete", 3), "reminder_requires_app",
+                    "Complete this task in Wrenmoor so its pending reminder is cancelled."},
+        AppOnlyCase{
+            "StartingATaskWhoseBlockingGroupIsUnknown",
+            R"("status":"pending","blockingGroupID":"5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C",)",
+            envelope("tasks.start", 3,
+                     R"({"task_id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","mode":"strict"})"),
+            "blocking_requires_app",
+            "Start this blocked task through Wrenmoor so protection is applied."},
+        AppOnlyCase{"ResumingATaskWhoseBlockingGroupIsUnknown",
+                    R"("status":"paused","blockingGroupID":"5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C",)"
+                    R"("startedAt":794700000,)",
+                    envelope("tasks.resume", 9), "blocking_requires_app",
+                    "Resume this blocked task through Wrenmoor so protection is applied."}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST(AgentToolEndToEndTests, InputIsBoundedWithoutReadingItAll) {
     AgentToolHarness tool;
     // A valid envelope padded with blanks to the limit is read; one byte more,

@@ -14,13 +14,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const fs::path systemHosts = "/etc/hosts";
+
+std::optional<std::string> systemHostsText() {
+    std::error_code missing;
+    if (!fs::exists(systemHosts, missing)) {
+        return std::nullopt;
+    }
+    return readTextFile(systemHosts);
+}
+
 // No run of the tool takes this long; a hang fails the test instead of
 // blocking it until ctest gives up.
 constexpr std::chrono::milliseconds hangLimit{60'000};
 
 } // namespace
 
-AgentToolHarness::AgentToolHarness() {
+AgentToolHarness::AgentToolHarness() : systemHostsBefore_(systemHostsText()) {
     fs::create_directories(dir_ / "home");
     environment_ = {
         "XDG_DATA_HOME=" + (dir_ / "data").string(),
@@ -34,6 +44,10 @@ AgentToolHarness::AgentToolHarness() {
             environment_.push_back(std::string(name) + "=" + value);
         }
     }
+}
+
+AgentToolHarness::~AgentToolHarness() {
+    EXPECT_EQ(systemHostsText(), systemHostsBefore_) << "a test changed " << systemHosts;
 }
 
 fs::path AgentToolHarness::dataFolder() const {

@@ -28,6 +28,9 @@ struct ToolRun {
 class AgentToolHarness {
 public:
     AgentToolHarness();
+    // Checks that the system's hosts file is as it was: no test may start a
+    // blocking session, and CI runs as root.
+    ~AgentToolHarness();
 
     const std::filesystem::path& root() const { return dir_.path(); }
     std::filesystem::path dataFolder() const;
@@ -51,6 +54,7 @@ public:
 private:
     TemporaryDirectory dir_;
     std::vector<std::string> environment_;
+    std::optional<std::string> systemHostsBefore_;
 };
 
 // One envelope's text: version 1, `command`, the expected revision when given

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -55,13 +56,23 @@ TEST(KilledWritersTests, AKillAtAnyMomentLeavesALoadableFileAndWholeBackups) {
     };
     remember(readTextFile(tool.stateFile()));
     std::int64_t revision = tool.load().revision;
+    bool taskActive = false;
 
+    // Task changes and focus changes in turn, each sent with the stored
+    // revision so that every run that is not killed saves.
     const auto mutation = [&](int n) {
-        return n % 2 == 0 ? envelope("tasks.create", revision,
-                                     R"({"title":"Killed )" + std::to_string(n) + "\"}")
-                          : envelope("tasks.update", revision,
-                                     R"({"task_id":")" + taskID + R"(","title":"Renamed )" +
-                                         std::to_string(n) + "\"}");
+        const std::string name = std::to_string(n);
+        switch (n % 3) {
+        case 0:
+            return envelope("tasks.create", revision, R"({"title":"Killed )" + name + R"("})");
+        case 1:
+            return envelope("tasks.update", revision,
+                            R"({"task_id":")" + taskID + R"(","title":"Renamed )" + name + R"("})");
+        default:
+            return taskActive
+                       ? envelope("tasks.pause", revision)
+                       : envelope("tasks.start", revision, R"({"task_id":")" + taskID + R"("})");
+        }
     };
 
     // How long a whole run takes here, so kills land all over it.
@@ -93,7 +104,13 @@ TEST(KilledWritersTests, AKillAtAnyMomentLeavesALoadableFileAndWholeBackups) {
         // The file loads, and holds the revision before the run or the one after.
         const std::string text = readTextFile(tool.stateFile());
         std::int64_t stored = 0;
-        ASSERT_NO_THROW(stored = LocalStore(tool.stateFile()).load().revision);
+        ASSERT_NO_THROW({
+            const PersistedState state = LocalStore(tool.stateFile()).load();
+            stored = state.revision;
+            taskActive =
+                std::any_of(state.tasks.begin(), state.tasks.end(),
+                            [](const FocusTask& t) { return t.status == TaskStatus::active; });
+        });
         EXPECT_GE(stored, revision);
         EXPECT_LE(stored, revision + 1);
         if (run.exitCode == 0) {

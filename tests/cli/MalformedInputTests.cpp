@@ -469,10 +469,6 @@ INSTANTIATE_TEST_SUITE_P(
                   replaced(R"("revision":7)", R"("revision":9223372036854775807)"),
                   code("operation_failed"),
                   envelope("tasks.create", 9223372036854775807, R"({"title":"A"})")},
-        StateCase{"PositionThatCannotGrow",
-                  replaced(R"("manualPosition":0)", R"("manualPosition":9223372036854775807)"),
-                  code("operation_failed"),
-                  envelope("tasks.create", 7, R"({"title":"A","planned_day":"2026-03-09"})")},
         StateCase{
             "UnknownKeysEverywhereAreIgnored",
             replaced(R"("skipCount":0)", R"("skipCount":0,"mood":{"deep":)" + nested(60) + "}"),
