@@ -4,6 +4,8 @@
 #include "support/EnumText.h"
 #include "support/Text.h"
 
+#include <array>
+
 namespace kestrelane {
 
 FocusTask FocusTask::create(Fields f) {
@@ -43,7 +45,30 @@ void FocusTask::validate() const {
 
 namespace {
 
-std::optional<Instant> optionalInstant(const json::Object& o, std::string_view key) {
+// Every key, in the order they are written.
+constexpr std::array<std::string_view, 19> keys{
+    "accumulatedFocusSeconds",
+    "activeSegmentStartedAt",
+    "blockingGroupID",
+    "completedAt",
+    "createdAt",
+    "estimatedMinutes",
+    "id",
+    "lastSkippedAt",
+    "manualPosition",
+    "notes",
+    "plannedDay",
+    "priority",
+    "reminder",
+    "scheduledStart",
+    "skipCount",
+    "startedAt",
+    "status",
+    "title",
+    "updatedAt",
+};
+
+std::optional<Instant> optionalInstant(const json::Fields<keys.size()>& o, std::string_view key) {
     const auto value = o.optional(key);
     return value ? std::optional(value->instant()) : std::nullopt;
 }
@@ -51,7 +76,7 @@ std::optional<Instant> optionalInstant(const json::Object& o, std::string_view k
 } // namespace
 
 FocusTask FocusTask::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
+    const json::Fields o(value.object(), keys);
     FocusTask task;
     task.id = o.required("id").uuid();
     task.title = o.required("title").string();

@@ -1,5 +1,7 @@
 #include "LocalDay.h"
 
+#include <array>
+
 namespace kestrelane {
 
 std::optional<LocalDay> LocalDay::containing(Instant instant, const Calendar& calendar) {
@@ -14,8 +16,14 @@ std::optional<Instant> LocalDay::date(const Calendar& calendar) const {
     return calendar.startOfDay(civil());
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 3> keys{"day", "month", "year"};
+
+} // namespace
+
 LocalDay LocalDay::fromJSON(const json::Value& value) {
-    const json::Object object = value.object();
+    const json::Fields object(value.object(), keys);
     return {object.required("year").int64(), object.required("month").int64(),
             object.required("day").int64()};
 }

@@ -1,14 +1,31 @@
 #include "PlanningProposal.h"
 
+#include <array>
+
 namespace kestrelane {
 
+namespace {
+
+// Every key, in the order they are written.
+constexpr std::array<std::string_view, 8> keys{"createdAt",           "id",     "kind",
+                                               "originalPlannedDay",  "reason", "status",
+                                               "suggestedPlannedDay", "taskID"};
+
+} // namespace
+
 PlanningProposal PlanningProposal::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
-    PlanningProposal p;
-    p.id = o.required("id").uuid();
-    p.kind = json::readEnum<ProposalKind>(o.required("kind"));
-    p.taskID = o.required("taskID").uuid();
-    p.reason = o.required("reason").string();
+    const json::Fields o(value.object(), keys);
+    // Every field named, so no random identifier is made only to be replaced.
+    PlanningProposal p{
+        .id = o.required("id").uuid(),
+        .kind = json::readEnum<ProposalKind>(o.required("kind")),
+        .taskID = o.required("taskID").uuid(),
+        .reason = std::string(o.required("reason").string()),
+        .originalPlannedDay = std::nullopt,
+        .suggestedPlannedDay = std::nullopt,
+        .status = ProposalStatus::pending,
+        .createdAt = Instant(),
+    };
     if (const auto day = o.optional("originalPlannedDay")) {
         p.originalPlannedDay = LocalDay::fromJSON(*day);
     }

@@ -1,14 +1,26 @@
 #include "TaskAuditEvent.h"
 
+#include <array>
+
 namespace kestrelane {
 
+namespace {
+
+// Every key, in the order they are written.
+constexpr std::array<std::string_view, 5> keys{"action", "id", "source", "taskID", "timestamp"};
+
+} // namespace
+
 TaskAuditEvent TaskAuditEvent::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
-    TaskAuditEvent event;
-    event.id = o.required("id").uuid();
-    event.timestamp = o.required("timestamp").instant();
-    event.source = json::readEnum<MutationSource>(o.required("source"));
-    event.action = o.required("action").string();
+    const json::Fields o(value.object(), keys);
+    // Every field named, so no random identifier is made only to be replaced.
+    TaskAuditEvent event{
+        .id = o.required("id").uuid(),
+        .timestamp = o.required("timestamp").instant(),
+        .source = json::readEnum<MutationSource>(o.required("source")),
+        .action = std::string(o.required("action").string()),
+        .taskID = std::nullopt,
+    };
     if (const auto task = o.optional("taskID")) {
         event.taskID = task->uuid();
     }

@@ -3,6 +3,9 @@
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
+#include <array>
+#include <string_view>
+
 namespace kestrelane {
 
 // The reminder switches of one task.
@@ -14,7 +17,9 @@ struct TaskReminder {
     bool operator==(const TaskReminder&) const = default;
 
     static TaskReminder fromJSON(const json::Value& value) {
-        const json::Object object = value.object();
+        static constexpr std::array<std::string_view, 3> keys{"isEnabled", "remindTenMinutesBefore",
+                                                              "remindWhenOverdue"};
+        const json::Fields object(value.object(), keys);
         return {object.required("isEnabled").boolean(),
                 object.required("remindTenMinutesBefore").boolean(),
                 object.required("remindWhenOverdue").boolean()};

@@ -1,10 +1,13 @@
 #include "Files.h"
 
+#include "Memory.h"
 #include "Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,9 @@ namespace kestrelane {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How much a large file may have written but not yet on its way to disk.
+constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
 
 [[noreturn]] void fail(std::string_view action, const fs::path& path, int errorNumber) {
     throw SystemError("Could not " + std::string(action) + " \"" + path.string() +
@@ -58,16 +64,19 @@ std::size_t fileSize(int fd, const fs::path& path) {
     return static_cast<std::size_t>(info.st_size);
 }
 
-// Reads until end of file into `buffer`, growing it when the file grew since fstat.
+// Reads until end of file into `data`, which holds `capacity` bytes (the size
+// fstat gave). The end is found with a small probe read, so a file that fits
+// exactly is read once and never copied; the buffer grows only when the file
+// grew since fstat.
 template <class Grow>
 std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow) {
     std::size_t used = 0;
+    char probe[4096];
     for (;;) {
-        if (used == capacity) {
-            capacity = capacity < 4096 ? 4096 : capacity * 2;
-            data = grow(capacity, used);
-        }
-        const ssize_t count = ::read(fd, data + used, capacity - used);
+        const bool full = used == capacity;
+        char* const target = full ? probe : data + used;
+        const std::size_t room = full ? sizeof probe : capacity - used;
+        const ssize_t count = ::read(fd, target, room);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -77,7 +86,13 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
         if (count == 0) {
             return used;
         }
-        used += static_cast<std::size_t>(count);
+        const auto read = static_cast<std::size_t>(count);
+        if (full) {
+            capacity = std::max({capacity * 2, used + read, std::size_t{4096}});
+            data = grow(capacity, used);
+            std::memcpy(data + used, probe, read);
+        }
+        used += read;
     }
 }
 
@@ -126,6 +141,7 @@ std::string readFile(const fs::path& path) {
 simdjson::padded_string readFilePadded(const fs::path& path) {
     FileDescriptor fd(openForReading(path));
     simdjson::padded_string bytes(fileSize(fd.get(), path));
+    adviseHugePages(bytes.data(), bytes.size()); // fresh memory, not yet written
     char* data = bytes.data();
     const std::size_t used = readAll(fd.get(), path, data, bytes.size(),
                                      [&](std::size_t capacity, std::size_t filled) {
@@ -152,7 +168,9 @@ void createDirectories(const fs::path& path) {
 AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode)
     : destination_(std::move(destination)) {
     temporary_ = destination_;
-    temporary_ += "." + Uuid::random().text() + ".tmp";
+    temporary_ += '.';
+    temporary_ += Uuid::random().text();
+    temporary_ += ".tmp";
     do {
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                      static_cast<mode_t>(mode));
@@ -169,7 +187,22 @@ AtomicFileWriter::~AtomicFileWriter() {
     }
 }
 
-void AtomicFileWriter::write(std::string_view bytes) { writeAll(fd_, bytes, destination_); }
+void AtomicFileWriter::write(std::string_view bytes) {
+    writeAll(fd_, bytes, destination_);
+    wrote(bytes.size());
+}
+
+void AtomicFileWriter::wrote(std::uint64_t count) {
+    written_ += count;
+    // Start writing a large file to disk while the rest is still being
+    // produced, so that commit's fsync waits for little more than the tail.
+    // Only a hint: fsync alone decides and reports.
+    if (written_ - scheduled_ >= writeBehind) {
+        ::sync_file_range(fd_, static_cast<off_t>(scheduled_),
+                          static_cast<off_t>(written_ - scheduled_), SYNC_FILE_RANGE_WRITE);
+        scheduled_ = written_;
+    }
+}
 
 void AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) {
@@ -196,8 +229,45 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned 
     writer.commit();
 }
 
+void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
+    // The kernel copies between the files without the bytes passing through
+    // this process; where it cannot (another file system, an old kernel), or
+    // on any failure, plain reads and writes carry on from where it stopped
+    // and report what failed.
+    for (;;) {
+        const ssize_t count = ::copy_file_range(source, nullptr, fd_, nullptr, writeBehind, 0);
+        if (count == 0) {
+            return;
+        }
+        if (count > 0) {
+            wrote(static_cast<std::uint64_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    constexpr std::size_t chunk = 256 * 1024;
+    const auto buffer = std::make_unique<char[]>(chunk);
+    for (;;) {
+        const ssize_t count = ::read(source, buffer.get(), chunk);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", sourcePath, errno);
+        }
+        if (count == 0) {
+            return;
+        }
+        write(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+    }
+}
+
 void copyFileAtomically(const fs::path& source, const fs::path& destination) {
-    writeFileAtomically(destination, readFile(source));
+    FileDescriptor in(openForReading(source));
+    fileSize(in.get(), source); // refuses a folder
+    AtomicFileWriter writer(destination);
+    writer.copyFrom(in.get(), source);
+    writer.commit();
 }
 
 } // namespace kestrelane

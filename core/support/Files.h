@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -37,9 +38,18 @@ public:
     void commit();
 
 private:
+    friend void copyFileAtomically(const std::filesystem::path& source,
+                                   const std::filesystem::path& destination);
+    // Appends the rest of the open file `source`.
+    void copyFrom(int source, const std::filesystem::path& sourcePath);
+    // Counts bytes written and starts writing them to disk in batches.
+    void wrote(std::uint64_t count);
+
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;  // bytes written so far
+    std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started
 };
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -50,7 +50,8 @@ std::optional<std::string> iso8601(Instant instant) {
     unsigned month = 0;
     unsigned day = 0;
     civilFromDays(days, year, month, day);
-    char text[32];
+    // Room for any value of the types, so the compiler can see nothing is cut.
+    char text[128];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", year, month, day,
                   secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60);
     return std::string(text);

@@ -1,8 +1,11 @@
 #include "JsonReader.h"
 
 #include "Files.h"
+#include "Memory.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace kestrelane::json {
@@ -26,6 +29,29 @@ std::string where(std::string_view context) {
     return context.empty() ? std::string() : " for " + quoted(context);
 }
 
+[[noreturn]] void invalidJson(simdjson::error_code error) {
+    throw ReadError(std::string("The data is not valid JSON: ") + simdjson::error_message(error));
+}
+
+// Makes the parser's buffers ready for a text of `size` bytes. They are
+// allocated here rather than inside the parse so that large ones can be
+// advised for huge pages before they are first written. Each advice covers
+// the least the buffer must hold whatever the parser's version: an index
+// entry and a tape entry per byte of text, and the text's strings.
+void prepare(simdjson::dom::parser& parser, std::size_t size, std::size_t maxDepth) {
+    const std::size_t capacity = std::max(size, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (const auto error = parser.allocate(capacity, maxDepth)) {
+        invalidJson(error);
+    }
+    if (const auto error = parser.doc.allocate(capacity)) {
+        invalidJson(error);
+    }
+    adviseHugePages(parser.implementation->structural_indexes.get(),
+                    capacity * sizeof(std::uint32_t));
+    adviseHugePages(parser.doc.tape.get(), capacity * sizeof(std::uint64_t));
+    adviseHugePages(parser.doc.string_buf.get(), capacity);
+}
+
 } // namespace
 
 Document Document::parse(std::string_view text, std::size_t maxDepth) {
@@ -35,13 +61,10 @@ Document Document::parse(std::string_view text, std::size_t maxDepth) {
 Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDepth) {
     auto storage = std::make_unique<Storage>();
     storage->text = std::move(text);
-    if (const auto error = storage->parser.allocate(storage->text.size(), maxDepth)) {
-        throw ReadError(std::string("The data is not valid JSON: ") + simdjson::error_message(error));
-    }
+    prepare(storage->parser, storage->text.size(), maxDepth);
     const auto result = storage->parser.parse(storage->text);
     if (result.error()) {
-        throw ReadError(std::string("The data is not valid JSON: ") +
-                        simdjson::error_message(result.error()));
+        invalidJson(result.error());
     }
     storage->root = result.value_unsafe();
     return Document(std::move(storage));
@@ -138,10 +161,14 @@ std::optional<Value> Object::find(std::string_view key) const {
     return Value(element, key);
 }
 
+void Object::missingKey(std::string_view key) const {
+    throw ReadError("Missing key " + quoted(key) + where(context_) + ".");
+}
+
 Value Object::required(std::string_view key) const {
     auto value = find(key);
     if (!value) {
-        throw ReadError("Missing key " + quoted(key) + where(context_) + ".");
+        missingKey(key);
     }
     return *value;
 }

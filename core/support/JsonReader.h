@@ -2,14 +2,17 @@
 
 #include "Error.h"
 #include "Instant.h"
+#include "Memory.h"
 #include "Uuid.h"
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +32,8 @@ inline constexpr std::size_t defaultMaxDepth = 128;
 class Value;
 class Object;
 class Array;
+template <std::size_t N>
+class Fields;
 
 // A parsed JSON document. Values read from it are views that stay valid while
 // the document lives.
@@ -123,8 +128,87 @@ public:
     Iterator end() const;
 
 private:
+    template <std::size_t N>
+    friend class Fields;
+
+    [[noreturn]] void missingKey(std::string_view key) const;
+
     simdjson::dom::object object_;
     std::string_view context_;
+};
+
+// The values under a fixed list of keys of one object, found in a single pass
+// over it. A record that reads many keys reads them through this: each
+// Object::find walks the object from its start. `keys` must outlive the value;
+// list them in the order they are written (sorted), so the pass matches each
+// key at its first comparison. Reading a key that is not listed is a logic
+// error. Behaves as the Object accessors: a repeated key gives its first
+// value, unknown keys are ignored, errors name the object's key.
+template <std::size_t N>
+class Fields {
+public:
+    static_assert(N <= 64, "one bit per key");
+
+    Fields(const Object& object, const std::array<std::string_view, N>& keys)
+        : object_(object), keys_(keys) {
+        std::size_t expected = 0;
+        for (const auto field : object.raw()) {
+            std::size_t index = expected;
+            if (index >= N || keys_[index] != field.key) {
+                index = 0;
+                while (index < N && keys_[index] != field.key) {
+                    ++index;
+                }
+                if (index == N) {
+                    continue;
+                }
+            }
+            expected = index + 1;
+            const std::uint64_t bit = std::uint64_t{1} << index;
+            if ((found_ & bit) == 0) {
+                found_ |= bit;
+                values_[index] = field.value;
+            }
+        }
+    }
+
+    // As Object::required, optional and find.
+    Value required(std::string_view key) const {
+        const std::size_t index = slot(key);
+        if ((found_ >> index & 1) == 0) {
+            object_.missingKey(key);
+        }
+        return Value(values_[index], keys_[index]);
+    }
+    std::optional<Value> optional(std::string_view key) const {
+        auto value = find(key);
+        if (value && value->isNull()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    std::optional<Value> find(std::string_view key) const {
+        const std::size_t index = slot(key);
+        if ((found_ >> index & 1) == 0) {
+            return std::nullopt;
+        }
+        return Value(values_[index], keys_[index]);
+    }
+
+private:
+    std::size_t slot(std::string_view key) const {
+        for (std::size_t index = 0; index < N; ++index) {
+            if (keys_[index] == key) {
+                return index;
+            }
+        }
+        throw std::logic_error("JSON reader: key not listed: " + std::string(key));
+    }
+
+    Object object_;
+    const std::array<std::string_view, N>& keys_;
+    std::array<simdjson::dom::element, N> values_{};
+    std::uint64_t found_ = 0;
 };
 
 class Object::Iterator {
@@ -183,6 +267,8 @@ auto readArray(const Value& value, Read read) {
     const Array array = value.array();
     std::vector<decltype(read(std::declval<Value>()))> result;
     result.reserve(array.size());
+    // The elements are yet to be written: a large array gets huge pages.
+    adviseHugePages(result.data(), result.capacity() * sizeof(result[0]));
     for (const Value element : array) {
         result.push_back(read(element));
     }

@@ -1,102 +1,233 @@
 #include "JsonWriter.h"
 
+#include "Memory.h"
 #include "Text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace kestrelane::json {
 
 namespace {
 
+// Text is gathered in a buffer and handed on when it is full, or, for a
+// string, at the end of every call (so a small buffer does). The buffer grows
+// only for a piece larger than itself.
 constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t stringBufferSize = 4 * 1024;
+
+// Texts up to this size that need no escaping are copied in one piece.
+constexpr std::size_t shortText = 512;
+
+constexpr std::uint64_t everyByte(std::uint8_t byte) {
+    return 0x0101010101010101ULL * byte;
+}
+
+// The high bit of each of the eight bytes that is a control character, a
+// quote or a backslash: the bytes that need escaping. Exact as a whole (it is
+// non-zero exactly when such a byte is present). Bytes from 0x80 up are never
+// flagged: they are copied as they are once the text is known to be UTF-8.
+inline std::uint64_t escapeBits(std::uint64_t word) {
+    const std::uint64_t quote = word ^ everyByte('"');
+    const std::uint64_t backslash = word ^ everyByte('\\');
+    const std::uint64_t control = (word - everyByte(0x20)) & ~word;
+    const std::uint64_t isQuote = (quote - everyByte(0x01)) & ~quote;
+    const std::uint64_t isBackslash = (backslash - everyByte(0x01)) & ~backslash;
+    return (control | isQuote | isBackslash) & everyByte(0x80);
+}
+
+inline bool needsEscaping(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+// Checks that the text is UTF-8 (plain ASCII, the common case, needs no closer
+// look) and tells whether any byte of it needs escaping, in one pass.
+inline bool checkText(std::string_view text) {
+    std::uint64_t high = 0;
+    std::uint64_t escapes = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+        escapes |= escapeBits(word);
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        high |= c;
+        escapes |= needsEscaping(c) ? 1 : 0;
+    }
+    if ((high & everyByte(0x80)) != 0 && !isValidUtf8(text)) {
+        throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
+    }
+    return escapes != 0;
+}
+
+// Most pieces of a document are a few bytes long: copy those without a call.
+inline char* copyBytes(char* to, std::string_view text) {
+    const std::size_t size = text.size();
+    const char* from = text.data();
+    if (size >= 8 && size <= 16) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, size);
+    }
+    return to + size;
+}
+
+// Whether `name` sorts after `last`, byte by byte as unsigned values (the
+// order of std::string_view's comparison); keys mostly differ at the start.
+inline bool sortsAfter(std::string_view name, std::string_view last) {
+    const std::size_t common = std::min(name.size(), last.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto a = static_cast<unsigned char>(name[i]);
+        const auto b = static_cast<unsigned char>(last[i]);
+        if (a != b) {
+            return a > b;
+        }
+    }
+    return name.size() > last.size();
+}
+
+// The longest text formatNumberInto writes.
+constexpr std::size_t numberSize = 32;
+
+// Writes the number's JSON text at `at` and returns its end.
+char* formatNumberInto(char* at, double value) {
+    if (!std::isfinite(value)) {
+        throw EncodingError("A number that is not finite cannot be written as JSON.");
+    }
+    // Whole numbers below 2^53 print as plain integers, never with an exponent.
+    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
+        return std::to_chars(at, at + numberSize, static_cast<long long>(value)).ptr;
+    }
+    return std::to_chars(at, at + numberSize, value).ptr;
+}
+
+// Appends to the output string. A large string is grown here rather than by
+// the append: the new block is advised for huge pages before the text is
+// copied into it, which makes growing a document-sized string several times
+// cheaper than touching fresh memory page by page.
+void appendGrowing(std::string& output, std::string_view text) {
+    constexpr std::size_t large = 4 * 1024 * 1024;
+    const std::size_t needed = output.size() + text.size();
+    if (needed > output.capacity() && needed >= large) {
+        std::string larger;
+        larger.reserve(std::max(needed, 2 * output.capacity()));
+        adviseHugePages(larger.data(), larger.capacity());
+        larger.append(output);
+        output.swap(larger);
+    }
+    output.append(text);
+}
 
 } // namespace
 
 std::string formatNumber(double value) {
-    if (!std::isfinite(value)) {
-        throw EncodingError("A number that is not finite cannot be written as JSON.");
-    }
-    char text[32];
-    // Whole numbers below 2^53 print as plain integers, never with an exponent.
-    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
-        const auto result = std::to_chars(text, text + sizeof text, static_cast<long long>(value));
-        return std::string(text, result.ptr);
-    }
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    char text[numberSize];
+    return std::string(text, formatNumberInto(text, value));
 }
 
 Writer::Writer(std::string& output, Style style, Instants instants)
-    : output_(&output), style_(style), instants_(instants) {}
+    : output_(&output), buffer_(stringBufferSize, '\0'), style_(style), instants_(instants) {}
 
 Writer::Writer(Sink sink, Style style, Instants instants)
-    : sink_(std::move(sink)), style_(style), instants_(instants) {
-    buffer_.reserve(chunkSize + 1024);
+    : sink_(std::move(sink)), buffer_(chunkSize, '\0'), style_(style), instants_(instants) {}
+
+void Writer::flush() {
+    const std::string_view text(buffer_.data(), used_);
+    used_ = 0;
+    if (output_) {
+        appendGrowing(*output_, text);
+    } else {
+        sink_(text);
+    }
+}
+
+inline char* Writer::reserve(std::size_t size) {
+    if (buffer_.size() - used_ < size) {
+        if (used_ != 0) {
+            flush();
+        }
+        if (buffer_.size() < size) {
+            buffer_.resize(size);
+        }
+    }
+    return buffer_.data() + used_;
 }
 
 void Writer::put(std::string_view text) {
-    if (output_) {
-        output_->append(text);
-    } else {
-        buffer_.append(text);
-        flushIfFull();
+    if (text.size() <= buffer_.size() - used_) {
+        commit(copyBytes(buffer_.data() + used_, text));
+        return;
     }
-}
-
-void Writer::put(char c) {
-    if (output_) {
-        output_->push_back(c);
-    } else {
-        buffer_.push_back(c);
-        flushIfFull();
+    if (used_ != 0) {
+        flush();
     }
-}
-
-void Writer::flushIfFull() {
-    if (buffer_.size() >= chunkSize) {
-        sink_(buffer_);
-        buffer_.clear();
+    if (text.size() >= buffer_.size()) {
+        if (output_) {
+            appendGrowing(*output_, text);
+        } else {
+            sink_(text);
+        }
+        return;
     }
+    commit(copyBytes(buffer_.data(), text));
 }
 
 void Writer::finish() {
     if (!levels_.empty() || afterKey_) {
         throw std::logic_error("JSON writer finished inside an unclosed value");
     }
-    if (!output_ && !buffer_.empty()) {
-        sink_(buffer_);
-        buffer_.clear();
+    if (used_ != 0) {
+        flush();
     }
 }
 
-void Writer::newline() {
+inline std::size_t Writer::separatorSize() const {
+    return style_ == Style::pretty ? 2 + 2 * levels_.size() : 1;
+}
+
+inline char* Writer::newline(char* at) const {
     if (style_ == Style::pretty) {
-        put('\n');
-        for (std::size_t i = 0; i < levels_.size(); ++i) {
-            put("  ");
-        }
+        *at++ = '\n';
+        const std::size_t indent = 2 * levels_.size();
+        std::memset(at, ' ', indent);
+        at += indent;
     }
+    return at;
 }
 
-void Writer::beforeValue() {
+inline char* Writer::separate(char* at) {
     if (afterKey_) {
         afterKey_ = false;
-        return;
+        return at;
     }
     if (levels_.empty()) {
-        return;
+        return at;
     }
     Level& level = levels_.back();
     if (level.isObject) {
         throw std::logic_error("JSON writer: a value inside an object needs a key");
     }
     if (!level.empty) {
-        put(',');
+        *at++ = ',';
     }
     level.empty = false;
-    newline();
+    return newline(at);
 }
 
 void Writer::key(std::string_view name) {
@@ -104,42 +235,63 @@ void Writer::key(std::string_view name) {
         throw std::logic_error("JSON writer: a key outside an object");
     }
     Level& level = levels_.back();
+    if (!level.empty && !sortsAfter(name, std::string_view(keys_).substr(level.keyStart))) {
+        throw std::logic_error("JSON writer: keys out of order: " + std::string(name));
+    }
+    const bool escapes = checkText(name);
+    const std::string_view separator = style_ == Style::pretty ? " : " : ":";
+    char* at = reserve(1 + separatorSize() + (escapes ? 0 : name.size() + 2 + separator.size()));
     if (!level.empty) {
-        if (name <= std::string_view(level.lastKey)) {
-            throw std::logic_error("JSON writer: keys out of order: " + std::string(name));
-        }
-        put(',');
+        *at++ = ',';
     }
     level.empty = false;
-    level.lastKey.assign(name);
-    newline();
-    putEscaped(name);
-    put(style_ == Style::pretty ? " : " : ":");
+    keys_.resize(level.keyStart);
+    keys_.append(name);
+    at = newline(at);
+    if (escapes) {
+        commit(at);
+        putQuoted(name);
+        put(separator);
+    } else {
+        *at++ = '"';
+        at = copyBytes(at, name);
+        *at++ = '"';
+        commit(copyBytes(at, separator));
+    }
     afterKey_ = true;
+    handOver();
 }
 
 void Writer::beginObject() {
-    beforeValue();
-    put('{');
-    levels_.push_back({true, true, {}});
+    char* at = separate(reserve(separatorSize() + 1));
+    *at++ = '{';
+    commit(at);
+    levels_.push_back({true, true, keys_.size()});
+    handOver();
 }
 
 void Writer::endObject() {
     if (levels_.empty() || !levels_.back().isObject || afterKey_) {
         throw std::logic_error("JSON writer: unbalanced object");
     }
-    const bool empty = levels_.back().empty;
+    const Level level = levels_.back();
     levels_.pop_back();
-    if (!empty) {
-        newline();
+    keys_.resize(level.keyStart);
+    char* at = reserve(separatorSize() + 1);
+    if (!level.empty) {
+        at = newline(at);
     }
-    put('}');
+    *at++ = '}';
+    commit(at);
+    handOver();
 }
 
 void Writer::beginArray() {
-    beforeValue();
-    put('[');
-    levels_.push_back({false, true, {}});
+    char* at = separate(reserve(separatorSize() + 1));
+    *at++ = '[';
+    commit(at);
+    levels_.push_back({false, true, keys_.size()});
+    handOver();
 }
 
 void Writer::endArray() {
@@ -148,32 +300,53 @@ void Writer::endArray() {
     }
     const bool empty = levels_.back().empty;
     levels_.pop_back();
+    char* at = reserve(separatorSize() + 1);
     if (!empty) {
-        newline();
+        at = newline(at);
     }
-    put(']');
+    *at++ = ']';
+    commit(at);
+    handOver();
 }
 
 void Writer::string(std::string_view text) {
-    if (!isValidUtf8(text)) {
-        throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
+    const bool escapes = checkText(text); // before anything is written
+    if (!escapes && text.size() <= shortText) {
+        char* at = separate(reserve(separatorSize() + text.size() + 2));
+        *at++ = '"';
+        at = copyBytes(at, text);
+        *at++ = '"';
+        commit(at);
+    } else {
+        commit(separate(reserve(separatorSize())));
+        putQuoted(text);
     }
-    beforeValue();
-    putEscaped(text);
+    handOver();
 }
 
-void Writer::putEscaped(std::string_view text) {
-    if (!isValidUtf8(text)) {
-        throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
-    }
-    put('"');
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
+void Writer::putQuoted(std::string_view text) {
+    put("\"");
+    const char* const end = text.data() + text.size();
+    const char* next = text.data();
+    while (next < end) {
+        // Copy the longest run that needs no escaping, eight bytes at a time.
+        const char* run = next;
+        while (end - next >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, next, 8);
+            if (escapeBits(word) != 0) {
+                break;
+            }
+            next += 8;
         }
-        put(text.substr(start, i - start));
+        while (next < end && !needsEscaping(static_cast<unsigned char>(*next))) {
+            ++next;
+        }
+        put(std::string_view(run, static_cast<std::size_t>(next - run)));
+        if (next == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*next++);
         switch (c) {
         case '"':
             put("\\\"");
@@ -202,33 +375,37 @@ void Writer::putEscaped(std::string_view text) {
             put(std::string_view(escaped, sizeof escaped));
         }
         }
-        start = i + 1;
     }
-    put(text.substr(start));
-    put('"');
+    put("\"");
 }
 
 void Writer::boolean(bool value) {
-    beforeValue();
-    put(value ? "true" : "false");
+    char* at = separate(reserve(separatorSize() + 5));
+    commit(copyBytes(at, value ? std::string_view("true") : std::string_view("false")));
+    handOver();
 }
 
 void Writer::integer(std::int64_t value) {
-    beforeValue();
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    put(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+    constexpr std::size_t digits = 20; // -9223372036854775808
+    char* at = separate(reserve(separatorSize() + digits));
+    commit(std::to_chars(at, at + digits, value).ptr);
+    handOver();
 }
 
 void Writer::number(double value) {
-    const std::string text = formatNumber(value); // may throw before anything is written
-    beforeValue();
-    put(text);
+    char text[numberSize];
+    // Formatted first: a number that cannot be written changes nothing.
+    const std::string_view formatted(
+        text, static_cast<std::size_t>(formatNumberInto(text, value) - text));
+    char* at = separate(reserve(separatorSize() + formatted.size()));
+    commit(copyBytes(at, formatted));
+    handOver();
 }
 
 void Writer::null() {
-    beforeValue();
-    put("null");
+    char* at = separate(reserve(separatorSize() + 4));
+    commit(copyBytes(at, "null"));
+    handOver();
 }
 
 void Writer::instant(Instant value) {
@@ -238,11 +415,20 @@ void Writer::instant(Instant value) {
     }
     const auto text = iso8601(value);
     if (!text) {
-        throw EncodingError("A date outside the years 1 to 9999 cannot be written as ISO 8601 text.");
+        throw EncodingError(
+            "A date outside the years 1 to 9999 cannot be written as ISO 8601 text.");
     }
     string(*text);
 }
 
-void Writer::uuid(const Uuid& value) { string(value.text()); }
+void Writer::uuid(const Uuid& value) {
+    const auto text = value.textCharacters();
+    char* at = separate(reserve(separatorSize() + text.size() + 2));
+    *at++ = '"';
+    at = copyBytes(at, std::string_view(text.data(), text.size()));
+    *at++ = '"';
+    commit(at);
+    handOver();
+}
 
 } // namespace kestrelane::json

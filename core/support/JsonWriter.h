@@ -67,23 +67,39 @@ public:
 private:
     struct Level {
         bool isObject;
-        bool empty = true;
-        std::string lastKey;
+        bool empty;
+        std::size_t keyStart; // where this level's last key starts in keys_
     };
 
-    void beforeValue();
-    void newline();
-    void putEscaped(std::string_view text);
+    // Text goes into the buffer in three steps: reserve room for at most so
+    // many bytes, write into it, commit up to where the writing ended.
+    char* reserve(std::size_t size);
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    // The most that separate() writes.
+    std::size_t separatorSize() const;
+    // Checks that a value may come next and writes what goes before it (a
+    // comma, a line break and indentation); returns where the value starts.
+    char* separate(char* at);
+    char* newline(char* at) const;
+    void putQuoted(std::string_view text); // the text must be valid UTF-8
     void put(std::string_view text);
-    void put(char c);
-    void flushIfFull();
+    void flush();
+    // Ends each public call: a writer into a string appends what the call
+    // wrote, so the string always holds everything written so far.
+    void handOver() {
+        if (output_ && used_ != 0) {
+            flush();
+        }
+    }
 
     std::string* output_ = nullptr;
     Sink sink_;
-    std::string buffer_;
+    std::string buffer_; // used_ bytes of it hold text not yet handed over
+    std::size_t used_ = 0;
     Style style_;
     Instants instants_;
     std::vector<Level> levels_;
+    std::string keys_; // the last key of each open object, outermost first
     bool afterKey_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <uuid/uuid.h>
 
+#include <array>
 #include <cstring>
 
 namespace kestrelane {
@@ -14,32 +15,45 @@ Uuid Uuid::random() {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Each byte's value as a hex digit, or 0x80 for a byte that is not one: a
+// table instead of branches, since documents hold hundreds of thousands of
+// identifiers whose digits a branch predictor cannot guess.
+constexpr std::array<std::uint8_t, 256> hexDigits = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(0x80);
+    for (int c = 0; c < 10; ++c) {
+        table['0' + c] = static_cast<std::uint8_t>(c);
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    for (int c = 0; c < 6; ++c) {
+        table['a' + c] = static_cast<std::uint8_t>(10 + c);
+        table['A' + c] = static_cast<std::uint8_t>(10 + c);
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    return table;
+}();
+
+// Where each byte's two digits start in the 8-4-4-4-12 form.
+constexpr std::array<std::size_t, 16> digitOffsets{0,  2,  4,  6,  9,  11, 14, 16,
+                                                   19, 21, 24, 26, 28, 30, 32, 34};
+
+// The two hex digits of every byte value.
+using DigitPairs = std::array<std::array<char, 2>, 256>;
+
+constexpr DigitPairs digitPairs(const char* digits) {
+    DigitPairs pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+        pairs[byte] = {digits[byte >> 4], digits[byte & 0x0F]};
     }
-    return -1;
+    return pairs;
 }
 
-bool isHyphenPosition(std::size_t index) {
-    return index == 8 || index == 13 || index == 18 || index == 23;
-}
+constexpr DigitPairs upperDigits = digitPairs("0123456789ABCDEF");
+constexpr DigitPairs lowerDigits = digitPairs("0123456789abcdef");
 
-std::string format(const Uuid::Bytes& bytes, const char* digits) {
-    std::string text;
-    text.reserve(36);
+std::array<char, 36> format(const Uuid::Bytes& bytes, const DigitPairs& digits) {
+    std::array<char, 36> text;
+    text[8] = text[13] = text[18] = text[23] = '-';
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
+        std::memcpy(text.data() + digitOffsets[i], digits[bytes[i]].data(), 2);
     }
     return text;
 }
@@ -47,33 +61,37 @@ std::string format(const Uuid::Bytes& bytes, const char* digits) {
 } // namespace
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() != 36) {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
         return std::nullopt;
     }
     Bytes bytes{};
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-') {
-                return std::nullopt;
-            }
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0 || isHyphenPosition(i + 1)) {
-            return std::nullopt;
-        }
-        bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
-        i += 2;
+    std::uint8_t invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t high = hexDigits[static_cast<std::uint8_t>(text[digitOffsets[i]])];
+        const std::uint8_t low = hexDigits[static_cast<std::uint8_t>(text[digitOffsets[i] + 1])];
+        invalid |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (invalid & 0x80) {
+        return std::nullopt;
     }
     return Uuid(bytes);
 }
 
-std::string Uuid::text() const { return format(bytes_, "0123456789ABCDEF"); }
+std::array<char, 36> Uuid::textCharacters() const {
+    return format(bytes_, upperDigits);
+}
 
-std::string Uuid::lowerText() const { return format(bytes_, "0123456789abcdef"); }
+std::string Uuid::text() const {
+    const auto characters = textCharacters();
+    return std::string(characters.data(), characters.size());
+}
+
+std::string Uuid::lowerText() const {
+    const auto characters = format(bytes_, lowerDigits);
+    return std::string(characters.data(), characters.size());
+}
 
 } // namespace kestrelane
 

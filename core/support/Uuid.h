@@ -25,7 +25,9 @@ public:
     // else (braces, missing hyphens, surrounding space) gives no value.
     static std::optional<Uuid> parse(std::string_view text);
 
-    std::string text() const;      // upper case, as stored and shown
+    std::string text() const; // upper case, as stored and shown
+    // The same upper-case text without allocating, for writers of many identifiers.
+    std::array<char, 36> textCharacters() const;
     std::string lowerText() const; // lower case, for device identities and record names
     const Bytes& bytes() const { return bytes_; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace kestrelane {
 namespace {
@@ -65,6 +66,66 @@ TEST(FilesTests, EmptyFilesReadAsEmpty) {
     writeFileAtomically(dir / "empty", "");
     EXPECT_EQ(readFile(dir / "empty"), "");
     EXPECT_EQ(readFilePadded(dir / "empty").size(), 0u);
+}
+
+// Bytes that differ at every position, so a misplaced chunk shows.
+std::string patterned(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(FilesTests, LargeFilesReadAndCopyExactly) {
+    TemporaryDirectory dir;
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{3 * 1024 * 1024 + 7}}) {
+        const std::string bytes = patterned(size);
+        writeFileAtomically(dir / "source", bytes);
+        EXPECT_TRUE(readFile(dir / "source") == bytes) << size;
+        const auto padded = readFilePadded(dir / "source");
+        EXPECT_TRUE(std::string_view(padded) == bytes) << size;
+        copyFileAtomically(dir / "source", dir / "copy");
+        EXPECT_TRUE(readFile(dir / "copy") == bytes) << size;
+    }
+}
+
+// A pipe has no size up front and cannot be copied by the kernel's file copy:
+// the readers grow their buffers and the copy falls back to reads and writes.
+TEST(FilesTests, ReadsAndCopiesFilesOfUnknownSize) {
+    TemporaryDirectory dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = patterned(300'000);
+    const auto feed = [&] { return std::thread([&] { testing::writeTextFile(fifo, bytes); }); };
+    {
+        auto writer = feed();
+        const std::string read = readFile(fifo);
+        writer.join();
+        EXPECT_TRUE(read == bytes);
+    }
+    {
+        auto writer = feed();
+        const auto read = readFilePadded(fifo);
+        writer.join();
+        EXPECT_TRUE(std::string_view(read) == bytes);
+    }
+    {
+        auto writer = feed();
+        copyFileAtomically(fifo, dir / "copy");
+        writer.join();
+        EXPECT_TRUE(readFile(dir / "copy") == bytes);
+    }
+}
+
+TEST(FilesTests, FailedCopiesLeaveNothingBehind) {
+    TemporaryDirectory dir;
+    createDirectories(dir / "out");
+    createDirectories(dir / "folder");
+    for (const auto& source : {dir / "missing", dir / "folder"}) {
+        EXPECT_THROW(copyFileAtomically(source, dir / "out" / "copy"), SystemError) << source;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 }
 
 } // namespace

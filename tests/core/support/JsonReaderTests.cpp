@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -108,6 +109,63 @@ TEST(JsonReaderTests, IteratesArraysAndObjects) {
         EXPECT_EQ(key, "x");
         EXPECT_TRUE(value.boolean());
     }
+}
+
+constexpr std::array<std::string_view, 3> listedKeys{"a", "b", "c"};
+
+TEST(JsonReaderTests, FieldsReadLikeTheObjectInOnePass) {
+    struct Case {
+        const char* json;
+        const char* values; // what a, b and c read as: "-" missing, "n" null, else the number
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2,"c":3})", "123"},
+        {R"({"c":3,"b":2,"a":1})", "123"}, // any order
+        {R"({"b":2})", "-2-"},
+        {R"({"a":null,"c":3})", "n-3"},
+        {R"({"a":1,"a":9,"x":7,"c":3})", "1-3"}, // a repeated key keeps its first value
+        {R"({})", "---"},
+    };
+    for (const auto& c : cases) {
+        const Document document = Document::parse(c.json);
+        const Object object = document.root().object();
+        const Fields fields(object, listedKeys);
+        for (std::size_t i = 0; i < listedKeys.size(); ++i) {
+            const std::string_view key = listedKeys[i];
+            const auto found = fields.find(key);
+            // The same answers as the object's own lookups.
+            EXPECT_EQ(found.has_value(), object.find(key).has_value()) << c.json << key;
+            EXPECT_EQ(fields.optional(key).has_value(), object.optional(key).has_value());
+            switch (c.values[i]) {
+            case '-':
+                EXPECT_FALSE(found) << c.json << key;
+                break;
+            case 'n':
+                ASSERT_TRUE(found) << c.json << key;
+                EXPECT_TRUE(found->isNull());
+                break;
+            default:
+                ASSERT_TRUE(found) << c.json << key;
+                EXPECT_EQ(fields.required(key).int64(), c.values[i] - '0') << c.json << key;
+                EXPECT_EQ(found->int64(), object.required(key).int64());
+            }
+        }
+    }
+}
+
+TEST(JsonReaderTests, FieldsReportErrorsAsTheObjectDoes) {
+    EXPECT_EQ(readError(R"({"outer":{"a":1}})",
+                        [](Object o) {
+                            const Fields fields(o.required("outer").object(), listedKeys);
+                            fields.required("b");
+                        }),
+              "Missing key \"b\" for \"outer\".");
+    EXPECT_EQ(
+        readError(R"({"a":"x"})", [](Object o) { Fields(o, listedKeys).required("a").int64(); }),
+        "Expected a 64-bit integer for \"a\".");
+    // Asking for a key that was not listed is a mistake in the reading code.
+    const Document document = Document::parse(R"({"d":1})");
+    EXPECT_THROW(Fields(document.root().object(), listedKeys).find("d"), std::logic_error);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -154,6 +155,99 @@ TEST(JsonWriterTests, SinkReceivesEverythingInChunks) {
     w.finish();
     EXPECT_GT(calls, 1u);
     EXPECT_EQ(Document::parse(collected).root().array().size(), 50000u);
+}
+
+TEST(JsonWriterTests, StringHoldsEverythingWrittenAfterEveryCall) {
+    std::string out;
+    Writer w(out, Writer::Style::compact);
+    const std::pair<std::function<void()>, const char*> steps[] = {
+        {[&] { w.beginObject(); }, "{"},
+        {[&] { w.key("a"); }, R"({"a":)"},
+        {[&] { w.beginArray(); }, R"({"a":[)"},
+        {[&] { w.string("x"); }, R"({"a":["x")"},
+        {[&] { w.integer(-7); }, R"({"a":["x",-7)"},
+        {[&] { w.endArray(); }, R"({"a":["x",-7])"},
+        {[&] { w.field("b", Uuid()); },
+         R"({"a":["x",-7],"b":"00000000-0000-0000-0000-000000000000")"},
+        {[&] { w.endObject(); }, R"({"a":["x",-7],"b":"00000000-0000-0000-0000-000000000000"})"},
+    };
+    for (const auto& [step, expected] : steps) {
+        step();
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(JsonWriterTests, RefusedValuesLeaveTheOutputAsItWas) {
+    std::string out;
+    Writer w(out, Writer::Style::pretty);
+    w.beginObject();
+    w.key("a");
+    const std::string before = out;
+    EXPECT_THROW(w.string("bad \xC3"), EncodingError);
+    EXPECT_THROW(w.number(std::numeric_limits<double>::infinity()), EncodingError);
+    EXPECT_EQ(out, before);
+    w.boolean(true);
+    const std::string complete = out;
+    EXPECT_THROW(w.key("b\xFF"), EncodingError);
+    EXPECT_THROW(w.key("a"), std::logic_error);
+    EXPECT_EQ(out, complete);
+    w.key("b");
+    w.null();
+    w.endObject();
+    EXPECT_EQ(out, "{\n  \"a\" : true,\n  \"b\" : null\n}");
+}
+
+// Long texts, escapes, deep nesting and a document of several megabytes: the
+// string and the chunked sink forms write the same text, and it reads back.
+TEST(JsonWriterTests, LargePiecesCrossTheBufferInBothForms) {
+    std::string plain(100'000, 'p');
+    std::string escaped;
+    for (int i = 0; i < 2'000; ++i) {
+        escaped += "caf\u00E9 \"quoted\" back\\slash\ttab\x01 \U0001F600 ";
+    }
+    const std::string medium(600, 'm'); // just above what is copied in one piece
+    constexpr int depth = 3'000;        // its indentation is larger than the buffers
+    const auto writeSample = [&](Writer& w) {
+        w.beginObject();
+        w.key("deep");
+        for (int i = 0; i < depth; ++i) {
+            w.beginArray();
+        }
+        w.string("bottom");
+        for (int i = 0; i < depth; ++i) {
+            w.endArray();
+        }
+        w.key("key with \"quotes\" and \u00E9");
+        w.string(medium);
+        w.key("texts");
+        w.beginArray();
+        for (int i = 0; i < 50; ++i) {
+            w.string(i % 2 == 0 ? plain : escaped);
+        }
+        w.endArray();
+        w.endObject();
+    };
+    for (const auto style : {Writer::Style::compact, Writer::Style::pretty}) {
+        std::string direct;
+        Writer d(direct, style);
+        writeSample(d);
+        d.finish();
+        std::string chunked;
+        Writer c([&](std::string_view chunk) { chunked.append(chunk); }, style);
+        writeSample(c);
+        c.finish();
+        EXPECT_GT(direct.size(), 4'000'000u);
+        EXPECT_TRUE(direct == chunked);
+
+        const Document document = Document::parse(direct, depth + 10);
+        const Object root = document.root().object();
+        EXPECT_EQ(root.required("key with \"quotes\" and \u00E9").string(), medium);
+        std::size_t index = 0;
+        for (const Value text : root.required("texts").array()) {
+            EXPECT_TRUE(text.string() == (index++ % 2 == 0 ? plain : escaped));
+        }
+        EXPECT_EQ(index, 50u);
+    }
 }
 
 } // namespace

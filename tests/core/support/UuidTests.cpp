@@ -14,6 +14,8 @@ TEST(UuidTests, ParsesTheHyphenatedFormInEitherCaseAndWritesUpperCase) {
     EXPECT_EQ(*upper, *lower);
     EXPECT_EQ(lower->text(), "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501");
     EXPECT_EQ(upper->lowerText(), "4b402e53-3c5d-4a66-a9c5-c0dfb9c6a501");
+    const auto characters = lower->textCharacters();
+    EXPECT_EQ(std::string_view(characters.data(), characters.size()), lower->text());
 }
 
 TEST(UuidTests, RefusesEveryOtherForm) {
@@ -29,6 +31,8 @@ TEST(UuidTests, RefusesEveryOtherForm) {
              "G B402E53-3C5D-4A66-A9C5-C0DFB9C6A501",
              "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A5G1",
              "+B402E53-3C5D-4A66-A9C5-C0DFB9C6A501",
+             "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A-01",
+             "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A5\xC3\xA9",
          }) {
         EXPECT_EQ(Uuid::parse(text), std::nullopt) << text;
     }
