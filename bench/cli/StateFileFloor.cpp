@@ -3,12 +3,14 @@
 // The least work any changing command of kestrelanectl must do on a state
 // file, with none of the parsing and encoding: take the exclusive lock on the
 // lock file beside it, read the whole file, copy it into "State Backups"
-// (temporary file, fsync, rename, fsync of the folder), and write the bytes
-// back the same way. The CLI benchmark measures the tool against this.
+// (temporary file, copied by the kernel, fsync, rename, fsync of the folder),
+// and write the bytes back the same way, with the same early writeback as the
+// program's own saves. The CLI benchmark measures the tool against this.
 //
 // Only POSIX and the standard library, so that the benchmark script can also
 // compile it on its own.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,9 +78,15 @@ void syncFolder(const std::string& folder) {
     }
 }
 
-// Temporary file in the destination's folder, write, fsync, rename, fsync the
-// folder: the way every file of the program is replaced.
-void writeAtomically(const std::string& destination, const std::string& bytes, int serial) {
+// Like the program's own writes: large files are sent to disk every 2 MB while
+// they are written, so that the final fsync waits only for the tail.
+constexpr std::size_t writeBehind = 2 * 1024 * 1024;
+
+// A temporary file in the destination's folder, filled by `fill`, then fsync,
+// rename and fsync of the folder: the way every file of the program is
+// replaced.
+template <class Fill>
+void replaceAtomically(const std::string& destination, int serial, Fill fill) {
     const std::string temporary =
         destination + "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -86,16 +94,12 @@ void writeAtomically(const std::string& destination, const std::string& bytes, i
         fail("create " + temporary);
     }
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            fail("write " + temporary);
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    const auto wrote = [&](std::size_t count) {
+        ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(count),
+                          SYNC_FILE_RANGE_WRITE);
+        written += count;
+    };
+    fill(fd, wrote);
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         fail("flush " + temporary);
     }
@@ -103,6 +107,68 @@ void writeAtomically(const std::string& destination, const std::string& bytes, i
         fail("rename " + temporary);
     }
     syncFolder(folderOf(destination));
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
+    while (size > 0) {
+        const ssize_t count = ::write(fd, data, size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            fail("write " + path);
+        }
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+}
+
+// The previous version into "State Backups", copied by the kernel where it can.
+void backUp(const std::string& state, const std::string& backup) {
+    const int source = ::open(state.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        fail("open " + state);
+    }
+    replaceAtomically(backup, 0, [&](int fd, auto wrote) {
+        for (;;) {
+            const ssize_t count = ::copy_file_range(source, nullptr, fd, nullptr, writeBehind, 0);
+            if (count == 0) {
+                return;
+            }
+            if (count > 0) {
+                wrote(static_cast<std::size_t>(count));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        std::string buffer(256 * 1024, '\0');
+        for (;;) {
+            const ssize_t count = ::read(source, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                fail("read " + state);
+            }
+            if (count == 0) {
+                return;
+            }
+            writeAll(fd, buffer.data(), static_cast<std::size_t>(count), backup);
+            wrote(static_cast<std::size_t>(count));
+        }
+    });
+    ::close(source);
+}
+
+// The new version, written from memory.
+void save(const std::string& state, const std::string& document) {
+    replaceAtomically(state, 1, [&](int fd, auto wrote) {
+        for (std::size_t at = 0; at < document.size(); at += writeBehind) {
+            const std::size_t count = std::min(writeBehind, document.size() - at);
+            writeAll(fd, document.data() + at, count, state);
+            wrote(count);
+        }
+    });
 }
 
 } // namespace
@@ -125,16 +191,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The transaction's load, then the save: the previous version is read
-    // again for its copy into "State Backups", then the new one is written.
+    // The transaction's load, then the save: the previous version is copied
+    // into "State Backups", then the new one is written.
     const std::string document = readAll(state);
     const std::string backups = folderOf(state) + "/State Backups";
     if (::mkdir(backups.c_str(), 0755) != 0 && errno != EEXIST) {
         fail("create " + backups);
     }
-    writeAtomically(backups + "/state-floor-" + std::to_string(::getpid()) + ".json",
-                    readAll(state), 0);
-    writeAtomically(state, document, 1);
+    backUp(state, backups + "/state-floor-" + std::to_string(::getpid()) + ".json");
+    save(state, document);
 
     ::flock(lock, LOCK_UN);
     ::close(lock);
