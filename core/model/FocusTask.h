@@ -35,7 +35,7 @@ struct FocusTask {
     std::optional<Instant> completedAt;
     std::optional<Instant> lastSkippedAt;
     std::int64_t skipCount = 0;
-    double accumulatedFocusSeconds = 0; // closed focus segments
+    double accumulatedFocusSeconds = 0;            // closed focus segments
     std::optional<Instant> activeSegmentStartedAt; // present while a segment runs
 
     // What a new task is made from: every field with the creation defaults.

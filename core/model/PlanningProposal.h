@@ -14,8 +14,7 @@ enum class ProposalKind { reschedule, reduceLoad, splitTask };
 
 template <>
 struct EnumTexts<ProposalKind> {
-    static constexpr std::array<std::string_view, 3> texts{"reschedule", "reduceLoad",
-                                                           "splitTask"};
+    static constexpr std::array<std::string_view, 3> texts{"reschedule", "reduceLoad", "splitTask"};
 };
 
 enum class ProposalStatus { pending, approved, dismissed };

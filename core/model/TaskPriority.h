@@ -14,6 +14,8 @@ struct EnumTexts<TaskPriority> {
 };
 
 // 0 for critical to 3 for low.
-constexpr int rank(TaskPriority priority) { return static_cast<int>(priority); }
+constexpr int rank(TaskPriority priority) {
+    return static_cast<int>(priority);
+}
 
 } // namespace kestrelane

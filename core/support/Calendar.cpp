@@ -14,7 +14,7 @@ namespace {
 
 // ICU works in int32 fields and milliseconds; keep arguments far inside what it
 // can compute without overflowing.
-constexpr double maxAbsSeconds = 1.0e14;      // about three million years
+constexpr double maxAbsSeconds = 1.0e14; // about three million years
 constexpr std::int64_t maxAbsYear = 1'000'000;
 constexpr std::int64_t maxAbsMonthOrDay = 10'000'000;
 constexpr std::int64_t maxAbsDayOffset = 100'000'000;
@@ -38,7 +38,9 @@ bool instantInRange(Instant instant) {
     return std::isfinite(s) && std::fabs(s) < maxAbsSeconds;
 }
 
-bool within(std::int64_t value, std::int64_t limit) { return value >= -limit && value <= limit; }
+bool within(std::int64_t value, std::int64_t limit) {
+    return value >= -limit && value <= limit;
+}
 
 bool dateInRange(CivilDate date) {
     return within(date.year, maxAbsYear) && within(date.month, maxAbsMonthOrDay) &&
@@ -177,7 +179,9 @@ std::optional<Instant> Calendar::instant(CivilDate date, int hour, int minute, i
     return currentInstant(*calendar_);
 }
 
-std::optional<Instant> Calendar::startOfDay(CivilDate date) const { return instant(date, 0, 0, 0); }
+std::optional<Instant> Calendar::startOfDay(CivilDate date) const {
+    return instant(date, 0, 0, 0);
+}
 
 std::optional<DateInterval> Calendar::weekInterval(Instant instant) const {
     const auto parts = components(instant);

@@ -16,7 +16,9 @@ template <class E>
 struct EnumTexts;
 
 template <class E>
-concept TextEnum = requires { EnumTexts<E>::texts; };
+concept TextEnum = requires {
+    EnumTexts<E>::texts;
+};
 
 // The case's text form ("critical", "reduceLoad").
 template <TextEnum E>

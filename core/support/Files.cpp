@@ -110,7 +110,8 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
 }
 
 void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         // Best effort: some file systems refuse fsync on folders.
         ::fsync(fd);
@@ -129,11 +130,11 @@ std::string readFile(const fs::path& path) {
     FileDescriptor fd(openForReading(path));
     std::string bytes(fileSize(fd.get(), path), '\0');
     char* data = bytes.data();
-    const std::size_t used = readAll(fd.get(), path, data, bytes.size(),
-                                     [&](std::size_t capacity, std::size_t) {
-                                         bytes.resize(capacity);
-                                         return bytes.data();
-                                     });
+    const std::size_t used =
+        readAll(fd.get(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
+            bytes.resize(capacity);
+            return bytes.data();
+        });
     bytes.resize(used);
     return bytes;
 }
@@ -143,13 +144,13 @@ simdjson::padded_string readFilePadded(const fs::path& path) {
     simdjson::padded_string bytes(fileSize(fd.get(), path));
     adviseHugePages(bytes.data(), bytes.size()); // fresh memory, not yet written
     char* data = bytes.data();
-    const std::size_t used = readAll(fd.get(), path, data, bytes.size(),
-                                     [&](std::size_t capacity, std::size_t filled) {
-                                         simdjson::padded_string larger(capacity);
-                                         std::memcpy(larger.data(), bytes.data(), filled);
-                                         bytes = std::move(larger);
-                                         return bytes.data();
-                                     });
+    const std::size_t used =
+        readAll(fd.get(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t filled) {
+            simdjson::padded_string larger(capacity);
+            std::memcpy(larger.data(), bytes.data(), filled);
+            bytes = std::move(larger);
+            return bytes.data();
+        });
     if (used != bytes.size()) {
         simdjson::padded_string exact(bytes.data(), used);
         return exact;

@@ -48,7 +48,7 @@ private:
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;  // bytes written so far
+    std::uint64_t written_ = 0;   // bytes written so far
     std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started
 };
 

@@ -11,7 +11,9 @@ Instant Instant::now() {
     return fromUnixSeconds(std::chrono::duration<double>(sinceEpoch).count());
 }
 
-bool Instant::isFinite() const { return std::isfinite(seconds_); }
+bool Instant::isFinite() const {
+    return std::isfinite(seconds_);
+}
 
 namespace {
 

@@ -23,7 +23,9 @@ Document::~Document() = default;
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 std::string where(std::string_view context) {
     return context.empty() ? std::string() : " for " + quoted(context);
@@ -74,7 +76,9 @@ Document Document::load(const std::filesystem::path& path, std::size_t maxDepth)
     return parsePadded(readFilePadded(path), maxDepth);
 }
 
-Value Document::root() const { return Value(storage_->root, {}); }
+Value Document::root() const {
+    return Value(storage_->root, {});
+}
 
 void Value::fail(std::string_view expectation) const {
     throw ReadError("Expected " + std::string(expectation) + where(context_) + ".");

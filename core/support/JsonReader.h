@@ -40,7 +40,8 @@ class Fields;
 class Document {
 public:
     static Document parse(std::string_view text, std::size_t maxDepth = defaultMaxDepth);
-    static Document parsePadded(simdjson::padded_string&& text, std::size_t maxDepth = defaultMaxDepth);
+    static Document parsePadded(simdjson::padded_string&& text,
+                                std::size_t maxDepth = defaultMaxDepth);
     // Reads and parses a whole file; a file-system failure is a SystemError.
     static Document load(const std::filesystem::path& path, std::size_t maxDepth = defaultMaxDepth);
 
@@ -86,7 +87,8 @@ public:
     // An enumeration read from its exact text: `parse` maps a text to the
     // value or to none.
     template <class Parse>
-    auto enumeration(Parse parse) const -> typename decltype(parse(std::string_view()))::value_type {
+    auto enumeration(Parse parse) const ->
+        typename decltype(parse(std::string_view()))::value_type {
         const std::string_view text = string();
         auto value = parse(text);
         if (!value) {
@@ -227,8 +229,12 @@ private:
     simdjson::dom::object::iterator it_;
 };
 
-inline Object::Iterator Object::begin() const { return Iterator(object_.begin()); }
-inline Object::Iterator Object::end() const { return Iterator(object_.end()); }
+inline Object::Iterator Object::begin() const {
+    return Iterator(object_.begin());
+}
+inline Object::Iterator Object::end() const {
+    return Iterator(object_.end());
+}
 
 class Array {
 public:

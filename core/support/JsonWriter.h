@@ -104,15 +104,33 @@ private:
 };
 
 // Overloads that let records and containers be written with Writer::field.
-inline void write(Writer& w, std::string_view v) { w.string(v); }
-inline void write(Writer& w, const std::string& v) { w.string(v); }
-inline void write(Writer& w, const char* v) { w.string(v); }
-inline void write(Writer& w, bool v) { w.boolean(v); }
-inline void write(Writer& w, std::int64_t v) { w.integer(v); }
-inline void write(Writer& w, int v) { w.integer(v); }
-inline void write(Writer& w, double v) { w.number(v); }
-inline void write(Writer& w, Instant v) { w.instant(v); }
-inline void write(Writer& w, const Uuid& v) { w.uuid(v); }
+inline void write(Writer& w, std::string_view v) {
+    w.string(v);
+}
+inline void write(Writer& w, const std::string& v) {
+    w.string(v);
+}
+inline void write(Writer& w, const char* v) {
+    w.string(v);
+}
+inline void write(Writer& w, bool v) {
+    w.boolean(v);
+}
+inline void write(Writer& w, std::int64_t v) {
+    w.integer(v);
+}
+inline void write(Writer& w, int v) {
+    w.integer(v);
+}
+inline void write(Writer& w, double v) {
+    w.number(v);
+}
+inline void write(Writer& w, Instant v) {
+    w.instant(v);
+}
+inline void write(Writer& w, const Uuid& v) {
+    w.uuid(v);
+}
 
 template <class T>
 void write(Writer& w, const std::vector<T>& values) {

@@ -34,7 +34,9 @@ char32_t decodeAt(std::string_view text, std::size_t index, std::size_t& length)
     return value;
 }
 
-bool isContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -62,7 +64,9 @@ std::string_view trimmedWhitespace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool isValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+bool isValidUtf8(std::string_view text) {
+    return simdjson::validate_utf8(text.data(), text.size());
+}
 
 std::string asciiLowercased(std::string_view text) {
     std::string result(text);

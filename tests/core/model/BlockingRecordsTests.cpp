@@ -15,11 +15,12 @@ using testing::roundTrip;
 const std::string ruleJSON =
     R"({"id":"a0000000-0000-4000-8000-00000000000a","domain":"example.com","isEnabled":false})";
 const std::string groupJSON = R"({"id":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501","name":"Work",)"
-                              R"("rules":[)" + ruleJSON + R"(],"isEnabled":true})";
+                              R"("rules":[)" +
+                              ruleJSON + R"(],"isEnabled":true})";
 
 std::string sessionJSON(const std::string& mode, const std::string& stateKey) {
-    return R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","group":)" + groupJSON +
-           R"(,"mode":")" + mode + R"(","startedAt":100.5,"endsAt":1600.5)" + stateKey + "}";
+    return R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","group":)" + groupJSON + R"(,"mode":")" +
+           mode + R"(","startedAt":100.5,"endsAt":1600.5)" + stateKey + "}";
 }
 
 TEST(BlockingRecordsTests, StrictReading) {
@@ -55,8 +56,9 @@ TEST(BlockingRecordsTests, StrictReading) {
 TEST(BlockingRecordsTests, RoundTripKeepsRuleOrderAndWritesUpperCaseIdentifiers) {
     const auto group = readJSON<DomainGroup>(groupJSON);
     EXPECT_EQ(group.rules.at(0).id.text(), "A0000000-0000-4000-8000-00000000000A");
-    EXPECT_EQ(compactJSON(group.rules.at(0)),
-              R"({"domain":"example.com","id":"A0000000-0000-4000-8000-00000000000A","isEnabled":false})");
+    EXPECT_EQ(
+        compactJSON(group.rules.at(0)),
+        R"({"domain":"example.com","id":"A0000000-0000-4000-8000-00000000000A","isEnabled":false})");
 
     DomainGroup two = group;
     two.rules.push_back({Uuid::random(), "b.com", true});
@@ -78,7 +80,8 @@ TEST(BlockingRecordsTests, SeededGroupIsFixed) {
     EXPECT_TRUE(first.isEnabled);
     ASSERT_EQ(first.rules.size(), 5u);
     for (std::size_t i = 0; i < first.rules.size(); ++i) {
-        EXPECT_EQ(first.rules[i].id.text(), "A0000000-0000-4000-8000-00000000000" + std::to_string(i + 1));
+        EXPECT_EQ(first.rules[i].id.text(),
+                  "A0000000-0000-4000-8000-00000000000" + std::to_string(i + 1));
         EXPECT_TRUE(first.rules[i].isEnabled);
         EXPECT_EQ(DomainGroup::stableRuleID(first.rules[i].domain), first.rules[i].id);
     }

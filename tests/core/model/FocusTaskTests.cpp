@@ -32,7 +32,6 @@ std::string withKey(const std::string& key, const std::string& replacement) {
             return json.substr(0, start) + json.substr(end + 1);
         }
         return json.substr(0, start - 1) + json.substr(end); // the last key: drop its comma
-
     }
     return json.substr(0, start + marker.size()) + replacement + json.substr(end);
 }
@@ -70,16 +69,18 @@ TEST(FocusTaskTests, StrictReadingOfEveryKey) {
         {"unknownKey", "[1,2]", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(readError<FocusTask>(withKey(c.key, c.value)), c.error) << c.key << " " << c.value;
+        EXPECT_EQ(readError<FocusTask>(withKey(c.key, c.value)), c.error)
+            << c.key << " " << c.value;
     }
 }
 
 TEST(FocusTaskTests, WritesSortedKeysWithoutAbsentOptionalsAndUpperCaseIdentifiers) {
     const auto task = readJSON<FocusTask>(minimalTask);
-    EXPECT_EQ(compactJSON(task),
-              R"({"accumulatedFocusSeconds":1.5,"createdAt":10,"id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
-              R"("manualPosition":3,"notes":"","priority":"high","skipCount":0,"status":"pending",)"
-              R"("title":"Write","updatedAt":12})");
+    EXPECT_EQ(
+        compactJSON(task),
+        R"({"accumulatedFocusSeconds":1.5,"createdAt":10,"id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
+        R"("manualPosition":3,"notes":"","priority":"high","skipCount":0,"status":"pending",)"
+        R"("title":"Write","updatedAt":12})");
 }
 
 TEST(FocusTaskTests, EveryFieldRoundTrips) {

@@ -18,11 +18,13 @@ TEST(LocalDayTests, DayOfAnInstantUsesTheCalendarsZone) {
     const Calendar utc = Calendar::gregorianUTC();
     // 2024-03-10T15:30Z is 00:30 on 11 March in Tokyo.
     const Instant instant = *utc.instant({2024, 3, 10}, 15, 30, 0);
-    EXPECT_EQ(LocalDay::containing(instant, Calendar::fixed("Asia/Tokyo")), (LocalDay{2024, 3, 11}));
+    EXPECT_EQ(LocalDay::containing(instant, Calendar::fixed("Asia/Tokyo")),
+              (LocalDay{2024, 3, 11}));
     EXPECT_EQ(LocalDay::containing(instant, utc), (LocalDay{2024, 3, 10}));
     // Just after midnight on the day New York springs forward (00:00:30 EST).
     const Instant ny = *utc.instant({2024, 3, 10}, 5, 0, 30);
-    EXPECT_EQ(LocalDay::containing(ny, Calendar::fixed("America/New_York")), (LocalDay{2024, 3, 10}));
+    EXPECT_EQ(LocalDay::containing(ny, Calendar::fixed("America/New_York")),
+              (LocalDay{2024, 3, 10}));
     EXPECT_EQ(LocalDay::containing(Instant(1e300), utc), std::nullopt);
 }
 

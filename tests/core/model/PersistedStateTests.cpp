@@ -44,7 +44,8 @@ TEST(PersistedStateTests, VersionRules) {
         EXPECT_EQ(state.schemaVersion, 2) << c.json;
         EXPECT_EQ(state.revision, c.revision) << c.json;
         EXPECT_EQ(state.tasks.size(), c.tasks) << c.json;
-        EXPECT_EQ(state.groups == std::vector{DomainGroup::socialDistractions()}, c.seededGroups) << c.json;
+        EXPECT_EQ(state.groups == std::vector{DomainGroup::socialDistractions()}, c.seededGroups)
+            << c.json;
         EXPECT_EQ(state.preferences.dailyCapacityMinutes, 480) << c.json;
         EXPECT_FALSE(state.activeSession) << c.json;
     }
@@ -81,13 +82,17 @@ TEST(PersistedStateTests, WritesEveryKeyButAMissingSessionSortedAtEveryLevel) {
 }
 
 TEST(PersistedStateTests, FullDocumentRoundTrips) {
-    PersistedState state = PersistedState::fromJSON(R"({"schemaVersion":2,"revision":12,"tasks":)" + oneTask + "}");
+    PersistedState state =
+        PersistedState::fromJSON(R"({"schemaVersion":2,"revision":12,"tasks":)" + oneTask + "}");
     state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
                                        .mode = SessionMode::strict,
                                        .startedAt = Instant(10),
                                        .endsAt = Instant(1510)};
-    state.proposals.push_back({.taskID = state.tasks[0].id, .reason = "r", .createdAt = Instant(2)});
-    state.auditEvents.push_back({.timestamp = Instant(3), .source = MutationSource::app, .action = "task.start",
+    state.proposals.push_back(
+        {.taskID = state.tasks[0].id, .reason = "r", .createdAt = Instant(2)});
+    state.auditEvents.push_back({.timestamp = Instant(3),
+                                 .source = MutationSource::app,
+                                 .action = "task.start",
                                  .taskID = state.tasks[0].id});
     state.preferences.dailyCapacityMinutes = 300;
     EXPECT_EQ(PersistedState::fromJSON(prettyJSON(state)), state);

@@ -15,7 +15,8 @@ using testing::roundTrip;
 
 std::string proposalJSON(const std::string& extra) {
     return R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","taskID":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
-           R"("reason":"Too much work.","createdAt":3)" + extra + "}";
+           R"("reason":"Too much work.","createdAt":3)" +
+           extra + "}";
 }
 
 TEST(PlanningRecordsTests, StrictReading) {
@@ -27,14 +28,16 @@ TEST(PlanningRecordsTests, StrictReading) {
         {proposalJSON(R"(,"kind":"reduceLoad","status":"approved")"), ""},
         {proposalJSON(R"(,"kind":"splitTask","status":"pending")"), ""},
         {proposalJSON(R"(,"kind":"reduceLoad")"), "Missing key \"status\"."},
-        {proposalJSON(R"(,"kind":"split","status":"pending")"), "Unknown value \"split\" for \"kind\"."},
+        {proposalJSON(R"(,"kind":"split","status":"pending")"),
+         "Unknown value \"split\" for \"kind\"."},
         {proposalJSON(R"(,"kind":"reschedule","status":"pending","originalPlannedDay":null)"), ""},
     };
     for (const auto& c : proposals) {
         EXPECT_EQ(readError<PlanningProposal>(c.json), c.error) << c.json;
     }
     const Case events[] = {
-        {R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","timestamp":1,"source":"agent","action":"task.create"})", ""},
+        {R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","timestamp":1,"source":"agent","action":"task.create"})",
+         ""},
         {R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","timestamp":1,"source":"Agent","action":"task.create"})",
          "Unknown value \"Agent\" for \"source\"."},
         {R"({"id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","timestamp":1,"source":"app"})",
@@ -51,7 +54,9 @@ TEST(PlanningRecordsTests, StrictReading) {
     for (const auto& c : preferences) {
         EXPECT_EQ(readError<ProductivityPreferences>(c.json), c.error) << c.json;
     }
-    EXPECT_EQ(readJSON<ProductivityPreferences>(R"({"dailyCapacityMinutes":-30})").dailyCapacityMinutes, -30);
+    EXPECT_EQ(
+        readJSON<ProductivityPreferences>(R"({"dailyCapacityMinutes":-30})").dailyCapacityMinutes,
+        -30);
 }
 
 TEST(PlanningRecordsTests, ProposalForAnUnscheduledTaskHasNoDayKeys) {
@@ -75,8 +80,9 @@ TEST(PlanningRecordsTests, AuditEventWithoutTaskLeavesTheKeyOut) {
                                .timestamp = Instant(1.25),
                                .source = MutationSource::agent,
                                .action = "proposals.generate"};
-    EXPECT_EQ(compactJSON(event), R"({"action":"proposals.generate","id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
-                                  R"("source":"agent","timestamp":1.25})");
+    EXPECT_EQ(compactJSON(event),
+              R"({"action":"proposals.generate","id":"5A0C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
+              R"("source":"agent","timestamp":1.25})");
     EXPECT_EQ(roundTrip(event), event);
 }
 

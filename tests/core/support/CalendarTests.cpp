@@ -115,8 +115,10 @@ TEST(CalendarTests, GregorianSuccessorAtUtc) {
         CivilDate next;
     };
     const Case cases[] = {
-        {{2024, 2, 28}, {2024, 2, 29}}, {{2023, 2, 28}, {2023, 3, 1}},
-        {{2024, 12, 31}, {2025, 1, 1}}, {{2024, 2, 30}, {2024, 3, 2}},
+        {{2024, 2, 28}, {2024, 2, 29}},
+        {{2023, 2, 28}, {2023, 3, 1}},
+        {{2024, 12, 31}, {2025, 1, 1}},
+        {{2024, 2, 30}, {2024, 3, 2}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Calendar::gregorianSuccessor(c.day), c.next);

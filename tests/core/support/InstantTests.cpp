@@ -34,9 +34,9 @@ TEST(InstantTests, Iso8601DropsTheFractionTowardTheEarlierSecond) {
 }
 
 TEST(InstantTests, Iso8601RefusesInstantsItCannotWrite) {
-    for (double seconds : {std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity(), -1e300, 1e300,
-                           253402300800.0 - Instant::unixEpochOffset}) {
+    for (double seconds :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300,
+          1e300, 253402300800.0 - Instant::unixEpochOffset}) {
         EXPECT_EQ(iso8601(Instant(seconds)), std::nullopt) << seconds;
     }
 }

@@ -41,29 +41,47 @@ TEST(JsonReaderTests, AccessorsRefuseTheWrongJsonType) {
         {R"({"a":"x"})", [](Object o) { o.required("a").string(); }, ""},
         {R"({"a":5})", [](Object o) { o.required("a").string(); }, "Expected a string for \"a\"."},
         {R"({"a":true})", [](Object o) { o.required("a").boolean(); }, ""},
-        {R"({"a":1})", [](Object o) { o.required("a").boolean(); }, "Expected a boolean for \"a\"."},
-        {R"({"a":"true"})", [](Object o) { o.required("a").boolean(); }, "Expected a boolean for \"a\"."},
+        {R"({"a":1})", [](Object o) { o.required("a").boolean(); },
+         "Expected a boolean for \"a\"."},
+        {R"({"a":"true"})", [](Object o) { o.required("a").boolean(); },
+         "Expected a boolean for \"a\"."},
         {R"({"a":25})", [](Object o) { EXPECT_EQ(o.required("a").int64(), 25); }, ""},
         // A whole number written with a fraction or exponent reads as an integer.
         {R"({"a":25.0})", [](Object o) { EXPECT_EQ(o.required("a").int64(), 25); }, ""},
         {R"({"a":2.5e1})", [](Object o) { EXPECT_EQ(o.required("a").int64(), 25); }, ""},
-        {R"({"a":25.5})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
-        {R"({"a":true})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
-        {R"({"a":"25"})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
-        {R"({"a":null})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
-        {R"({"a":9223372036854775807})", [](Object o) { EXPECT_EQ(o.required("a").int64(), INT64_MAX); }, ""},
-        {R"({"a":-9223372036854775808})", [](Object o) { EXPECT_EQ(o.required("a").int64(), INT64_MIN); }, ""},
-        {R"({"a":9223372036854775808})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
-        {R"({"a":1e300})", [](Object o) { o.required("a").int64(); }, "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":25.5})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":true})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":"25"})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":null})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":9223372036854775807})",
+         [](Object o) { EXPECT_EQ(o.required("a").int64(), INT64_MAX); }, ""},
+        {R"({"a":-9223372036854775808})",
+         [](Object o) { EXPECT_EQ(o.required("a").int64(), INT64_MIN); }, ""},
+        {R"({"a":9223372036854775808})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
+        {R"({"a":1e300})", [](Object o) { o.required("a").int64(); },
+         "Expected a 64-bit integer for \"a\"."},
         {R"({"a":7})", [](Object o) { EXPECT_EQ(o.required("a").number(), 7.0); }, ""},
         {R"({"a":-0.125})", [](Object o) { EXPECT_EQ(o.required("a").number(), -0.125); }, ""},
-        {R"({"a":"7"})", [](Object o) { o.required("a").number(); }, "Expected a number for \"a\"."},
+        {R"({"a":"7"})", [](Object o) { o.required("a").number(); },
+         "Expected a number for \"a\"."},
         {R"({"a":"4b402e53-3c5d-4a66-a9c5-c0dfb9c6a501"})",
-         [](Object o) { EXPECT_EQ(o.required("a").uuid().text(), "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501"); }, ""},
-        {R"({"a":"not-a-uuid"})", [](Object o) { o.required("a").uuid(); }, "Expected a UUID for \"a\"."},
-        {R"({"a":"green"})", [](Object o) { EXPECT_EQ(o.required("a").enumeration(parseColor), Color::green); }, ""},
-        {R"({"a":"Green"})", [](Object o) { o.required("a").enumeration(parseColor); }, "Unknown value \"Green\" for \"a\"."},
-        {R"({"a":[]})", [](Object o) { o.required("a").object(); }, "Expected an object for \"a\"."},
+         [](Object o) {
+             EXPECT_EQ(o.required("a").uuid().text(), "4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501");
+         },
+         ""},
+        {R"({"a":"not-a-uuid"})", [](Object o) { o.required("a").uuid(); },
+         "Expected a UUID for \"a\"."},
+        {R"({"a":"green"})",
+         [](Object o) { EXPECT_EQ(o.required("a").enumeration(parseColor), Color::green); }, ""},
+        {R"({"a":"Green"})", [](Object o) { o.required("a").enumeration(parseColor); },
+         "Unknown value \"Green\" for \"a\"."},
+        {R"({"a":[]})", [](Object o) { o.required("a").object(); },
+         "Expected an object for \"a\"."},
         {R"({"a":{}})", [](Object o) { o.required("a").array(); }, "Expected an array for \"a\"."},
         {R"({})", [](Object o) { o.required("a"); }, "Missing key \"a\"."},
     };
@@ -88,9 +106,9 @@ TEST(JsonReaderTests, NestedErrorsNameTheKey) {
 }
 
 TEST(JsonReaderTests, RefusesMalformedAndTooDeepDocuments) {
-    for (const std::string& text : {std::string(""), std::string("{"), std::string("[1,]"),
-                                    std::string("{\"a\":\xFF}"), std::string("\"\xC0\xAF\""),
-                                    std::string(200, '[') + std::string(200, ']')}) {
+    for (const std::string& text :
+         {std::string(""), std::string("{"), std::string("[1,]"), std::string("{\"a\":\xFF}"),
+          std::string("\"\xC0\xAF\""), std::string(200, '[') + std::string(200, ']')}) {
         EXPECT_THROW(Document::parse(text), ReadError) << text.substr(0, 10);
     }
     EXPECT_NO_THROW(Document::parse(std::string(100, '[') + std::string(100, ']')));

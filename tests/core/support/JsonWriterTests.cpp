@@ -48,16 +48,21 @@ TEST(JsonWriterTests, WritesNumbersInTheirShortestFormAndWholeNumbersWithoutFrac
         const char* expected;
     };
     const Case cases[] = {
-        {3.0, "3"},       {-0.0, "0"}, {0.1, "0.1"},        {1.0 / 3.0, "0.3333333333333333"},
-        {1e21, "1e+21"},  {-25, "-25"}, {755000000.123456, "755000000.123456"},
+        {3.0, "3"},
+        {-0.0, "0"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1e21, "1e+21"},
+        {-25, "-25"},
+        {755000000.123456, "755000000.123456"},
         {9007199254740991.0, "9007199254740991"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatNumber(c.value), c.expected);
     }
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(formatNumber(bad), EncodingError);
     }
 }
@@ -100,7 +105,9 @@ TEST(JsonWriterTests, CompactAndPrettyForms) {
     std::string pretty;
     Writer p(pretty, Writer::Style::pretty);
     writeSample(p);
-    EXPECT_EQ(pretty, "{\n  \"a\" : 1,\n  \"b\" : [\n    true,\n    null\n  ],\n  \"c\" : {},\n  \"d\" : []\n}");
+    EXPECT_EQ(
+        pretty,
+        "{\n  \"a\" : 1,\n  \"b\" : [\n    true,\n    null\n  ],\n  \"c\" : {},\n  \"d\" : []\n}");
 }
 
 TEST(JsonWriterTests, RefusesKeysOutOfOrder) {
