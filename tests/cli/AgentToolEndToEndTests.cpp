@@ -1,0 +1,326 @@
+// kestrelanectl as an agent meets it: bytes in, one line and an exit status out.
+
+#include "AgentTool.h"
+#include "AgentToolHarness.h"
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kestrelane {
+namespace {
+
+using testing::AgentToolHarness;
+using testing::envelope;
+using testing::errorCode;
+using testing::refusalLine;
+
+TEST(AgentToolEndToEndTests, ListOnAMissingStateFileAnswersTheEmptyInitialStateAndCreatesNothing) {
+    AgentToolHarness tool;
+    const auto run = tool.run(R"({"version":1,"command":"tasks.list"})");
+    EXPECT_EQ(run.output, "{\"ok\":true,\"result\":[],\"revision\":0,\"version\":1}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_FALSE(std::filesystem::exists(tool.root() / "data"));
+}
+
+struct ExactLineCase {
+    const char* name;
+    const char* stateFile; // nullptr: no state file
+    const char* input;
+    std::string line;
+    int exitCode;
+
+    friend void PrintTo(const ExactLineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ExactLineTests : public ::testing::TestWithParam<ExactLineCase> {};
+
+TEST_P(ExactLineTests, AnswersTheDocumentedLineAndStatus) {
+    const ExactLineCase& c = GetParam();
+    AgentToolHarness tool;
+    if (c.stateFile) {
+        tool.writeState(c.stateFile);
+    }
+    const auto run = tool.run(c.input);
+    EXPECT_EQ(run.output, c.line);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExactLineTests,
+    ::testing::Values(
+        ExactLineCase{"EmptyInput", nullptr, "", refusalLine(), 64},
+        ExactLineCase{"EmptyArray", nullptr, "[]", refusalLine(), 64},
+        ExactLineCase{"EmptyObject", nullptr, "{}", refusalLine(), 64},
+        ExactLineCase{"StateFileThatIsNotJSON", "this is not JSON",
+                      R"({"version":1,"command":"tasks.list"})", refusalLine(), 64},
+        ExactLineCase{"UnsupportedVersion", nullptr, R"({"version":2,"command":"tasks.list"})",
+                      R"({"error":{"code":"unsupported_version",)"
+                      R"("message":"Only command version 1 is supported."},"ok":false,"version":1})"
+                      "\n",
+                      0},
+        ExactLineCase{
+            "UnknownCommandEchoedAsSent", nullptr, R"({"version":1,"command":"Tasks.list "})",
+            R"({"error":{"code":"unknown_command","message":"Unknown command: Tasks.list "},)"
+            R"("ok":false,"version":1})"
+            "\n",
+            0},
+        ExactLineCase{"ApprovalIsTheUsersEvenWhenClaimed", nullptr,
+                      R"({"version":1,"command":"proposals.approve","userApproval":true,)"
+                      R"("expectedRevision":0,)"
+                      R"("payload":{"proposal_id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D"}})",
+                      R"({"error":{"code":"user_approval_required","message":"Approve this )"
+                      R"(recommendation in Wrenmoor before applying it."},"ok":false,"version":1})"
+                      "\n",
+                      0},
+        ExactLineCase{
+            "DismissalIsTheUsersToo", nullptr,
+            R"({"version":1,"command":"proposals.dismiss","userApproval":true})",
+            R"({"error":{"code":"user_approval_required",)"
+            R"("message":"Dismiss this recommendation in Wrenmoor."},"ok":false,"version":1})"
+            "\n",
+            0},
+        ExactLineCase{"MutationWithoutRevision", nullptr,
+                      R"({"version":1,"command":"tasks.create","payload":{"title":"A"}})",
+                      R"({"error":{"code":"expected_revision_required",)"
+                      R"("message":"Mutating commands require expected_revision."},)"
+                      R"("ok":false,"version":1})"
+                      "\n",
+                      0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Every object's keys, at every depth, in ascending byte order (as they
+// appear in the text).
+void expectKeysSorted(simdjson::dom::element element, const std::string& where) {
+    simdjson::dom::object object;
+    simdjson::dom::array array;
+    if (!element.get(object)) {
+        std::string_view previous;
+        bool first = true;
+        for (const auto field : object) {
+            EXPECT_TRUE(first || previous < field.key)
+                << where << ": " << previous << " before " << field.key;
+            previous = field.key;
+            first = false;
+            expectKeysSorted(field.value, where + "." + std::string(field.key));
+        }
+    } else if (!element.get(array)) {
+        std::size_t index = 0;
+        for (const auto item : array) {
+            expectKeysSorted(item, where + "[" + std::to_string(index++) + "]");
+        }
+    }
+}
+
+TEST(AgentToolEndToEndTests, ListWritesOneCompactLineWithKeysSortedAtEveryLevel) {
+    AgentToolHarness tool;
+    // A stored task with every optional field, so that every nested record
+    // appears in the result.
+    tool.writeState(R"({"schemaVersion":2,"revision":3,"tasks":[{
+        "title":"Write report","id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","notes":"Draft",
+        "status":"paused","priority":"high","manualPosition":3,
+        "plannedDay":{"year":2026,"month":3,"day":9},"scheduledStart":794736000,
+        "estimatedMinutes":45,
+        "reminder":{"remindWhenOverdue":true,"isEnabled":false,"remindTenMinutesBefore":true},
+        "blockingGroupID":"5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C","createdAt":794700000.5,
+        "updatedAt":794736100,"startedAt":794736000,"lastSkippedAt":794735000,"skipCount":1,
+        "accumulatedFocusSeconds":90.5}]})");
+    const auto run = tool.run(envelope("tasks.list"));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_TRUE(run.output.ends_with('\n'));
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
+
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    ASSERT_FALSE(parser.parse(run.output.substr(0, run.output.size() - 1)).get(root));
+    expectKeysSorted(root, "response");
+
+    // Dates as whole-second UTC texts, whole numbers without a fraction,
+    // booleans as booleans.
+    const auto response = AgentResponseEnvelope::parse(run.output);
+    ASSERT_TRUE(response.result && response.result->array());
+    const auto& task = *response.result->array()->front().object();
+    EXPECT_EQ(task.at("createdAt"), JSONValue("2026-03-08T22:00:00Z"));
+    EXPECT_EQ(task.at("scheduledStart"), JSONValue("2026-03-09T08:00:00Z"));
+    EXPECT_EQ(task.at("reminder").object()->at("isEnabled"), JSONValue(false));
+    EXPECT_EQ(task.at("accumulatedFocusSeconds"), JSONValue(90.5));
+    EXPECT_NE(run.output.find(R"("manualPosition":3,)"), std::string::npos) << run.output;
+}
+
+TEST(AgentToolEndToEndTests, TaskChangesThreadTheRevisionAndRefuseAStaleOne) {
+    AgentToolHarness tool;
+    const auto created = tool.command(
+        envelope("tasks.create", 0,
+                 R"({"title":"  Write report\n","estimated_minutes":25.0,"priority":"high",)"
+                 R"("planned_day":"2026-03-09"})"));
+    ASSERT_TRUE(created.ok) << errorCode(created);
+    EXPECT_EQ(created.revision, 1);
+    ASSERT_TRUE(created.result && created.result->object());
+    const auto& task = *created.result->object();
+    const std::string id(*task.at("id").string());
+    EXPECT_EQ(task.at("title"), JSONValue("Write report"));
+    EXPECT_EQ(task.at("estimatedMinutes"), JSONValue(25));
+    EXPECT_EQ(task.at("priority"), JSONValue("high"));
+
+    const auto updated = tool.command(
+        envelope("tasks.update", 1, R"({"task_id":")" + id + R"(","title":"Send report"})"));
+    EXPECT_TRUE(updated.ok) << errorCode(updated);
+    EXPECT_EQ(updated.revision, 2);
+    EXPECT_FALSE(updated.result);
+
+    const auto stale = tool.command(envelope("tasks.create", 1, R"({"title":"Late"})"));
+    EXPECT_EQ(errorCode(stale), "revision_conflict");
+    EXPECT_EQ(stale.revision, 2);
+    EXPECT_EQ(stale.result, JSONValue("Expected 1, current 2."));
+
+    const auto listed = tool.command(envelope("tasks.list"));
+    EXPECT_EQ(listed.revision, 2);
+    ASSERT_TRUE(listed.result && listed.result->array());
+    ASSERT_EQ(listed.result->array()->size(), 1u);
+    EXPECT_EQ(listed.result->array()->front().object()->at("title"), JSONValue("Send report"));
+
+    const PersistedState stored = tool.load();
+    ASSERT_EQ(stored.auditEvents.size(), 2u);
+    EXPECT_EQ(stored.auditEvents[0].action, "task.create");
+    EXPECT_EQ(stored.auditEvents[1].action, "task.update");
+    for (const auto& event : stored.auditEvents) {
+        EXPECT_EQ(event.source, MutationSource::agent);
+        EXPECT_EQ(event.taskID, Uuid::parse(id));
+    }
+}
+
+TEST(AgentToolEndToEndTests, ATaskIsWorkedOnFromCreationToCompletionWithTheRevisionsThreaded) {
+    AgentToolHarness tool;
+    const auto created = tool.command(envelope("tasks.create", 0, R"({"title":"Write report"})"));
+    ASSERT_TRUE(created.ok) << errorCode(created);
+    const std::string id(*created.result->object()->at("id").string());
+    std::int64_t revision = *created.revision;
+    EXPECT_EQ(revision, 1);
+
+    // Each step carries the revision the previous answer gave, and answers the
+    // next one; a stale revision is refused and names the current one.
+    const auto step = [&](const std::string& input) {
+        const auto response = tool.command(input);
+        EXPECT_TRUE(response.ok) << input << " answered " << errorCode(response);
+        EXPECT_EQ(response.revision, revision + 1) << input;
+        EXPECT_FALSE(response.result) << input;
+        revision = response.revision.value_or(revision);
+    };
+    step(envelope("tasks.start", revision, R"({"task_id":")" + id + R"("})"));
+    step(envelope("tasks.pause", revision));
+
+    const auto stale = tool.command(envelope("tasks.resume", revision - 1));
+    EXPECT_EQ(errorCode(stale), "revision_conflict");
+    EXPECT_EQ(stale.revision, revision);
+
+    step(envelope("tasks.resume", revision));
+    step(envelope("tasks.complete", revision));
+    EXPECT_EQ(revision, 5);
+
+    // Nothing is active any more.
+    const auto again = tool.command(envelope("tasks.complete", revision));
+    EXPECT_EQ(errorCode(again), "operation_failed");
+    EXPECT_FALSE(again.revision);
+
+    const PersistedState stored = tool.load();
+    EXPECT_EQ(stored.revision, 5);
+    ASSERT_EQ(stored.tasks.size(), 1u);
+    const FocusTask& task = stored.tasks.front();
+    EXPECT_EQ(task.status, TaskStatus::completed);
+    EXPECT_TRUE(task.startedAt && task.completedAt);
+    EXPECT_FALSE(task.activeSegmentStartedAt);
+    EXPECT_GE(task.accumulatedFocusSeconds, 0);
+    // Task changes are the agent's; focus changes are recorded as the app's.
+    std::vector<std::pair<std::string, MutationSource>> history;
+    for (const auto& event : stored.auditEvents) {
+        history.emplace_back(event.action, event.source);
+        EXPECT_EQ(event.taskID, task.id);
+    }
+    EXPECT_EQ(history, (std::vector<std::pair<std::string, MutationSource>>{
+                           {"task.create", MutationSource::agent},
+                           {"task.start", MutationSource::app},
+                           {"task.pause", MutationSource::app},
+                           {"task.start", MutationSource::app},
+                           {"task.complete", MutationSource::app},
+                       }));
+}
+
+// What only the app can finish is refused with the revision the command read,
+// also when the agent's revision is stale, and nothing changes.
+struct AppOnlyCase {
+    const char* name;
+    const char* task; // the stored task's fields beyond the required ones
+    std::string input;
+    const char* code;
+    const char* message;
+
+    friend void PrintTo(const AppOnlyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AppOnlyTests : public ::testing::TestWithParam<AppOnlyCase> {};
+
+TEST_P(AppOnlyTests, IsRefusedWithTheCurrentRevision) {
+    const AppOnlyCase& c = GetParam();
+    AgentToolHarness tool;
+    tool.writeState(std::string(R"({"schemaVersion":2,"revision":9,"tasks":[{)") + c.task +
+                    R"("id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","title":"Write report",)"
+                    R"("notes":"","priority":"normal","manualPosition":0,"createdAt":794700000,)"
+                    R"("updatedAt":794700000,"skipCount":0,"accumulatedFocusSeconds":0}]})");
+    const std::string before = testing::readTextFile(tool.stateFile());
+
+    const auto response = tool.command(c.input);
+    EXPECT_EQ(errorCode(response), c.code);
+    EXPECT_EQ(response.error ? response.error->message : "", c.message);
+    EXPECT_EQ(response.revision, 9);
+    EXPECT_EQ(testing::readTextFile(tool.stateFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(tool.dataFolder() / "Backups"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AppOnlyTests,
+    ::testing::Values(
+        AppOnlyCase{"CompletingATaskWithALiveReminder",
+                    R"("status":"active","activeSegmentStartedAt":794700000,"startedAt":794700000,)"
+                    R"("reminder":{"isEnabled":true,"remindTenMinutesBefore":false,)"
+                    R"("remindWhenOverdue":false},)",
+                    envelope("tasks.complete", 3), "reminder_requires_app",
+                    "Complete this task in Wrenmoor so its pending reminder is cancelled."},
+        AppOnlyCase{
+            "StartingATaskWhoseBlockingGroupIsUnknown",
+            R"("status":"pending","blockingGroupID":"5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C",)",
+            envelope("tasks.start", 3,
+                     R"({"task_id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D","mode":"strict"})"),
+            "blocking_requires_app",
+            "Start this blocked task through Wrenmoor so protection is applied."},
+        AppOnlyCase{"ResumingATaskWhoseBlockingGroupIsUnknown",
+                    R"("status":"paused","blockingGroupID":"5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C",)"
+                    R"("startedAt":794700000,)",
+                    envelope("tasks.resume", 9), "blocking_requires_app",
+                    "Resume this blocked task through Wrenmoor so protection is applied."}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(AgentToolEndToEndTests, InputIsBoundedWithoutReadingItAll) {
+    AgentToolHarness tool;
+    // A valid envelope padded with blanks to the limit is read; one byte more,
+    // or a stream far beyond it, is refused.
+    const std::string command = envelope("tasks.list");
+    const std::string atLimit = command + std::string(maximumAgentInputBytes - command.size(), ' ');
+    const auto accepted = tool.run(atLimit);
+    EXPECT_EQ(accepted.exitCode, 0);
+    EXPECT_EQ(accepted.output, "{\"ok\":true,\"result\":[],\"revision\":0,\"version\":1}\n");
+
+    for (const std::size_t size : {maximumAgentInputBytes + 1, 16 * maximumAgentInputBytes}) {
+        const auto refused = tool.run(command + std::string(size - command.size(), ' '));
+        EXPECT_EQ(refused.exitCode, 64) << size;
+        EXPECT_EQ(refused.output, refusalLine()) << size;
+        EXPECT_EQ(refused.errors, "") << size;
+    }
+}
+
+} // namespace
+} // namespace kestrelane
