@@ -40,10 +40,12 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
         return refused();
     }
 
-    const std::filesystem::path stateFile = setup.dataFolder / "state.json";
+    // One store on the state file, copied into the task store and the blocking
+    // engine: copies share what was last read, so the file is parsed once.
+    const LocalStore localStore(setup.dataFolder / "state.json");
     std::shared_ptr<TaskStore> store;
     try {
-        store = std::make_shared<TaskStore>(LocalStore(stateFile));
+        store = std::make_shared<TaskStore>(localStore);
     } catch (const std::exception&) {
         return refused();
     }
@@ -52,8 +54,8 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // The blocking engine keeps its own store on the same file: its updates
     // take the same lock and leave the task revision alone.
     auto blocking = std::make_shared<SessionEngine>(
-        LocalStore(stateFile), std::make_shared<HostsBlockingEngine>(
-                                   setup.hostsFile, setup.dataFolder / "Backups", setup.runner));
+        localStore, std::make_shared<HostsBlockingEngine>(
+                        setup.hostsFile, setup.dataFolder / "Backups", setup.runner));
     try {
         // The stored groups and session, without reading or changing the hosts file.
         blocking->loadPersistedState();

@@ -174,14 +174,14 @@ void SessionEngine::markAttention(const std::exception& error) {
 }
 
 void SessionEngine::recover(Instant now) {
-    PersistedState stored;
+    std::shared_ptr<const PersistedState> stored;
     try {
-        stored = store_.load();
+        stored = store_.loadShared();
     } catch (const std::exception& error) {
         markAttention(error);
         return;
     }
-    takeStoredGroupsAndSession(stored);
+    takeStoredGroupsAndSession(*stored);
     if (!activeSession_) {
         publishStatus(ProtectionStatus::off);
         return;
@@ -236,8 +236,8 @@ void SessionEngine::retryProtection() {
 }
 
 void SessionEngine::loadPersistedState() {
-    const PersistedState stored = store_.load();
-    takeStoredGroupsAndSession(stored);
+    const auto stored = store_.loadShared();
+    takeStoredGroupsAndSession(*stored);
     // Stored but unexamined: nothing here looks at the hosts file.
     publishStatus(activeSession_ ? ProtectionStatus::attentionRequired : ProtectionStatus::off);
 }

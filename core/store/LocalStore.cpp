@@ -1,11 +1,13 @@
 #include "LocalStore.h"
 
+#include "support/ContentHash.h"
 #include "support/Files.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,21 +25,6 @@ void validateTasks(const PersistedState& state) {
     for (const FocusTask& task : state.tasks) {
         task.validate();
     }
-}
-
-// Whether the state file is there. Only a missing file (or folder) counts as
-// absent: a file that cannot be looked at (a folder without search permission)
-// is an error, never mistaken for a fresh start.
-bool stateFileExists(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        return true;
-    }
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-        return false;
-    }
-    throw SystemError("Could not read \"" + path.string() + "\": " + describeErrno(error), error);
 }
 
 // The folder that holds `path`; "." for a bare file name.
@@ -73,13 +60,65 @@ PersistedState LocalStore::decode(const json::Value& root) {
     }
 }
 
-PersistedState LocalStore::load() const {
+struct LocalStore::Memory {
+    std::mutex mutex;
+    FileIdentity identity;
+    FileFingerprint fingerprint;
+    std::shared_ptr<const PersistedState> state;
+};
+
+LocalStore::LocalStore(std::filesystem::path url)
+    : url_(std::move(url)), memory_(std::make_shared<Memory>()) {}
+
+std::shared_ptr<const PersistedState> LocalStore::remembered(const FileIdentity& identity) const {
+    const std::lock_guard lock(memory_->mutex);
+    return memory_->state && memory_->identity == identity ? memory_->state : nullptr;
+}
+
+void LocalStore::remember(const FileIdentity& identity, const FileFingerprint& fingerprint,
+                          std::shared_ptr<const PersistedState> state) const {
+    const std::lock_guard lock(memory_->mutex);
+    memory_->identity = identity;
+    memory_->fingerprint = fingerprint;
+    memory_->state = std::move(state);
+}
+
+std::shared_ptr<const PersistedState> LocalStore::readAndRemember() const {
+    FileIdentity identity;
+    FileFingerprint fingerprint;
+    std::shared_ptr<const PersistedState> state;
+    {
+        simdjson::padded_string bytes = readFilePadded(url_, identity);
+        ContentHash hash;
+        hash.update(std::string_view(bytes.data(), bytes.size()));
+        fingerprint = {bytes.size(), hash.value()};
+        const json::Document document = json::Document::parsePadded(std::move(bytes));
+        state = std::make_shared<const PersistedState>(decode(document.root()));
+    }
+    remember(identity, fingerprint, state);
+    return state;
+}
+
+namespace {
+
+// The initial document, shared without copying it.
+std::shared_ptr<const PersistedState> sharedInitial() {
+    return std::shared_ptr<const PersistedState>(std::shared_ptr<void>(),
+                                                 &PersistedState::initial());
+}
+
+} // namespace
+
+std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
     try {
-        if (!stateFileExists(url_)) {
-            return PersistedState::initial();
+        const auto identity = fileIdentity(url_);
+        if (!identity) {
+            return sharedInitial();
         }
-        const json::Document document = json::Document::load(url_);
-        return decode(document.root());
+        if (auto state = remembered(*identity)) {
+            return state;
+        }
+        return readAndRemember();
     } catch (const LocalStoreError&) {
         throw;
     } catch (const Error& error) {
@@ -87,39 +126,90 @@ PersistedState LocalStore::load() const {
     }
 }
 
+std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
+    try {
+        if (!fileIdentity(url_)) {
+            return sharedInitial();
+        }
+        std::shared_ptr<const PersistedState> state;
+        FileFingerprint known;
+        {
+            const std::lock_guard lock(memory_->mutex);
+            state = memory_->state;
+            known = memory_->fingerprint;
+        }
+        if (state) {
+            // Identity alone could be fooled by a reused inode with the same size
+            // and times; the bytes cannot.
+            FileIdentity identity;
+            if (fingerprintFile(url_, identity) == known) {
+                remember(identity, known, state);
+                return state;
+            }
+        }
+        return readAndRemember();
+    } catch (const LocalStoreError&) {
+        throw;
+    } catch (const Error& error) {
+        throw LocalStoreError::unreadable(error.message());
+    }
+}
+
+PersistedState LocalStore::load() const {
+    return *loadShared();
+}
+
+PersistedState LocalStore::loadForUpdate() const {
+    return *loadForUpdateShared();
+}
+
 void LocalStore::save(const PersistedState& state) const {
+    saveShared(state);
+}
+
+std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState state) const {
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
     validateTasks(state);
     createDirectories(folderOf(url_));
-    if (stateFileExists(url_)) {
+    if (fileIdentity(url_)) {
         const auto folder = stateBackupsFolder();
         createDirectories(folder);
         copyFileAtomically(url_, folder / ("state-" + Uuid::random().text() + ".json"));
     }
     AtomicFileWriter file(url_);
-    json::Writer writer([&](std::string_view chunk) { file.write(chunk); },
-                        json::Writer::Style::pretty);
+    ContentHash hash;
+    std::uint64_t size = 0;
+    json::Writer writer(
+        [&](std::string_view chunk) {
+            file.write(chunk);
+            hash.update(chunk);
+            size += chunk.size();
+        },
+        json::Writer::Style::pretty);
     write(writer, state);
     writer.finish();
-    file.commit();
+    const FileIdentity identity = file.commit();
+    auto saved = std::make_shared<const PersistedState>(std::move(state));
+    remember(identity, {size, hash.value()}, saved);
+    return saved;
 }
 
 void LocalStore::migrateToCurrentSchema() const {
     // Checked before the lock too, so that a fresh installation gets no folder
     // and no lock file from a migration that has nothing to do.
-    if (!stateFileExists(url_)) {
+    if (!fileIdentity(url_)) {
         return;
     }
     withExclusiveLock([&] {
-        if (!stateFileExists(url_)) {
+        if (!fileIdentity(url_)) {
             return;
         }
         // Probe failures pass through as the reader gives them.
         const json::Document document = json::Document::load(url_);
         if (probeSchemaVersion(document.root()) < PersistedState::currentSchemaVersion) {
-            save(load());
+            save(loadForUpdate());
         }
     });
 }

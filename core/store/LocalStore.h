@@ -2,10 +2,12 @@
 
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
+#include "support/Files.h"
 #include "support/JsonReader.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 namespace kestrelane {
@@ -14,9 +16,10 @@ namespace kestrelane {
 // old versions, saves it whole and atomically after copying the previous file
 // into "State Backups", and runs work under an exclusive lock on a lock file
 // beside it. The lock is the only thing that coordinates the app and the tool.
+// Copies of a store share what it remembers of the file.
 class LocalStore {
 public:
-    explicit LocalStore(std::filesystem::path url) : url_(std::move(url)) {}
+    explicit LocalStore(std::filesystem::path url);
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
@@ -27,11 +30,22 @@ public:
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable.
     PersistedState load() const;
+    // load() for a caller that holds the lock and is about to write: the
+    // remembered document is reused only when the file's bytes are the ones it
+    // came from, never on its identity alone.
+    PersistedState loadForUpdate() const;
+    // The same two reads without copying the document: the pointer shares
+    // what the store remembers.
+    std::shared_ptr<const PersistedState> loadShared() const;
+    std::shared_ptr<const PersistedState> loadForUpdateShared() const;
 
     // Validates every task, copies an existing file into "State Backups", then
     // replaces the file atomically with the pretty-printed, key-sorted
     // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
     void save(const PersistedState& state) const;
+    // save() that takes the document over and returns it as remembered, so a
+    // caller that keeps it needs no copy.
+    std::shared_ptr<const PersistedState> saveShared(PersistedState state) const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the
@@ -64,7 +78,7 @@ public:
         // gone once the update returns.
         using Result = std::remove_cvref_t<std::invoke_result_t<Body&, PersistedState&>>;
         return withExclusiveLock([&]() -> Result {
-            PersistedState state = load();
+            PersistedState state = loadForUpdate();
             if constexpr (std::is_void_v<Result>) {
                 body(state);
                 save(state);
@@ -89,7 +103,18 @@ private:
         int fd_ = -1;
     };
 
+    // The last document this store (or a copy of it) read or saved, with what
+    // identifies the file it came from. Parsing a large document costs far more
+    // than checking that the file is still the same, and one command reads the
+    // file several times.
+    struct Memory;
+    std::shared_ptr<const PersistedState> remembered(const FileIdentity& identity) const;
+    std::shared_ptr<const PersistedState> readAndRemember() const;
+    void remember(const FileIdentity& identity, const FileFingerprint& fingerprint,
+                  std::shared_ptr<const PersistedState> state) const;
+
     std::filesystem::path url_;
+    std::shared_ptr<Memory> memory_;
 };
 
 } // namespace kestrelane

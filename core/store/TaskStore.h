@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -87,7 +88,8 @@ public:
 
 private:
     LocalStore store_;
-    PersistedState state_;
+    // The last document read or saved, shared with the local store's memory.
+    std::shared_ptr<const PersistedState> state_;
     std::mutex mutex_;
 };
 

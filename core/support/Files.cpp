@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "ContentHash.h"
 #include "Memory.h"
 #include "Uuid.h"
 
@@ -139,8 +140,70 @@ std::string readFile(const fs::path& path) {
     return bytes;
 }
 
-simdjson::padded_string readFilePadded(const fs::path& path) {
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+    return {.device = static_cast<std::uint64_t>(info.st_dev),
+            .inode = static_cast<std::uint64_t>(info.st_ino),
+            .size = static_cast<std::uint64_t>(info.st_size),
+            .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+            .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
+            .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+FileIdentity identityOf(int fd, const fs::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail("read", path, errno);
+    }
+    return identityOf(info);
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return identityOf(info);
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        return std::nullopt;
+    }
+    fail("read", path, error);
+}
+
+FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
     FileDescriptor fd(openForReading(path));
+    identity = identityOf(fd.get(), path);
+    ContentHash hash;
+    std::uint64_t size = 0;
+    std::string buffer(256 * 1024, '\0');
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", path, errno);
+        }
+        if (count == 0) {
+            return {size, hash.value()};
+        }
+        hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        size += static_cast<std::uint64_t>(count);
+    }
+}
+
+simdjson::padded_string readFilePadded(const fs::path& path) {
+    FileIdentity ignored;
+    return readFilePadded(path, ignored);
+}
+
+simdjson::padded_string readFilePadded(const fs::path& path, FileIdentity& identity) {
+    FileDescriptor fd(openForReading(path));
+    identity = identityOf(fd.get(), path);
     simdjson::padded_string bytes(fileSize(fd.get(), path));
     adviseHugePages(bytes.data(), bytes.size()); // fresh memory, not yet written
     char* data = bytes.data();
@@ -205,23 +268,31 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
     }
 }
 
-void AtomicFileWriter::commit() {
+FileIdentity AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) {
         fail("write", destination_, errno);
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        fail("write", destination_, error);
-    }
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         const int error = errno;
+        ::close(fd);
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
+    // Taken through the descriptor after the rename (which changes the file's
+    // change time), so it describes this very file whatever happens next.
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    const int fstatError = errno;
+    if (::close(fd) != 0) {
+        fail("write", destination_, errno);
+    }
+    if (!known) {
+        fail("write", destination_, fstatError);
+    }
     syncFolder(destination_.parent_path());
+    return identityOf(info);
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {

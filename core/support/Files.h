@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,40 @@ namespace kestrelane {
 // message names the file and the system's description of the error.
 
 bool fileExists(const std::filesystem::path& path);
+
+// What identifies one version of a file without reading it. Our own writes
+// always replace a file by renaming a new one over it, so a changed file has
+// another inode; any other write changes the modification and change times.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at `path`; none when it does not exist (a missing
+// file or folder). Any other failure is a SystemError.
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
+
+// The file's size and the ContentHash of its bytes, read in small pieces.
+struct FileFingerprint {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+
+    bool operator==(const FileFingerprint&) const = default;
+};
+// `identity` receives the identity of the very file that was read.
+FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity& identity);
 std::string readFile(const std::filesystem::path& path);
 // The whole file in a buffer padded for the JSON parser.
 simdjson::padded_string readFilePadded(const std::filesystem::path& path);
+// The same, also giving the identity of the very file that was read.
+simdjson::padded_string readFilePadded(const std::filesystem::path& path, FileIdentity& identity);
 
 // Creates the folder and any missing parents (mode 0755 less the umask).
 void createDirectories(const std::filesystem::path& path);
@@ -35,7 +67,8 @@ public:
     ~AtomicFileWriter();
 
     void write(std::string_view bytes);
-    void commit();
+    // Returns the identity of the file now at the destination.
+    FileIdentity commit();
 
 private:
     friend void copyFileAtomically(const std::filesystem::path& source,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 
 namespace kestrelane {
 namespace {
@@ -363,6 +364,66 @@ TEST(LocalStoreTests, LockedOperationsWaitForTheHolder) {
             });
         c.check(store.load());
     }
+}
+
+} // namespace
+} // namespace kestrelane
+
+namespace kestrelane {
+namespace {
+
+using testing::TemporaryDirectory;
+
+// Rewrites the file in place (same inode) with text of exactly the same size
+// and puts the modification time back, as a foreign editor might.
+void rewriteInPlaceKeepingSizeAndTime(const std::filesystem::path& path, const std::string& text) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(static_cast<std::size_t>(before.st_size), text.size());
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    const LocalStore copy = store; // shares what the store remembers
+    store.save(testing::document(3, {"Alpha"}));
+    EXPECT_EQ(copy.load(), testing::document(3, {"Alpha"}));
+
+    // Another program saves (a store of its own): both reads see the new file.
+    LocalStore(dir / "state.json").save(testing::document(4, {"Beta"}));
+    EXPECT_EQ(store.load(), testing::document(4, {"Beta"}));
+    EXPECT_EQ(copy.loadForUpdate(), testing::document(4, {"Beta"}));
+
+    // A same-size rewrite in place with the old modification time still shows.
+    const std::string text = testing::readTextFile(dir / "state.json");
+    std::string changed = text;
+    changed.replace(changed.find("Beta"), 4, "Gamm");
+    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", changed);
+    EXPECT_EQ(store.loadForUpdate().tasks.at(0).title, "Gamm");
+    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
+    EXPECT_EQ(store.load().tasks.at(0).title, "Beta");
+
+    // A file that went away reads as the initial document again.
+    std::filesystem::remove(dir / "state.json");
+    EXPECT_EQ(store.load(), PersistedState::initial());
+    EXPECT_EQ(store.loadForUpdate(), PersistedState::initial());
+}
+
+TEST(LocalStoreMemoryTests, ARememberedDocumentIsNotOneThatFailedToSave) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir / "state.json");
+    store.save(testing::document(1, {"Alpha"}));
+    PersistedState invalid = testing::document(2, {"Alpha"});
+    invalid.tasks[0].title = " ";
+    EXPECT_THROW(store.save(invalid), ProductivityValidationError);
+    EXPECT_EQ(store.load(), testing::document(1, {"Alpha"}));
+    EXPECT_EQ(store.loadForUpdate(), testing::document(1, {"Alpha"}));
 }
 
 } // namespace
