@@ -107,18 +107,13 @@ std::shared_ptr<const PersistedState> sharedInitial() {
                                                  &PersistedState::initial());
 }
 
-} // namespace
-
-std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
+// Runs a read of the state file: a missing file gives the initial document, and
+// every failure but the store's own becomes `unreadable`.
+template <class Read>
+std::shared_ptr<const PersistedState> readStateFile(const std::filesystem::path& url, Read read) {
     try {
-        const auto identity = fileIdentity(url_);
-        if (!identity) {
-            return sharedInitial();
-        }
-        if (auto state = remembered(*identity)) {
-            return state;
-        }
-        return readAndRemember();
+        const auto identity = fileIdentity(url);
+        return identity ? read(*identity) : sharedInitial();
     } catch (const LocalStoreError&) {
         throw;
     } catch (const Error& error) {
@@ -126,11 +121,17 @@ std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
     }
 }
 
+} // namespace
+
+std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
+    return readStateFile(url_, [&](const FileIdentity& identity) {
+        auto state = remembered(identity);
+        return state ? state : readAndRemember();
+    });
+}
+
 std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
-    try {
-        if (!fileIdentity(url_)) {
-            return sharedInitial();
-        }
+    return readStateFile(url_, [&](const FileIdentity&) {
         std::shared_ptr<const PersistedState> state;
         FileFingerprint known;
         {
@@ -148,11 +149,7 @@ std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
             }
         }
         return readAndRemember();
-    } catch (const LocalStoreError&) {
-        throw;
-    } catch (const Error& error) {
-        throw LocalStoreError::unreadable(error.message());
-    }
+    });
 }
 
 PersistedState LocalStore::load() const {
