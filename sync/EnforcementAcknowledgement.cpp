@@ -1,28 +1,6 @@
 #include "sync/EnforcementAcknowledgement.h"
 
-#include "sync/EnumNames.h"
-
 namespace kestrelane {
-
-namespace {
-
-constexpr EnumNames<EnforcementResult, 5> resultNames{{{
-    {EnforcementResult::applied, "applied"},
-    {EnforcementResult::authorizationRequired, "authorizationRequired"},
-    {EnforcementResult::profileMissing, "profileMissing"},
-    {EnforcementResult::entitlementMissing, "entitlementMissing"},
-    {EnforcementResult::failed, "failed"},
-}}};
-
-} // namespace
-
-std::string_view text(EnforcementResult result) {
-    return resultNames.text(result);
-}
-
-std::optional<EnforcementResult> parseEnforcementResult(std::string_view text) {
-    return resultNames.parse(text);
-}
 
 std::string acknowledgementIdentity(const Uuid& sessionID, std::string_view deviceID) {
     std::string identity = sessionID.text();
@@ -41,7 +19,7 @@ void write(json::Writer& writer, const EnforcementAcknowledgement& acknowledgeme
     writer.field("appliedRevision", acknowledgement.appliedRevision);
     writer.field("deviceID", acknowledgement.deviceID);
     writer.optionalField("errorCode", acknowledgement.errorCode);
-    writer.field("result", text(acknowledgement.result));
+    writer.field("result", acknowledgement.result);
     writer.field("schemaVersion", acknowledgement.schemaVersion);
     writer.field("sessionID", acknowledgement.sessionID);
     writer.endObject();
@@ -54,7 +32,7 @@ EnforcementAcknowledgement readEnforcementAcknowledgement(const json::Object& ob
     acknowledgement.deviceID = std::string(object.required("deviceID").string());
     acknowledgement.appliedRevision = object.required("appliedRevision").int64();
     acknowledgement.appliedAt = object.required("appliedAt").instant();
-    acknowledgement.result = object.required("result").enumeration(parseEnforcementResult);
+    acknowledgement.result = json::readEnum<EnforcementResult>(object.required("result"));
     if (const auto code = object.optional("errorCode")) {
         acknowledgement.errorCode = std::string(code->string());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EnumText.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
@@ -22,8 +23,11 @@ enum class EnforcementResult {
     failed
 };
 
-std::string_view text(EnforcementResult result);
-std::optional<EnforcementResult> parseEnforcementResult(std::string_view text);
+template <>
+struct EnumTexts<EnforcementResult> {
+    static constexpr std::array<std::string_view, 5> texts{
+        "applied", "authorizationRequired", "profileMissing", "entitlementMissing", "failed"};
+};
 
 // A device's report on one session. A device holds at most one per session,
 // under the identity id().

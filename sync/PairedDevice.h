@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/EnumText.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 #include "sync/SyncSchema.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +14,10 @@ namespace kestrelane {
 
 enum class FocusDevicePlatform { macOS, iOS };
 
-std::string_view text(FocusDevicePlatform platform);
-std::optional<FocusDevicePlatform> parseFocusDevicePlatform(std::string_view text);
+template <>
+struct EnumTexts<FocusDevicePlatform> {
+    static constexpr std::array<std::string_view, 2> texts{"macOS", "iOS"};
+};
 
 // A device taking part in the pairing, identified by `id`.
 struct PairedDevice {

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
+#include "support/EnumText.h"
 
 namespace kestrelane {
 
 // How the pairing connection stands, as the cloud transport last saw it.
 enum class PairingState { paired, waitingForICloud, offline, schemaUnsupported, permissionDenied };
 
-std::string_view text(PairingState state);
-std::optional<PairingState> parsePairingState(std::string_view text);
+template <>
+struct EnumTexts<PairingState> {
+    static constexpr std::array<std::string_view, 5> texts{"paired", "waitingForICloud", "offline",
+                                                           "schemaUnsupported", "permissionDenied"};
+};
 
 } // namespace kestrelane

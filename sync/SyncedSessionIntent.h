@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EnumText.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
@@ -7,7 +8,6 @@
 #include "sync/SyncSchema.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +17,15 @@ namespace kestrelane {
 enum class SyncedSessionMode { flexible, strict };
 enum class SyncedSessionState { active, ended };
 
-std::string_view text(SyncedSessionMode mode);
-std::optional<SyncedSessionMode> parseSyncedSessionMode(std::string_view text);
-std::string_view text(SyncedSessionState state);
-std::optional<SyncedSessionState> parseSyncedSessionState(std::string_view text);
+template <>
+struct EnumTexts<SyncedSessionMode> {
+    static constexpr std::array<std::string_view, 2> texts{"flexible", "strict"};
+};
+
+template <>
+struct EnumTexts<SyncedSessionState> {
+    static constexpr std::array<std::string_view, 2> texts{"active", "ended"};
+};
 
 // One version of a blocking session that a device asks the others to enforce,
 // identified by `sessionID`. A higher revision is a newer version.

@@ -1,11 +1,10 @@
 #include "blocking/LinuxPrivilegedCommandRunner.h"
 #include "support/Files.h"
+#include "testing/StandardOutputCapture.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@ namespace kestrelane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::capturingOurStandardOutput;
 using testing::TemporaryDirectory;
 using Elevation = LinuxPrivilegedCommandRunner::Elevation;
 
@@ -52,21 +52,6 @@ std::optional<BlockingError> errorOf(Body body) {
         return error;
     }
     return std::nullopt;
-}
-
-template <class Body>
-std::string capturingOurStandardOutput(const TemporaryDirectory& dir, Body body) {
-    std::fflush(stdout);
-    const auto path = dir / "our-stdout";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file, STDOUT_FILENO);
-    ::close(file);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    return readFile(path);
 }
 
 TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {

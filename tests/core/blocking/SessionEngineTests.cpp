@@ -1,6 +1,7 @@
 #include "blocking/DomainRules.h"
 #include "blocking/SessionEngine.h"
 #include "core/blocking/FakeBlockingEngine.h"
+#include "testing/Failure.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace kestrelane {
 namespace {
 
+using testing::failure;
 using testing::FakeBlockingEngine;
 using testing::TemporaryDirectory;
 using Op = FakeBlockingEngine::Operation;
@@ -45,17 +47,6 @@ std::vector<std::string> hostsOf(const DomainGroup& group) {
 BlockSession sessionEnding(Instant endsAt, SessionMode mode, DomainGroup group = workGroup()) {
     return {Uuid::random(),         std::move(group), mode,
             endsAt.advanced(-1500), endsAt,           SessionState::active};
-}
-
-// The user-facing message of the error `body` throws, or "(nothing thrown)".
-template <class Body>
-std::string failure(Body&& body) {
-    try {
-        body();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "(nothing thrown)";
 }
 
 // One engine over a state file in its own folder, with a fake backend and

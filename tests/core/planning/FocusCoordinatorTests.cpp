@@ -3,6 +3,7 @@
 #include "blocking/SessionError.h"
 #include "core/blocking/FakeBlockingEngine.h"
 #include "planning/FocusCoordinator.h"
+#include "testing/Failure.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 namespace kestrelane {
 namespace {
 
+using testing::failure;
 using testing::FakeBlockingEngine;
 using testing::fixedID;
 using testing::plainTask;
@@ -41,17 +43,6 @@ FocusTask task(const std::string& id, TaskStatus status = TaskStatus::pending,
     t.blockingGroupID = group;
     t.createdAt = t.updatedAt = Instant(10);
     return t;
-}
-
-// The user-facing message of the error `body` throws, or "(nothing thrown)".
-template <class Body>
-std::string failure(Body&& body) {
-    try {
-        body();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "(nothing thrown)";
 }
 
 // Both engines over one state file on a temporary folder, a fake blocking

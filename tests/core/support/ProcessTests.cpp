@@ -1,16 +1,15 @@
 #include "support/Process.h"
+#include "testing/StandardOutputCapture.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrelane {
 namespace {
 
+using testing::capturingOurStandardOutput;
 using testing::TemporaryDirectory;
 
 ProcessRequest shell(std::string script) {
@@ -18,23 +17,6 @@ ProcessRequest shell(std::string script) {
     request.program = "/bin/sh";
     request.arguments = {"-c", std::move(script)};
     return request;
-}
-
-// Runs `body` with this process's standard output going to a file, and returns
-// what reached it.
-template <class Body>
-std::string capturingOurStandardOutput(const TemporaryDirectory& dir, Body body) {
-    std::fflush(stdout);
-    const auto path = dir / "our-stdout";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file, STDOUT_FILENO);
-    ::close(file);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    return testing::readTextFile(path);
 }
 
 TEST(ProcessTests, PassesArgumentsVerbatimWithoutAShell) {
