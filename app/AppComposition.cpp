@@ -1,0 +1,157 @@
+// The app's composition root: finds the data folders, opens the state file and
+// builds every collaborator, in a fixed order, on the core thread that will own
+// them for the whole run.
+
+#include "AppModel.h"
+#include "AppModelJobs.h"
+#include "blocking/HostsBlockingEngine.h"
+#include "blocking/HostsHelperLocation.h"
+#include "blocking/LinuxPrivilegedCommandRunner.h"
+#include "store/LocalStore.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr const char* recoveryPrefix =
+    "Your Kestrelane data could not be opened. The original file was left untouched: ";
+
+// Stands in for desktop notifications until the notification engine exists.
+class NoNotifications final : public ReminderScheduling {
+public:
+    ReminderAuthorization authorizationStatus() override { return ReminderAuthorization::denied; }
+    bool requestAuthorization() override { return false; }
+    void schedule(const std::vector<ReminderRequest>&) override {}
+    void cancel(const Uuid&) override {}
+};
+
+// The locale that governs dates: LC_ALL, else LC_TIME, else LANG ("en_US"
+// from "en_US.UTF-8@euro"); "en_US" when none names one.
+std::string timeLocaleName(const EnvironmentLookup& environment) {
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const auto value = environment(name);
+        if (!value || value->empty()) {
+            continue;
+        }
+        std::string locale = value->substr(0, value->find_first_of(".@"));
+        if (locale == "C" || locale == "POSIX" || locale.empty()) {
+            return "en_US";
+        }
+        return locale;
+    }
+    return "en_US";
+}
+
+struct Composed {
+    AppServices* services = nullptr;
+    SessionEngineState engineState;
+    std::optional<std::string> recoveryMessage;
+};
+
+// Runs on the core thread.
+Composed composeServices(const AppEnvironment& environment, const DataLocations& locations) {
+    Composed composed;
+    const LocalStore store(locations.stateFile);
+
+    std::shared_ptr<TaskStore> taskStore;
+    try {
+        store.migrateToCurrentSchema();
+        taskStore = std::make_shared<TaskStore>(store);
+    } catch (const std::exception& error) {
+        // The app still starts, from the initial state in memory; the file is
+        // left exactly as it is.
+        taskStore = std::make_shared<TaskStore>(store, PersistedState::initial());
+        composed.recoveryMessage = std::string(recoveryPrefix) + error.what();
+    }
+
+    auto taskEngine = std::make_shared<TaskSessionEngine>(taskStore, environment.calendar);
+    auto runner = std::make_shared<PromptBackoffRunner>(environment.runner, environment.clock,
+                                                        environment.promptBackoffSeconds);
+    auto hosts = std::make_shared<HostsBlockingEngine>(environment.hostsFile,
+                                                       locations.hostsBackupsFolder, runner);
+    auto engine = std::make_shared<SessionEngine>(store, hosts);
+    auto focusCoordinator = std::make_shared<FocusCoordinator>(taskEngine, engine);
+    auto notifications =
+        environment.notifications ? environment.notifications : std::make_shared<NoNotifications>();
+
+    composed.engineState = SessionEngineState::of(*engine);
+    composed.services = new AppServices{
+        .engine = engine,
+        .taskStore = taskStore,
+        .taskEngine = taskEngine,
+        .focusCoordinator = focusCoordinator,
+        .reminders = ReminderCoordinator(notifications),
+        .recommendations = RecommendationEngine(taskStore),
+        .backups = DataBackupManager(store, locations.dailyBackupFolder),
+        .crossDeviceCoordinator = nullptr,
+        .syncDeviceID = std::nullopt,
+        .calendar = environment.calendar,
+        .runner = runner,
+    };
+    return composed;
+}
+
+} // namespace
+
+std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
+    if (!environment.locations) {
+        // Without a data folder nothing is built and nothing on disk is
+        // touched; the model reports why.
+        return std::unique_ptr<AppModel>(new AppModel(nullptr, nullptr, std::move(environment),
+                                                      SessionEngineState{}, std::nullopt));
+    }
+    auto core = std::make_unique<CoreThread>();
+    const DataLocations locations = *environment.locations;
+    Composed composed = core->runAndWait(
+        [&environment, &locations] { return composeServices(environment, locations); });
+    CoreThread* coreThread = core.get();
+    AppServices* services = composed.services;
+    std::unique_ptr<AppModel> model(new AppModel(std::move(core), services, std::move(environment),
+                                                 std::move(composed.engineState),
+                                                 std::move(composed.recoveryMessage)));
+
+    // The engine reports to the model from the core thread; each report is
+    // delivered on the GUI thread, in order, and dropped once the model is gone.
+    AppModel* target = model.get();
+    coreThread->runAndWait([services, target] {
+        SessionEngine& engine = *services->engine;
+        engine.onChange = [&engine, target](SessionEngine::Field) {
+            QMetaObject::invokeMethod(
+                target,
+                [target, state = SessionEngineState::of(engine)]() mutable {
+                    target->receiveEngineState(std::move(state));
+                },
+                Qt::QueuedConnection);
+        };
+        engine.onSessionChanged = [target](const std::optional<BlockSession>& session) {
+            QMetaObject::invokeMethod(
+                target, [target, session] { target->syncSessionTransition(session); },
+                Qt::QueuedConnection);
+        };
+    });
+    return model;
+}
+
+std::unique_ptr<AppModel> AppModel::live() {
+    const EnvironmentLookup environment = processEnvironment();
+    AppEnvironment app;
+    try {
+        app.locations = DataLocations::resolve(environment);
+    } catch (const std::exception& error) {
+        app.locationsError = error.what();
+    }
+    app.hostsFile = std::filesystem::path(systemHostsFile);
+    const auto helper = locateHostsHelperForThisProgram();
+    app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(
+        helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
+        "/usr/bin/pkexec");
+    app.calendar = Calendar::current();
+    app.localeName = timeLocaleName(environment);
+    app.clock = [] { return Instant::now(); };
+    return compose(std::move(app));
+}
+
+} // namespace kestrelane

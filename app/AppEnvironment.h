@@ -1,0 +1,47 @@
+#pragma once
+
+#include "blocking/BlockingEngine.h"
+#include "planning/ReminderScheduling.h"
+#include "store/DataLocations.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// The current instant. Production reads the system clock; tests set it.
+using Clock = std::function<Instant()>;
+
+// Everything the app's composition takes from the outside world. AppModel::live()
+// fills it with the production pieces; tests give temporary folders and fakes.
+struct AppEnvironment {
+    // Where the data lives; none when the folders cannot be worked out (no
+    // home folder), in which case `locationsError` says why and nothing on
+    // disk is touched.
+    std::optional<DataLocations> locations;
+    std::string locationsError;
+
+    std::filesystem::path hostsFile = "/etc/hosts";
+    // Writes the hosts file with the administrator's approval.
+    std::shared_ptr<PrivilegedCommandRunning> runner;
+    // Desktop notifications for task reminders.
+    std::shared_ptr<ReminderScheduling> notifications;
+
+    // The user's current calendar (time zone, locale's first weekday).
+    Calendar calendar = Calendar::gregorianUTC();
+    // The locale whose names and patterns format dates ("en_US", "de_DE").
+    std::string localeName = "en_US";
+    Clock clock = [] { return Instant::now(); };
+
+    // After the user dismisses the administrator prompt, the heartbeat waits
+    // this long before it asks again (recovery and "Reapply protection" ask at
+    // once).
+    double promptBackoffSeconds = 60;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,635 @@
+// The user's actions: task edits, focus, proposals, blocking, domains and
+// backups. Each first sets the clock, then runs its engine work on the core
+// thread and publishes what it gave on the GUI thread. None throws: a failure
+// ends in `editorError`.
+
+#include "AppModel.h"
+#include "AppModelJobs.h"
+#include "FutureChain.h"
+#include "blocking/DomainRules.h"
+#include "planning/PlannerEngine.h"
+#include "planning/RecommendationEngine.h"
+#include "planning/TaskSessionError.h"
+#include "support/CheckedMath.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kestrelane {
+
+namespace {
+
+// The stored task with this identifier, first in stored order.
+FocusTask& findTask(PersistedState& state, const Uuid& id) {
+    for (FocusTask& task : state.tasks) {
+        if (task.id == id) {
+            return task;
+        }
+    }
+    throw TaskSessionError::taskNotFound();
+}
+
+} // namespace
+
+std::string AppModel::reminderMessage(const ReminderWarning& warning) {
+    switch (warning.kind()) {
+    case ReminderWarning::Kind::permissionDenied:
+        return "Notifications are disabled in System Settings.";
+    case ReminderWarning::Kind::schedulingFailed:
+        break;
+    }
+    return "The task was saved, but its reminder could not be scheduled.";
+}
+
+// ---- Task edits -------------------------------------------------------------
+
+QFuture<void> AppModel::runTaskChange(const char* action, std::optional<Uuid> taskID,
+                                      std::function<void(PersistedState&)> change,
+                                      std::function<void()> afterSuccess) {
+    const std::int64_t revision = taskSnapshot_.revision;
+    const Instant now = now_;
+    const std::string actionName = action;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] {
+                return s.taskStore->transact(revision, MutationSource::user, actionName, taskID,
+                                             now, change);
+            });
+        },
+        [this, afterSuccess](Outcome<TaskStoreSnapshot> result) {
+            if (!result.succeeded()) {
+                setEditorError(std::move(result.error));
+                return;
+            }
+            setTaskSnapshot(std::move(*result.value));
+            if (afterSuccess) {
+                afterSuccess();
+            }
+        });
+}
+
+QFuture<void> AppModel::addTask() {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    std::optional<FocusTask> task;
+    try {
+        task = FocusTask::create({
+            .title = quickTitle_,
+            .plannedDay = selectedDay_,
+            .manualPosition =
+                PlannerEngine::nextManualPosition(tasks(), selectedDay_, TaskPriority::normal),
+            .createdAt = now,
+        });
+    } catch (const std::exception& error) {
+        setEditorError(std::string(error.what()));
+        return finishedFuture();
+    }
+    return runTaskChange(
+        "task.create", task->id,
+        [task = *task](PersistedState& state) { state.tasks.push_back(task); },
+        [this] {
+            setQuickTitle({});
+            setEditorError(std::nullopt);
+        });
+}
+
+QFuture<void> AppModel::saveTask(const FocusTask& edited, TimeSpent timeSpent) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    auto saved = std::make_shared<bool>(false);
+    auto changed = runTaskChange(
+        "task.update", edited.id,
+        [edited, timeSpent, now](PersistedState& state) {
+            FocusTask& stored = findTask(state, edited.id);
+            edited.validate();
+            stored.title = edited.title;
+            stored.notes = edited.notes;
+            stored.plannedDay = edited.plannedDay;
+            stored.scheduledStart = edited.scheduledStart;
+            stored.estimatedMinutes = edited.estimatedMinutes;
+            stored.priority = edited.priority;
+            stored.reminder = edited.reminder;
+            stored.blockingGroupID = edited.blockingGroupID;
+            // The editor's copy was taken when it opened and shows whole
+            // minutes: unless the user set the time spent, the stored focused
+            // time (seconds, and any pause meanwhile) stays as it is.
+            if (timeSpent == TimeSpent::replace) {
+                stored.accumulatedFocusSeconds = edited.accumulatedFocusSeconds;
+            }
+            stored.updatedAt = now;
+        },
+        [this, saved] {
+            setSelectedTask(std::nullopt);
+            *saved = true;
+        });
+    return andThen(changed, this, [this, saved, edited] {
+        if (!*saved) {
+            return finishedFuture();
+        }
+        return onCore([edited](AppServices& s) { return s.reminders.sync(edited); },
+                      [this](std::optional<ReminderWarning> warning) {
+                          if (warning) {
+                              setReminderWarning(reminderMessage(*warning));
+                          }
+                      });
+    });
+}
+
+QFuture<void> AppModel::moveTask(const FocusTask& task, const LocalDay& day,
+                                 std::optional<std::int64_t> position) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    return runTaskChange(
+        "task.move", task.id,
+        [id = task.id, priority = task.priority, day, position, now](PersistedState& state) {
+            FocusTask& stored = findTask(state, id);
+            stored.plannedDay = day;
+            stored.manualPosition =
+                position.value_or(PlannerEngine::nextManualPosition(state.tasks, day, priority));
+            stored.updatedAt = now;
+        },
+        nullptr);
+}
+
+QFuture<void> AppModel::unscheduleTask(const FocusTask& task) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    auto saved = std::make_shared<bool>(false);
+    auto changed = runTaskChange(
+        "task.unschedule", task.id,
+        [id = task.id, now](PersistedState& state) {
+            FocusTask& stored = findTask(state, id);
+            stored.plannedDay.reset();
+            stored.scheduledStart.reset();
+            stored.updatedAt = now;
+        },
+        [saved] { *saved = true; });
+    return andThen(changed, this, [this, saved, id = task.id] {
+        if (!*saved) {
+            return finishedFuture();
+        }
+        return onCore([id](AppServices& s) { s.reminders.cancel(id); }, [] {});
+    });
+}
+
+QFuture<void> AppModel::reorderTask(const Uuid& taskID, const Uuid& targetID) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const LocalDay day = selectedDay_;
+    std::unordered_map<Uuid, std::int64_t> positions;
+    for (const FocusTask& task : PlannerEngine::reorder(tasks(), taskID, targetID, day)) {
+        positions.insert_or_assign(task.id, task.manualPosition);
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] {
+                return s.taskStore->transact(revision, MutationSource::user, "task.reorder", taskID,
+                                             now, [&](PersistedState& state) {
+                                                 for (FocusTask& task : state.tasks) {
+                                                     if (task.plannedDay != day) {
+                                                         continue;
+                                                     }
+                                                     if (const auto found = positions.find(task.id);
+                                                         found != positions.end()) {
+                                                         task.manualPosition = found->second;
+                                                         task.updatedAt = now;
+                                                     }
+                                                 }
+                                             });
+            });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+                return finishedFuture();
+            }
+            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
+                setEditorError(error);
+                return finishedFuture();
+            });
+        });
+}
+
+QFuture<void> AppModel::completeTask(const FocusTask& task) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    const bool running = task.status == TaskStatus::active;
+    const Uuid id = task.id;
+    return onCore(
+        [=](AppServices& s) {
+            auto result = capture([&] {
+                if (running) {
+                    return s.focusCoordinator->complete(now, revision);
+                }
+                return s.taskStore->transact(revision, MutationSource::user, "task.complete", id,
+                                             now, [&](PersistedState& state) {
+                                                 FocusTask& stored = findTask(state, id);
+                                                 stored.status = TaskStatus::completed;
+                                                 stored.completedAt = now;
+                                                 stored.updatedAt = now;
+                                             });
+            });
+            if (result.succeeded()) {
+                // Reminders of a completed task are cancelled in the same job:
+                // nothing the user sees waits for it.
+                s.reminders.cancel(id);
+            }
+            return result;
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+            } else {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+// ---- Focus ------------------------------------------------------------------
+
+QFuture<void> AppModel::startTask(const FocusTask& task) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    const SessionMode mode = selectedMode_;
+    const Uuid id = task.id;
+    const std::optional<Uuid> groupID = task.blockingGroupID;
+    // At least a minute; 25 minutes without an estimate. Stored estimates are
+    // 0 to 1440 minutes, and the sum is taken in floating point regardless.
+    const double minutes = static_cast<double>(
+        std::max<std::int64_t>(1, task.estimatedMinutes.value_or(std::int64_t{25})));
+    const double duration = minutes * 60.0;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] {
+                std::optional<DomainGroup> group;
+                if (groupID) {
+                    group = s.engine->group(*groupID);
+                }
+                return s.focusCoordinator->start(id, group, duration, mode, now, revision);
+            });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+                setEditorError(std::nullopt);
+                return finishedFuture();
+            }
+            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
+                setEditorError(error);
+                return finishedFuture();
+            });
+        });
+}
+
+QFuture<void> AppModel::resumeTask(const FocusTask& task) {
+    return startTask(task);
+}
+
+QFuture<void> AppModel::pauseActiveTask() {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] { return s.focusCoordinator->pause(now, revision); });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+            } else {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> AppModel::skipActiveTask() {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] { return s.focusCoordinator->skip(now, revision); });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+            } else {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+// ---- Proposals --------------------------------------------------------------
+
+QFuture<void> AppModel::generateRecommendations() {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::vector<PlanningProposal> proposals = RecommendationEngine::proposals(
+        weeklyReview(), tasks(), taskSnapshot_.state.preferences.dailyCapacityMinutes, now);
+    const std::int64_t revision = taskSnapshot_.revision;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] { return s.recommendations.save(proposals, revision, now); });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+            } else {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> AppModel::handleProposal(const PlanningProposal& proposal, bool approve) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const std::int64_t revision = taskSnapshot_.revision;
+    const Uuid id = proposal.id;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] {
+                return approve ? s.recommendations.approve(id, revision, now)
+                               : s.recommendations.dismiss(id, revision, now);
+            });
+        },
+        [this](Outcome<TaskStoreSnapshot> result) {
+            if (result.succeeded()) {
+                setTaskSnapshot(std::move(*result.value));
+                return finishedFuture();
+            }
+            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
+                setEditorError(error);
+                return finishedFuture();
+            });
+        });
+}
+
+QFuture<void> AppModel::approveProposal(const PlanningProposal& proposal) {
+    return handleProposal(proposal, true);
+}
+
+QFuture<void> AppModel::dismissProposal(const PlanningProposal& proposal) {
+    return handleProposal(proposal, false);
+}
+
+QFuture<void> AppModel::handleAllProposals(bool approve) {
+    // The list is taken once; each call reads the revision published by the
+    // one before it, and a failure does not stop the rest.
+    auto pending = std::make_shared<std::vector<PlanningProposal>>(pendingProposals());
+    QFuture<void> chain = finishedFuture();
+    for (std::size_t index = 0; index < pending->size(); ++index) {
+        chain = andThen(chain, this, [this, pending, index, approve] {
+            return handleProposal((*pending)[index], approve);
+        });
+    }
+    return chain;
+}
+
+QFuture<void> AppModel::approveAllProposals() {
+    return handleAllProposals(true);
+}
+
+QFuture<void> AppModel::dismissAllProposals() {
+    return handleAllProposals(false);
+}
+
+void AppModel::changeReviewWeek(std::int64_t weeks) {
+    std::optional<Instant> moved;
+    if (const auto days = checkedMultiply(weeks, std::int64_t{7})) {
+        moved = calendar_.addingDays(*days, reviewDate_);
+    }
+    setReviewDate(moved.value_or(reviewDate_));
+}
+
+// ---- Blocking sessions ------------------------------------------------------
+
+QFuture<void> AppModel::start() {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const DomainGroup group = selectedGroup();
+    const double length = duration();
+    const SessionMode mode = selectedMode_;
+    // A standalone session is stamped when the engine starts it, not with the
+    // time the request was made: it may wait behind other work.
+    const Clock clock = clock_;
+    return onCore(
+        [=](AppServices& s) {
+            return capture([&] { s.engine->start(group, length, mode, clock()); });
+        },
+        [this](Outcome<void> result) {
+            if (!result.succeeded()) {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> AppModel::endFlexible() {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Clock clock = clock_;
+    return onCore([=](AppServices& s) { return capture([&] { s.engine->endFlexible(clock()); }); },
+                  [this](Outcome<void> result) {
+                      if (!result.succeeded()) {
+                          setEditorError(std::move(result.error));
+                      }
+                  });
+}
+
+// ---- Domains ----------------------------------------------------------------
+
+namespace {
+
+// What a change of the selected group came to.
+enum class GroupEdit { saved, skipped };
+
+DomainGroup* findGroup(std::vector<DomainGroup>& groups, const Uuid& id) {
+    for (DomainGroup& group : groups) {
+        if (group.id == id) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QFuture<void> AppModel::replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
+                                      std::function<void()> afterSuccess) {
+    return onCore(
+        [change](AppServices& s) {
+            return capture([&] {
+                std::vector<DomainGroup> groups = s.engine->groups();
+                if (!change(groups)) {
+                    return GroupEdit::skipped;
+                }
+                s.engine->replaceGroups(std::move(groups));
+                return GroupEdit::saved;
+            });
+        },
+        [this, afterSuccess](Outcome<GroupEdit> result) {
+            if (!result.succeeded()) {
+                setEditorError(std::move(result.error));
+            } else if (*result.value == GroupEdit::saved && afterSuccess) {
+                afterSuccess();
+            }
+        });
+}
+
+QFuture<void> AppModel::addDomain() {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    std::string domain;
+    try {
+        domain = DomainRules::normalize(domainInput_);
+    } catch (const std::exception& error) {
+        setEditorError(std::string(error.what()));
+        return finishedFuture();
+    }
+    const Uuid groupID = selectedGroup().id;
+    return replaceGroups(
+        [groupID, domain](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            for (const DomainRule& rule : group->rules) {
+                if (rule.domain == domain) {
+                    throw Error("That domain is already in this group.");
+                }
+            }
+            group->rules.push_back(DomainRule{.id = Uuid::random(), .domain = domain});
+            return true;
+        },
+        [this] {
+            setDomainInput({});
+            setEditorError(std::nullopt);
+        });
+}
+
+QFuture<void> AppModel::setEnabled(const DomainRule& rule, bool enabled) {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Uuid groupID = selectedGroup().id;
+    return replaceGroups(
+        [groupID, ruleID = rule.id, enabled](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            for (DomainRule& stored : group->rules) {
+                if (stored.id == ruleID) {
+                    stored.isEnabled = enabled;
+                    return true;
+                }
+            }
+            return false;
+        },
+        nullptr);
+}
+
+QFuture<void> AppModel::remove(const DomainRule& rule) {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Uuid groupID = selectedGroup().id;
+    return replaceGroups(
+        [groupID, ruleID = rule.id](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            std::erase_if(group->rules,
+                          [&](const DomainRule& stored) { return stored.id == ruleID; });
+            // Written back even when nothing was removed.
+            return true;
+        },
+        nullptr);
+}
+
+// ---- Backups ----------------------------------------------------------------
+
+QFuture<void> AppModel::exportBackup(const std::filesystem::path& destination) {
+    advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    return onCore(
+        [destination](AppServices& s) {
+            return capture([&] { s.backups.exportBackup(destination); });
+        },
+        [this, name = destination.filename().string()](Outcome<void> result) {
+            if (result.succeeded()) {
+                setBackupStatus("Exported \u00b7 " + name);
+            } else {
+                setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
+    const Instant now = advanceClock();
+    if (refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    struct Restored {
+        std::optional<Uuid> firstGroupID;
+        TaskStoreSnapshot snapshot;
+    };
+    return onCore(
+        [source, now](AppServices& s) {
+            return capture([&] {
+                s.backups.restoreBackup(source);
+                // The session engine takes the restored groups and session as it
+                // does on recovery; otherwise the next domain edit would write
+                // the groups from before the restore over the restored ones.
+                s.engine->recover(now);
+                auto groupID = firstGroupID(*s.engine);
+                return Restored{groupID, s.taskStore->snapshot()};
+            });
+        },
+        [this, name = source.filename().string()](Outcome<Restored> result) {
+            if (!result.succeeded()) {
+                setEditorError(std::move(result.error));
+                return;
+            }
+            setSelectedGroupID(result.value->firstGroupID);
+            setTaskSnapshot(std::move(result.value->snapshot));
+            setBackupStatus("Restored \u00b7 " + name);
+        });
+}
+
+} // namespace kestrelane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PromptBackoffRunner.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
+#include "planning/RecommendationEngine.h"
+#include "planning/ReminderCoordinator.h"
+#include "planning/TaskSessionEngine.h"
+#include "store/DataBackupManager.h"
+#include "store/TaskStore.h"
+#include "support/Calendar.h"
+#include "sync/CrossDeviceSessionCoordinator.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// The app's collaborators, built once at start and owned by the core thread for
+// the whole run: every member is touched only by jobs of that thread.
+struct AppServices {
+    std::shared_ptr<SessionEngine> engine;
+    std::shared_ptr<TaskStore> taskStore;
+    std::shared_ptr<TaskSessionEngine> taskEngine;
+    std::shared_ptr<FocusCoordinator> focusCoordinator;
+    ReminderCoordinator reminders;
+    RecommendationEngine recommendations;
+    DataBackupManager backups;
+    // Absent in the app as built: the devices page waits for the cloud.
+    std::shared_ptr<CrossDeviceSessionCoordinator> crossDeviceCoordinator;
+    std::optional<std::string> syncDeviceID;
+
+    // The core thread's own copy of the user's calendar.
+    Calendar calendar;
+    // The runner of the hosts engine, asked whether a prompt was just dismissed.
+    std::shared_ptr<PromptBackoffRunner> runner;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kestrelane {
+
+// The pages of the main window, in sidebar order. The raw value is the page
+// title and the identity.
+class Destination {
+public:
+    enum Case { today, week, review, blocking, devices, dataSafety };
+
+    constexpr Destination(Case value) : value_(value) {}
+
+    static constexpr std::array<Case, 6> allCases{today,    week,    review,
+                                                  blocking, devices, dataSafety};
+
+    // The case whose title is exactly `rawValue`; none for any other text.
+    static std::optional<Destination> fromRawValue(std::string_view rawValue);
+
+    constexpr Case value() const { return value_; }
+    std::string_view rawValue() const;
+    std::string_view id() const { return rawValue(); }
+    // The symbol name of the sidebar row.
+    std::string_view icon() const;
+
+    constexpr bool operator==(const Destination&) const = default;
+    constexpr bool operator==(Case other) const { return value_ == other; }
+
+private:
+    Case value_;
+};
+
+// The length of a blocking session started from the blocking page. The raw
+// value is minutes; `custom` takes its length from the custom minutes.
+class DurationChoice {
+public:
+    enum Case { twentyFive, oneHour, fourHours, custom };
+
+    constexpr DurationChoice(Case value) : value_(value) {}
+
+    static constexpr std::array<Case, 4> allCases{twentyFive, oneHour, fourHours, custom};
+
+    // 25, 60, 240 and 0 give their cases; every other number none.
+    static std::optional<DurationChoice> fromRawValue(std::int64_t minutes);
+
+    constexpr Case value() const { return value_; }
+    std::int64_t rawValue() const;
+    std::int64_t id() const { return rawValue(); }
+    std::string_view title() const;
+
+    constexpr bool operator==(const DurationChoice&) const = default;
+    constexpr bool operator==(Case other) const { return value_ == other; }
+
+private:
+    Case value_;
+};
+
+} // namespace kestrelane

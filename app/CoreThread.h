@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace kestrelane {
+
+// The one thread that owns the engines, the task store and the backup manager.
+// Jobs run one at a time in the order they were posted, so an administrator
+// prompt that stays open for minutes delays only the jobs behind it, never the
+// window. A job's result comes back as a QFuture; continuations attached with
+// `.then(context, ...)` run on the context's thread.
+class CoreThread {
+public:
+    CoreThread();
+    // Runs every job already posted (a privileged write in progress is never
+    // cut short), then joins the thread.
+    ~CoreThread();
+
+    CoreThread(const CoreThread&) = delete;
+    CoreThread& operator=(const CoreThread&) = delete;
+
+    // Posts `job` and returns the future of its result. A job must not throw:
+    // engine errors are turned into values by the caller's job.
+    template <class Job>
+    auto run(Job job) -> QFuture<std::invoke_result_t<Job>> {
+        using Result = std::invoke_result_t<Job>;
+        auto promise = std::make_shared<QPromise<Result>>();
+        QFuture<Result> future = promise->future();
+        promise->start();
+        post([promise, job = std::move(job)]() mutable {
+            if constexpr (std::is_void_v<Result>) {
+                job();
+            } else {
+                promise->addResult(job());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    // Runs `job` on the core thread and waits for it (start-up only).
+    template <class Job>
+    auto runAndWait(Job job) -> std::invoke_result_t<Job> {
+        auto future = run(std::move(job));
+        future.waitForFinished();
+        if constexpr (!std::is_void_v<std::invoke_result_t<Job>>) {
+            return future.takeResult();
+        }
+    }
+
+    bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void post(std::function<void()> job);
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// A finished future, for steps that have nothing to wait for.
+QFuture<void> finishedFuture();
+
+// Runs `next` on `context`'s thread once `first` has finished; the returned
+// future finishes when the future `next` returned has finished. Should the
+// context go away first, the returned future is cancelled (and finished).
+QFuture<void> andThen(QFuture<void> first, QObject* context, std::function<QFuture<void>()> next);
+
+// What an engine call on the core thread gave: a value, or the user-facing
+// message of the error it threw.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::string error;
+
+    bool succeeded() const { return value.has_value(); }
+    static Outcome success(T v) { return {std::move(v), {}}; }
+    static Outcome failure(std::string message) { return {std::nullopt, std::move(message)}; }
+};
+
+template <>
+struct Outcome<void> {
+    bool ok = true;
+    std::string error;
+
+    bool succeeded() const { return ok; }
+    static Outcome success() { return {true, {}}; }
+    static Outcome failure(std::string message) { return {false, std::move(message)}; }
+};
+
+// Runs `call` and turns an exception into its user-facing message.
+template <class Call>
+auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
+    using T = std::invoke_result_t<Call&>;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            call();
+            return Outcome<void>::success();
+        } else {
+            return Outcome<T>::success(call());
+        }
+    } catch (const std::exception& error) {
+        return Outcome<T>::failure(error.what());
+    }
+}
+
+} // namespace kestrelane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "AppEnvironment.h"
+#include "blocking/BlockingEngine.h"
+
+#include <memory>
+#include <optional>
+
+namespace kestrelane {
+
+// Wraps the privileged runner to remember when the user last dismissed the
+// administrator prompt, so the heartbeat can leave a dismissed prompt alone
+// for a while instead of asking again every second. Core thread only.
+class PromptBackoffRunner final : public PrivilegedCommandRunning {
+public:
+    PromptBackoffRunner(std::shared_ptr<PrivilegedCommandRunning> inner, Clock clock,
+                        double backoffSeconds);
+
+    void replace(const std::filesystem::path& source,
+                 const std::filesystem::path& destination) override;
+    void refreshDNS() override;
+
+    // Whether the prompt was dismissed less than the back-off time before `now`.
+    bool recentlyDismissed(Instant now) const;
+
+private:
+    void record(const BlockingError& error);
+
+    std::shared_ptr<PrivilegedCommandRunning> inner_;
+    Clock clock_;
+    double backoffSeconds_;
+    std::optional<Instant> lastDismissal_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "blocking/ProtectionStatus.h"
+#include "model/BlockSession.h"
+#include "model/DomainGroup.h"
+#include "support/Instant.h"
+#include "support/Uuid.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+class SessionEngine;
+
+// A copy of the session engine's published values, taken on the core thread
+// and handed to the GUI thread, where the pages read it.
+struct SessionEngineState {
+    std::vector<DomainGroup> groups;
+    std::optional<BlockSession> activeSession;
+    ProtectionStatus protectionStatus = ProtectionStatus::off;
+    std::optional<std::string> lastError;
+
+    // The engine's values as they stand (core thread only).
+    static SessionEngineState of(const SessionEngine& engine);
+
+    // Seconds from `now` to the session's end; 0 without a session, after its
+    // end, or when `now` is not a number (the engine's own rule).
+    double remainingTime(Instant now) const;
+    // The first group with this identifier.
+    std::optional<DomainGroup> group(const Uuid& id) const;
+
+    bool operator==(const SessionEngineState&) const = default;
+};
+
+} // namespace kestrelane

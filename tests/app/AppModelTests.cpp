@@ -1,0 +1,483 @@
+#include "AppTesting.h"
+#include "blocking/HostsDocument.h"
+#include "cli/AgentToolHarness.h"
+#include "store/LocalStore.h"
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppFixture;
+using testing::await;
+using testing::makeTask;
+using testing::readTextFile;
+using testing::waitUntil;
+using testing::writeTextFile;
+
+const std::string recoveryPrefix =
+    "Your Kestrelane data could not be opened. The original file was left untouched: ";
+
+LocalDay day(std::int64_t y, std::int64_t m, std::int64_t d) {
+    return LocalDay{y, m, d};
+}
+
+// ---- Start-up -------------------------------------------------------------
+
+TEST(AppModelStartUp, ANewModelHoldsTheInitialValues) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+
+    EXPECT_EQ(model->taskSnapshot().revision, 0);
+    EXPECT_TRUE(model->tasks().empty());
+    EXPECT_EQ(model->destination(), Destination::today);
+    EXPECT_EQ(model->selectedDay(), day(2026, 12, 14));
+    EXPECT_EQ(model->quickTitle(), "");
+    EXPECT_FALSE(model->selectedTask());
+    EXPECT_EQ(model->durationChoice(), DurationChoice::twentyFive);
+    EXPECT_EQ(model->customMinutes(), 90);
+    EXPECT_EQ(model->selectedMode(), SessionMode::flexible);
+    EXPECT_EQ(model->selectedGroupID(), DomainGroup::socialDistractions().id);
+    EXPECT_EQ(model->domainInput(), "");
+    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->reminderWarning());
+    EXPECT_EQ(model->reviewDate(), AppFixture::start());
+    EXPECT_EQ(model->now(), AppFixture::start());
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_TRUE(model->pairedDeviceProtection().empty());
+    EXPECT_TRUE(model->pairedDevices().empty());
+    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
+    EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
+    // Composition reads the state file but writes nothing.
+    EXPECT_FALSE(fs::exists(fixture.stateFile()));
+    EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
+}
+
+TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string errorSuffix;
+    };
+    const std::vector<Case> cases{
+        {"newer schema", R"({"schemaVersion": 3, "revision": 7})",
+         "This data was created by unsupported schema version 3."},
+        {"not JSON", "this is not JSON", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        writeTextFile(fixture.stateFile(), c.bytes);
+        const auto model = fixture.compose();
+
+        ASSERT_TRUE(model->editorError());
+        EXPECT_EQ(model->editorError()->rfind(recoveryPrefix, 0), 0u) << *model->editorError();
+        if (!c.errorSuffix.empty()) {
+            EXPECT_EQ(*model->editorError(), recoveryPrefix + c.errorSuffix);
+        }
+        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+    }
+}
+
+TEST(AppModelStartUp, WithoutADataFolderTheModelStartsAndTouchesNothing) {
+    AppFixture fixture;
+    AppEnvironment environment = fixture.environment();
+    environment.locations.reset();
+    environment.locationsError = "HOME is not set.";
+    const auto model = AppModel::compose(std::move(environment));
+
+    EXPECT_EQ(model->editorError(), "Kestrelane cannot find your data folder: HOME is not set.");
+    await(model->recover());
+    await(model->heartbeat());
+    await(model->addTask());
+    EXPECT_EQ(model->editorError(), "Kestrelane cannot find your data folder: HOME is not set.");
+    EXPECT_FALSE(fs::exists(fixture.folder / "data"));
+    EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
+    EXPECT_EQ(fixture.runner->calls(), 0);
+}
+
+TEST(AppModelStartUp, EnumerationsRoundTripTheirRawValues) {
+    EXPECT_EQ(Destination::fromRawValue("Data Safety"), Destination::dataSafety);
+    for (const char* text : {"data safety", "DataSafety", ""}) {
+        EXPECT_FALSE(Destination::fromRawValue(text)) << text;
+    }
+    EXPECT_EQ(Destination(Destination::devices).icon(), "iphone.and.arrow.forward");
+    EXPECT_EQ(DurationChoice::fromRawValue(0), DurationChoice::custom);
+    EXPECT_FALSE(DurationChoice::fromRawValue(30));
+    EXPECT_EQ(DurationChoice(DurationChoice::fourHours).title(), "4 hours");
+}
+
+// ---- Publication -------------------------------------------------------------
+
+TEST(AppModelPublication, EveryAssignmentNotifiesAlsoWhenEqual) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    QSignalSpy changed(model.get(), &AppModel::changed);
+    QSignalSpy quickTitle(model.get(), &AppModel::quickTitleChanged);
+
+    model->setQuickTitle("");
+    model->setQuickTitle("");
+
+    EXPECT_EQ(quickTitle.count(), 2);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// ---- Recovery and heartbeat -------------------------------------------------------
+
+TEST(AppModelRecovery, PublishesGroupsTasksAndTheDailyBackup) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    DomainGroup work{.name = "Work", .rules = {DomainRule{.domain = "news.example"}}};
+    stored.groups = {work, DomainGroup::socialDistractions()};
+    stored.tasks = {makeTask("Write report", day(2026, 12, 14), AppFixture::start())};
+    stored.revision = 4;
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    fixture.clock.advance(30);
+
+    await(model->recover());
+
+    EXPECT_EQ(model->now(), AppFixture::start().advanced(30));
+    EXPECT_EQ(model->selectedGroupID(), work.id);
+    EXPECT_EQ(model->selectedGroup(), work);
+    EXPECT_EQ(model->engine().groups.size(), 2u);
+    EXPECT_EQ(model->taskSnapshot().revision, 4);
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
+    EXPECT_TRUE(fs::exists(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
+    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
+}
+
+TEST(AppModelRecovery, AFailedBackupNeedsAttentionAndShowsItsError) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    // A file where the backup folder should be.
+    writeTextFile(fixture.dailyBackupFolder(), "in the way");
+    const auto model = fixture.compose();
+
+    await(model->recover());
+
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_TRUE(model->editorError());
+}
+
+TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    await(model->heartbeat());
+    // The window stays closed overnight.
+    fixture.clock.advance(24 * 3600);
+
+    await(model->recover());
+
+    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
+}
+
+TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    await(model->recover());
+    model->setDurationChoice(DurationChoice::custom);
+    model->setCustomMinutes(1);
+    await(model->start());
+    ASSERT_TRUE(model->engine().activeSession);
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
+    EXPECT_EQ(model->countdown(), "01:00");
+
+    // Another program adds a task meanwhile.
+    LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
+        state.tasks.push_back(makeTask("From elsewhere", std::nullopt, AppFixture::start()));
+        state.revision += 1;
+    });
+    fixture.clock.advance(61);
+    await(model->heartbeat());
+
+    EXPECT_FALSE(model->engine().activeSession);
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::off);
+    EXPECT_EQ(fixture.hostsText().find("facebook.com"), std::string::npos);
+    EXPECT_EQ(model->countdown(), "00:00");
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->tasks()[0].title, "From elsewhere");
+    EXPECT_EQ(model->now(), AppFixture::start().advanced(61));
+    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
+}
+
+TEST(AppModelHeartbeat, ADismissedPromptIsNotAskedAgainForAMinute) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    await(model->recover());
+    model->setDurationChoice(DurationChoice::custom);
+    model->setCustomMinutes(1);
+    await(model->start());
+    ASSERT_EQ(fixture.runner->calls(), 1);
+
+    fixture.runner->setDismissing(true);
+    fixture.clock.advance(61);
+    await(model->heartbeat()); // asks to remove the expired block; dismissed
+    const int afterDismissal = fixture.runner->calls();
+    EXPECT_GT(afterDismissal, 1);
+    EXPECT_TRUE(model->protectionError());
+
+    for (int second = 10; second < 60; second += 10) {
+        fixture.clock.advance(10);
+        await(model->heartbeat());
+    }
+    EXPECT_EQ(fixture.runner->calls(), afterDismissal);
+
+    // "Reapply protection" still asks at once (here the block went missing,
+    // so the re-application has to write).
+    writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
+    await(model->retryProtection());
+    const int afterRetry = fixture.runner->calls();
+    EXPECT_GT(afterRetry, afterDismissal);
+
+    fixture.runner->setDismissing(false);
+    fixture.clock.advance(61);
+    await(model->heartbeat());
+    EXPECT_FALSE(model->engine().activeSession);
+    EXPECT_FALSE(model->protectionError());
+}
+
+TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    await(model->recover());
+    fixture.runner->setFailure("disk full");
+    await(model->start());
+    EXPECT_TRUE(model->editorError());
+    fixture.runner->setFailure(std::nullopt);
+    await(model->start());
+    ASSERT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+
+    // Someone removes the block behind the app's back, and a re-apply fails.
+    writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
+    fixture.runner->setFailure("disk full");
+    await(model->retryProtection());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    ASSERT_TRUE(model->protectionError());
+
+    fixture.runner->setFailure(std::nullopt);
+    await(model->retryProtection());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->protectionError());
+}
+
+// ---- Threading ---------------------------------------------------------------
+
+TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    await(model->recover());
+    fixture.runner->setBlocking(true);
+
+    auto started = model->start();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
+    // The engine published its session before it asked for approval.
+    ASSERT_TRUE(waitUntil([&] { return model->engine().activeSession.has_value(); }));
+
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    auto beat = model->heartbeat(); // waits its turn behind the write
+    EXPECT_TRUE(waitUntil([&] { return timerFired; }));
+    EXPECT_FALSE(started.isFinished());
+    EXPECT_FALSE(beat.isFinished());
+
+    fixture.runner->release();
+    await(started);
+    await(beat);
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_NE(fixture.hostsText().find("127.0.0.1 www.reddit.com"), std::string::npos);
+    EXPECT_FALSE(model->editorError());
+}
+
+TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+    QSignalSpy snapshots(model.get(), &AppModel::taskSnapshotChanged);
+
+    auto first = model->heartbeat();
+    auto second = model->heartbeat();
+    await(first);
+    await(second);
+
+    EXPECT_EQ(snapshots.count(), 1);
+}
+
+// ---- Derived values ----------------------------------------------------------------
+
+TEST(AppModelDerived, FormatsClockTexts) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0, "00:00"},
+        {-5, "00:00"},
+        {std::nan(""), "00:00"},
+        {59.9, "00:59"},
+        {60, "01:00"},
+        {3599.99, "59:59"},
+        {3600, "01:00:00"},
+        {25 * 3600 + 61, "25:01:01"},
+        {360000, "100:00:00"},
+        {1e300, "2562047788015215:30:07"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(AppModel::format(seconds), text) << seconds;
+    }
+}
+
+TEST(AppModelDerived, FormatsFocusedDurations) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0, "Less than 1m focused"},
+        {59.9, "Less than 1m focused"},
+        {60, "1m focused"},
+        {59 * 60 + 59, "59m focused"},
+        {3600, "1h 0m focused"},
+        {90 * 60, "1h 30m focused"},
+        {std::nan(""), "Less than 1m focused"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(AppModel::focusedDurationText(seconds), text) << seconds;
+    }
+}
+
+TEST(AppModelDerived, ElapsedTextCountsTheRunningSegmentUpToNow) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    FocusTask task = makeTask("Read", std::nullopt, AppFixture::start());
+    task.accumulatedFocusSeconds = 120;
+    task.activeSegmentStartedAt = AppFixture::start().advanced(-30.5);
+    EXPECT_EQ(model->elapsedText(task), "02:30");
+    EXPECT_EQ(model->focusedDurationText(task), "2m focused");
+    task.activeSegmentStartedAt = AppFixture::start().advanced(5);
+    EXPECT_EQ(model->elapsedText(task), "02:00");
+}
+
+TEST(AppModelDerived, WeekDaysRunMondayToSunday) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    const std::vector<LocalDay> week{day(2026, 12, 14), day(2026, 12, 15), day(2026, 12, 16),
+                                     day(2026, 12, 17), day(2026, 12, 18), day(2026, 12, 19),
+                                     day(2026, 12, 20)};
+    model->setSelectedDay(day(2026, 12, 20)); // a Sunday
+    EXPECT_EQ(model->weekDays(), week);
+    model->setSelectedDay(day(2026, 12, 14)); // a Monday
+    EXPECT_EQ(model->weekDays(), week);
+    EXPECT_EQ(model->reviewWeekDays(), week);
+    // A day the calendar cannot form falls back to the week of now.
+    model->setSelectedDay(day(9'000'000'000, 1, 1));
+    EXPECT_EQ(model->weekDays(), week);
+    EXPECT_EQ(model->dayLabel(day(9'000'000'000, 1, 1)), "");
+}
+
+TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    FocusTask paused = makeTask("A", day(2026, 12, 14), AppFixture::start());
+    paused.status = TaskStatus::paused;
+    FocusTask active = makeTask("B", day(2026, 12, 14), AppFixture::start());
+    active.status = TaskStatus::active;
+    active.startedAt = AppFixture::start();
+    active.activeSegmentStartedAt = AppFixture::start();
+    stored.tasks = {paused, active};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+
+    ASSERT_TRUE(model->activeTask());
+    EXPECT_EQ(model->activeTask()->title, "A");
+}
+
+TEST(AppModelDerived, DurationFollowsTheChoice) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    const std::vector<std::pair<DurationChoice, double>> cases{
+        {DurationChoice::twentyFive, 1500},
+        {DurationChoice::oneHour, 3600},
+        {DurationChoice::fourHours, 14400},
+        {DurationChoice::custom, 5400},
+    };
+    for (const auto& [choice, seconds] : cases) {
+        model->setDurationChoice(choice);
+        EXPECT_EQ(model->duration(), seconds);
+    }
+}
+
+TEST(AppModelDerived, SelectedGroupFallsBackToTheFirstGroup) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    const DomainGroup seeded = DomainGroup::socialDistractions();
+    model->setSelectedGroupID(std::nullopt);
+    EXPECT_EQ(model->selectedGroup().id, seeded.id);
+    model->setSelectedGroupID(Uuid::random());
+    EXPECT_EQ(model->selectedGroup().id, seeded.id);
+}
+
+TEST(AppModelDerived, DayLabelsUseTheLocale) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    const std::string label = model->dayLabel(day(2026, 12, 14));
+    EXPECT_NE(label.find("Mon"), std::string::npos) << label;
+    EXPECT_NE(label.find("14"), std::string::npos) << label;
+}
+
+TEST(AppModelDerived, ChangeReviewWeekMovesByWholeWeeks) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    model->changeReviewWeek(-1);
+    EXPECT_EQ(model->reviewDate(), AppFixture::start().advanced(-7 * 86400));
+    model->changeReviewWeek(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(model->reviewDate(), AppFixture::start().advanced(-7 * 86400));
+}
+
+// ---- Two programs over one file -------------------------------------------------------------
+
+TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
+    testing::AgentToolHarness tool;
+    AppFixture fixture;
+    AppEnvironment environment = fixture.environment();
+    const fs::path data = tool.dataFolder();
+    environment.locations = DataLocations{.dataFolder = data,
+                                          .stateFile = data / "state.json",
+                                          .hostsBackupsFolder = data / "Backups",
+                                          .dailyBackupFolder = fixture.dailyBackupFolder()};
+    const auto model = AppModel::compose(std::move(environment));
+    await(model->recover());
+
+    const auto created = tool.command(testing::envelope(
+        "tasks.create", model->taskSnapshot().revision, R"({"title":"From the agent"})"));
+    ASSERT_TRUE(created.ok);
+    await(model->heartbeat());
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->tasks()[0].title, "From the agent");
+
+    // A session another program stored is seen at the next recovery, not
+    // before (its block is then applied through the fake runner).
+    LocalStore(data / "state.json").updateAtomically([](PersistedState& state) {
+        state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
+                                           .startedAt = AppFixture::start(),
+                                           .endsAt = AppFixture::start().advanced(3600)};
+    });
+    await(model->heartbeat());
+    EXPECT_FALSE(model->engine().activeSession);
+    await(model->recover());
+    EXPECT_TRUE(model->engine().activeSession);
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_TRUE(model->lastSyncedSession());
+}
+
+} // namespace
+} // namespace kestrelane

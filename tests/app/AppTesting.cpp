@@ -1,0 +1,147 @@
+#include "AppTesting.h"
+
+#include "store/LocalStore.h"
+#include "support/Files.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace kestrelane::testing {
+
+void await(QFuture<void> future) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() > 20'000) {
+            throw std::runtime_error("The operation did not finish.");
+        }
+    }
+    // Continuations queued by the last step run before the test looks.
+    QCoreApplication::processEvents();
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10'000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void FakeRunner::replace(const std::filesystem::path& source,
+                         const std::filesystem::path& destination) {
+    std::unique_lock lock(mutex_);
+    ++calls_;
+    if (blocking_) {
+        waiting_ = true;
+        released_.wait(lock, [this] { return !blocking_; });
+        waiting_ = false;
+    }
+    if (dismissing_) {
+        throw BlockingError::authorizationCancelled();
+    }
+    if (failure_) {
+        throw BlockingError::writeFailed(*failure_);
+    }
+    writeFileAtomically(destination, readFile(source));
+}
+
+void FakeRunner::setDismissing(bool dismissing) {
+    std::lock_guard lock(mutex_);
+    dismissing_ = dismissing;
+}
+
+void FakeRunner::setFailure(std::optional<std::string> detail) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(detail);
+}
+
+void FakeRunner::setBlocking(bool blocking) {
+    std::lock_guard lock(mutex_);
+    blocking_ = blocking;
+}
+
+void FakeRunner::release() {
+    {
+        std::lock_guard lock(mutex_);
+        blocking_ = false;
+    }
+    released_.notify_all();
+}
+
+bool FakeRunner::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+int FakeRunner::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+AppFixture::AppFixture() : hostsFile(folder / "hosts") {
+    writeTextFile(hostsFile, "127.0.0.1 localhost\n::1 localhost\n");
+}
+
+Instant AppFixture::start() {
+    // Monday 14 December 2026, 09:00:00 UTC.
+    return Instant::fromUnixSeconds(1797238800);
+}
+
+Calendar AppFixture::utc() {
+    return Calendar::fixed("UTC", Calendar::sunday);
+}
+
+AppEnvironment AppFixture::environment() {
+    AppEnvironment environment;
+    environment.locations = DataLocations{
+        .dataFolder = folder / "data" / "Kestrelane",
+        .stateFile = folder / "data" / "Kestrelane" / "state.json",
+        .hostsBackupsFolder = folder / "data" / "Kestrelane" / "Backups",
+        .dailyBackupFolder = folder / "Documents" / "Kestrelane Backups",
+    };
+    environment.hostsFile = hostsFile;
+    environment.runner = runner;
+    environment.notifications = notifications;
+    environment.calendar = utc();
+    environment.localeName = "en_US";
+    environment.clock = clock.clock();
+    return environment;
+}
+
+std::unique_ptr<AppModel> AppFixture::compose() {
+    return AppModel::compose(environment());
+}
+
+std::filesystem::path AppFixture::stateFile() const {
+    return folder / "data" / "Kestrelane" / "state.json";
+}
+
+std::filesystem::path AppFixture::dailyBackupFolder() const {
+    return folder / "Documents" / "Kestrelane Backups";
+}
+
+std::string AppFixture::hostsText() const {
+    return readTextFile(hostsFile);
+}
+
+void AppFixture::writeState(const PersistedState& state) const {
+    std::filesystem::create_directories(stateFile().parent_path());
+    LocalStore(stateFile()).save(state);
+}
+
+PersistedState AppFixture::readState() const {
+    return LocalStore(stateFile()).load();
+}
+
+FocusTask makeTask(std::string title, std::optional<LocalDay> day, Instant createdAt) {
+    return FocusTask::create(
+        {.title = std::move(title), .plannedDay = day, .createdAt = createdAt});
+}
+
+} // namespace kestrelane::testing

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "AppModel.h"
+#include "blocking/BlockingEngine.h"
+#include "core/planning/FakeReminderScheduler.h"
+#include "model/PersistedState.h"
+#include "support/Calendar.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QFuture>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane::testing {
+
+// Processes GUI events until `future` has finished (continuations onto the
+// model run on this thread, so a blocking wait would never see them).
+void await(QFuture<void> future);
+// Processes GUI events until `condition` holds or about ten seconds pass.
+bool waitUntil(const std::function<bool()>& condition);
+
+// A clock the test sets; read from both threads.
+class TestClock {
+public:
+    explicit TestClock(Instant start) : seconds_(start.secondsSinceReferenceDate()) {}
+    Instant now() const { return Instant(seconds_.load()); }
+    void set(Instant instant) { seconds_.store(instant.secondsSinceReferenceDate()); }
+    void advance(double seconds) { seconds_.store(seconds_.load() + seconds); }
+    Clock clock() {
+        return [this] { return now(); };
+    }
+
+private:
+    std::atomic<double> seconds_;
+};
+
+// Stands in for the administrator-approved write of the hosts file: copies the
+// new text over the (temporary) hosts file. It can refuse as a dismissed prompt
+// would, fail otherwise, or hold every call until the test releases it.
+class FakeRunner : public PrivilegedCommandRunning {
+public:
+    void replace(const std::filesystem::path& source,
+                 const std::filesystem::path& destination) override;
+    void refreshDNS() override {}
+
+    // Every later call throws authorizationCancelled until cleared.
+    void setDismissing(bool dismissing);
+    // Every later call throws writeFailed with this text until cleared.
+    void setFailure(std::optional<std::string> detail);
+    // Calls wait until release(); `waiting()` tells when one is held.
+    void setBlocking(bool blocking);
+    void release();
+    bool waiting() const;
+    int calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool dismissing_ = false;
+    std::optional<std::string> failure_;
+    bool blocking_ = false;
+    bool waiting_ = false;
+    int calls_ = 0;
+};
+
+// A data folder, a documents folder and a hosts file in a temporary folder,
+// with fakes for the runner and the notifications, and a settable clock.
+struct AppFixture {
+    AppFixture();
+
+    // Monday 14 December 2026, 09:00 UTC.
+    static Instant start();
+    static Calendar utc();
+
+    AppEnvironment environment();
+    std::unique_ptr<AppModel> compose();
+
+    std::filesystem::path stateFile() const;
+    std::filesystem::path dailyBackupFolder() const;
+    std::string hostsText() const;
+    void writeState(const PersistedState& state) const;
+    PersistedState readState() const;
+
+    TemporaryDirectory folder;
+    std::filesystem::path hostsFile;
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+    std::shared_ptr<FakeReminderScheduler> notifications =
+        std::make_shared<FakeReminderScheduler>();
+    TestClock clock{start()};
+};
+
+// A task of the given title planned on `day`, with sensible defaults.
+FocusTask makeTask(std::string title, std::optional<LocalDay> day, Instant createdAt);
+
+} // namespace kestrelane::testing
