@@ -202,7 +202,7 @@ fs::path fileToWrite(const fs::path& target, const FileOwner& owner) {
     } catch (const UnprotectedPathError& error) {
         throw HostsHelperError(Kind::unsafeTarget,
                                "\"" + target.string() +
-                                   "\" is a link to a file that not only root can change (" +
+                                   "\" leads to a file that someone but root could change (" +
                                    error.message() + "); the hosts file was left unchanged.");
     }
 }
