@@ -212,7 +212,8 @@ TEST(HostsHelperTests, RefusesNamesAndSizesOutsideTheLimits) {
     }
     cases.push_back(
         {"too many lines", manyLines, withBlock(manyLines, {"a.com"}), Kind::inputTooLarge});
-    const std::string large = "#" + std::string(maximumHostsSize, 'x') + "\n";
+    // A few MiB at most: every name lookup reads the whole file.
+    const std::string large = "#" + std::string(5 * 1024 * 1024, 'x') + "\n";
     cases.push_back({"too large", large, withBlock(large, {"a.com"}), Kind::inputTooLarge});
     expectRefused(cases);
 
