@@ -63,10 +63,8 @@ int main() {
     }
     AgentToolRun run;
     try {
-        const auto helper = locateHostsHelperForThisProgram();
-        auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
-            helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
-            "/usr/bin/pkexec");
+        auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
+                                                                     "/usr/bin/pkexec");
         run =
             runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(processEnvironment()),
                                                 .hostsFile = std::filesystem::path(systemHostsFile),
