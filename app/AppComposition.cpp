@@ -144,10 +144,8 @@ std::unique_ptr<AppModel> AppModel::live() {
         app.locationsError = error.what();
     }
     app.hostsFile = std::filesystem::path(systemHostsFile);
-    const auto helper = locateHostsHelperForThisProgram();
-    app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(
-        helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
-        "/usr/bin/pkexec");
+    app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
+                                                                "/usr/bin/pkexec");
     app.calendar = Calendar::current();
     app.localeName = timeLocaleName(environment);
     app.clock = [] { return Instant::now(); };
