@@ -184,6 +184,14 @@ TEST(LocalNotificationEngine, AuthorizationFollowsTheServiceOnTheBus) {
     EXPECT_EQ(engine->authorizationStatus(), ReminderAuthorization::denied);
 }
 
+TEST(LocalNotificationEngine, AServiceTheBusWouldStartCountsAsAuthorized) {
+    PrivateSessionBus bus({"org.freedesktop.Notifications"});
+    TemporaryDirectory folder;
+    TestClock clock(AppFixture::start());
+    LocalNotificationEngine engine(bus.connect(), folder / "Pending Reminders.json", clock.clock());
+    EXPECT_EQ(engine.authorizationStatus(), ReminderAuthorization::authorized);
+}
+
 TEST(LocalNotificationEngine, WithoutASessionBusNothingIsAuthorizedOrShown) {
     TemporaryDirectory folder;
     TestClock clock(AppFixture::start());

@@ -9,9 +9,10 @@ namespace kestrelane::testing {
 
 namespace {
 
-// A session bus that lets anyone own and call anything, starts no services
-// and listens only on a socket in the test's folder.
-std::string busConfiguration(const std::filesystem::path& socket) {
+// A session bus that lets anyone own and call anything, knows only the
+// services in `services` and listens only on a socket in the test's folder.
+std::string busConfiguration(const std::filesystem::path& socket,
+                             const std::filesystem::path& services) {
     return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -19,6 +20,8 @@ std::string busConfiguration(const std::filesystem::path& socket) {
   <listen>unix:path=)" +
            socket.string() + R"(</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>)" +
+           services.string() + R"(</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -30,9 +33,16 @@ std::string busConfiguration(const std::filesystem::path& socket) {
 
 } // namespace
 
-PrivateSessionBus::PrivateSessionBus() : daemon_(std::make_unique<QProcess>()) {
+PrivateSessionBus::PrivateSessionBus(const std::vector<std::string>& activatable)
+    : daemon_(std::make_unique<QProcess>()) {
+    const std::filesystem::path services = folder_ / "services";
+    std::filesystem::create_directories(services);
+    for (const std::string& name : activatable) {
+        writeTextFile(services / (name + ".service"),
+                      "[D-BUS Service]\nName=" + name + "\nExec=/bin/false\n");
+    }
     const std::filesystem::path configuration = folder_ / "session.conf";
-    writeTextFile(configuration, busConfiguration(folder_ / "bus"));
+    writeTextFile(configuration, busConfiguration(folder_ / "bus", services));
 
     QProcessEnvironment environment;
     environment.insert("PATH", QProcessEnvironment::systemEnvironment().value("PATH"));

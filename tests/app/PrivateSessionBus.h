@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QProcess;
@@ -13,12 +14,13 @@ namespace kestrelane::testing {
 
 // A session bus of the test's own: a dbus-daemon on a socket in a temporary
 // folder, with HOME and the XDG folders pointed there too. It knows no
-// services to start, so only what a test registers is on it. Stopped, with
-// every connection made through it, when the value goes away.
+// services to start but `activatable` (whose programs fail to start), so only
+// what a test registers runs on it. Stopped, with every connection made
+// through it, when the value goes away.
 class PrivateSessionBus {
 public:
     // Throws std::runtime_error when the daemon cannot be started.
-    PrivateSessionBus();
+    explicit PrivateSessionBus(const std::vector<std::string>& activatable = {});
     ~PrivateSessionBus();
 
     PrivateSessionBus(const PrivateSessionBus&) = delete;
