@@ -410,6 +410,34 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_EQ(scene.stored().tasks, std::vector{backup.task});
 }
 
+TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
+    for (const SessionMode mode : {SessionMode::flexible, SessionMode::strict}) {
+        SCOPED_TRACE(mode == SessionMode::strict ? "strict" : "flexible");
+        const Backup backup; // stored without a session
+        ActionScene scene(Groups().state());
+        scene.model->setSelectedMode(mode);
+        await(scene.model->start());
+        const auto running = scene.model->engine().activeSession;
+        ASSERT_TRUE(running);
+        const fs::path file = scene.fixture.folder / "Backup.json";
+        Backup::write(file, backup.state());
+
+        await(scene.model->restoreBackup(file));
+
+        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+        EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
+        EXPECT_EQ(scene.model->engine().activeSession, running);
+        EXPECT_EQ(scene.stored().activeSession, running);
+        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+        // Its block still goes when the session ends.
+        scene.later(running->endsAt.secondsSince(scene.fixture.clock.now()) + 1);
+        await(scene.model->heartbeat());
+        EXPECT_FALSE(scene.model->engine().activeSession);
+        EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
+    }
+}
+
 TEST(AppBlockingActions, ARestoredSessionIsBlockedOnlyWithValidHosts) {
     struct Case {
         const char* name;
