@@ -4,6 +4,7 @@
 
 #include "AppModel.h"
 #include "AppModelJobs.h"
+#include "LocalNotificationEngine.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
@@ -11,6 +12,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <stdexcept>
 
 namespace kestrelane {
 
@@ -18,15 +20,6 @@ namespace {
 
 constexpr const char* recoveryPrefix =
     "Your Kestrelane data could not be opened. The original file was left untouched: ";
-
-// Stands in for desktop notifications until the notification engine exists.
-class NoNotifications final : public ReminderScheduling {
-public:
-    ReminderAuthorization authorizationStatus() override { return ReminderAuthorization::denied; }
-    bool requestAuthorization() override { return false; }
-    void schedule(const std::vector<ReminderRequest>&) override {}
-    void cancel(const Uuid&) override {}
-};
 
 // The locale that governs dates: LC_ALL, else LC_TIME, else LANG ("en_US"
 // from "en_US.UTF-8@euro"); "en_US" when none names one.
@@ -74,8 +67,6 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
                                                        locations.hostsBackupsFolder, runner);
     auto engine = std::make_shared<SessionEngine>(store, hosts);
     auto focusCoordinator = std::make_shared<FocusCoordinator>(taskEngine, engine);
-    auto notifications =
-        environment.notifications ? environment.notifications : std::make_shared<NoNotifications>();
 
     composed.engineState = SessionEngineState::of(*engine);
     composed.services = new AppServices{
@@ -83,7 +74,7 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .taskStore = taskStore,
         .taskEngine = taskEngine,
         .focusCoordinator = focusCoordinator,
-        .reminders = ReminderCoordinator(notifications),
+        .reminders = ReminderCoordinator(environment.notifications),
         .recommendations = RecommendationEngine(taskStore),
         .backups = DataBackupManager(store, locations.dailyBackupFolder),
         .crossDeviceCoordinator = nullptr,
@@ -102,6 +93,9 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
         // touched; the model reports why.
         return std::unique_ptr<AppModel>(new AppModel(nullptr, nullptr, std::move(environment),
                                                       SessionEngineState{}, std::nullopt));
+    }
+    if (!environment.notifications) {
+        throw std::invalid_argument("AppModel::compose needs a notification backend");
     }
     auto core = std::make_unique<CoreThread>();
     const DataLocations locations = *environment.locations;
@@ -149,6 +143,11 @@ std::unique_ptr<AppModel> AppModel::live() {
     app.calendar = Calendar::current();
     app.localeName = timeLocaleName(environment);
     app.clock = [] { return Instant::now(); };
+    if (app.locations) {
+        app.notifications = std::make_shared<LocalNotificationEngine>(
+            QDBusConnection::sessionBus(),
+            app.locations->dataFolder / LocalNotificationEngine::pendingFileName, app.clock);
+    }
     return compose(std::move(app));
 }
 

@@ -29,7 +29,7 @@ struct AppEnvironment {
     std::filesystem::path hostsFile = "/etc/hosts";
     // Writes the hosts file with the administrator's approval.
     std::shared_ptr<PrivilegedCommandRunning> runner;
-    // Desktop notifications for task reminders.
+    // Desktop notifications for task reminders; required with `locations`.
     std::shared_ptr<ReminderScheduling> notifications;
 
     // The user's current calendar (time zone, locale's first weekday).

@@ -309,10 +309,17 @@ TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
+    // Both are asked while a prompt holds the core thread: a heartbeat whose
+    // job ran before its continuation was attached would finish at once.
+    fixture.runner->setBlocking(true);
+    auto started = model->start();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     QSignalSpy snapshots(model.get(), &AppModel::taskSnapshotChanged);
 
     auto first = model->heartbeat();
     auto second = model->heartbeat();
+    fixture.runner->release();
+    await(started);
     await(first);
     await(second);
 

@@ -139,6 +139,17 @@ PersistedState AppFixture::readState() const {
     return LocalStore(stateFile()).load();
 }
 
+ActionScene::ActionScene(const PersistedState& stored) {
+    fixture.writeState(stored);
+    model = fixture.compose();
+    await(model->recover());
+}
+
+Instant ActionScene::later(double seconds) {
+    fixture.clock.advance(seconds);
+    return fixture.clock.now();
+}
+
 FocusTask makeTask(std::string title, std::optional<LocalDay> day, Instant createdAt) {
     return FocusTask::create(
         {.title = std::move(title), .plannedDay = day, .createdAt = createdAt});
