@@ -229,8 +229,10 @@ PosixTimeZoneRule::Changes PosixTimeZoneRule::changesAround(std::int64_t year) c
                   return a.at != b.at ? a.at < b.at
                                       : a.startsDaylightSaving < b.startsDaylightSaving;
               });
+    // The last event may coincide with one of the year after, which is not
+    // computed; leaving it out keeps every change reported a real one.
     Changes changes;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
         const Change change{events[i].at,
                             events[i].startsDaylightSaving ? daylightOffset_ : standardOffset_};
         if (changes.size > 0 && changes.items[changes.size - 1].at == change.at) {

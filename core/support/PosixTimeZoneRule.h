@@ -53,8 +53,8 @@ private:
         std::size_t size = 0;
     };
 
-    // The changes of the two years either side of `year` and of `year`
-    // itself, in time order, each one a real change of offset.
+    // The changes from two years before `year` to the year after it (at
+    // least), in time order, each one a real change of offset.
     Changes changesAround(std::int64_t year) const;
 
     std::int32_t standardOffset_ = 0;

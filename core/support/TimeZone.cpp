@@ -344,7 +344,16 @@ std::optional<std::int64_t> TimeZone::nextTransitionAfter(std::int64_t unixSecon
     const Rules& r = *rules_;
     const auto& times = r.transitionTimes;
     if (!times.empty() && unixSeconds < times.back()) {
-        return *std::upper_bound(times.begin(), times.end(), unixSeconds);
+        // Files also list changes of name or daylight-saving flag alone; those
+        // leave the offset as it is and are passed over.
+        const std::int32_t before = offsetAt(unixSeconds);
+        for (auto it = std::upper_bound(times.begin(), times.end(), unixSeconds);
+             it != times.end(); ++it) {
+            if (offsetAt(*it) != before) {
+                return *it;
+            }
+        }
+        unixSeconds = times.back();
     }
     if (r.rule) {
         return r.rule->nextTransitionAfter(unixSeconds);

@@ -51,8 +51,8 @@ public:
 
     // Seconds east of UTC in force at the instant `unixSeconds`.
     std::int32_t offsetAt(std::int64_t unixSeconds) const;
-    // The first instant after `unixSeconds` at which the zone's rules change;
-    // none when they never change again.
+    // The first instant after `unixSeconds` at which the offset changes; none
+    // when it never changes again.
     std::optional<std::int64_t> nextTransitionAfter(std::int64_t unixSeconds) const;
     // The instant at which the zone's clocks read `localSeconds` (seconds of
     // wall-clock time since 1970-01-01 00:00). A reading that occurs twice
