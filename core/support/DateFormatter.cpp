@@ -102,7 +102,7 @@ std::optional<std::string> DateFormatter::format(Instant instant) const {
     // ICU places the instant with the system's offset in force at that moment.
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::Calendar> calendar(format_->getCalendar()->clone());
-    calendar->adoptTimeZone(new icu::SimpleTimeZone(*offset * 1000, u"GMT"));
+    calendar->adoptTimeZone(new icu::SimpleTimeZone(*offset * 1000, u"Etc/Unknown"));
     calendar->setTime(instant.unixSeconds() * 1000.0, status);
     icu::UnicodeString text;
     icu::FieldPosition position;

@@ -30,6 +30,8 @@ TEST(DateFormatterTests, FormatsSkeletonsInTheLocaleOnTheSystemsWallClock) {
         {"de_DE.UTF-8", "EEE", "So"},
         {"en_US.UTF-8", "MMMd", "Dec 13"},
         {"de_DE.UTF-8", "MMMd", "13. Dez."},
+        // A zone shows as its offset at the instant: ICU's names follow its own data.
+        {"en_US.UTF-8", "Hmz", "23:30 GMT+5"},
         // Gregorian whatever calendar the locale prefers.
         {"th_TH.UTF-8", "yMMMd", "13 \u0e18.\u0e04. 2026"},
     };
