@@ -1,4 +1,5 @@
 #include "support/Calendar.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/SystemClock.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace kestrelane {
 namespace {
+
+using testing::fakeEnvironment;
 
 // An instant given as UTC wall-clock time.
 Instant utc(std::int64_t y, std::int64_t m, std::int64_t d, int h = 0, int min = 0, int s = 0) {
@@ -217,17 +220,6 @@ TEST(CalendarTests, GregorianSuccessorAtUtc) {
     EXPECT_EQ(Calendar::gregorianSuccessor({INT64_MAX, 12, 31}), std::nullopt);
 }
 
-// An environment of the given variables only.
-EnvironmentLookup environment(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto it = variables.find(std::string(name));
-        if (it == variables.end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    };
-}
-
 TEST(CalendarTests, CurrentTakesTheWeekFromLcTimeAndTheZoneFromTz) {
     struct Case {
         std::map<std::string, std::string> variables;
@@ -259,7 +251,7 @@ TEST(CalendarTests, CurrentTakesTheWeekFromLcTimeAndTheZoneFromTz) {
     for (const auto& c : cases) {
         auto variables = c.variables;
         variables["TZ"] = "Asia/Almaty";
-        const Calendar calendar = Calendar::current(environment(variables));
+        const Calendar calendar = Calendar::current(fakeEnvironment(variables));
         EXPECT_EQ(calendar.firstWeekday(), c.firstWeekday) << c.localeID;
         EXPECT_EQ(calendar.minimalDaysInFirstWeek(), c.minimalDays) << c.localeID;
         EXPECT_EQ(calendar.localeID(), c.localeID);
@@ -269,7 +261,8 @@ TEST(CalendarTests, CurrentTakesTheWeekFromLcTimeAndTheZoneFromTz) {
 }
 
 TEST(CalendarTests, AppPlanningCalendarIsMondayFirstWhateverTheLocale) {
-    const Calendar user = Calendar::current(environment({{"LANG", "en_US.UTF-8"}, {"TZ", "UTC"}}));
+    const Calendar user =
+        Calendar::current(fakeEnvironment({{"LANG", "en_US.UTF-8"}, {"TZ", "UTC"}}));
     const Calendar planning = user.withFirstWeekday(Calendar::monday);
     EXPECT_EQ(user.firstWeekday(), Calendar::sunday);
     EXPECT_EQ(planning.firstWeekday(), Calendar::monday);

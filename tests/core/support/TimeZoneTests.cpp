@@ -1,5 +1,6 @@
 #include "support/Calendar.h"
 #include "support/TimeZone.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/SystemClock.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::fakeEnvironment;
 using testing::readTextFile;
 using testing::TemporaryDirectory;
 using testing::writeTextFile;
@@ -29,16 +31,6 @@ std::string offsetText(std::int32_t offset) {
     std::snprintf(text, sizeof text, "%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60,
                   minutes % 60);
     return text;
-}
-
-EnvironmentLookup environment(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto it = variables.find(std::string(name));
-        if (it == variables.end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    };
 }
 
 TEST(TimeZoneTests, PosixRulesGiveTheOffsetsTheCLibraryGives) {
@@ -270,7 +262,7 @@ TEST(TimeZoneTests, FromTheEnvironmentAsTheCLibraryReadsTz) {
         if (c.tz) {
             variables["TZ"] = *c.tz;
         }
-        const TimeZone zone = TimeZone::fromEnvironment(environment(variables), c.localTime);
+        const TimeZone zone = TimeZone::fromEnvironment(fakeEnvironment(variables), c.localTime);
         EXPECT_EQ(zone.id(), c.id) << tz;
         EXPECT_EQ(zone.offsetAt(july), c.offset) << tz;
         if (c.tz && *c.tz != "Custom/Zone" && *c.tz != (dir / "fifo").string()) {
