@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
 
+// About three billion years either side of 1970: the years around an instant
+// are computed only within this, far inside what 64-bit seconds can count. A
+// zone file may list a change that far away; no calendar asks about it.
+constexpr std::int64_t maxAbsRuleSeconds = 100'000'000'000'000'000;
+
+bool ruleApplies(std::int64_t unixSeconds) {
+    return unixSeconds >= -maxAbsRuleSeconds && unixSeconds <= maxAbsRuleSeconds;
+}
+
 std::int64_t yearOf(std::int64_t unixSeconds) {
     return civilFromDays(floorDivide(unixSeconds, secondsPerDay)).year;
 }
@@ -246,7 +255,7 @@ PosixTimeZoneRule::Changes PosixTimeZoneRule::changesAround(std::int64_t year) c
 }
 
 std::int32_t PosixTimeZoneRule::offsetAt(std::int64_t unixSeconds) const {
-    if (!dates_) {
+    if (!dates_ || !ruleApplies(unixSeconds)) {
         return standardOffset_;
     }
     const Changes changes = changesAround(yearOf(unixSeconds));
@@ -259,7 +268,7 @@ std::int32_t PosixTimeZoneRule::offsetAt(std::int64_t unixSeconds) const {
 }
 
 std::optional<std::int64_t> PosixTimeZoneRule::nextTransitionAfter(std::int64_t unixSeconds) const {
-    if (!dates_) {
+    if (!dates_ || !ruleApplies(unixSeconds)) {
         return std::nullopt;
     }
     const Changes changes = changesAround(yearOf(unixSeconds));

@@ -21,7 +21,8 @@ public:
     std::int32_t standardOffset() const { return standardOffset_; }
     bool hasDaylightSaving() const { return dates_.has_value(); }
 
-    // The offset from UTC in force at `unixSeconds`.
+    // The offset from UTC in force at `unixSeconds`. More than three billion
+    // years from 1970 the rule is not followed: standard time, no changes.
     std::int32_t offsetAt(std::int64_t unixSeconds) const;
     // The first instant after `unixSeconds` at which the offset changes; none
     // for a rule without daylight saving.

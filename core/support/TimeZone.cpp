@@ -43,26 +43,24 @@ std::optional<std::string> readZoneFile(const fs::path& path) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
         static_cast<std::uint64_t>(status.st_size) <= maximumZoneFileBytes) {
-        std::string text(maximumZoneFileBytes + 1, '\0');
+        // One byte more than the size, to see the end of the file.
+        std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
         std::size_t used = 0;
-        for (;;) {
+        while (used < text.size()) {
             const ssize_t count = ::read(fd, text.data() + used, text.size() - used);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
-            if (count < 0) {
-                break;
-            }
-            if (count == 0) {
-                text.resize(used);
-                bytes = std::move(text);
+            if (count <= 0) {
+                if (count == 0) {
+                    text.resize(used);
+                    bytes = std::move(text);
+                }
                 break;
             }
             used += static_cast<std::size_t>(count);
-            if (used > maximumZoneFileBytes) {
-                break; // grew while being read
-            }
         }
+        // A file that grew while being read is left unread.
     }
     ::close(fd);
     return bytes;
@@ -347,8 +345,8 @@ std::optional<std::int64_t> TimeZone::nextTransitionAfter(std::int64_t unixSecon
         // Files also list changes of name or daylight-saving flag alone; those
         // leave the offset as it is and are passed over.
         const std::int32_t before = offsetAt(unixSeconds);
-        for (auto it = std::upper_bound(times.begin(), times.end(), unixSeconds);
-             it != times.end(); ++it) {
+        for (auto it = std::upper_bound(times.begin(), times.end(), unixSeconds); it != times.end();
+             ++it) {
             if (offsetAt(*it) != before) {
                 return *it;
             }

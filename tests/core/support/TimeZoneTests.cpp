@@ -190,6 +190,22 @@ TEST(TimeZoneTests, ReadsZoneFilesOfEveryVersionAndShape) {
     EXPECT_EQ(TimeZone::fromZoneFile(fixed.bytes(), "F")->offsetAt(0), -3600);
 }
 
+TEST(TimeZoneTests, ChangesFarBeyondAnyCalendarOverflowNothing) {
+    const ZoneFile far{.times = {0, INT64_MAX - 1},
+                       .typeIndexes = {1, 0},
+                       .offsets = {0, 3600},
+                       .footer = "CET-1CEST,M3.5.0,M10.5.0/3"};
+    const auto zone = TimeZone::fromZoneFile(far.bytes(), "Far");
+    ASSERT_TRUE(zone);
+    // The rule governs from the last listed change on, and so far away it
+    // stays on standard time: the offset never changes after 1970.
+    EXPECT_EQ(zone->nextTransitionAfter(0), std::nullopt);
+    EXPECT_EQ(zone->nextTransitionAfter(INT64_MAX - 1), std::nullopt);
+    EXPECT_EQ(zone->offsetAt(INT64_MAX), 3600);
+    EXPECT_EQ(zone->offsetAt(unixAt(2026, 7, 1)), 3600);
+    EXPECT_EQ(zone->instantOfLocalTime(3600), 0);
+}
+
 TEST(TimeZoneTests, RefusesBrokenZoneFiles) {
     const ZoneFile valid{.times = {100, 200}, .typeIndexes = {1, 0}, .offsets = {0, 3600}};
     ASSERT_TRUE(TimeZone::fromZoneFile(valid.bytes(), "V"));
