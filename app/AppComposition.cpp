@@ -21,23 +21,6 @@ namespace {
 constexpr const char* recoveryPrefix =
     "Your Kestrelane data could not be opened. The original file was left untouched: ";
 
-// The locale that governs dates: LC_ALL, else LC_TIME, else LANG ("en_US"
-// from "en_US.UTF-8@euro"); "en_US" when none names one.
-std::string timeLocaleName(const EnvironmentLookup& environment) {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const auto value = environment(name);
-        if (!value || value->empty()) {
-            continue;
-        }
-        std::string locale = value->substr(0, value->find_first_of(".@"));
-        if (locale == "C" || locale == "POSIX" || locale.empty()) {
-            return "en_US";
-        }
-        return locale;
-    }
-    return "en_US";
-}
-
 struct Composed {
     AppServices* services = nullptr;
     SessionEngineState engineState;
@@ -140,8 +123,7 @@ std::unique_ptr<AppModel> AppModel::live() {
     app.hostsFile = std::filesystem::path(systemHostsFile);
     app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
                                                                 "/usr/bin/pkexec");
-    app.calendar = Calendar::current();
-    app.localeName = timeLocaleName(environment);
+    app.calendar = Calendar::current(environment);
     app.clock = [] { return Instant::now(); };
     if (app.locations) {
         app.notifications = std::make_shared<LocalNotificationEngine>(

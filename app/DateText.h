@@ -1,28 +1,20 @@
 #pragma once
 
 #include "support/Calendar.h"
+#include "support/DateFormatter.h"
 #include "support/Instant.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-U_NAMESPACE_BEGIN
-class DateFormat;
-U_NAMESPACE_END
-
 namespace kestrelane {
 
-// Dates written with named fields in a locale's own order and the calendar's
-// time zone ("Mon 14", "Monday, December 14"). A value; GUI thread only.
+// Dates written with named fields in the order of the calendar's locale, on
+// the wall clock of its zone ("Mon 14", "Monday, December 14"). A value; GUI
+// thread only.
 class DateText {
 public:
-    DateText(std::string_view localeName, const Calendar& calendar);
-    DateText(const DateText& other);
-    DateText& operator=(const DateText& other);
-    DateText(DateText&&) noexcept;
-    DateText& operator=(DateText&&) noexcept;
-    ~DateText();
+    explicit DateText(const Calendar& calendar);
 
     // The abbreviated weekday and the day of the month.
     std::string weekdayAndDay(Instant instant) const;
@@ -32,9 +24,8 @@ public:
     std::string format(Instant instant, std::string_view skeleton) const;
 
 private:
-    std::string localeName_;
-    std::string timeZoneID_;
-    std::unique_ptr<icu::DateFormat> weekdayAndDay_;
+    Calendar calendar_;
+    DateFormatter weekdayAndDay_;
 };
 
 } // namespace kestrelane

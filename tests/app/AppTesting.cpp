@@ -94,7 +94,7 @@ Instant AppFixture::start() {
 }
 
 Calendar AppFixture::utc() {
-    return Calendar::fixed("UTC", Calendar::sunday);
+    return Calendar::forLocale("UTC", "en_US");
 }
 
 AppEnvironment AppFixture::environment() {
@@ -109,7 +109,6 @@ AppEnvironment AppFixture::environment() {
     environment.runner = runner;
     environment.notifications = notifications;
     environment.calendar = utc();
-    environment.localeName = "en_US";
     environment.clock = clock.clock();
     return environment;
 }
