@@ -126,16 +126,22 @@ TEST_F(Screenshots, Window) {
         QApplication::setPalette(appearance.palette);
         testing::ViewFixture fixture;
         auto model = fixture.compose();
-        model->setProtectionError(
-            "The hosts file could not be written: the administrator prompt was dismissed. "
-            "Try again to restore the block.");
         for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
-            DashboardView view(*model, fixture.context);
+            DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+            bool recovered = false;
+            QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
+                             [&recovered] { recovered = true; });
             view.resize(size);
             view.show();
+            ASSERT_TRUE(testing::waitUntil([&recovered] { return recovered; }));
+            // What the foot of the sidebar shows when protection needs attention.
+            model->setProtectionError(
+                "The hosts file could not be written: the administrator prompt was "
+                "dismissed. Try again to restore the block.");
             settle();
             testing::screenshot(
-                view, QStringLiteral("window-%1x%2-").arg(size.width()).arg(size.height()) +
+                view, QStringLiteral("window-%1x%2-")
+                              .arg(QString::number(size.width()), QString::number(size.height())) +
                           QLatin1String(appearance.name));
         }
     }

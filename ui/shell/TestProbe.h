@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace kestrelane {
 
@@ -13,7 +14,10 @@ class UpdateCoalescer;
 // names a file, the app writes what it shows there after each publication,
 // one fact a line ("window: open", "backup: <status>", "task: <title>" for
 // every task of the model, "text: <text>" for every visible label of the
-// window). Nothing is written without that variable.
+// window), and "painted: <seconds>", the monotonic clock when the first
+// window had been painted, with "painted-cpu: <seconds>", the processor time
+// the process had used by then (for the start-up benchmark). Nothing is written
+// without that variable.
 class TestProbe : public QObject {
     Q_OBJECT
 
@@ -27,11 +31,18 @@ public:
 
     void write();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watchWindow();
+
     AppModel& model_;
     AppShell& shell_;
     QString path_;
     UpdateCoalescer* coalescer_;
+    std::optional<double> painted_;
+    double paintedCPU_ = 0; // processor time of all threads until then
 };
 
 } // namespace kestrelane
