@@ -15,8 +15,9 @@ struct ShellCommands {
     std::function<void()> quit;
 };
 
-// The menu of the tray icon, owned by the tray for the whole run; it follows
-// the model itself. For now: "Open Kestrelane" and "Quit".
+// The menu of the tray icon. The tray takes ownership and keeps it for the
+// whole run; the menu follows the model itself (build it once, update its
+// items in place). For now: "Open Kestrelane" and "Quit".
 QMenu* makeTrayMenu(AppModel& model, ShellCommands commands);
 
 } // namespace kestrelane
