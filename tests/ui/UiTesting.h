@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AppTesting.h"
+#include "toolkit/FilePicker.h"
+#include "toolkit/ViewContext.h"
+
+#include <QPalette>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace kestrelane::testing {
+
+// Answers the save and open panels from a queue instead of showing dialogs.
+class FakeFilePicker final : public FilePicker {
+public:
+    void chooseSaveFile(QWidget* parent, const QString& suggestedName, Chosen chosen) override;
+    void chooseOpenFile(QWidget* parent, Chosen chosen) override;
+
+    // The next panel answers with this file; none means the user cancels.
+    std::deque<std::optional<std::filesystem::path>> answers;
+    // The names the save panels proposed.
+    std::vector<QString> suggestedNames;
+    int openPanels = 0;
+
+private:
+    void answer(const Chosen& chosen);
+};
+
+// The fixture of the view tests: the model's fixture, a fake file picker and
+// the view context over it.
+struct ViewFixture : AppFixture {
+    FakeFilePicker filePicker;
+    ViewContext context{filePicker};
+};
+
+// A dark palette (window #1e1e1e, text near white), for the dark appearance.
+QPalette darkPalette();
+// The default light palette of the style.
+QPalette lightPalette();
+
+// Lets the event loop run once, so that coalesced refreshes happen.
+void settle();
+
+// Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
+void screenshot(QWidget& widget, const QString& name);
+
+} // namespace kestrelane::testing

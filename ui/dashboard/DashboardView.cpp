@@ -1,0 +1,229 @@
+#include "DashboardView.h"
+
+#include "AppModel.h"
+#include "EditorSheet.h"
+#include "ErrorAlert.h"
+#include "Pages.h"
+#include "StatusInset.h"
+#include "toolkit/Label.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/UpdateCoalescer.h"
+#include "toolkit/ViewContext.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr int destinationRole = Qt::UserRole + 1;
+
+// The sidebar's background: a shade apart from the window, with a hairline
+// towards the detail area.
+class SidebarPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor window = palette().color(QPalette::Window);
+        const QColor text = palette().color(QPalette::WindowText);
+        const QColor shade = blend(window, text, isDarkPalette(palette()) ? 0.05 : 0.035);
+        painter.fillRect(rect(), shade);
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(text, 0.10));
+    }
+};
+
+// A sidebar row: symbol and title; the selected row on a rounded accent fill.
+class SidebarDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), QFontMetrics(option.font).height() + 16};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool active = option.state & QStyle::State_Active;
+        const QRectF row = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        if (selected) {
+            QPainterPath path;
+            path.addRoundedRect(row, 6, 6);
+            painter->fillPath(
+                path, active ? toneColor(Tone::accent, option.palette)
+                             : withOpacity(option.palette.color(QPalette::WindowText), 0.12));
+        } else if (option.state & QStyle::State_MouseOver) {
+            QPainterPath path;
+            path.addRoundedRect(row, 6, 6);
+            painter->fillPath(path, withOpacity(option.palette.color(QPalette::WindowText), 0.05));
+        }
+        const bool onAccent = selected && active;
+        const int iconSize = 17;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QRect iconRect(static_cast<int>(row.left()) + 10,
+                             option.rect.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+        icon.paint(painter, iconRect, Qt::AlignCenter, onAccent ? QIcon::Selected : QIcon::Normal);
+        painter->setPen(onAccent ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::WindowText));
+        painter->setFont(option.font);
+        const QRect textRect(iconRect.right() + 9, option.rect.top(),
+                             static_cast<int>(row.right()) - iconRect.right() - 12,
+                             option.rect.height());
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
+                                                            textRect.width()));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions loop,
+                             QWidget* parent)
+    : QWidget(parent), model_(model), context_(context) {
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    splitter->addWidget(buildSidebar());
+
+    auto* detailArea = new QWidget;
+    detail_ = new QVBoxLayout(detailArea);
+    detail_->setContentsMargins(0, 0, 0, 0);
+    detail_->setSpacing(0);
+    splitter->addWidget(detailArea);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({sidebarWidth, 1040 - sidebarWidth});
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    sheet_ = new EditorSheet(model_, context_, this);
+    alert_ = new ErrorAlert(model_, this);
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+
+    showPage(model_.destination().value_or(Destination::today));
+    syncSelection();
+    inset_->refresh();
+    // The sheet and the alert appear once the window is on screen.
+    coalescer_->schedule();
+
+    // The loop belongs to the model: it outlives this content by its last
+    // heartbeat and then deletes itself.
+    loop_ =
+        new HeartbeatLoop(HeartbeatLoop::stepsOf(model_), loop.interval, loop.sleeper(), &model_);
+    connect(loop_, &HeartbeatLoop::finished, loop_, &QObject::deleteLater);
+    QMetaObject::invokeMethod(loop_, &HeartbeatLoop::start, Qt::QueuedConnection);
+}
+
+DashboardView::~DashboardView() {
+    if (loop_) {
+        loop_->cancel();
+    }
+}
+
+QWidget* DashboardView::buildSidebar() {
+    auto* panel = new SidebarPanel;
+    panel->setMinimumWidth(180);
+    panel->setMaximumWidth(320);
+
+    auto* title = new Label(QStringLiteral("Wrenmoor"), TextStyle::title3);
+    title->setTextStyle(TextStyle::title3, QFont::Bold);
+    title->setContentsMargins(18, 18, 18, 8);
+
+    list_ = new QListWidget;
+    list_->setAccessibleName(QStringLiteral("Wrenmoor"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new SidebarDelegate(list_));
+    list_->setMouseTracking(true);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
+    list_->setIconSize(QSize(17, 17));
+    for (const Destination::Case destination : Destination::allCases) {
+        const Destination value(destination);
+        auto* item = new QListWidgetItem(symbolIcon(value.icon(), Tone::accent),
+                                         qtext(value.rawValue()), list_);
+        item->setData(destinationRole, static_cast<int>(destination));
+    }
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto selected = list_->selectedItems();
+        if (selected.isEmpty()) {
+            return;
+        }
+        const auto destination =
+            static_cast<Destination::Case>(selected.front()->data(destinationRole).toInt());
+        if (model_.destination() != std::optional<Destination>(destination)) {
+            model_.setDestination(Destination(destination));
+        }
+    });
+
+    inset_ = new StatusInset(model_);
+
+    auto* stack = new QVBoxLayout(panel);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(title);
+    stack->addWidget(list_, 1);
+    stack->addWidget(inset_);
+    return panel;
+}
+
+void DashboardView::refresh() {
+    const Destination wanted = model_.destination().value_or(Destination::today);
+    if (!page_ || wanted != pageDestination_) {
+        showPage(wanted);
+    }
+    syncSelection();
+    inset_->refresh();
+    sheet_->refresh();
+    alert_->refresh();
+}
+
+void DashboardView::showPage(Destination destination) {
+    if (page_) {
+        // Not deleted at once: the old page may be the one whose handler
+        // changed the destination.
+        page_->hide();
+        detail_->removeWidget(page_);
+        page_->deleteLater();
+    }
+    page_ = makePage(destination, model_, context_, nullptr);
+    pageDestination_ = destination;
+    detail_->addWidget(page_);
+}
+
+void DashboardView::syncSelection() {
+    const std::optional<Destination> destination = model_.destination();
+    const QSignalBlocker blocker(list_);
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        const bool chosen =
+            destination && static_cast<Destination::Case>(item->data(destinationRole).toInt()) ==
+                               destination->value();
+        if (item->isSelected() != chosen) {
+            item->setSelected(chosen);
+        }
+        if (chosen && list_->currentRow() != row) {
+            list_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+        }
+    }
+    list_->viewport()->update();
+}
+
+} // namespace kestrelane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "HeartbeatLoop.h"
+#include "LoopSleeper.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <optional>
+
+class QListWidget;
+class QSplitter;
+class QVBoxLayout;
+
+namespace kestrelane {
+
+class AppModel;
+class EditorSheet;
+class ErrorAlert;
+class StatusInset;
+class UpdateCoalescer;
+struct ViewContext;
+
+// How the main window's loop sleeps (tests shorten the interval).
+struct LoopOptions {
+    std::chrono::milliseconds interval = HeartbeatLoop::defaultInterval;
+    LoopSleeperFactory sleeper = ContinuousClockSleeper::factory();
+};
+
+// The content of the main window: a sidebar of the six destinations under the
+// title "Wrenmoor", with the protection status line at its foot, beside the
+// detail area, which shows the page of the model's destination (Today when it
+// has none). It also owns the task-editor sheet, the error alert and the
+// app's one loop: the loop starts when the content is created and is
+// cancelled when it is destroyed (closing the window), not when the window is
+// hidden or minimised. Everything follows the model, at most once per
+// event-loop turn.
+class DashboardView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarWidth = 212;
+
+    DashboardView(AppModel& model, ViewContext& context, LoopOptions loop = {},
+                  QWidget* parent = nullptr);
+    ~DashboardView() override;
+
+    // The loop of this content (it finishes its last heartbeat after the
+    // content is gone, then deletes itself).
+    HeartbeatLoop* loop() const { return loop_; }
+    QListWidget* sidebar() const { return list_; }
+    StatusInset* statusInset() const { return inset_; }
+    // The page in the detail area and the destination it was built for.
+    QWidget* page() const { return page_; }
+    Destination pageDestination() const { return pageDestination_; }
+    EditorSheet* editorSheet() const { return sheet_; }
+    ErrorAlert* alert() const { return alert_; }
+
+    // Brings everything in line with the model now (the coalescer does this
+    // once per event-loop turn after a publication).
+    void refresh();
+
+private:
+    QWidget* buildSidebar();
+    void showPage(Destination destination);
+    void syncSelection();
+
+    AppModel& model_;
+    ViewContext& context_;
+    QListWidget* list_ = nullptr;
+    StatusInset* inset_ = nullptr;
+    QVBoxLayout* detail_ = nullptr;
+    QPointer<QWidget> page_;
+    Destination pageDestination_ = Destination::today;
+    EditorSheet* sheet_ = nullptr;
+    ErrorAlert* alert_ = nullptr;
+    UpdateCoalescer* coalescer_ = nullptr;
+    QPointer<HeartbeatLoop> loop_;
+};
+
+} // namespace kestrelane

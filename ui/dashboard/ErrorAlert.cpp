@@ -1,0 +1,60 @@
+#include "ErrorAlert.h"
+
+#include "AppModel.h"
+#include "toolkit/Label.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kestrelane {
+
+ErrorAlert::ErrorAlert(AppModel& model, QWidget* window)
+    : QObject(window), model_(model), window_(window) {}
+
+ErrorAlert::~ErrorAlert() {
+    if (box_) {
+        box_->disconnect(this);
+    }
+}
+
+void ErrorAlert::refresh() {
+    const std::optional<std::string>& error = model_.editorError();
+    if (!error) {
+        if (box_) {
+            box_->done(0);
+        }
+        return;
+    }
+    const QString message = qtext(*error);
+    if (!box_) {
+        box_ = new QMessageBox(window_);
+        box_->setAttribute(Qt::WA_DeleteOnClose);
+        box_->setWindowModality(Qt::WindowModal);
+        box_->setWindowTitle(QStringLiteral("Wrenmoor"));
+        box_->setTextFormat(Qt::PlainText);
+        const QIcon appIcon = QApplication::windowIcon();
+        if (!appIcon.isNull()) {
+            box_->setIconPixmap(appIcon.pixmap(56, 56));
+        }
+        QPushButton* ok = box_->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box_->setDefaultButton(ok);
+        box_->setEscapeButton(ok);
+        connect(box_, &QMessageBox::finished, this, &ErrorAlert::dismissed);
+        box_->setText(message);
+        box_->open();
+        return;
+    }
+    if (box_->text() != message) {
+        box_->setText(message);
+    }
+}
+
+void ErrorAlert::dismissed() {
+    box_ = nullptr;
+    if (model_.editorError()) {
+        model_.setEditorError(std::nullopt);
+    }
+}
+
+} // namespace kestrelane

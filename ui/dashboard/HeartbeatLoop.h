@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LoopSleeper.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kestrelane {
+
+class AppModel;
+
+// The app's one loop, tied to the main window's content: when started it
+// awaits the model's recovery once, then, until cancelled, sleeps one interval
+// and awaits a heartbeat, again and again. A heartbeat starts only after the
+// previous one has finished, so they never overlap. Cancellation is looked at
+// only before a sleep and during it: a cancelled sleep ends at once and is
+// still followed by one last heartbeat; a recovery or heartbeat under way is
+// never cut short. Waiting never blocks the GUI thread.
+class HeartbeatLoop : public QObject {
+    Q_OBJECT
+
+public:
+    // What the loop awaits (the model's recover() and heartbeat()).
+    struct Steps {
+        std::function<QFuture<void>()> recover;
+        std::function<QFuture<void>()> heartbeat;
+    };
+
+    static constexpr std::chrono::milliseconds defaultInterval{1000};
+
+    HeartbeatLoop(Steps steps, std::chrono::milliseconds interval,
+                  std::unique_ptr<LoopSleeper> sleeper, QObject* parent = nullptr);
+    ~HeartbeatLoop() override;
+
+    // The model's recovery and heartbeat.
+    static Steps stepsOf(AppModel& model);
+
+    // Step 1: awaits the recovery, then loops. Only the first call counts.
+    void start();
+    // Ends the loop at its next look at cancellation (see above).
+    void cancel();
+
+    // Lets the event loop run until every loop that is a child of `owner` has
+    // finished (its last heartbeat returned), or `limit` has passed. For an
+    // orderly end: the model must not go away under a heartbeat.
+    static void finishAll(const QObject& owner, std::chrono::milliseconds limit);
+
+    bool isCancelled() const { return cancelled_; }
+    bool isFinished() const { return phase_ == Phase::finished; }
+
+signals:
+    void recoveryStarted();
+    void recoveryFinished();
+    void heartbeatStarted();
+    void heartbeatFinished();
+    // The loop has ended (after its last heartbeat).
+    void finished();
+
+private:
+    enum class Phase { idle, recovering, sleeping, beating, finished };
+
+    void await(QFuture<void> future, void (HeartbeatLoop::*then)());
+    void afterRecovery();
+    void afterHeartbeat();
+    void continueOrEnd();
+    void beat();
+
+    Steps steps_;
+    std::chrono::milliseconds interval_;
+    std::unique_ptr<LoopSleeper> sleeper_;
+    QFutureWatcher<void> watcher_;
+    Phase phase_ = Phase::idle;
+    bool cancelled_ = false;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,90 @@
+#include "StatusInset.h"
+
+#include "AppModel.h"
+#include "toolkit/Label.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+// The status circle, 8 by 8, filled with a tone.
+class StatusCircle final : public QWidget {
+public:
+    explicit StatusCircle(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+
+    void setTone(Tone tone) {
+        if (tone != tone_) {
+            tone_ = tone;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toneColor(tone_, palette()));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    Tone tone_ = Tone::secondary;
+};
+
+} // namespace
+
+ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
+                                          ProtectionStatus status) {
+    if (protectionError) {
+        return {Tone::orange, QStringLiteral("Protection needs attention"),
+                qtext(*protectionError)};
+    }
+    if (status == ProtectionStatus::active) {
+        return {Tone::green, QStringLiteral("Blocking active"), std::nullopt};
+    }
+    return {Tone::secondary, QStringLiteral("Ready"), std::nullopt};
+}
+
+StatusInset::StatusInset(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), circle_(new StatusCircle(this)),
+      caption_(new Label(QString(), TextStyle::caption)),
+      error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
+      reapply_(new QPushButton(QStringLiteral("Reapply protection"))) {
+    error_->setWrapping(true);
+    reapply_->setFont(textStyleFont(TextStyle::caption));
+    reapply_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->addWidget(circle_, 0, Qt::AlignVCenter);
+    line->addWidget(caption_, 1);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(18, 10, 16, 16);
+    stack->setSpacing(8);
+    stack->addLayout(line);
+    stack->addWidget(error_);
+    stack->addWidget(reapply_, 0, Qt::AlignLeft);
+
+    connect(reapply_, &QPushButton::clicked, this, [this] { model_.retryProtection(); });
+    refresh();
+}
+
+void StatusInset::refresh() {
+    const ProtectionStatusLine line =
+        protectionStatusLine(model_.protectionError(), model_.engine().protectionStatus);
+    static_cast<StatusCircle*>(circle_)->setTone(line.circle);
+    caption_->setText(line.caption);
+    error_->setText(line.error.value_or(QString()));
+    error_->setVisible(line.error.has_value());
+    reapply_->setVisible(line.error.has_value());
+    shown_ = line;
+}
+
+} // namespace kestrelane

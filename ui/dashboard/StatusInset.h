@@ -1,0 +1,61 @@
+#pragma once
+
+#include "blocking/ProtectionStatus.h"
+#include "toolkit/Tone.h"
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+class QPushButton;
+
+namespace kestrelane {
+
+class AppModel;
+class Label;
+
+// What the protection status line shows.
+struct ProtectionStatusLine {
+    Tone circle;
+    QString caption;
+    // The error text and "Reapply protection" show only when this holds one.
+    std::optional<QString> error;
+
+    bool operator==(const ProtectionStatusLine&) const = default;
+};
+
+// An error (whatever the engine reports) reads orange "Protection needs
+// attention" with the error; otherwise an active engine reads green "Blocking
+// active", and anything else secondary "Ready".
+ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
+                                          ProtectionStatus status);
+
+// The foot of the sidebar: the status line (an 8-point circle in the status
+// colour and the caption), and while protection needs attention the error
+// text, wrapped at full height, and the "Reapply protection" button, which
+// starts the model's retry and returns at once (never disabled).
+class StatusInset : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusInset(AppModel& model, QWidget* parent = nullptr);
+
+    // Shows the model's current status.
+    void refresh();
+
+    const ProtectionStatusLine& shown() const { return shown_; }
+    Label* caption() const { return caption_; }
+    Label* errorText() const { return error_; }
+    QPushButton* reapplyButton() const { return reapply_; }
+
+private:
+    AppModel& model_;
+    QWidget* circle_;
+    Label* caption_;
+    Label* error_;
+    QPushButton* reapply_;
+    ProtectionStatusLine shown_{Tone::secondary, {}, std::nullopt};
+};
+
+} // namespace kestrelane

@@ -1,0 +1,92 @@
+#include "PriorityBadge.h"
+
+#include "toolkit/TextStyle.h"
+#include "toolkit/Tone.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kestrelane {
+
+namespace {
+
+Tone toneOf(TaskPriority priority) {
+    switch (priority) {
+    case TaskPriority::critical:
+        return Tone::red;
+    case TaskPriority::high:
+        return Tone::orange;
+    case TaskPriority::normal:
+        return Tone::blue;
+    case TaskPriority::low:
+        return Tone::secondary;
+    }
+    return Tone::secondary;
+}
+
+} // namespace
+
+PriorityBadge::PriorityBadge(TaskPriority priority, QWidget* parent)
+    : Label(parent), priority_(priority) {
+    setTextStyle(TextStyle::caption2, QFont::Bold);
+    setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setText(visibleText(priority_));
+    setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
+    setTone(toneOf(priority_));
+}
+
+void PriorityBadge::setPriority(TaskPriority priority) {
+    if (priority == priority_) {
+        return;
+    }
+    priority_ = priority;
+    setText(visibleText(priority_));
+    setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
+    setTone(toneOf(priority_));
+    update();
+}
+
+QString PriorityBadge::visibleText(TaskPriority priority) {
+    // Each word: first letter upper case, the rest lower case.
+    QString text = qtext(rawValue(priority)).toLower();
+    bool wordStart = true;
+    for (QChar& c : text) {
+        if (c.isLetterOrNumber()) {
+            if (wordStart) {
+                c = c.toUpper();
+            }
+            wordStart = false;
+        } else {
+            wordStart = true;
+        }
+    }
+    return text;
+}
+
+QSize PriorityBadge::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * horizontalPadding,
+            metrics.height() + 2 * verticalPadding};
+}
+
+QColor PriorityBadge::color() const {
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    return toneColor(tone(), inherited);
+}
+
+void PriorityBadge::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = rect();
+        QPainterPath capsule;
+        capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+        painter.fillPath(capsule, withOpacity(color(), fillOpacity));
+    }
+    Label::paintEvent(event);
+}
+
+} // namespace kestrelane

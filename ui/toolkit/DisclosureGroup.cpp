@@ -1,0 +1,54 @@
+#include "DisclosureGroup.h"
+
+#include "Label.h"
+#include "Symbols.h"
+#include "TextStyle.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
+    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)),
+      contentLayout_(new QVBoxLayout(content_)) {
+    header_->setAutoRaise(true);
+    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header_->setIconSize(QSize(11, 11));
+    header_->setFont(textStyleFont(TextStyle::headline));
+    header_->setCursor(Qt::PointingHandCursor);
+    contentLayout_->setContentsMargins(0, 8, 0, 0);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header_, 0, Qt::AlignLeft);
+    stack->addWidget(content_);
+    setTitle(title);
+    applyExpanded(false);
+    connect(header_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+}
+
+void DisclosureGroup::setTitle(const QString& title) {
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    header_->setText(mnemonicSafe(title));
+    header_->setAccessibleName(title);
+}
+
+void DisclosureGroup::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    applyExpanded(expanded);
+    emit expandedChanged(expanded);
+}
+
+void DisclosureGroup::applyExpanded(bool expanded) {
+    expanded_ = expanded;
+    header_->setIcon(symbolIcon(expanded ? "chevron.down" : "chevron.right", Tone::secondary));
+    content_->setVisible(expanded);
+}
+
+} // namespace kestrelane

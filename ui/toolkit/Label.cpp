@@ -1,0 +1,72 @@
+#include "Label.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace kestrelane {
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setFont(textStyleFont(TextStyle::body));
+}
+
+Label::Label(const QString& text, TextStyle style, QWidget* parent)
+    : Label(text, style, Tone::primary, parent) {}
+
+Label::Label(const QString& text, TextStyle style, Tone tone, QWidget* parent) : Label(parent) {
+    setText(text);
+    setTextStyle(style, style == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
+    setTone(tone);
+}
+
+void Label::setTextStyle(TextStyle style, QFont::Weight weight) {
+    setFont(textStyleFont(style, weight));
+}
+
+void Label::setTone(Tone tone) {
+    if (tone == tone_) {
+        return;
+    }
+    tone_ = tone;
+    applyTone();
+}
+
+void Label::setWrapping(bool wrap) {
+    setWordWrap(wrap);
+    // A wrapping label in a layout would otherwise claim its one-line width.
+    setMinimumWidth(wrap ? 1 : 0);
+}
+
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        applyTone();
+    }
+}
+
+void Label::applyTone() {
+    if (applying_) {
+        return;
+    }
+    applying_ = true;
+    // The tone is resolved against the inherited palette, not the label's
+    // own, which already carries the last tone.
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, toneColor(tone_, inherited));
+    own.setColor(QPalette::Text, toneColor(tone_, inherited));
+    setPalette(own);
+    applying_ = false;
+}
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString mnemonicSafe(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return escaped;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TextStyle.h"
+#include "Tone.h"
+
+#include <QLabel>
+#include <string_view>
+
+namespace kestrelane {
+
+// A label for text that is data or fixed UI wording: always plain text (no
+// rich-text detection), in a named text style and tone. The tone follows
+// palette changes (light and dark appearance). setText() of an equal text
+// does nothing, so a refresh may set every label's text on each update.
+class Label : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit Label(QWidget* parent = nullptr);
+    Label(const QString& text, TextStyle style, QWidget* parent = nullptr);
+    Label(const QString& text, TextStyle style, Tone tone, QWidget* parent = nullptr);
+
+    // Sets the font of `style` with `weight` (regular unless given).
+    void setTextStyle(TextStyle style, QFont::Weight weight = QFont::Normal);
+    void setTone(Tone tone);
+    Tone tone() const { return tone_; }
+
+    // Lets long text wrap onto as many lines as it needs.
+    void setWrapping(bool wrap);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTone();
+
+    Tone tone_ = Tone::primary;
+    bool applying_ = false;
+};
+
+// A std::string (UTF-8) as a QString.
+QString qtext(std::string_view text);
+
+// A text from data as the label of a QAction, QPushButton or QCheckBox:
+// every '&' doubled, so that none becomes a mnemonic.
+QString mnemonicSafe(const QString& text);
+
+} // namespace kestrelane

@@ -1,0 +1,135 @@
+#include "PageFrame.h"
+
+#include "Label.h"
+#include "Tone.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace kestrelane {
+
+namespace {
+
+// Holds one widget, as wide as the room allows up to its maximum width, and
+// centred horizontally; its height follows its width (wrapping text).
+class CentredColumnLayout final : public QLayout {
+public:
+    explicit CentredColumnLayout(QWidget* parent) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~CentredColumnLayout() override { delete item_; }
+
+    void addItem(QLayoutItem* item) override {
+        delete item_;
+        item_ = item;
+    }
+    int count() const override { return item_ ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? item_ : nullptr; }
+    QLayoutItem* takeAt(int index) override {
+        if (index != 0 || !item_) {
+            return nullptr;
+        }
+        return std::exchange(item_, nullptr);
+    }
+    QSize sizeHint() const override { return item_ ? item_->sizeHint() : QSize(); }
+    QSize minimumSize() const override {
+        return item_ ? QSize(0, item_->minimumSize().height()) : QSize();
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return item_ && item_->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return item_ ? item_->heightForWidth(columnWidth(width)) : -1;
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (!item_) {
+            return;
+        }
+        const int width = columnWidth(rect.width());
+        item_->setGeometry(
+            QRect(rect.x() + (rect.width() - width) / 2, rect.y(), width, rect.height()));
+    }
+
+private:
+    int columnWidth(int room) const { return std::min(room, item_->maximumSize().width()); }
+
+    QLayoutItem* item_ = nullptr;
+};
+
+} // namespace
+
+PageFrame::PageFrame(PageFrameStyle style, QWidget* parent)
+    : QScrollArea(parent), style_(style), column_(new QVBoxLayout) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* canvas = new QWidget;
+    canvas->setAutoFillBackground(false);
+    auto* centring = new CentredColumnLayout(canvas);
+
+    auto* columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(style_.maxWidth);
+    columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    columnWidget->setLayout(column_);
+    column_->setContentsMargins(style_.padding, style_.padding, style_.padding, style_.padding);
+    column_->setSpacing(style_.spacing);
+    column_->addStretch(1);
+
+    centring->addWidget(columnWidget);
+    setWidget(canvas);
+    applyBackground();
+}
+
+void PageFrame::addChild(QWidget* child) {
+    const bool grows = child->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag;
+    // Before the trailing stretch, which keeps short pages at the top.
+    column_->insertWidget(column_->count() - 1, child, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+}
+
+void PageFrame::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyBackground();
+    }
+}
+
+void PageFrame::applyBackground() {
+    QWidget* area = viewport();
+    if (!style_.accentGradient) {
+        // The window's own background shows through.
+        area->setAutoFillBackground(false);
+        widget()->setAutoFillBackground(false);
+        return;
+    }
+    const QPalette base = palette();
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    const QColor window = base.color(QPalette::Window);
+    // The accent at 5 % over the window colour.
+    const QColor bottom = blend(window, toneColor(Tone::accent, base), 0.05);
+    gradient.setColorAt(0, window);
+    gradient.setColorAt(1, bottom);
+    QPalette painted = area->palette();
+    painted.setBrush(QPalette::Window, QBrush(gradient));
+    area->setPalette(painted);
+    area->setAutoFillBackground(true);
+}
+
+PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
+    : QWidget(parent), title_(new Label(title, TextStyle::largeTitle)),
+      subtitle_(new Label(subtitle, TextStyle::body, Tone::secondary)) {
+    title_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
+    title_->setWrapping(true);
+    subtitle_->setWrapping(true);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    stack->addWidget(title_);
+    stack->addWidget(subtitle_);
+}
+
+} // namespace kestrelane

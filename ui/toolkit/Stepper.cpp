@@ -1,0 +1,97 @@
+#include "Stepper.h"
+
+#include "Label.h"
+#include "Symbols.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace kestrelane {
+
+namespace {
+
+QToolButton* stepButton(const QIcon& icon, const QString& name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setIconSize(QSize(11, 11));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRepeat(true);
+    button->setFixedSize(26, 22);
+    return button;
+}
+
+} // namespace
+
+Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidget* parent)
+    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step),
+      formatter_(std::move(formatter)), value_(minimum), label_(new Label(this)),
+      down_(stepButton(symbolIcon("minus"), QStringLiteral("Decrement"), this)),
+      up_(stepButton(symbolIcon("plus"), QStringLiteral("Increment"), this)) {
+    setFocusPolicy(Qt::TabFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(label_);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    pair->addWidget(down_);
+    pair->addWidget(up_);
+    row->addLayout(pair);
+    row->addStretch(1);
+    connect(down_, &QToolButton::clicked, this, &Stepper::stepDown);
+    connect(up_, &QToolButton::clicked, this, &Stepper::stepUp);
+    display(value_);
+}
+
+void Stepper::setValue(int value) {
+    display(value);
+}
+
+int Stepper::incremented() const {
+    return std::clamp(value_ + step_, minimum_, maximum_);
+}
+
+int Stepper::decremented() const {
+    return std::clamp(value_ - step_, minimum_, maximum_);
+}
+
+void Stepper::stepUp() {
+    if (value_ >= maximum_) {
+        return;
+    }
+    display(incremented());
+    emit valueChanged(value_);
+}
+
+void Stepper::stepDown() {
+    if (value_ <= minimum_) {
+        return;
+    }
+    display(decremented());
+    emit valueChanged(value_);
+}
+
+void Stepper::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Plus) {
+        stepUp();
+    } else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Minus) {
+        stepDown();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void Stepper::display(int value) {
+    value_ = value;
+    label_->setText(formatter_ ? formatter_(value) : QString::number(value));
+    down_->setEnabled(value > minimum_);
+    up_->setEnabled(value < maximum_);
+    setAccessibleName(label_->text());
+}
+
+} // namespace kestrelane

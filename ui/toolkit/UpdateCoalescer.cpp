@@ -1,0 +1,37 @@
+#include "UpdateCoalescer.h"
+
+#include "AppModel.h"
+
+#include <QMetaObject>
+
+namespace kestrelane {
+
+UpdateCoalescer::UpdateCoalescer(AppModel& model, std::function<void()> refresh, QObject* parent)
+    : UpdateCoalescer(std::move(refresh), parent) {
+    connect(&model, &AppModel::changed, this, &UpdateCoalescer::schedule);
+}
+
+UpdateCoalescer::UpdateCoalescer(std::function<void()> refresh, QObject* parent)
+    : QObject(parent), refresh_(std::move(refresh)) {}
+
+void UpdateCoalescer::schedule() {
+    if (pending_) {
+        return;
+    }
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (pending_) {
+                flush();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void UpdateCoalescer::flush() {
+    pending_ = false;
+    refresh_();
+}
+
+} // namespace kestrelane
