@@ -1,0 +1,41 @@
+#include "PlannerTesting.h"
+
+#include <stdexcept>
+
+namespace kestrelane::testing {
+
+LocalDay december(std::int64_t day) {
+    return LocalDay{2026, 12, day};
+}
+
+FocusTask plannerTask(std::string title, std::optional<LocalDay> day,
+                      const std::function<void(FocusTask&)>& adjust) {
+    FocusTask task = makeTask(std::move(title), day, AppFixture::start().advanced(-3600));
+    if (adjust) {
+        adjust(task);
+    }
+    return task;
+}
+
+PlannerFixture::PlannerFixture(std::vector<FocusTask> tasks, std::vector<DomainGroup> groups) {
+    PersistedState state = PersistedState::initial();
+    state.tasks = std::move(tasks);
+    if (!groups.empty()) {
+        state.groups = std::move(groups);
+    }
+    state.revision = 1;
+    writeState(state);
+    model = compose();
+    await(model->recover());
+}
+
+FocusTask PlannerFixture::stored(const std::string& title) const {
+    for (const FocusTask& task : readState().tasks) {
+        if (task.title == title) {
+            return task;
+        }
+    }
+    throw std::runtime_error("no stored task " + title);
+}
+
+} // namespace kestrelane::testing
