@@ -105,15 +105,17 @@ TEST_F(PlannerScreenshots, Today) {
                 window.resize(size);
                 window.show();
                 settle();
-                if (auto* today = qobject_cast<TodayView*>(window.page())) {
-                    today->queue()->completedGroup()->setExpanded(busy);
-                }
+                auto* today = qobject_cast<TodayView*>(window.page());
+                ASSERT_TRUE(today);
+                today->queue()->completedGroup()->setExpanded(busy);
                 settle();
-                testing::screenshot(
-                    window,
+                const QString shot =
                     QStringLiteral("today-%1-%2x%3-%4")
                         .arg(busy ? QStringLiteral("busy") : QStringLiteral("empty"),
-                             QString::number(size.width()), QString::number(size.height()), name));
+                             QString::number(size.width()), QString::number(size.height()), name);
+                testing::screenshot(window, shot);
+                // The whole column, scrolled or not.
+                testing::screenshot(*today->widget(), shot + QStringLiteral("-page"));
             }
         }
     }
