@@ -109,6 +109,20 @@ void wholeHeartbeat(benchmark::State& state, Scene& scene) {
     }
 }
 
+// Navigating to the page: building it with its 200 rows, laid out and
+// painted once (for comparison; the heartbeat never does this).
+void buildPage(benchmark::State& state, Scene& scene) {
+    for (auto _ : state) {
+        TodayView page(*scene.model);
+        page.resize(828, 780);
+        page.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        page.hide();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 } // namespace kestrelane
 
@@ -122,6 +136,9 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TodayWholeHeartbeat", [&](benchmark::State& state) {
         kestrelane::wholeHeartbeat(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TodayBuildPage", [&](benchmark::State& state) {
+        kestrelane::buildPage(state, scene);
     })->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace kestrelane {
 
@@ -83,7 +84,14 @@ int clampedToInt(std::int64_t value) {
 // The picker shows the calendar's wall-clock time whatever the process's own
 // time zone: its value is that wall-clock time written as UTC.
 QDateTime wallClock(Instant instant, const QTimeZone& zone) {
-    const auto millis = static_cast<qint64>(instant.unixSeconds() * 1000.0);
+    // A start read from a damaged file may lie anywhere (or be no number);
+    // the picker shows it within its own years (it stays as stored unless
+    // the user picks another).
+    constexpr double limit = 2.5e14; // milliseconds: about 7,900 years
+
+    const double wanted = instant.unixSeconds() * 1000.0;
+    const auto millis =
+        static_cast<qint64>(std::isnan(wanted) ? 0.0 : std::clamp(wanted, -limit, limit));
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, zone);
     return QDateTime(local.date(), local.time(), QTimeZone::utc());
 }

@@ -29,6 +29,18 @@ PlannerFixture::PlannerFixture(std::vector<FocusTask> tasks, std::vector<DomainG
     await(model->recover());
 }
 
+PlannerFixture::~PlannerFixture() {
+    // The core thread runs its jobs in order: a refresh asked now finishes
+    // after every job queued before it. A few rounds catch the jobs that
+    // continuations queue in turn.
+    for (int round = 0; round < 4; ++round) {
+        settle();
+        const QFuture<void> refresh = model->refreshTasks();
+        waitUntil([&] { return refresh.isFinished(); });
+    }
+    settle();
+}
+
 FocusTask PlannerFixture::stored(const std::string& title) const {
     for (const FocusTask& task : readState().tasks) {
         if (task.title == title) {

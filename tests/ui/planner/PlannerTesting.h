@@ -25,6 +25,10 @@ struct PlannerFixture : ViewFixture {
     // the model over them.
     explicit PlannerFixture(std::vector<FocusTask> tasks = {},
                             std::vector<DomainGroup> groups = {});
+    // Lets the actions a view started finish first: their continuations
+    // hop between the core and the GUI thread, and a model destroyed with
+    // one still queued would abort.
+    ~PlannerFixture();
 
     // The stored task of that title.
     FocusTask stored(const std::string& title) const;

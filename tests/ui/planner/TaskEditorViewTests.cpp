@@ -211,6 +211,14 @@ TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
         EXPECT_EQ(editor.save().scheduledStart, opened);
     }
     {
+        SCOPED_TRACE("a start that is no number is passed back as stored");
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = Instant(std::nan("")); }));
+        EXPECT_TRUE(editor.view.scheduleSwitch()->isChecked());
+        const std::optional<Instant> saved = editor.save().scheduledStart;
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->isFinite());
+    }
+    {
         SCOPED_TRACE("switched off, the start is cleared");
         Editor editor(task([&](FocusTask& t) { t.scheduledStart = scheduled; }));
         editor.view.scheduleSwitch()->click();

@@ -294,6 +294,14 @@ TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
     EXPECT_EQ(fixture.stored("C").manualPosition, 0);
     EXPECT_EQ(fixture.stored("B").manualPosition, 2);
+
+    // The id of a task that is not in the queue is accepted too: the model
+    // decides that nothing moves.
+    const std::int64_t revision = fixture.model->taskSnapshot().revision;
+    EXPECT_TRUE(
+        drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
 }
 
 TEST(TaskQueue, RefusedDropsChangeNothing) {
