@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kestrelane {
 
@@ -103,28 +104,19 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
 
     // Each button passes the task the card showed when it was clicked; the
     // model decides what a second click achieves.
+    const auto onClick = [this](QPushButton* button, std::function<void(const FocusTask&)> action) {
+        connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            if (task_) {
+                action(*task_);
+            }
+        });
+    };
+    onClick(done_, [this](const FocusTask& task) { model_.completeTask(task); });
+    onClick(resume_, [this](const FocusTask& task) { model_.resumeTask(task); });
+    onClick(start_, [this](const FocusTask& task) { model_.startTask(task); });
+    onClick(edit_, [this](const FocusTask& task) { model_.setSelectedTask(task); });
     connect(pause_, &QPushButton::clicked, this, [this] { model_.pauseActiveTask(); });
     connect(skip_, &QPushButton::clicked, this, [this] { model_.skipActiveTask(); });
-    connect(done_, &QPushButton::clicked, this, [this] {
-        if (task_) {
-            model_.completeTask(*task_);
-        }
-    });
-    connect(resume_, &QPushButton::clicked, this, [this] {
-        if (task_) {
-            model_.resumeTask(*task_);
-        }
-    });
-    connect(start_, &QPushButton::clicked, this, [this] {
-        if (task_) {
-            model_.startTask(*task_);
-        }
-    });
-    connect(edit_, &QPushButton::clicked, this, [this] {
-        if (task_) {
-            model_.setSelectedTask(*task_);
-        }
-    });
     refresh();
 }
 

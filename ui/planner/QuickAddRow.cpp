@@ -9,14 +9,12 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 namespace kestrelane {
 
 QuickAddRow::QuickAddRow(AppModel& model, QWidget* parent)
-    : QFrame(parent), model_(model), field_(new QLineEdit),
+    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), field_(new QLineEdit),
       add_(new QPushButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->setFrame(false);
@@ -51,14 +49,6 @@ void QuickAddRow::refresh() {
         field_->setText(text);
     }
     add_->setEnabled(!trimmedWhitespace(title).empty());
-}
-
-void QuickAddRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, withOpacity(palette().color(QPalette::WindowText), fillOpacity));
 }
 
 } // namespace kestrelane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFrame>
+#include "TintedPanel.h"
 
 class QLineEdit;
 class QPushButton;
@@ -13,7 +13,7 @@ class AppModel;
 // model's quick title and an "Add" button, on a faint rounded fill. Return
 // adds even a blank title (the model then reports "Enter a task title.");
 // "Add" is disabled while the trimmed title is empty.
-class QuickAddRow : public QFrame {
+class QuickAddRow : public TintedPanel {
     Q_OBJECT
 
 public:
@@ -29,9 +29,6 @@ public:
 
     QLineEdit* field() const { return field_; }
     QPushButton* addButton() const { return add_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     AppModel& model_;

@@ -13,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,8 +32,8 @@ QToolButton* plainIconButton() {
 } // namespace
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
-    : QFrame(parent), model_(model), reorderable_(reorderable), done_(plainIconButton()),
-      title_(new Label(QString(), TextStyle::body)),
+    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
+      done_(plainIconButton()), title_(new Label(QString(), TextStyle::body)),
       badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
@@ -114,14 +112,6 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     shown_ = true;
 }
 
-void TaskRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, withOpacity(palette().color(QPalette::WindowText), fillOpacity));
-}
-
 // ---- Drag source ------------------------------------------------------------------
 
 void TaskRow::mousePressEvent(QMouseEvent* event) {
@@ -130,7 +120,7 @@ void TaskRow::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QFrame::mousePressEvent(event);
+    TintedPanel::mousePressEvent(event);
 }
 
 void TaskRow::mouseMoveEvent(QMouseEvent* event) {
@@ -140,12 +130,12 @@ void TaskRow::mouseMoveEvent(QMouseEvent* event) {
         startDrag();
         return;
     }
-    QFrame::mouseMoveEvent(event);
+    TintedPanel::mouseMoveEvent(event);
 }
 
 void TaskRow::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
-    QFrame::mouseReleaseEvent(event);
+    TintedPanel::mouseReleaseEvent(event);
 }
 
 void TaskRow::startDrag() {

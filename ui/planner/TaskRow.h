@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TintedPanel.h"
 #include "model/FocusTask.h"
 
-#include <QFrame>
 #include <QPoint>
 
 class QToolButton;
@@ -24,7 +24,7 @@ class SymbolLabel;
 // dropped task id other than its own moves that task to this row's place in
 // the queue. Drops without text, with text that is not a UUID or with the
 // row's own id are refused and change nothing.
-class TaskRow : public QFrame {
+class TaskRow : public TintedPanel {
     Q_OBJECT
 
 public:
@@ -57,7 +57,6 @@ signals:
     void dragFinished();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "PlannerTesting.h"
 
+#include "planner/TodayView.h"
+
 #include <stdexcept>
 
 namespace kestrelane::testing {
@@ -39,6 +41,14 @@ PlannerFixture::~PlannerFixture() {
         waitUntil([&] { return refresh.isFinished(); });
     }
     settle();
+}
+
+std::unique_ptr<TodayView> showToday(AppModel& model) {
+    auto view = std::make_unique<TodayView>(model);
+    view->resize(828, 780);
+    view->show();
+    settle();
+    return view;
 }
 
 FocusTask PlannerFixture::stored(const std::string& title) const {

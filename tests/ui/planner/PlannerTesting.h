@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace kestrelane {
+class TodayView;
+}
+
 namespace kestrelane::testing {
 
 // Monday 14 December 2026 (the fixture's first day) and the days after it.
@@ -35,6 +39,9 @@ struct PlannerFixture : ViewFixture {
 
     std::unique_ptr<AppModel> model;
 };
+
+// The Today page shown at the detail size of the default window.
+std::unique_ptr<TodayView> showToday(AppModel& model);
 
 // The texts of `buttons`, in order.
 template <class Button>

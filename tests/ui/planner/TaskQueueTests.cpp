@@ -27,15 +27,8 @@ using testing::december;
 using testing::PlannerFixture;
 using testing::plannerTask;
 using testing::settle;
+using testing::showToday;
 using testing::waitUntil;
-
-std::unique_ptr<TodayView> showToday(AppModel& model) {
-    auto view = std::make_unique<TodayView>(model);
-    view->resize(828, 780);
-    view->show();
-    settle();
-    return view;
-}
 
 FocusTask queued(std::string title, std::int64_t position,
                  const std::function<void(FocusTask&)>& adjust = {}) {

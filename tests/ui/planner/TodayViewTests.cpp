@@ -24,18 +24,10 @@ using testing::december;
 using testing::PlannerFixture;
 using testing::plannerTask;
 using testing::settle;
+using testing::showToday;
 using testing::waitUntil;
 
 const Instant start = testing::AppFixture::start();
-
-// The page as the main window shows it, at the default window's detail size.
-std::unique_ptr<TodayView> showToday(AppModel& model) {
-    auto view = std::make_unique<TodayView>(model);
-    view->resize(828, 780);
-    view->show();
-    settle();
-    return view;
-}
 
 FocusTask estimated(std::string title, LocalDay day, std::optional<std::int64_t> minutes) {
     return plannerTask(std::move(title), day, [&](FocusTask& t) { t.estimatedMinutes = minutes; });
