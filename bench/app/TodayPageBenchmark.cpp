@@ -1,0 +1,146 @@
+// What a heartbeat costs the Today page on the GUI thread, with 200 tasks on
+// the selected day and 10,000 in the file. Runs offscreen over temporary
+// folders (the model's test fixture: fake privileged runner, fake
+// notifications); nothing of the user's is read or written.
+
+#include "AppTesting.h"
+#include "planner/TodayView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+
+constexpr int tasksInFile = 10'000;
+constexpr int tasksOnTheDay = 200;
+
+// 200 tasks on Monday 14 December 2026 (one active, a quarter completed, the
+// rest pending, with and without estimates and reminders) and 9,800 spread
+// over the year around it and the unscheduled list.
+PersistedState largeState() {
+    PersistedState state = PersistedState::initial();
+    const Instant created = AppFixture::start().advanced(-86400);
+    state.tasks.reserve(tasksInFile);
+    for (int i = 0; i < tasksInFile; ++i) {
+        const bool onTheDay = i < tasksOnTheDay;
+        std::optional<LocalDay> day;
+        if (onTheDay) {
+            day = LocalDay{2026, 12, 14};
+        } else if (i % 10 != 0) {
+            day = LocalDay{2026, 1 + i % 12, 1 + i % 28};
+        }
+        FocusTask task =
+            testing::makeTask("Task " + std::to_string(i) + " with a longer title", day, created);
+        task.manualPosition = i;
+        task.priority = allCases<TaskPriority>()[static_cast<size_t>(i % 4)];
+        if (i % 3 != 0) {
+            task.estimatedMinutes = 5 * (1 + i % 24);
+        }
+        if (i % 5 == 0) {
+            task.reminder = TaskReminder{};
+        }
+        if (i == 0) {
+            task.status = TaskStatus::active;
+            task.startedAt = created;
+            task.activeSegmentStartedAt = AppFixture::start().advanced(-600);
+        } else if (i % 4 == 1) {
+            task.status = TaskStatus::completed;
+            task.completedAt = created;
+            task.accumulatedFocusSeconds = 60.0 * (i % 90);
+        }
+        state.tasks.push_back(std::move(task));
+    }
+    state.revision = 1;
+    return state;
+}
+
+struct Scene {
+    Scene() {
+        fixture.writeState(largeState());
+        model = fixture.compose();
+        testing::await(model->recover());
+        // The detail area of the default window (1040 wide, sidebar 212).
+        view = std::make_unique<TodayView>(*model);
+        view->resize(828, 780);
+        view->show();
+        QApplication::processEvents();
+    }
+
+    // What the heartbeat publishes on the GUI thread: the clock, then the
+    // task snapshot the core thread read (a fresh copy of the same state).
+    void publishHeartbeat(TaskStoreSnapshot snapshot) {
+        fixture.clock.advance(1);
+        model->setNow(fixture.clock.now());
+        model->setTaskSnapshot(std::move(snapshot));
+        model->setProtectionError(std::nullopt);
+    }
+
+    AppFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<TodayView> view;
+};
+
+// The page's own refresh after a heartbeat's publication: the derived values
+// it reads (queue, next task, workloads) and the in-place updates.
+void refreshAfterHeartbeat(benchmark::State& state, Scene& scene) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.publishHeartbeat(scene.model->taskSnapshot());
+        state.ResumeTiming();
+        scene.view->refresh();
+    }
+}
+
+// Everything the GUI thread does for a heartbeat: the publication, the
+// coalesced refresh, layout and painting of what changed.
+void wholeHeartbeat(benchmark::State& state, Scene& scene) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
+        state.ResumeTiming();
+        scene.publishHeartbeat(std::move(snapshot));
+        QApplication::processEvents();
+    }
+}
+
+// Navigating to the page: building it with its 200 rows, laid out and
+// painted once (for comparison; the heartbeat never does this).
+void buildPage(benchmark::State& state, Scene& scene) {
+    for (auto _ : state) {
+        TodayView page(*scene.model);
+        page.resize(828, 780);
+        page.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        page.hide();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+} // namespace kestrelane
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    kestrelane::Scene scene;
+    benchmark::RegisterBenchmark("TodayRefreshAfterHeartbeat", [&](benchmark::State& state) {
+        kestrelane::refreshAfterHeartbeat(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TodayWholeHeartbeat", [&](benchmark::State& state) {
+        kestrelane::wholeHeartbeat(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TodayBuildPage", [&](benchmark::State& state) {
+        kestrelane::buildPage(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
