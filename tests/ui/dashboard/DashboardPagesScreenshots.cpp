@@ -1,0 +1,138 @@
+// Pictures of the blocking, devices and data-safety pages and the tray menu,
+// for a person to look at: written only when KESTRELANE_SCREENSHOTS names a
+// folder (skipped otherwise).
+
+#include "DashboardTesting.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/DataSafetyView.h"
+#include "dashboard/MenuBarContent.h"
+#include "toolkit/ActionButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <functional>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::await;
+using testing::RecoveredFixture;
+using testing::settle;
+
+class DashboardPagesScreenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
+            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
+        }
+        saved_ = QApplication::palette();
+    }
+    void TearDown() override { QApplication::setPalette(saved_); }
+
+    // The window on `destination` after `prepare`, at both window sizes and
+    // in both appearances.
+    static void shoot(const QString& name, Destination destination,
+                      const std::function<void(RecoveredFixture&)>& prepare,
+                      const std::function<void(DashboardView&)>& after = {}) {
+        for (const auto& [appearance, palette] : {std::pair{"light", testing::lightPalette()},
+                                                  std::pair{"dark", testing::darkPalette()}}) {
+            QApplication::setPalette(palette);
+            RecoveredFixture fixture;
+            prepare(fixture);
+            fixture.model->setEditorError(std::nullopt);
+            fixture.model->setDestination(destination);
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                DashboardView view(*fixture.model, fixture.context);
+                view.resize(size);
+                view.show();
+                settle();
+                if (after) {
+                    after(view);
+                    settle();
+                }
+                testing::screenshot(
+                    view, name + QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
+                              QLatin1String(appearance));
+            }
+        }
+    }
+
+private:
+    QPalette saved_;
+};
+
+void nothing(RecoveredFixture&) {}
+
+TEST_F(DashboardPagesScreenshots, Blocking) {
+    shoot(QStringLiteral("blocking-start"), Destination::blocking, [](RecoveredFixture& f) {
+        f.model->setDurationChoice(DurationChoice::custom);
+        f.model->setDomainInput("news.example");
+    });
+    shoot(QStringLiteral("blocking-strict"), Destination::blocking, [](RecoveredFixture& f) {
+        f.model->setSelectedMode(SessionMode::strict);
+        f.model->setDurationChoice(DurationChoice::oneHour);
+        await(f.model->start());
+    });
+    shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
+          [](RecoveredFixture& f) { await(f.model->start()); });
+}
+
+TEST_F(DashboardPagesScreenshots, Devices) {
+    shoot(QStringLiteral("devices"), Destination::devices, nothing);
+    shoot(QStringLiteral("devices-phones"), Destination::devices, [](RecoveredFixture& f) {
+        await(f.model->start());
+        const Instant now = f.model->now();
+        f.model->setPairedDevices({
+            PairedDevice{.id = "1",
+                         .name = "Ada's iPhone",
+                         .platform = FocusDevicePlatform::iOS,
+                         .lastSeenAt = now.advanced(-20)},
+            PairedDevice{.id = "2",
+                         .name = "The old phone in the drawer, with a long name that wraps",
+                         .platform = FocusDevicePlatform::iOS,
+                         .lastSeenAt = now.advanced(-3 * 3600)},
+        });
+    });
+}
+
+TEST_F(DashboardPagesScreenshots, DataSafety) {
+    shoot(QStringLiteral("data-safety"), Destination::dataSafety, nothing);
+    shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety,
+          [](RecoveredFixture& f) { f.model->setBackupStatus("Backup needs attention"); });
+    shoot(
+        QStringLiteral("data-safety-confirm"), Destination::dataSafety,
+        [](RecoveredFixture& f) {
+            f.filePicker.answers = {f.folder / "backup.json", f.folder / "backup.json"};
+        },
+        [](DashboardView& view) {
+            auto* page = static_cast<DataSafetyView*>(view.page());
+            page->restoreButton()->click();
+        });
+}
+
+TEST_F(DashboardPagesScreenshots, TrayMenu) {
+    for (const auto& [appearance, palette] :
+         {std::pair{"light", testing::lightPalette()}, std::pair{"dark", testing::darkPalette()}}) {
+        QApplication::setPalette(palette);
+        PersistedState state = PersistedState::initial();
+        FocusTask task =
+            testing::makeTask("Write the quarterly report", std::nullopt, AppFixture::start());
+        task.status = TaskStatus::active;
+        task.accumulatedFocusSeconds = 3725;
+        state.tasks = {task};
+        RecoveredFixture fixture(state);
+        await(fixture.model->start());
+        MenuBarContent content(*fixture.model, {});
+        content.menu()->popup(QPoint(0, 0));
+        settle();
+        testing::screenshot(*content.menu(),
+                            QStringLiteral("tray-menu-") + QLatin1String(appearance));
+        content.menu()->hide();
+    }
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "UiTesting.h"
+#include "model/PersistedState.h"
+
+#include <memory>
+
+namespace kestrelane::testing {
+
+// A view fixture whose model has recovered over the initial state file (or
+// over `state`), as the main window's first heartbeat leaves it.
+struct RecoveredFixture : ViewFixture {
+    explicit RecoveredFixture(const PersistedState& state = PersistedState::initial()) {
+        writeState(state);
+        model = compose();
+        await(model->recover());
+    }
+
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace kestrelane::testing
