@@ -104,10 +104,16 @@ Card* BlockingDashboardView::buildStartCard() {
     start_->setIconSize(QSize(14, 14));
     start_->setLarge(true);
     start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* note = new SymbolLabel(
-        "touchid", QStringLiteral("macOS asks for approval. Wrenmoor never stores your password."),
-        TextStyle::caption, Tone::secondary);
-    note->textLabel()->setWrapping(true);
+    // A fingerprint drawn at a caption's size is a blot: the note's symbol
+    // takes a size at which its lines show.
+    auto* note = new QHBoxLayout;
+    note->setSpacing(6);
+    auto* noteText =
+        new Label(QStringLiteral("macOS asks for approval. Wrenmoor never stores your password."),
+                  TextStyle::caption, Tone::secondary);
+    noteText->setWrapping(true);
+    note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
+    note->addWidget(noteText, 1);
 
     QVBoxLayout* stack = startCard_->contentLayout();
     stack->setSpacing(16);
@@ -115,7 +121,7 @@ Card* BlockingDashboardView::buildStartCard() {
     stack->addWidget(minutes_);
     stack->addLayout(titledRow(QStringLiteral("Mode"), mode_));
     stack->addWidget(start_);
-    stack->addWidget(note);
+    stack->addLayout(note);
 
     connect(duration_, &SegmentedPicker::activated, this, [this](int index) {
         model_.setDurationChoice(DurationChoice::allCases.at(static_cast<size_t>(index)));

@@ -19,6 +19,8 @@ namespace {
 // A card of the page: its texts and button stacked leading-aligned, 14 apart.
 Card* stackedCard(std::initializer_list<QWidget*> children) {
     auto* card = new Card;
+    // Its height follows its wrapped text, not the one-line size hint.
+    card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     card->contentLayout()->setSpacing(14);
     for (QWidget* child : children) {
         const bool button = qobject_cast<QPushButton*>(child) != nullptr;
@@ -27,8 +29,10 @@ Card* stackedCard(std::initializer_list<QWidget*> children) {
     return card;
 }
 
+// Text that makes its card as wide as itself, wrapping only in a narrow column.
 Label* wrapping(Label* label) {
     label->setWrapping(true);
+    label->setPrefersOneLine(true);
     return label;
 }
 
@@ -45,7 +49,7 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
         QStringLiteral(
             "Your tasks and history stay on this Mac, with independent recovery copies.")));
 
-    status_->textLabel()->setWrapping(true);
+    wrapping(status_->textLabel());
     addChild(stackedCard(
         {status_,
          wrapping(new Label(QStringLiteral("A daily copy is stored in Documents/Kestrelane "

@@ -102,9 +102,16 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
             "See whether your iPhone confirmed protection. No app selections leave the phone.")));
 
     headline_->setWeight(QFont::Bold);
-    headline_->textLabel()->setWrapping(true);
-    detail_->setWrapping(true);
-    modeMessage_->setWrapping(true);
+    // The status and instructions cards hug their text, wrapping it only in
+    // a narrow column.
+    for (Label* label : {headline_->textLabel(), detail_, modeMessage_}) {
+        label->setWrapping(true);
+        label->setPrefersOneLine(true);
+    }
+    // Their heights follow the wrapped text, not the one-line size hint.
+    for (Card* card : {statusCard_, instructions_}) {
+        card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    }
     statusCard_->contentLayout()->setSpacing(8);
     statusCard_->contentLayout()->addWidget(headline_);
     statusCard_->contentLayout()->addWidget(detail_);
@@ -116,6 +123,7 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
                                            "3. Allow Screen Time and choose apps on the iPhone."),
                             TextStyle::body, Tone::secondary);
     steps->setWrapping(true);
+    steps->setPrefersOneLine(true);
     instructions_->contentLayout()->setSpacing(10);
     instructions_->contentLayout()->addWidget(
         new Label(QStringLiteral("Pair your iPhone"), TextStyle::headline));

@@ -39,10 +39,10 @@ void ActionButton::setLarge(bool large) {
 
 QSize ActionButton::sizeHint() const {
     if (role_ != ButtonRole::prominent) {
+        // A little more room around the text than the style's bare minimum.
         QSize size = QPushButton::sizeHint();
-        if (large_) {
-            size.setHeight(std::max(size.height(), fontMetrics().height() + 18));
-        }
+        size.setWidth(size.width() + 12);
+        size.setHeight(std::max(size.height(), fontMetrics().height() + (large_ ? 18 : 10)));
         return size;
     }
     const QFontMetrics metrics(font());

@@ -7,11 +7,14 @@
 #include "dashboard/DataSafetyView.h"
 #include "dashboard/MenuBarContent.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/Tone.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <functional>
 
 namespace kestrelane {
@@ -36,7 +39,7 @@ protected:
     // in both appearances.
     static void shoot(const QString& name, Destination destination,
                       const std::function<void(RecoveredFixture&)>& prepare,
-                      const std::function<void(DashboardView&)>& after = {}) {
+                      const std::function<void(DashboardView&, RecoveredFixture&)>& after = {}) {
         for (const auto& [appearance, palette] : {std::pair{"light", testing::lightPalette()},
                                                   std::pair{"dark", testing::darkPalette()}}) {
             QApplication::setPalette(palette);
@@ -45,12 +48,17 @@ protected:
             fixture.model->setEditorError(std::nullopt);
             fixture.model->setDestination(destination);
             for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                QPointer<HeartbeatLoop> loop;
+                // The window's loop finishes its step before the model goes.
+                const auto finishLoop = qScopeGuard(
+                    [&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
                 DashboardView view(*fixture.model, fixture.context);
+                loop = view.loop();
                 view.resize(size);
                 view.show();
                 settle();
                 if (after) {
-                    after(view);
+                    after(view, fixture);
                     settle();
                 }
                 testing::screenshot(
@@ -82,34 +90,48 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
 
 TEST_F(DashboardPagesScreenshots, Devices) {
     shoot(QStringLiteral("devices"), Destination::devices, nothing);
-    shoot(QStringLiteral("devices-phones"), Destination::devices, [](RecoveredFixture& f) {
-        await(f.model->start());
-        const Instant now = f.model->now();
-        f.model->setPairedDevices({
-            PairedDevice{.id = "1",
-                         .name = "Ada's iPhone",
-                         .platform = FocusDevicePlatform::iOS,
-                         .lastSeenAt = now.advanced(-20)},
-            PairedDevice{.id = "2",
-                         .name = "The old phone in the drawer, with a long name that wraps",
-                         .platform = FocusDevicePlatform::iOS,
-                         .lastSeenAt = now.advanced(-3 * 3600)},
-        });
-    });
+    // After the window's own recovery, which refreshes the (absent) pairing.
+    shoot(QStringLiteral("devices-phones"), Destination::devices, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              await(f.model->start());
+              const Instant now = f.model->now();
+              f.model->setPairedDevices({
+                  PairedDevice{.id = "1",
+                               .name = "Ada's iPhone",
+                               .platform = FocusDevicePlatform::iOS,
+                               .lastSeenAt = now.advanced(-20)},
+                  PairedDevice{.id = "2",
+                               .name = "The old phone in the drawer, with a long name that wraps",
+                               .platform = FocusDevicePlatform::iOS,
+                               .lastSeenAt = now.advanced(-3 * 3600)},
+              });
+          });
 }
 
 TEST_F(DashboardPagesScreenshots, DataSafety) {
     shoot(QStringLiteral("data-safety"), Destination::dataSafety, nothing);
-    shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety,
-          [](RecoveredFixture& f) { f.model->setBackupStatus("Backup needs attention"); });
+    shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              f.model->setBackupStatus("Backup needs attention");
+          });
     shoot(
         QStringLiteral("data-safety-confirm"), Destination::dataSafety,
         [](RecoveredFixture& f) {
             f.filePicker.answers = {f.folder / "backup.json", f.folder / "backup.json"};
         },
-        [](DashboardView& view) {
+        [](DashboardView& view, RecoveredFixture&) {
             auto* page = static_cast<DataSafetyView*>(view.page());
             page->restoreButton()->click();
+            settle();
+            if (page->confirmation()) {
+                testing::screenshot(*page->confirmation(),
+                                    QStringLiteral("restore-confirmation-%1-").arg(view.width()) +
+                                        (isDarkPalette(QApplication::palette())
+                                             ? QStringLiteral("dark")
+                                             : QStringLiteral("light")));
+            }
         });
 }
 
