@@ -152,4 +152,12 @@ void requireTestHosts(const std::string& token, const std::string& outerNamespac
     require(isMountPoint("/etc") && isMountPoint("/etc/hosts"), "the expected mounts are missing");
 }
 
+ProcessResult getentHosts(const std::string& name) {
+    ProcessRequest request;
+    request.program = "/usr/bin/getent";
+    request.arguments = {"hosts", name};
+    request.standardOutput = ProcessRequest::Output::capture;
+    return runProcess(request);
+}
+
 } // namespace kestrelane::testing

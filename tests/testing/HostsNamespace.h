@@ -62,4 +62,7 @@ private:
 // with `token` and a mount, and /etc/hosts is a mount of the test's file.
 void requireTestHosts(const std::string& token, const std::string& outerNamespace);
 
+// What `getent hosts <name>` answers (inside the namespace: the hosts file).
+ProcessResult getentHosts(const std::string& name);
+
 } // namespace kestrelane::testing

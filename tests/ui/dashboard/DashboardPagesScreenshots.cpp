@@ -25,24 +25,15 @@ using testing::await;
 using testing::RecoveredFixture;
 using testing::settle;
 
-class DashboardPagesScreenshots : public ::testing::Test {
+class DashboardPagesScreenshots : public testing::ScreenshotTest {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-        }
-        saved_ = QApplication::palette();
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
-
     // The window on `destination` after `prepare`, at both window sizes and
     // in both appearances.
     static void shoot(const QString& name, Destination destination,
                       const std::function<void(RecoveredFixture&)>& prepare,
                       const std::function<void(DashboardView&, RecoveredFixture&)>& after = {}) {
-        for (const auto& [appearance, palette] : {std::pair{"light", testing::lightPalette()},
-                                                  std::pair{"dark", testing::darkPalette()}}) {
-            QApplication::setPalette(palette);
+        for (const testing::Appearance& appearance : testing::appearances()) {
+            QApplication::setPalette(appearance.palette);
             RecoveredFixture fixture;
             prepare(fixture);
             fixture.model->setEditorError(std::nullopt);
@@ -63,13 +54,10 @@ protected:
                 }
                 testing::screenshot(
                     view, name + QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
-                              QLatin1String(appearance));
+                              QLatin1String(appearance.name));
             }
         }
     }
-
-private:
-    QPalette saved_;
 };
 
 void nothing(RecoveredFixture&) {}
@@ -97,14 +85,9 @@ TEST_F(DashboardPagesScreenshots, Devices) {
               await(f.model->start());
               const Instant now = f.model->now();
               f.model->setPairedDevices({
-                  PairedDevice{.id = "1",
-                               .name = "Ada's iPhone",
-                               .platform = FocusDevicePlatform::iOS,
-                               .lastSeenAt = now.advanced(-20)},
-                  PairedDevice{.id = "2",
-                               .name = "The old phone in the drawer, with a long name that wraps",
-                               .platform = FocusDevicePlatform::iOS,
-                               .lastSeenAt = now.advanced(-3 * 3600)},
+                  testing::phone("1", "Ada's iPhone", now.advanced(-20)),
+                  testing::phone("2", "The old phone in the drawer, with a long name that wraps",
+                                 now.advanced(-3 * 3600)),
               });
           });
 }
@@ -136,9 +119,8 @@ TEST_F(DashboardPagesScreenshots, DataSafety) {
 }
 
 TEST_F(DashboardPagesScreenshots, TrayMenu) {
-    for (const auto& [appearance, palette] :
-         {std::pair{"light", testing::lightPalette()}, std::pair{"dark", testing::darkPalette()}}) {
-        QApplication::setPalette(palette);
+    for (const testing::Appearance& appearance : testing::appearances()) {
+        QApplication::setPalette(appearance.palette);
         PersistedState state = PersistedState::initial();
         FocusTask task =
             testing::makeTask("Write the quarterly report", std::nullopt, AppFixture::start());
@@ -151,7 +133,7 @@ TEST_F(DashboardPagesScreenshots, TrayMenu) {
         content.menu()->popup(QPoint(0, 0));
         settle();
         testing::screenshot(*content.menu(),
-                            QStringLiteral("tray-menu-") + QLatin1String(appearance));
+                            QStringLiteral("tray-menu-") + QLatin1String(appearance.name));
         content.menu()->hide();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "UiTesting.h"
 #include "model/PersistedState.h"
+#include "sync/PairedDevice.h"
 
 #include <memory>
 
@@ -18,5 +19,13 @@ struct RecoveredFixture : ViewFixture {
 
     std::unique_ptr<AppModel> model;
 };
+
+// A paired iPhone last seen at `lastSeenAt`.
+inline PairedDevice phone(std::string id, std::string name, Instant lastSeenAt) {
+    return PairedDevice{.id = std::move(id),
+                        .name = std::move(name),
+                        .platform = FocusDevicePlatform::iOS,
+                        .lastSeenAt = lastSeenAt};
+}
 
 } // namespace kestrelane::testing

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 
 namespace kestrelane {
 namespace {
@@ -99,18 +100,24 @@ TEST(DataSafetyView, ExportsTheStateFileUnderTheChosenName) {
     EXPECT_EQ(readFile(target), readFile(fixture.stateFile()));
 }
 
+// A valid backup, "backup.json", holding one task the current data lacks.
+fs::path writeBackupWithATask(const RecoveredFixture& fixture) {
+    const fs::path backup = fixture.folder / "backup.json";
+    PersistedState other = PersistedState::initial();
+    other.tasks = {testing::makeTask("From the backup", std::nullopt, AppFixture::start())};
+    LocalStore(backup).save(other);
+    return backup;
+}
+
 // How the confirmation is left without restoring.
-enum class Decline { cancelButton, escape };
+enum class Decline { cancelButton, escapeKey, closed };
 
 TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
-    for (const Decline decline : {Decline::cancelButton, Decline::escape}) {
+    for (const Decline decline : {Decline::cancelButton, Decline::escapeKey, Decline::closed}) {
         SCOPED_TRACE(static_cast<int>(decline));
         RecoveredFixture fixture;
         DataSafetyView page(*fixture.model, fixture.context);
-        const fs::path backup = fixture.folder / "backup.json";
-        PersistedState other = PersistedState::initial();
-        other.tasks = {testing::makeTask("From the backup", std::nullopt, AppFixture::start())};
-        LocalStore(backup).save(other);
+        const fs::path backup = writeBackupWithATask(fixture);
         const std::string current = readFile(fixture.stateFile());
         fixture.filePicker.answers = {backup};
 
@@ -123,10 +130,16 @@ TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
         EXPECT_EQ(page.confirmRestoreButton()->text(), QStringLiteral("Restore Backup"));
         EXPECT_EQ(page.cancelRestoreButton()->text(), QStringLiteral("Cancel"));
 
-        if (decline == Decline::cancelButton) {
+        switch (decline) {
+        case Decline::cancelButton:
             page.cancelRestoreButton()->click();
-        } else {
-            page.confirmation()->reject();
+            break;
+        case Decline::escapeKey:
+            QTest::keyClick(page.confirmation(), Qt::Key_Escape);
+            break;
+        case Decline::closed:
+            page.confirmation()->close();
+            break;
         }
         settle();
         EXPECT_FALSE(page.restoreURL());
@@ -134,16 +147,20 @@ TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
         EXPECT_EQ(readFile(fixture.stateFile()), current);
         EXPECT_TRUE(fixture.model->tasks().empty());
         EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
+
+        // The next choice asks afresh.
+        fixture.filePicker.answers = {backup};
+        page.restoreButton()->click();
+        ASSERT_NE(page.confirmation(), nullptr);
+        EXPECT_EQ(page.restoreURL(), backup);
+        page.cancelRestoreButton()->click();
     }
 }
 
 TEST(DataSafetyView, RestoresAConfirmedBackup) {
     RecoveredFixture fixture;
     DataSafetyView page(*fixture.model, fixture.context);
-    const fs::path backup = fixture.folder / "backup.json";
-    PersistedState other = PersistedState::initial();
-    other.tasks = {testing::makeTask("From the backup", std::nullopt, AppFixture::start())};
-    LocalStore(backup).save(other);
+    const fs::path backup = writeBackupWithATask(fixture);
     fixture.filePicker.answers = {backup};
 
     page.restoreButton()->click();

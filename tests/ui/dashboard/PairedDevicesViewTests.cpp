@@ -62,19 +62,13 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     RecoveredFixture fixture;
     PairedDevicesView page(*fixture.model);
     const Instant now = fixture.model->now();
+    // The Mac is no phone: it gets no card.
+    PairedDevice mac = testing::phone("mac", "This Mac", now);
+    mac.platform = FocusDevicePlatform::macOS;
     fixture.model->setPairedDevices({
-        PairedDevice{.id = "phone-1",
-                     .name = "Ada's iPhone",
-                     .platform = FocusDevicePlatform::iOS,
-                     .lastSeenAt = now.advanced(-30)},
-        PairedDevice{.id = "mac",
-                     .name = "This Mac",
-                     .platform = FocusDevicePlatform::macOS,
-                     .lastSeenAt = now},
-        PairedDevice{.id = "phone-2",
-                     .name = "Old <phone>",
-                     .platform = FocusDevicePlatform::iOS,
-                     .lastSeenAt = now.advanced(-3 * 3600)},
+        testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
+        mac,
+        testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
     });
     settle();
 

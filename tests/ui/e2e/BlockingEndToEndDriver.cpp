@@ -10,7 +10,6 @@
 #include "dashboard/BlockingDashboardView.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
-#include "support/Process.h"
 #include "testing/HostsNamespace.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
@@ -27,14 +26,6 @@ void require(bool condition, const std::string& message) {
     if (!condition) {
         throw std::runtime_error(message);
     }
-}
-
-ProcessResult getent(const std::string& name) {
-    ProcessRequest request;
-    request.program = "/usr/bin/getent";
-    request.arguments = {"hosts", name};
-    request.standardOutput = ProcessRequest::Output::capture;
-    return runProcess(request);
 }
 
 int run(int argc, char** argv) {
@@ -83,7 +74,7 @@ int run(int argc, char** argv) {
 
     const auto hosts = DomainRules::expandedHosts({domain});
     for (const auto& host : hosts) {
-        const auto result = getent(host);
+        const auto result = testing::getentHosts(host);
         require(result.exitCode == 0 && result.standardOutput.starts_with("127.0.0.1 ") &&
                     result.standardOutput.find(host) != std::string::npos,
                 "getent hosts " + host + " answered: " + result.standardOutput);
@@ -96,7 +87,7 @@ int run(int argc, char** argv) {
     require(!model->editorError(), "ending failed: " + model->editorError().value_or(""));
     require(readFile("/etc/hosts") == original, "the hosts file was not restored byte for byte");
     for (const auto& host : hosts) {
-        const auto result = getent(host);
+        const auto result = testing::getentHosts(host);
         require(result.exitCode == 2,
                 "getent hosts " + host + " still answered: " + result.standardOutput);
     }
