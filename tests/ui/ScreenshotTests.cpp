@@ -26,28 +26,10 @@ namespace {
 
 using testing::settle;
 
-struct Appearance {
-    const char* name;
-    QPalette palette;
-};
+using testing::Appearance;
+using testing::appearances;
 
-std::vector<Appearance> appearances() {
-    return {{"light", testing::lightPalette()}, {"dark", testing::darkPalette()}};
-}
-
-class Screenshots : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-        }
-        saved_ = QApplication::palette();
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
-
-private:
-    QPalette saved_;
-};
+class Screenshots : public testing::ScreenshotTest {};
 
 QWidget* gallery() {
     auto* frame = new PageFrame;

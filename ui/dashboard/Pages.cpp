@@ -1,5 +1,8 @@
 #include "Pages.h"
 
+#include "BlockingDashboardView.h"
+#include "DataSafetyView.h"
+#include "PairedDevicesView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodayView.h"
 #include "toolkit/Label.h"
@@ -29,13 +32,13 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
         return makePlaceholderPage(destination, parent);
 
     case Destination::blocking:
-        return makePlaceholderPage(destination, parent);
+        return new BlockingDashboardView(model, parent);
 
     case Destination::devices:
-        return makePlaceholderPage(destination, parent);
+        return new PairedDevicesView(model, parent);
 
     case Destination::dataSafety:
-        return makePlaceholderPage(destination, parent);
+        return new DataSafetyView(model, context, parent);
     }
     return makePlaceholderPage(destination, parent);
 }

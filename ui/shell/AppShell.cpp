@@ -7,8 +7,8 @@ namespace kestrelane {
 AppShell::AppShell(AppModel& model, ViewContext& context, ShellOptions options, QObject* parent)
     : QObject(parent), model_(model), context_(context), options_(std::move(options)) {
     if (options_.trayAvailable) {
-        tray_ =
-            new TrayIcon(model_, ShellCommands{[this] { openWindow(); }, [this] { quit(); }}, this);
+        tray_ = new TrayIcon(
+            model_, MenuBarContent::Actions{[this] { openWindow(); }, [this] { quit(); }}, this);
         tray_->show();
     }
 }

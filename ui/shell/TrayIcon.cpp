@@ -35,16 +35,16 @@ TrayLabel trayLabel(const AppModel& model) {
     return label;
 }
 
-TrayIcon::TrayIcon(AppModel& model, ShellCommands commands, QObject* parent)
-    : QObject(parent), model_(model), menu_(makeTrayMenu(model, std::move(commands))),
+TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
+    : QObject(parent), model_(model), content_(new MenuBarContent(model, std::move(actions), this)),
       icon_(new QSystemTrayIcon(this)), coalescer_(new UpdateCoalescer(
                                             model, [this] { refresh(); }, this)) {
-    icon_->setContextMenu(menu_.get());
+    icon_->setContextMenu(content_->menu());
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 // A click opens the menu, as the menu-bar extra does.
                 if (why == QSystemTrayIcon::Trigger) {
-                    menu_->popup(QCursor::pos());
+                    content_->menu()->popup(QCursor::pos());
                 }
             });
     refresh();

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "dashboard/TrayMenu.h"
+#include "dashboard/MenuBarContent.h"
 
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +34,7 @@ class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
-    TrayIcon(AppModel& model, ShellCommands commands, QObject* parent = nullptr);
+    TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     // Follows the model now (the coalescer does it once per event-loop turn).
@@ -43,12 +42,12 @@ public:
     void show();
 
     QSystemTrayIcon* icon() const { return icon_; }
-    QMenu* menu() const { return menu_.get(); }
+    QMenu* menu() const { return content_->menu(); }
     const TrayLabel& shown() const { return shown_; }
 
 private:
     AppModel& model_;
-    std::unique_ptr<QMenu> menu_;
+    MenuBarContent* content_;
     QSystemTrayIcon* icon_;
     UpdateCoalescer* coalescer_;
     TrayLabel shown_;

@@ -56,7 +56,7 @@ QAction* action(QMenu& menu, const QString& text) {
 TEST(TrayIcon, FollowsTheModel) {
     Shell s;
     await(s.model->recover());
-    TrayIcon tray(*s.model, ShellCommands{[] {}, [] {}});
+    TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
     EXPECT_EQ(tray.shown(), (TrayLabel{"shield", ""}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 
