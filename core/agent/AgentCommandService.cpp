@@ -119,7 +119,7 @@ bool AgentCommandService::approvalGranted(const AgentCommandEnvelope& envelope) 
 
 AgentResponseEnvelope AgentCommandService::tasksList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state.tasks));
+    return success(snapshot.revision, agent::jsonValue(snapshot.state->tasks));
 }
 
 AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
@@ -139,7 +139,7 @@ AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelop
         .estimatedMinutes = estimatedMinutes,
         .priority = priority,
         .manualPosition =
-            PlannerEngine::nextManualPosition(snapshot.state.tasks, plannedDay, priority),
+            PlannerEngine::nextManualPosition(snapshot.state->tasks, plannedDay, priority),
         .createdAt = now,
     });
     const TaskStoreSnapshot saved =
@@ -192,7 +192,7 @@ AgentResponseEnvelope AgentCommandService::tasksStart(const AgentCommandEnvelope
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = findTask(snapshot.state.tasks, taskID);
+    const FocusTask* task = findTask(snapshot.state->tasks, taskID);
     if (!task) {
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
@@ -216,7 +216,7 @@ AgentResponseEnvelope AgentCommandService::tasksResume(const AgentCommandEnvelop
                                                        Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::paused);
+    const FocusTask* task = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::paused);
     if (!task) {
         throw TaskSessionError::noActiveTask();
     }
@@ -240,7 +240,7 @@ AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvel
                                                          Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* active = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::active);
+    const FocusTask* active = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::active);
     // Without a reminder coordinator the task's notifications would outlive it.
     if (active && active->reminder && active->reminder->isEnabled && !engines_.reminders) {
         return failure(codes::reminderRequiresApp, messages::completeInApp, snapshot.revision);
@@ -281,7 +281,7 @@ AgentResponseEnvelope AgentCommandService::startBlockedTask(
 
 AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
     return success(snapshot.revision, agent::jsonValue(review));
 }
 
@@ -289,9 +289,9 @@ AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandE
                                                              Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
     const std::vector<PlanningProposal> generated = RecommendationEngine::proposals(
-        review, snapshot.state.tasks, snapshot.state.preferences.dailyCapacityMinutes, now);
+        review, snapshot.state->tasks, snapshot.state->preferences.dailyCapacityMinutes, now);
     // Saved against the revision they were computed from: a change saved by
     // another program since the snapshot makes this a revision conflict.
     const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);
@@ -300,7 +300,7 @@ AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandE
 
 AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state.proposals));
+    return success(snapshot.revision, agent::jsonValue(snapshot.state->proposals));
 }
 
 AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,

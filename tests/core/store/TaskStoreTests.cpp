@@ -32,9 +32,9 @@ TEST(TaskStoreTests, FirstTransactionCreatesTheFileAtRevisionOne) {
             state.tasks.push_back(FocusTask::create({.title = "Write", .createdAt = Instant(5)}));
         });
     EXPECT_EQ(snapshot.revision, 1);
-    EXPECT_EQ(store.store().load(), snapshot.state);
-    EXPECT_EQ(snapshot.state.groups, PersistedState::initial().groups);
-    EXPECT_EQ(snapshot.state.auditEvents.size(), 1u);
+    EXPECT_EQ(store.store().load(), *snapshot.state);
+    EXPECT_EQ(snapshot.state->groups, PersistedState::initial().groups);
+    EXPECT_EQ(snapshot.state->auditEvents.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "Kestrelane" / "State Backups"));
     EXPECT_THROW(store.transact(0, MutationSource::agent, "task.update", std::nullopt, Instant(6),
                                 unchanged),
@@ -53,11 +53,11 @@ TEST(TaskStoreTests, TransactionRaisesTheRevisionAndRecordsTheEvent) {
         [&](PersistedState& state) { state.tasks[1].status = TaskStatus::completed; });
 
     EXPECT_EQ(snapshot.revision, 13);
-    EXPECT_EQ(snapshot.state.revision, 13);
-    EXPECT_EQ(local.load(), snapshot.state);
-    EXPECT_EQ(snapshot.state.tasks[1].status, TaskStatus::completed);
-    ASSERT_EQ(snapshot.state.auditEvents.size(), 1u);
-    const TaskAuditEvent& event = snapshot.state.auditEvents.back();
+    EXPECT_EQ(snapshot.state->revision, 13);
+    EXPECT_EQ(local.load(), *snapshot.state);
+    EXPECT_EQ(snapshot.state->tasks[1].status, TaskStatus::completed);
+    ASSERT_EQ(snapshot.state->auditEvents.size(), 1u);
+    const TaskAuditEvent& event = snapshot.state->auditEvents.back();
     EXPECT_EQ(event.action, "task.complete");
     EXPECT_EQ(event.source, MutationSource::user);
     EXPECT_EQ(event.taskID, taskID);
@@ -74,8 +74,8 @@ TEST(TaskStoreTests, BodyThatChangesNothingStillRaisesTheRevision) {
         const auto snapshot = store.transact(expected, MutationSource::agent, "proposals.generate",
                                              std::nullopt, Instant(9), unchanged);
         EXPECT_EQ(snapshot.revision, expected + 1);
-        EXPECT_EQ(snapshot.state.auditEvents.size(), static_cast<std::size_t>(expected - 3));
-        EXPECT_FALSE(snapshot.state.auditEvents.back().taskID);
+        EXPECT_EQ(snapshot.state->auditEvents.size(), static_cast<std::size_t>(expected - 3));
+        EXPECT_FALSE(snapshot.state->auditEvents.back().taskID);
         EXPECT_EQ(entries(local.stateBackupsFolder()).size(),
                   static_cast<std::size_t>(expected - 3));
     }
