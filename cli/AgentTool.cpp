@@ -71,9 +71,10 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     AgentCommandService service(
         *store, *sessions, recommendations, setup.calendar, ApprovalAuthority::untrustedAgent,
         {.focusCoordinator = &focusCoordinator, .blocking = blocking.get()});
-    const AgentResponseEnvelope response = service.execute(*envelope, setup.now);
     try {
-        return {encodeResponse(response) + "\n", 0};
+        std::string output = service.respond(*envelope, setup.now);
+        output += '\n';
+        return {std::move(output), 0};
     } catch (const std::exception&) {
         return refused();
     }

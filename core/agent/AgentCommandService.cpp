@@ -95,6 +95,31 @@ AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& se
 
 AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
+    agent::AgentAnswer answered = answer(envelope, now);
+    if (answered.result) {
+        try {
+            answered.envelope.result = resultValue(answered.result);
+        } catch (...) {
+            return agent::failureFor(std::current_exception());
+        }
+    }
+    return std::move(answered.envelope);
+}
+
+std::string AgentCommandService::respond(const AgentCommandEnvelope& envelope, Instant now) {
+    const agent::AgentAnswer answered = answer(envelope, now);
+    if (!answered.result) {
+        return encodeResponse(answered.envelope);
+    }
+    try {
+        return encodeResponse(answered.envelope, answered.result);
+    } catch (...) {
+        // As when the result fails to become a value inside the command.
+        return encodeResponse(agent::failureFor(std::current_exception()));
+    }
+}
+
+agent::AgentAnswer AgentCommandService::answer(const AgentCommandEnvelope& envelope, Instant now) {
     if (envelope.version != 1) {
         return failure(codes::unsupportedVersion, messages::unsupportedVersion);
     }
@@ -117,13 +142,14 @@ bool AgentCommandService::approvalGranted(const AgentCommandEnvelope& envelope) 
 
 // Task list, creation and update.
 
-AgentResponseEnvelope AgentCommandService::tasksList(const AgentCommandEnvelope&, Instant) {
+agent::AgentAnswer AgentCommandService::tasksList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state->tasks));
+    return {success(snapshot.revision),
+            [state = snapshot.state](json::Writer& w) { write(w, state->tasks); }};
 }
 
-AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const JSONValue::Object& payload = envelope.payload;
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     std::string title = agent::requireString("title", payload);
@@ -145,11 +171,11 @@ AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelop
     const TaskStoreSnapshot saved =
         store_.transact(expectedRevision, MutationSource::agent, "task.create", task.id, now,
                         [&](PersistedState& state) { state.tasks.push_back(task); });
-    return success(saved.revision, agent::jsonValue(task));
+    return agent::successWithRecords(saved.revision, task);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksUpdate(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const JSONValue::Object& payload = envelope.payload;
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const Uuid taskID = agent::requireUUID("task_id", payload);
@@ -187,8 +213,8 @@ AgentResponseEnvelope AgentCommandService::tasksUpdate(const AgentCommandEnvelop
 // revision and come before the engines compare the expected one, so an agent
 // with a stale revision still learns why and what the current revision is.
 
-AgentResponseEnvelope AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
-                                                      Instant now) {
+agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
+                                                   Instant now) {
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
@@ -203,8 +229,8 @@ AgentResponseEnvelope AgentCommandService::tasksStart(const AgentCommandEnvelope
                             expectedRevision, now);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
-                                                      Instant now) {
+agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
+                                                   Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot paused = engines_.focusCoordinator
                                          ? engines_.focusCoordinator->pause(now, expectedRevision)
@@ -212,8 +238,8 @@ AgentResponseEnvelope AgentCommandService::tasksPause(const AgentCommandEnvelope
     return success(paused.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const FocusTask* task = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::paused);
@@ -227,8 +253,8 @@ AgentResponseEnvelope AgentCommandService::tasksResume(const AgentCommandEnvelop
                             expectedRevision, now);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
-                                                     Instant now) {
+agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
+                                                  Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot skipped = engines_.focusCoordinator
                                           ? engines_.focusCoordinator->skip(now, expectedRevision)
@@ -236,8 +262,8 @@ AgentResponseEnvelope AgentCommandService::tasksSkip(const AgentCommandEnvelope&
     return success(skipped.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
-                                                         Instant now) {
+agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
+                                                      Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const FocusTask* active = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::active);
@@ -261,7 +287,7 @@ AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvel
     return success(completed.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::startBlockedTask(
+agent::AgentAnswer AgentCommandService::startBlockedTask(
     const FocusTask& task, const AgentCommandEnvelope& envelope, std::int64_t snapshotRevision,
     std::string_view refusalMessage, std::int64_t expectedRevision, Instant now) {
     std::optional<DomainGroup> group;
@@ -279,14 +305,14 @@ AgentResponseEnvelope AgentCommandService::startBlockedTask(
 
 // Review and proposals.
 
-AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
+agent::AgentAnswer AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
-    return success(snapshot.revision, agent::jsonValue(review));
+    return agent::successWithRecords(snapshot.revision, review);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
-                                                             Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
+                                                          Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot snapshot = store_.snapshot();
     const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
@@ -295,16 +321,17 @@ AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandE
     // Saved against the revision they were computed from: a change saved by
     // another program since the snapshot makes this a revision conflict.
     const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);
-    return success(saved.revision, agent::jsonValue(generated));
+    return agent::successWithRecords(saved.revision, generated);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
+agent::AgentAnswer AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state->proposals));
+    return {success(snapshot.revision),
+            [state = snapshot.state](json::Writer& w) { write(w, state->proposals); }};
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
-                                                            Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
+                                                         Instant now) {
     // Decided before anything else is read: an untrusted caller learns nothing more.
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::approveInApp);
@@ -314,8 +341,8 @@ AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEn
     return success(recommendations_.approve(proposalID, expectedRevision, now).revision);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
-                                                            Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
+                                                         Instant now) {
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::dismissInApp);
     }

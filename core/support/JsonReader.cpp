@@ -11,7 +11,6 @@
 namespace kestrelane::json {
 
 struct Document::Storage {
-    simdjson::padded_string text;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
 };
@@ -62,9 +61,11 @@ Document Document::parse(std::string_view text, std::size_t maxDepth) {
 
 Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDepth) {
     auto storage = std::make_unique<Storage>();
-    storage->text = std::move(text);
-    prepare(storage->parser, storage->text.size(), maxDepth);
-    const auto result = storage->parser.parse(storage->text);
+    // The tree holds copies of the strings it needs, so the text is freed as
+    // soon as it is parsed: a large document's records are built without it.
+    const simdjson::padded_string input = std::move(text);
+    prepare(storage->parser, input.size(), maxDepth);
+    const auto result = storage->parser.parse(input);
     if (result.error()) {
         invalidJson(result.error());
     }

@@ -44,22 +44,54 @@ inline bool needsEscaping(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// A word made only of bytes of a text of 1 to 8 bytes, each of them present at
+// least once: enough to tell whether any of them needs escaping or is not
+// ASCII, without a loop over the bytes.
+inline std::uint64_t wordOfShortText(const char* data, std::size_t size) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        low = first;
+        high = last;
+    } else {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(data[i]));
+        };
+        low = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16 | byte(0) << 24;
+        high = low;
+    }
+    return low | high << 32;
+}
+
 // Checks that the text is UTF-8 (plain ASCII, the common case, needs no closer
 // look) and tells whether any byte of it needs escaping, in one pass.
 inline bool checkText(std::string_view text) {
     std::uint64_t high = 0;
     std::uint64_t escapes = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        high |= word;
-        escapes |= escapeBits(word);
-    }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        high |= c;
-        escapes |= needsEscaping(c) ? 1 : 0;
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            high |= word;
+            escapes |= escapeBits(word);
+        }
+        if (i < size) {
+            // The last eight bytes, some of them seen already.
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + size - 8, 8);
+            high |= word;
+            escapes |= escapeBits(word);
+        }
+    } else if (size != 0) {
+        const std::uint64_t word = wordOfShortText(text.data(), size);
+        high = word;
+        escapes = escapeBits(word);
     }
     if ((high & everyByte(0x80)) != 0 && !isValidUtf8(text)) {
         throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
@@ -67,7 +99,8 @@ inline bool checkText(std::string_view text) {
     return escapes != 0;
 }
 
-// Most pieces of a document are a few bytes long: copy those without a call.
+// Most pieces of a document are a few bytes long: copy those without a call
+// (short ones as two overlapping pieces).
 inline char* copyBytes(char* to, std::string_view text) {
     const std::size_t size = text.size();
     const char* from = text.data();
@@ -78,11 +111,18 @@ inline char* copyBytes(char* to, std::string_view text) {
         std::memcpy(&tail, from + size - 8, 8);
         std::memcpy(to, &head, 8);
         std::memcpy(to + size - 8, &tail, 8);
-    } else if (size < 8) {
-        for (std::size_t i = 0; i < size; ++i) {
-            to[i] = from[i];
-        }
-    } else {
+    } else if (size >= 4 && size < 8) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size != 0 && size < 4) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    } else if (size != 0) {
         std::memcpy(to, from, size);
     }
     return to + size;
@@ -386,6 +426,10 @@ void Writer::boolean(bool value) {
 }
 
 void Writer::integer(std::int64_t value) {
+    if (integers_ == Integers::asDoubles) {
+        number(static_cast<double>(value));
+        return;
+    }
     constexpr std::size_t digits = 20; // -9223372036854775808
     char* at = separate(reserve(separatorSize() + digits));
     commit(std::to_chars(at, at + digits, value).ptr);

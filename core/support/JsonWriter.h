@@ -26,6 +26,9 @@ public:
     // How instants are written: seconds since 2001 as a number (state.json), or
     // ISO 8601 UTC text with whole seconds (agent results).
     enum class Instants { referenceSeconds, iso8601 };
+    // How integers are written: exactly, or as the nearest double, the way a
+    // value that holds every number as a double writes them (agent results).
+    enum class Integers { exact, asDoubles };
 
     using Sink = std::function<void(std::string_view)>;
 
@@ -39,6 +42,8 @@ public:
     void beginArray();
     void endArray();
     void key(std::string_view name);
+    // From the next value on.
+    void setIntegers(Integers integers) { integers_ = integers; }
 
     void string(std::string_view text);
     void boolean(bool value);
@@ -98,6 +103,7 @@ private:
     std::size_t used_ = 0;
     Style style_;
     Instants instants_;
+    Integers integers_ = Integers::exact;
     std::vector<Level> levels_;
     std::string keys_; // the last key of each open object, outermost first
     bool afterKey_ = false;
