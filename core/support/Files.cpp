@@ -168,17 +168,16 @@ struct timespec fileClockNow() {
     return now;
 }
 
-// Whether `identity`, taken after the file clock read `before`, proves the
-// held file unchanged when it is found again (see HeldFile).
+} // namespace
+
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before) {
+    // File systems that keep coarser stamps leave whole multiples of 100 ns.
     constexpr std::int64_t coarseStamp = 100; // nanoseconds
     const bool older =
         identity.changedSeconds < before.tv_sec ||
         (identity.changedSeconds == before.tv_sec && identity.changedNanoseconds < before.tv_nsec);
     return older && identity.changedNanoseconds % coarseStamp != 0;
 }
-
-} // namespace
 
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
     struct stat info {};

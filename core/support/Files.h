@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ struct HeldFile {
     FileIdentity identity;
     bool changesShow = false;
 };
+
+// Whether `identity`, taken of a held file after the file clock (the kernel's
+// coarse real-time clock) read `before`, proves the file unchanged whenever it
+// is found again: the rule of HeldFile::changesShow.
+bool changesWouldShow(const FileIdentity& identity, const struct timespec& before);
 
 // The file's size and the ContentHash of its bytes, read in small pieces.
 struct FileFingerprint {

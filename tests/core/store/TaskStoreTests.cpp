@@ -167,6 +167,40 @@ TEST(TaskStoreTests, FailingTransactionsLeaveTheFileUntouched) {
     }
 }
 
+TEST(TaskStoreTests, SnapshotsShareOneDocumentThatNoTransactionChanges) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(2, {"Write"}));
+    TaskStore store(local);
+
+    // Taking a snapshot copies nothing: every one of an unchanged file shares
+    // the same document.
+    const TaskStoreSnapshot before = store.snapshot();
+    EXPECT_EQ(store.snapshot().state, before.state);
+    const PersistedState kept = *before.state;
+
+    const auto changed =
+        store.transact(2, MutationSource::app, "task.update", std::nullopt, Instant(3),
+                       [](PersistedState& state) { state.tasks[0].title = "Changed"; });
+    // The document handed out before is as it was: the change worked on a
+    // document of its own, which the store and its next snapshots now share.
+    EXPECT_EQ(*before.state, kept);
+    EXPECT_EQ(before.revision, 2);
+    EXPECT_NE(changed.state, before.state);
+    EXPECT_EQ(changed.state->tasks[0].title, "Changed");
+    EXPECT_EQ(store.snapshot().state, changed.state);
+
+    // A failing change leaves the shared document alone too.
+    EXPECT_THROW(store.transact(3, MutationSource::app, "task.update", std::nullopt, Instant(4),
+                                [](PersistedState& state) {
+                                    state.tasks[0].title = "Lost";
+                                    throw CallerError("no");
+                                }),
+                 CallerError);
+    EXPECT_EQ(changed.state->tasks[0].title, "Changed");
+    EXPECT_EQ(store.snapshot().state, changed.state);
+}
+
 TEST(TaskStoreTests, SnapshotsKeepTheLastDocumentWhileTheFileIsUnreadable) {
     TemporaryDirectory dir;
     const LocalStore local(dir / "state.json");
