@@ -99,25 +99,26 @@ inline bool checkText(std::string_view text) {
     return escapes != 0;
 }
 
-// Most pieces of a document are a few bytes long: copy those without a call
-// (short ones as two overlapping pieces).
+// Copies between one and two `Piece`s' worth of bytes as two pieces, which
+// overlap unless the size is exactly two pieces.
+template <class Piece>
+inline void copyTwoPieces(char* to, const char* from, std::size_t size) {
+    Piece head;
+    Piece tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
+// Most pieces of a document are a few bytes long: copy those without a call.
 inline char* copyBytes(char* to, std::string_view text) {
     const std::size_t size = text.size();
     const char* from = text.data();
     if (size >= 8 && size <= 16) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
+        copyTwoPieces<std::uint64_t>(to, from, size);
     } else if (size >= 4 && size < 8) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
+        copyTwoPieces<std::uint32_t>(to, from, size);
     } else if (size != 0 && size < 4) {
         to[0] = from[0];
         to[size / 2] = from[size / 2];
