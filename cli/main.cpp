@@ -71,7 +71,7 @@ int main() {
             runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(processEnvironment()),
                                                 .hostsFile = std::filesystem::path(systemHostsFile),
                                                 .runner = std::move(runner),
-                                                .calendar = Calendar::current(),
+                                                .calendar = [] { return Calendar::current(); },
                                                 .now = Instant::now()});
     } catch (const std::exception&) {
         run = {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
