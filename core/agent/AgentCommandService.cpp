@@ -26,16 +26,19 @@ namespace {
 // A task without an estimate blocks websites for this many minutes.
 constexpr std::int64_t defaultFocusMinutes = 25;
 
-const FocusTask* findTask(const std::vector<FocusTask>& tasks, const Uuid& id) {
-    const auto it = std::find_if(tasks.begin(), tasks.end(),
-                                 [&](const FocusTask& task) { return task.id == id; });
-    return it == tasks.end() ? nullptr : &*it;
+// A copy of the first task of the current snapshot that `matches`, and the
+// snapshot's revision. The snapshot is let go at once, so that the transaction
+// that follows may change the stored document in place instead of copying it.
+template <class Match>
+std::pair<std::optional<FocusTask>, std::int64_t> currentTask(TaskStore& store, Match matches) {
+    const TaskStoreSnapshot snapshot = store.snapshot();
+    const auto& tasks = snapshot.state->tasks;
+    const auto it = std::find_if(tasks.begin(), tasks.end(), matches);
+    return {it == tasks.end() ? std::nullopt : std::optional<FocusTask>(*it), snapshot.revision};
 }
 
-const FocusTask* firstTaskWithStatus(const std::vector<FocusTask>& tasks, TaskStatus status) {
-    const auto it = std::find_if(tasks.begin(), tasks.end(),
-                                 [&](const FocusTask& task) { return task.status == status; });
-    return it == tasks.end() ? nullptr : &*it;
+auto hasStatus(TaskStatus status) {
+    return [status](const FocusTask& task) { return task.status == status; };
 }
 
 // The text under `key`, when there is one.
@@ -158,14 +161,17 @@ agent::AgentAnswer AgentCommandService::tasksCreate(const AgentCommandEnvelope& 
     const auto dayText = payloadText(payload, "planned_day");
     const auto plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
 
-    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const std::int64_t position = [&] {
+        // Let go before the transaction, like currentTask's snapshot.
+        const TaskStoreSnapshot snapshot = store_.snapshot();
+        return PlannerEngine::nextManualPosition(snapshot.state->tasks, plannedDay, priority);
+    }();
     const FocusTask task = FocusTask::create({
         .title = std::move(title),
         .plannedDay = plannedDay,
         .estimatedMinutes = estimatedMinutes,
         .priority = priority,
-        .manualPosition =
-            PlannerEngine::nextManualPosition(snapshot.state->tasks, plannedDay, priority),
+        .manualPosition = position,
         .createdAt = now,
     });
     const TaskStoreSnapshot saved =
@@ -217,15 +223,15 @@ agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& e
                                                    Instant now) {
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = findTask(snapshot.state->tasks, taskID);
+    const auto [task, snapshotRevision] =
+        currentTask(store_, [&](const FocusTask& candidate) { return candidate.id == taskID; });
     if (!task) {
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
     if (!task->blockingGroupID) {
         return success(sessions_.start(taskID, now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshot.revision, messages::startBlockedInApp,
+    return startBlockedTask(*task, envelope, snapshotRevision, messages::startBlockedInApp,
                             expectedRevision, now);
 }
 
@@ -241,15 +247,14 @@ agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& e
 agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
                                                     Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::paused);
+    const auto [task, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::paused));
     if (!task) {
         throw TaskSessionError::noActiveTask();
     }
     if (!task->blockingGroupID) {
         return success(sessions_.resume(now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshot.revision, messages::resumeBlockedInApp,
+    return startBlockedTask(*task, envelope, snapshotRevision, messages::resumeBlockedInApp,
                             expectedRevision, now);
 }
 
@@ -265,11 +270,10 @@ agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& en
 agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
                                                       Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* active = firstTaskWithStatus(snapshot.state->tasks, TaskStatus::active);
+    const auto [active, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::active));
     // Without a reminder coordinator the task's notifications would outlive it.
     if (active && active->reminder && active->reminder->isEnabled && !engines_.reminders) {
-        return failure(codes::reminderRequiresApp, messages::completeInApp, snapshot.revision);
+        return failure(codes::reminderRequiresApp, messages::completeInApp, snapshotRevision);
     }
     const std::optional<Uuid> activeID = active ? std::optional<Uuid>(active->id) : std::nullopt;
     const TaskStoreSnapshot completed =
@@ -314,10 +318,14 @@ agent::AgentAnswer AgentCommandService::reviewGet(const AgentCommandEnvelope&, I
 agent::AgentAnswer AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
                                                           Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
-    const std::vector<PlanningProposal> generated = RecommendationEngine::proposals(
-        review, snapshot.state->tasks, snapshot.state->preferences.dailyCapacityMinutes, now);
+    const std::vector<PlanningProposal> generated = [&] {
+        // Let go before the transaction, like currentTask's snapshot.
+        const TaskStoreSnapshot snapshot = store_.snapshot();
+        const WeeklyReview review =
+            RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
+        return RecommendationEngine::proposals(
+            review, snapshot.state->tasks, snapshot.state->preferences.dailyCapacityMinutes, now);
+    }();
     // Saved against the revision they were computed from: a change saved by
     // another program since the snapshot makes this a revision conflict.
     const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);

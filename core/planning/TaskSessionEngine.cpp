@@ -121,14 +121,20 @@ TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRev
 }
 
 TaskStoreSnapshot TaskSessionEngine::resume(Instant now, std::int64_t expectedRevision) {
-    const TaskStoreSnapshot current = store_->snapshot();
-    const auto paused =
-        std::find_if(current.state->tasks.begin(), current.state->tasks.end(),
-                     [](const FocusTask& t) { return t.status == TaskStatus::paused; });
-    if (paused == current.state->tasks.end()) {
-        throw TaskSessionError::noActiveTask();
-    }
-    return start(paused->id, now, expectedRevision);
+    const Uuid id = [&] {
+        // Let go before the transaction, which may then change the stored
+        // document in place instead of copying it.
+        const TaskStoreSnapshot current = store_->snapshot();
+        const auto& tasks = current.state->tasks;
+        const auto paused = std::find_if(tasks.begin(), tasks.end(), [](const FocusTask& t) {
+            return t.status == TaskStatus::paused;
+        });
+        if (paused == tasks.end()) {
+            throw TaskSessionError::noActiveTask();
+        }
+        return paused->id;
+    }();
+    return start(id, now, expectedRevision);
 }
 
 TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevision) {

@@ -5,6 +5,7 @@
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -74,6 +75,7 @@ struct LocalStore::Memory {
         file = std::move(from);
         fingerprint = bytes;
     }
+    void forget() { remember(nullptr, HeldFile(), std::nullopt); }
 };
 
 LocalStore::LocalStore(std::filesystem::path url)
@@ -90,7 +92,8 @@ std::shared_ptr<const PersistedState> LocalStore::readAndRemember() const {
     std::shared_ptr<const PersistedState> state;
     {
         const json::Document document = json::Document::parsePadded(std::move(read.bytes));
-        state = std::make_shared<const PersistedState>(decode(document.root()));
+        // Made changeable, for takeForChange(); shared only as const.
+        state = std::make_shared<PersistedState>(decode(document.root()));
     }
     memory_->remember(state, std::move(read.held), fingerprint);
     return state;
@@ -149,11 +152,31 @@ std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
     });
 }
 
-void LocalStore::save(const PersistedState& state) const {
-    saveShared(state);
+PersistedState LocalStore::takeForChange(std::shared_ptr<const PersistedState>& document) const {
+    Memory& memory = *memory_;
+    const long holders = memory.state == document ? 2 : 1;
+    // The initial document is shared without an owner (no count at all): it
+    // is always copied.
+    if (document.use_count() != holders) {
+        return *document;
+    }
+    // The last other holder, on whatever thread, released it before the count
+    // fell: its reads happen before the changes made from here on.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    memory.forget();
+    // The document was made changeable (readAndRemember, saveShared); only
+    // the pointers to it were const.
+    PersistedState taken = std::move(const_cast<PersistedState&>(*document));
+    document.reset();
+    return taken;
 }
 
-std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState state) const {
+void LocalStore::save(const PersistedState& state) const {
+    PersistedState copy = state;
+    saveShared(std::move(copy));
+}
+
+std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
@@ -196,7 +219,8 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState stat
         backup->commit();
     }
     HeldFile held = file.commitHoldingIt();
-    auto saved = std::make_shared<const PersistedState>(std::move(state));
+    std::shared_ptr<const PersistedState> saved =
+        std::make_shared<PersistedState>(std::move(state));
     memory_->remember(saved, std::move(held), FileFingerprint{size, hash.value()});
     return saved;
 }
@@ -214,7 +238,7 @@ void LocalStore::migrateToCurrentSchema() const {
         // Probe failures pass through as the reader gives them.
         const json::Document document = json::Document::load(url_);
         if (probeSchemaVersion(document.root()) < PersistedState::currentSchemaVersion) {
-            save(loadForUpdate());
+            saveShared(loadForUpdate());
         }
     });
 }

@@ -36,22 +36,36 @@ public:
     // document is reused while the file's identity is unchanged: every save of
     // both programs replaces the file whole.
     PersistedState load() const { return *loadShared(); }
-    // load() for a caller that holds the lock and is about to write: the
-    // remembered document is reused only when the file is proven unchanged,
-    // so a change that another program made since cannot be written over.
-    PersistedState loadForUpdate() const { return *loadForUpdateShared(); }
+    // load() for a caller that holds the lock and is about to change the
+    // document and save it: the remembered document is reused only when the
+    // file is proven unchanged, so a change that another program made since
+    // cannot be written over. The document is taken over without a copy when
+    // nothing else holds it (see takeForChange).
+    PersistedState loadForUpdate() const {
+        std::shared_ptr<const PersistedState> document = loadForUpdateShared();
+        return takeForChange(document);
+    }
     // The same two reads without copying the document: the pointer shares
     // what the store remembers.
     std::shared_ptr<const PersistedState> loadShared() const;
     std::shared_ptr<const PersistedState> loadForUpdateShared() const;
 
+    // `document`, read from this store, as a value to change. When `document`
+    // and this store's memory are all that hold it, it is taken over without a
+    // copy: `document` is reset and the store forgets it (a change that fails
+    // leaves nothing half-done in its memory; the next read reads the file
+    // again). Otherwise it is copied and `document` kept: anything else that
+    // holds it, such as a snapshot handed out, must see it unchanged.
+    PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
+
     // Validates every task, copies an existing file into "State Backups", then
     // replaces the file atomically with the pretty-printed, key-sorted
     // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
     void save(const PersistedState& state) const;
-    // save() that takes the document over and returns it as remembered, so a
-    // caller that keeps it needs no copy.
-    std::shared_ptr<const PersistedState> saveShared(PersistedState state) const;
+    // save() that takes the document over once it is saved (a failed save
+    // leaves `state` as it was) and returns it as remembered, so a caller
+    // that keeps it needs no copy.
+    std::shared_ptr<const PersistedState> saveShared(PersistedState&& state) const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the
@@ -84,7 +98,6 @@ public:
         // gone once the update returns.
         using Result = std::remove_cvref_t<std::invoke_result_t<Body&, PersistedState&>>;
         return withExclusiveLock([&]() -> Result {
-            // A copy: the remembered document may have been handed out.
             PersistedState state = loadForUpdate();
             if constexpr (std::is_void_v<Result>) {
                 body(state);

@@ -36,34 +36,57 @@ TaskStoreSnapshot TaskStore::snapshot() {
     return TaskStoreSnapshot(state_);
 }
 
+void TaskStore::reloadAfterFailedChange() {
+    try {
+        state_ = store_.loadShared();
+    } catch (const Error&) {
+        // The file turned unreadable while this store held its lock: with no
+        // stored document known any more, the store starts over from the
+        // initial one, as a store opened on an unreadable file does. It still
+        // never writes it: every transaction reads the file first.
+        state_ = std::make_shared<const PersistedState>(PersistedState::initial());
+    }
+}
+
 TaskStoreSnapshot TaskStore::transact(std::int64_t expectedRevision, MutationSource source,
                                       const std::string& action, std::optional<Uuid> taskID,
                                       Instant now, const Body& body) {
     return store_.withExclusiveLock([&] {
-        state_ = store_.loadForUpdateShared();
-        if (expectedRevision != state_->revision) {
-            throw TaskStoreError::revisionConflict(expectedRevision, state_->revision);
+        std::shared_ptr<const PersistedState> loaded = store_.loadForUpdateShared();
+        state_ = loaded;
+        if (expectedRevision != loaded->revision) {
+            throw TaskStoreError::revisionConflict(expectedRevision, loaded->revision);
         }
-        const auto next = checkedAdd(state_->revision, 1);
+        const auto next = checkedAdd(loaded->revision, 1);
         if (!next) {
-            throw TaskStoreError::revisionExhausted(state_->revision);
+            throw TaskStoreError::revisionExhausted(loaded->revision);
         }
-        // The change works on a copy: the loaded document may have been handed
-        // out in snapshots, which never change, and whatever fails below leaves
-        // the cache holding the document as stored, never one that was not
-        // saved.
-        PersistedState changed = *state_;
-        body(changed);
-        for (const FocusTask& task : changed.tasks) {
-            task.validate();
+        // The change works on a copy while a snapshot of the loaded document
+        // is out (one handed out never changes), and on the document itself
+        // otherwise: nothing but this store could see it then, and should the
+        // transaction fail, the cache goes back to the file, which a failed
+        // transaction leaves as it was.
+        state_.reset();
+        PersistedState changed = store_.takeForChange(loaded);
+        state_ = loaded; // none when taken over
+        try {
+            body(changed);
+            for (const FocusTask& task : changed.tasks) {
+                task.validate();
+            }
+            changed.revision = *next;
+            changed.auditEvents.push_back({.id = Uuid::random(),
+                                           .timestamp = now,
+                                           .source = source,
+                                           .action = action,
+                                           .taskID = taskID});
+            state_ = store_.saveShared(std::move(changed));
+        } catch (...) {
+            if (!state_) {
+                reloadAfterFailedChange();
+            }
+            throw;
         }
-        changed.revision = *next;
-        changed.auditEvents.push_back({.id = Uuid::random(),
-                                       .timestamp = now,
-                                       .source = source,
-                                       .action = action,
-                                       .taskID = taskID});
-        state_ = store_.saveShared(std::move(changed));
         return TaskStoreSnapshot(state_);
     });
 }

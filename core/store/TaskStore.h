@@ -83,8 +83,9 @@ public:
     // or saved. Never fails.
     TaskStoreSnapshot snapshot();
 
-    // Runs `body` on a copy of the stored document as one transaction and
-    // returns the saved snapshot (revision expectedRevision + 1). Errors of
+    // Runs `body` on the stored document as one transaction and returns the
+    // saved snapshot (revision expectedRevision + 1). `body` works on a copy,
+    // or on the loaded document itself when no snapshot of it is out. Errors of
     // `body`, of validation and of the store pass through unchanged; on any
     // failure the file is left as it was and the cache holds the document as
     // loaded. A stored revision that cannot be raised fails with
@@ -95,6 +96,9 @@ public:
                                const Body& body);
 
 private:
+    // After a transaction that changed the loaded document itself failed.
+    void reloadAfterFailedChange();
+
     LocalStore store_;
     // The last document read or saved, shared with the local store's memory
     // and with the snapshots handed out.

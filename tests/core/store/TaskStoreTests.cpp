@@ -201,6 +201,42 @@ TEST(TaskStoreTests, SnapshotsShareOneDocumentThatNoTransactionChanges) {
     EXPECT_EQ(store.snapshot().state, changed.state);
 }
 
+// With no snapshot out, a transaction changes the loaded document itself; when
+// it fails, the cache is read again from the file it left alone, and when even
+// that fails, the store starts over from the initial document.
+TEST(TaskStoreTests, AFailedChangeInPlaceTakesTheCacheBackToTheFile) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    const PersistedState stored = document(4, {"Write"});
+    local.save(stored);
+    TaskStore store(local);
+
+    const auto failing = [&](bool spoilTheFile) {
+        return [&, spoilTheFile](PersistedState& state) {
+            state.tasks.clear();
+            if (spoilTheFile) {
+                writeTextFile(local.url(), "garbage");
+            }
+            throw CallerError("no");
+        };
+    };
+    EXPECT_THROW(store.transact(4, MutationSource::app, "task.update", std::nullopt, Instant(5),
+                                failing(false)),
+                 CallerError);
+    writeTextFile(local.url(), "garbage");
+    EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(stored));
+
+    local.save(stored);
+    EXPECT_THROW(store.transact(4, MutationSource::app, "task.update", std::nullopt, Instant(5),
+                                failing(true)),
+                 CallerError);
+    EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(PersistedState::initial()));
+    EXPECT_EQ(readTextFile(local.url()), "garbage"); // and never written from it
+    EXPECT_THROW(
+        store.transact(0, MutationSource::app, "task.update", std::nullopt, Instant(5), unchanged),
+        LocalStoreError);
+}
+
 TEST(TaskStoreTests, SnapshotsKeepTheLastDocumentWhileTheFileIsUnreadable) {
     TemporaryDirectory dir;
     const LocalStore local(dir / "state.json");
