@@ -245,11 +245,19 @@ inline std::size_t Writer::separatorSize() const {
 inline char* Writer::newline(char* at) const {
     if (style_ == Style::pretty) {
         *at++ = '\n';
+        static constexpr std::string_view spaces = "                                ";
         const std::size_t indent = 2 * levels_.size();
+        if (indent <= spaces.size()) {
+            return copyBytes(at, spaces.substr(0, indent));
+        }
         std::memset(at, ' ', indent);
         at += indent;
     }
     return at;
+}
+
+inline std::size_t Writer::nextKeyStart() const {
+    return levels_.empty() ? 0 : levels_.back().keyStart + levels_.back().keySize;
 }
 
 inline char* Writer::separate(char* at) {
@@ -276,7 +284,8 @@ void Writer::key(std::string_view name) {
         throw std::logic_error("JSON writer: a key outside an object");
     }
     Level& level = levels_.back();
-    if (!level.empty && !sortsAfter(name, std::string_view(keys_).substr(level.keyStart))) {
+    if (!level.empty &&
+        !sortsAfter(name, std::string_view(keys_.data() + level.keyStart, level.keySize))) {
         throw std::logic_error("JSON writer: keys out of order: " + std::string(name));
     }
     const bool escapes = checkText(name);
@@ -286,8 +295,11 @@ void Writer::key(std::string_view name) {
         *at++ = ',';
     }
     level.empty = false;
-    keys_.resize(level.keyStart);
-    keys_.append(name);
+    if (keys_.size() < level.keyStart + name.size()) {
+        keys_.resize(2 * (level.keyStart + name.size()));
+    }
+    copyBytes(keys_.data() + level.keyStart, name);
+    level.keySize = name.size();
     at = newline(at);
     if (escapes) {
         commit(at);
@@ -307,7 +319,7 @@ void Writer::beginObject() {
     char* at = separate(reserve(separatorSize() + 1));
     *at++ = '{';
     commit(at);
-    levels_.push_back({true, true, keys_.size()});
+    levels_.push_back({true, true, nextKeyStart(), 0});
     handOver();
 }
 
@@ -317,7 +329,6 @@ void Writer::endObject() {
     }
     const Level level = levels_.back();
     levels_.pop_back();
-    keys_.resize(level.keyStart);
     char* at = reserve(separatorSize() + 1);
     if (!level.empty) {
         at = newline(at);
@@ -331,7 +342,7 @@ void Writer::beginArray() {
     char* at = separate(reserve(separatorSize() + 1));
     *at++ = '[';
     commit(at);
-    levels_.push_back({false, true, keys_.size()});
+    levels_.push_back({false, true, nextKeyStart(), 0});
     handOver();
 }
 

@@ -74,6 +74,7 @@ private:
         bool isObject;
         bool empty;
         std::size_t keyStart; // where this level's last key starts in keys_
+        std::size_t keySize;  // and its size; 0 before the first key
     };
 
     // Text goes into the buffer in three steps: reserve room for at most so
@@ -86,6 +87,8 @@ private:
     // comma, a line break and indentation); returns where the value starts.
     char* separate(char* at);
     char* newline(char* at) const;
+    // Where the keys of a level opened now go in keys_.
+    std::size_t nextKeyStart() const;
     void putQuoted(std::string_view text); // the text must be valid UTF-8
     void put(std::string_view text);
     void flush();
@@ -105,7 +108,9 @@ private:
     Instants instants_;
     Integers integers_ = Integers::exact;
     std::vector<Level> levels_;
-    std::string keys_; // the last key of each open object, outermost first
+    // The last key of each open object, outermost first, where the levels say;
+    // its size only grows, so that storing a key is a plain copy.
+    std::string keys_;
     bool afterKey_ = false;
 };
 
