@@ -120,7 +120,14 @@ void AppModel::publish(T& field, T value, void (AppModel::*signal)()) {
 }
 
 void AppModel::setTaskSnapshot(TaskStoreSnapshot value) {
+    std::shared_ptr<const PersistedState> previous = taskSnapshot_.state;
     publish(taskSnapshot_, std::move(value), &AppModel::taskSnapshotChanged);
+    if (core_ && previous != taskSnapshot_.state) {
+        // A replaced document is freed where documents are made: the GUI
+        // thread is spared the work, and the core thread's allocator gets its
+        // memory back for the next read instead of faulting in fresh pages.
+        core_->run([document = std::move(previous)]() mutable { document.reset(); });
+    }
 }
 void AppModel::setDestination(std::optional<Destination> value) {
     publish(destination_, value, &AppModel::destinationChanged);
