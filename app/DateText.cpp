@@ -74,8 +74,13 @@ std::string DateText::weekdayAndDay(Instant instant) const {
 }
 
 std::string DateText::format(Instant instant, std::string_view skeleton) const {
-    const auto format = makeFormat(localeName_, timeZoneID_, skeleton);
-    return write(format.get(), instant);
+    auto found = bySkeleton_.find(skeleton);
+    if (found == bySkeleton_.end()) {
+        found = bySkeleton_
+                    .emplace(std::string(skeleton), makeFormat(localeName_, timeZoneID_, skeleton))
+                    .first;
+    }
+    return write(found->second.get(), instant);
 }
 
 } // namespace kestrelane

@@ -3,6 +3,7 @@
 #include "support/Calendar.h"
 #include "support/Instant.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,13 +29,16 @@ public:
     std::string weekdayAndDay(Instant instant) const;
 
     // `instant` formatted with an ICU skeleton of named fields ("EEEEMMMMd",
-    // "MMMd"); the empty text for an instant that cannot be written.
+    // "MMMd"); the empty text for an instant that cannot be written. Each
+    // skeleton's pattern is worked out once per value and kept: a view that
+    // holds its DateText formats many days cheaply.
     std::string format(Instant instant, std::string_view skeleton) const;
 
 private:
     std::string localeName_;
     std::string timeZoneID_;
     std::unique_ptr<icu::DateFormat> weekdayAndDay_;
+    mutable std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> bySkeleton_;
 };
 
 } // namespace kestrelane

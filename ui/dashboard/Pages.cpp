@@ -1,5 +1,7 @@
 #include "Pages.h"
 
+#include "planner/ReviewView.h"
+#include "planner/WeekView.h"
 #include "toolkit/Label.h"
 #include "toolkit/PageFrame.h"
 
@@ -62,10 +64,10 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
         return makePlaceholderPage(destination, parent);
 
     case Destination::week:
-        return makePlaceholderPage(destination, parent);
+        return new WeekView(model, parent);
 
     case Destination::review:
-        return makePlaceholderPage(destination, parent);
+        return new ReviewView(model, parent);
 
     case Destination::blocking:
         return makePlaceholderPage(destination, parent);

@@ -1,0 +1,207 @@
+#include "WeekView.h"
+
+#include "AppModel.h"
+#include "WeekColumn.h"
+#include "planning/PlannerEngine.h"
+#include "support/CheckedMath.h"
+#include "toolkit/ClampedLabel.h"
+#include "toolkit/Label.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr int sideMargin = 26;
+
+bool isOpen(const FocusTask& task) {
+    return task.status != TaskStatus::completed && task.status != TaskStatus::archived;
+}
+
+} // namespace
+
+WeekView::WeekView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), metrics_(WeekTaskCard::Metrics::measure(model)) {
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(18);
+    page->addWidget(buildHeader());
+
+    row_ = new QWidget;
+    auto* columns = new QHBoxLayout(row_);
+    columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
+    columns->setSpacing(12);
+    unscheduled_ = new WeekColumn(model_, metrics_, std::nullopt);
+    connect(unscheduled_, &WeekColumn::placementChanged, this, &WeekView::placeCards);
+    columns->addWidget(unscheduled_, 0, Qt::AlignTop);
+    columns->addStretch(1);
+
+    area_ = new QScrollArea;
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setWidget(row_);
+    area_->viewport()->setAutoFillBackground(false);
+    row_->setAutoFillBackground(false);
+    area_->viewport()->installEventFilter(this);
+    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &WeekView::placeCards);
+    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WeekView::placeCards);
+    page->addWidget(area_, 1);
+
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+QWidget* WeekView::buildHeader() {
+    auto* header = new QWidget;
+    auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(4);
+    auto* eyebrow = new Label(QStringLiteral("WEEK PLAN"), TextStyle::caption, Tone::secondary);
+    eyebrow->setTextStyle(TextStyle::caption, QFont::Bold);
+    auto* title = new Label(QStringLiteral("Arrange a realistic week"), TextStyle::largeTitle);
+    title->setTextStyle(TextStyle::largeTitle, QFont::Bold);
+    titles->addWidget(eyebrow);
+    titles->addWidget(title);
+
+    todayButton_ = new QPushButton(QStringLiteral("Today"));
+    connect(todayButton_, &QPushButton::clicked, this, [this] {
+        // The system clock at the click, not the model's last heartbeat.
+        if (const auto today = LocalDay::containing(model_.currentInstant(), model_.calendar())) {
+            model_.setSelectedDay(*today);
+        }
+    });
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(sideMargin, 24, sideMargin, 0);
+    row->addLayout(titles);
+    row->addStretch(1);
+    row->addWidget(todayButton_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void WeekView::syncDays(const std::vector<LocalDay>& days) {
+    if (days == days_) {
+        return;
+    }
+    auto* columns = static_cast<QHBoxLayout*>(row_->layout());
+    while (dayColumns_.size() > days.size()) {
+        // Only when the calendar cannot place a day of the week.
+        WeekColumn* gone = dayColumns_.back();
+        dayColumns_.pop_back();
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (dayColumns_.size() < days.size()) {
+        auto* column = new WeekColumn(model_, metrics_, days[dayColumns_.size()]);
+        connect(column, &WeekColumn::placementChanged, this, &WeekView::placeCards);
+        columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
+        dayColumns_.push_back(column);
+    }
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        dayColumns_[i]->setDay(days[i], qtext(model_.dayLabel(days[i])));
+    }
+    days_ = days;
+}
+
+int WeekView::titleLines(const FocusTask& task) {
+    auto [entry, added] = titleLines_.try_emplace(task.id);
+    if (added || entry->second.title != task.title) {
+        entry->second.title = task.title;
+        entry->second.lines =
+            ClampedLabel::lineCount(qtext(task.title), metrics_.titleFont, WeekColumn::titleWidth,
+                                    WeekTaskCard::titleLines);
+    }
+    return entry->second.lines;
+}
+
+void WeekView::refresh() {
+    syncDays(model_.weekDays());
+
+    // One pass over the tasks sorts them into the columns.
+    std::vector<std::vector<const FocusTask*>> perDay(days_.size());
+    std::vector<std::int64_t> minutes(days_.size(), 0);
+    std::vector<const FocusTask*> unscheduled;
+    const auto [first, last] = std::minmax_element(days_.begin(), days_.end());
+    for (const FocusTask& task : model_.tasks()) {
+        if (task.status == TaskStatus::archived) {
+            continue;
+        }
+        if (!task.plannedDay) {
+            unscheduled.push_back(&task);
+            continue;
+        }
+        const LocalDay& day = *task.plannedDay;
+        if (days_.empty() || day < *first || *last < day) {
+            continue;
+        }
+        const auto at = std::find(days_.begin(), days_.end(), day);
+        if (at == days_.end()) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(at - days_.begin());
+        perDay[index].push_back(&task);
+        if (isOpen(task)) {
+            minutes[index] = saturatingAdd(minutes[index], task.estimatedMinutes.value_or(0));
+        }
+    }
+
+    const auto entriesOf = [this](const std::vector<const FocusTask*>& tasks) {
+        std::vector<WeekColumn::Entry> entries;
+        entries.reserve(tasks.size());
+        for (const FocusTask* task : tasks) {
+            entries.push_back({task, titleLines(*task)});
+        }
+        return entries;
+    };
+    const std::int64_t capacity = model_.taskSnapshot().state.preferences.dailyCapacityMinutes;
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        std::stable_sort(perDay[i].begin(), perDay[i].end(),
+                         [](const FocusTask* a, const FocusTask* b) {
+                             return PlannerEngine::precedesInQueue(*a, *b);
+                         });
+        dayColumns_[i]->setWorkload(minutes[i], minutes[i] > capacity);
+        dayColumns_[i]->setEntries(entriesOf(perDay[i]));
+    }
+    unscheduled_->setEntries(entriesOf(unscheduled));
+    placeCards();
+}
+
+void WeekView::placeCards() {
+    if (!coalescer_) {
+        return; // still being built
+    }
+    // The columns read the model's tasks: after a publication they must be
+    // refreshed before they make cards.
+    if (coalescer_->isPending()) {
+        coalescer_->flush();
+        return;
+    }
+    QWidget* viewport = area_->viewport();
+    const QRect onScreen = viewport->rect();
+    const auto place = [&](WeekColumn* column) {
+        column->setVisibleRect(
+            QRect(column->mapFrom(viewport, onScreen.topLeft()), onScreen.size()));
+    };
+    for (WeekColumn* column : dayColumns_) {
+        place(column);
+    }
+    place(unscheduled_);
+}
+
+bool WeekView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::Resize) {
+        placeCards();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kestrelane
