@@ -6,6 +6,7 @@
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/Symbols.h"
 #include "toolkit/Tone.h"
 
 #include <QAccessibleWidget>
@@ -48,6 +49,56 @@ public:
     }
 };
 
+// The "Move" pull-down: its title and a chevron on a faint rounded fill,
+// drawn here rather than by the style so that it reads as part of the card.
+class MoveButton final : public QToolButton {
+public:
+    MoveButton() {
+        setText(QStringLiteral("Move"));
+        setFont(textStyleFont(TextStyle::caption));
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+        setPopupMode(QToolButton::InstantPopup);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {horizontalPadding + metrics.horizontalAdvance(text()) + gap + chevron() +
+                    horizontalPadding,
+                metrics.height() + 2 * verticalPadding};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = palette().color(QPalette::WindowText);
+        const double fill = isDown() || menu()->isVisible() ? 0.16 : underMouse() ? 0.11 : 0.07;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        painter.fillPath(shape, withOpacity(ink, fill));
+        if (hasFocus()) {
+            painter.setPen(QPen(toneColor(Tone::accent, palette()), 1.5));
+            painter.drawPath(shape);
+        }
+        painter.setPen(ink);
+        painter.setFont(font());
+        const QRect textArea = rect().adjusted(horizontalPadding, 0, 0, 0);
+        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int size = chevron();
+        const QRect arrow(width() - horizontalPadding - size, (height() - size) / 2, size, size);
+        painter.drawPixmap(
+            arrow, symbolPixmap("chevron.down", size, withOpacity(ink, 0.7), devicePixelRatioF()));
+    }
+
+private:
+    static constexpr int horizontalPadding = 8;
+    static constexpr int verticalPadding = 3;
+    static constexpr int gap = 4;
+    int chevron() const { return std::max(8, QFontMetrics(font()).ascent() - 2); }
+};
+
 QAccessibleInterface* accessibleCard(const QString& className, QObject* object) {
     if (object && object->isWidgetType() &&
         className == QLatin1String(WeekTaskCard::staticMetaObject.className())) {
@@ -79,7 +130,7 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
     : QFrame(parent), model_(model), metrics_(metrics),
       title_(new ClampedLabel(QString(), TextStyle::subheadline, titleLines)),
       detailRow_(new QWidget), badge_(new PriorityBadge(TaskPriority::normal)),
-      minutes_(new Label(QString(), TextStyle::caption)), moveButton_(new QToolButton),
+      minutes_(new Label(QString(), TextStyle::caption)), moveButton_(new MoveButton),
       moveMenu_(new QMenu(this)) {
     QAccessible::installFactory(accessibleCard);
     setFocusPolicy(Qt::TabFocus);
@@ -94,10 +145,6 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
 
     moveMenu_->setFont(textStyleFont(TextStyle::caption));
     connect(moveMenu_, &QMenu::aboutToShow, this, &WeekTaskCard::populateMoveMenu);
-    moveButton_->setText(QStringLiteral("Move"));
-    moveButton_->setFont(textStyleFont(TextStyle::caption));
-    moveButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    moveButton_->setPopupMode(QToolButton::InstantPopup);
     moveButton_->setMenu(moveMenu_);
 
     auto* stack = new QVBoxLayout(this);

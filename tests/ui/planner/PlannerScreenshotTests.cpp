@@ -4,11 +4,14 @@
 
 #include "PlannerTesting.h"
 #include "dashboard/DashboardView.h"
+#include "planner/WeekView.h"
 #include "toolkit/Label.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace kestrelane {
 namespace {

@@ -26,6 +26,13 @@ std::unique_ptr<AppModel> recoveredModel(ViewFixture& fixture, PersistedState st
     return model;
 }
 
+void finishActions(AppModel& model) {
+    // Queued behind every job asked for so far, so its end comes after theirs.
+    settle();
+    await(model.refreshTasks());
+    settle();
+}
+
 bool dropText(QWidget& target, const QString& text) {
     QMimeData data;
     data.setText(text);

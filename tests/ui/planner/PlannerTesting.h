@@ -23,6 +23,12 @@ FocusTask plannedTask(std::string title, std::optional<LocalDay> day,
 // A model over `state`, recovered (its tasks published).
 std::unique_ptr<AppModel> recoveredModel(ViewFixture& fixture, PersistedState state);
 
+// Lets the model finish the actions the widgets started and did not wait
+// for (their last steps run on the core thread and then here): a model
+// destroyed while a continuation of its is still queued trips Qt's
+// assertion on the continuation's vanished context.
+void finishActions(AppModel& model);
+
 // Drags one plain-text item onto `target` and drops it; true when the drop
 // was taken (by `target` or the ancestor that takes drops for it).
 bool dropText(QWidget& target, const QString& text);

@@ -62,6 +62,7 @@ struct ReviewPage {
         view->show();
         settle();
     }
+    ~ReviewPage() { testing::finishActions(*model); }
 
     QStringList values() const {
         QStringList texts;

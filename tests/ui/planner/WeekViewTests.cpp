@@ -38,6 +38,7 @@ struct WeekPage {
         view->show();
         settle();
     }
+    ~WeekPage() { testing::finishActions(*model); }
 
     WeekColumn& day(int index) const { return *view->dayColumns().at(static_cast<size_t>(index)); }
     WeekColumn& unscheduled() const { return *view->unscheduledColumn(); }
