@@ -1,26 +1,25 @@
-// The Week and Review pages over a state file of 10,000 tasks: the GUI
-// thread's time to switch to each page (build, lay out, paint) and to follow
-// one heartbeat on it (the model publishing the reloaded tasks, the page's
-// update, the repaint). The target is 16 ms for each.
+// The Week and Review pages over a state file of 10,000 tasks, in the app's
+// window content (DashboardView): the GUI thread's time to switch to each
+// page (build, lay out, paint) and to follow one heartbeat on it (the model
+// publishing the reloaded tasks, the page's update, the repaint). The target
+// is 16 ms of GUI-thread time per turn of the event loop.
 //
 //   kestrelane_planner_pages_benchmark [TASKS] [ROUNDS]
 //
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Time is the GUI
-// thread's CPU time (the core thread's reading of the file is not counted),
-// with the wall-clock time beside it.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Times are the GUI
+// thread's CPU time (the core thread's reading of the file is not counted).
 
 #include "AppModel.h"
 #include "StateGenerator.h"
-#include "dashboard/Pages.h"
+#include "dashboard/DashboardView.h"
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,8 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The generated history ends at this moment; the pages show the week three
-// days before it, which holds about fifty planned tasks.
+// days before it.
 constexpr double generatedEnd = 790'000'000.0;
+// Turns of the event loop watched after a switch: a page may finish a long
+// list over a few of them.
+constexpr int turnsWatched = 30;
 
 // Copies the hosts text as the administrator-approved helper would, into the
 // benchmark's own temporary hosts file.
@@ -68,12 +70,6 @@ double threadMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-double wallMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // Sleeps in the event loop (no busy waiting) until `future` finishes.
 void await(QFuture<void> future) {
     QFutureWatcher<void> watcher;
@@ -85,31 +81,15 @@ void await(QFuture<void> future) {
     }
 }
 
-// Runs everything already posted: coalesced refreshes, layout, paint.
-void drain() {
-    for (int i = 0; i < 4; ++i) {
+// The GUI thread's time in each of the next turns of the event loop.
+std::vector<double> turns(int count) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const double start = threadMilliseconds();
         QApplication::processEvents();
+        times.push_back(threadMilliseconds() - start);
     }
-}
-
-struct Timing {
-    std::vector<double> cpu;
-    std::vector<double> wall;
-};
-
-// Times `step` `rounds` times, each after an untimed `prepare`.
-template <class Prepare, class Step>
-Timing measure(int rounds, Prepare prepare, Step step) {
-    Timing timing;
-    for (int i = 0; i < rounds; ++i) {
-        prepare();
-        const double cpu = threadMilliseconds();
-        const double wall = wallMilliseconds();
-        step();
-        timing.cpu.push_back(threadMilliseconds() - cpu);
-        timing.wall.push_back(wallMilliseconds() - wall);
-    }
-    return timing;
+    return times;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -118,11 +98,10 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-void report(const char* name, const Timing& timing) {
-    std::printf("%-28s cpu median %6.2f  p90 %6.2f  max %6.2f   wall median %6.2f  max %6.2f ms\n",
-                name, percentile(timing.cpu, 0.5), percentile(timing.cpu, 0.9),
-                percentile(timing.cpu, 1.0), percentile(timing.wall, 0.5),
-                percentile(timing.wall, 1.0));
+void report(const char* name, const std::vector<double>& times) {
+    std::printf("%-34s min %6.2f  median %6.2f  p90 %6.2f  max %6.2f ms\n", name,
+                percentile(times, 0), percentile(times, 0.5), percentile(times, 0.9),
+                percentile(times, 1.0));
 }
 
 int run(int argc, char** argv) {
@@ -156,48 +135,61 @@ int run(int argc, char** argv) {
     const Instant shown(generatedEnd - 3 * 86400.0);
     environment.clock = [shown] { return shown; };
     auto model = AppModel::compose(std::move(environment));
-    await(model->recover());
 
     NoPanels panels;
     ViewContext context{panels};
-    QWidget window;
-    auto* detail = new QVBoxLayout(&window);
-    detail->setContentsMargins(0, 0, 0, 0);
-    window.resize(1040 - 212, 780);
-    window.show();
-    drain();
+    {
+        // The window's own loop beats once an hour: the benchmark drives the
+        // heartbeats itself.
+        DashboardView window(*model, context, LoopOptions{.interval = std::chrono::hours(1)});
+        window.resize(1040, 780);
+        window.show();
+        await(model->recover());
+        turns(turnsWatched);
 
-    std::printf("%zu tasks, %zu proposals; week of the shown day: %zu tasks in its queue\n",
-                model->tasks().size(), model->taskSnapshot().state.proposals.size(),
-                model->selectedDayTasks().size());
-
-    QWidget* page = nullptr;
-    const auto show = [&](Destination destination) {
-        if (page) {
-            detail->removeWidget(page);
-            delete page;
+        std::size_t unscheduled = 0;
+        for (const FocusTask& task : model->tasks()) {
+            unscheduled += !task.plannedDay && task.status != TaskStatus::archived;
         }
-        page = makePage(destination, *model, context, nullptr);
-        detail->addWidget(page);
-        drain();
-    };
+        std::size_t pending = model->pendingProposals().size();
+        std::printf("%zu tasks (%zu unscheduled), %zu pending proposals, %zu completed in the "
+                    "reviewed week\n",
+                    model->tasks().size(), unscheduled, pending,
+                    model->weeklyReview().completedTaskIDs.size());
 
-    for (const Destination destination : {Destination::week, Destination::review}) {
-        const std::string name(destination.rawValue());
-        // Warm the caches of fonts and styles once, as the running app has.
-        show(destination);
-        show(Destination::today);
-        report((name + ": switch to").c_str(),
-               measure(
-                   rounds, [&] { show(Destination::today); }, [&] { show(destination); }));
-        report((name + ": heartbeat").c_str(), measure(
-                                                   rounds, [] {},
-                                                   [&] {
-                                                       await(model->heartbeat());
-                                                       drain();
-                                                   }));
+        for (const Destination destination : {Destination::week, Destination::review}) {
+            const std::string name(destination.rawValue());
+            std::vector<double> first;
+            std::vector<double> later;
+            for (int round = 0; round <= rounds; ++round) {
+                model->setDestination(Destination::today);
+                turns(turnsWatched);
+                model->setDestination(destination);
+                const std::vector<double> times = turns(turnsWatched);
+                if (round == 0) {
+                    continue; // fonts and styles warmed, as in the running app
+                }
+                first.push_back(times.front());
+                later.push_back(*std::max_element(times.begin() + 1, times.end()));
+            }
+            report((name + ": switch, first turn").c_str(), first);
+            report((name + ": switch, longest later turn").c_str(), later);
+
+            std::vector<double> beats;
+            for (int round = 0; round <= rounds; ++round) {
+                const double start = threadMilliseconds();
+                await(model->heartbeat());
+                const std::vector<double> after = turns(4);
+                if (round > 0) {
+                    beats.push_back(threadMilliseconds() - start);
+                }
+                (void)after;
+            }
+            report((name + ": heartbeat").c_str(), beats);
+        }
+        model->setDestination(Destination::today);
+        turns(turnsWatched);
     }
-    delete page;
     model.reset();
     fs::remove_all(folder);
     return 0;

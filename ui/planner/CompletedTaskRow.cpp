@@ -1,5 +1,6 @@
 #include "CompletedTaskRow.h"
 
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 
@@ -9,9 +10,8 @@
 namespace kestrelane {
 
 CompletedTaskRow::CompletedTaskRow(QWidget* parent)
-    : QWidget(parent), title_(new Label(QString(), TextStyle::body)),
+    : QWidget(parent), title_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       elapsed_(new Label(QString(), TextStyle::caption, Tone::secondary)) {
-    title_->setWrapping(true);
     // Digits of equal width, so that the times line up down the list.
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFont caption = textStyleFont(TextStyle::caption);

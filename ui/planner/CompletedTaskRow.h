@@ -4,6 +4,7 @@
 
 namespace kestrelane {
 
+class ClampedLabel;
 class Label;
 
 // A task completed in the reviewed week: a green check, its title and its
@@ -16,11 +17,11 @@ public:
 
     void setTask(const QString& title, const QString& elapsed);
 
-    Label* title() const { return title_; }
+    ClampedLabel* title() const { return title_; }
     Label* elapsed() const { return elapsed_; }
 
 private:
-    Label* title_;
+    ClampedLabel* title_;
     Label* elapsed_;
 };
 

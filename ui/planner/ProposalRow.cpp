@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "ProminentButton.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Tone.h"
@@ -10,21 +11,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
 ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
-    : QFrame(parent), model_(model), reason_(new Label(QString(), TextStyle::body)),
-      taskTitle_(new Label(QString(), TextStyle::caption)),
-      change_(new Label(QString(), TextStyle::caption, Tone::secondary)),
+    : QFrame(parent), model_(model),
+      reason_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
+      taskTitle_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
+      change_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
       dismiss_(new QPushButton(QStringLiteral("Dismiss"))),
       approve_(new ProminentButton(QStringLiteral("Approve"))) {
-    reason_->setWrapping(true);
-    taskTitle_->setWrapping(true);
-    change_->setWrapping(true);
+    change_->setTone(Tone::secondary);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(3);
+    texts->setSpacing(textSpacing);
     texts->addWidget(reason_);
     texts->addWidget(taskTitle_);
     texts->addWidget(change_);
@@ -32,8 +33,9 @@ ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
     const int symbolSize = QFontMetrics(reason_->font()).ascent() + 2;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(10);
-    row->addWidget(new SymbolImage("sparkles", symbolSize, Tone::accent), 0, Qt::AlignVCenter);
+    row->setSpacing(spacing);
+    symbol_ = new SymbolImage("sparkles", symbolSize, Tone::accent);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     row->addWidget(approve_, 0, Qt::AlignVCenter);
@@ -48,6 +50,32 @@ void ProposalRow::setProposal(const PlanningProposal& proposal, const QString& t
     reason_->setText(qtext(proposal.reason));
     taskTitle_->setText(taskTitle);
     change_->setText(change);
+}
+
+int ProposalRow::heightFor(const Texts& texts, int width) const {
+    const int textWidth =
+        std::max(1, width - 2 * padding - symbol_->width() - dismiss_->sizeHint().width() -
+                        approve_->sizeHint().width() - 3 * spacing);
+    const std::array<std::pair<const ClampedLabel*, const QString*>, 3> parts{
+        {{reason_, &texts.reason}, {taskTitle_, &texts.taskTitle}, {change_, &texts.change}}};
+    int height = 2 * textSpacing;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto [label, text] = parts[i];
+        int& advance = texts.advances[i];
+        if (advance == -2) {
+            const bool breaks =
+                text->contains(QLatin1Char('\n')) || text->contains(QLatin1Char('\r'));
+            advance = breaks ? -1 : label->fontMetrics().horizontalAdvance(*text);
+        }
+        const int lines = advance >= 0 && advance <= textWidth
+                              ? 1
+                              : ClampedLabel::laidOutLineCount(*text, label->font(), textWidth,
+                                                               label->maximumLines());
+        height += lines * label->fontMetrics().lineSpacing();
+    }
+    const int content = std::max(
+        {height, symbol_->height(), dismiss_->sizeHint().height(), approve_->sizeHint().height()});
+    return 2 * padding + content;
 }
 
 void ProposalRow::paintEvent(QPaintEvent*) {

@@ -3,13 +3,15 @@
 #include "model/PlanningProposal.h"
 
 #include <QFrame>
+#include <QString>
+#include <array>
 
 class QPushButton;
 
 namespace kestrelane {
 
 class AppModel;
-class Label;
+class ClampedLabel;
 
 // A pending recommendation on the Review page: its reason, the task's title
 // and the change ("Unscheduled → Dec 15"), with "Dismiss" and "Approve". The
@@ -27,9 +29,23 @@ public:
                      const QString& change);
     const PlanningProposal& proposal() const { return proposal_; }
 
-    Label* reason() const { return reason_; }
-    Label* taskTitle() const { return taskTitle_; }
-    Label* change() const { return change_; }
+    // What a row shows, with the one-line widths of its texts once known.
+    struct Texts {
+        QString reason;
+        QString taskTitle;
+        QString change;
+        // -2: not measured yet; -1: holds line breaks.
+        mutable std::array<int, 3> advances{-2, -2, -2};
+    };
+
+    // The height this row takes at `width` for `texts`, as its layout would
+    // give it, worked out from the fonts and the buttons' sizes alone: cheap
+    // enough for a list of hundreds, asked at several widths.
+    int heightFor(const Texts& texts, int width) const;
+
+    ClampedLabel* reason() const { return reason_; }
+    ClampedLabel* taskTitle() const { return taskTitle_; }
+    ClampedLabel* change() const { return change_; }
     QPushButton* dismissButton() const { return dismiss_; }
     QPushButton* approveButton() const { return approve_; }
 
@@ -37,11 +53,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int spacing = 10;
+    static constexpr int textSpacing = 3;
+
     AppModel& model_;
     PlanningProposal proposal_;
-    Label* reason_;
-    Label* taskTitle_;
-    Label* change_;
+    QWidget* symbol_;
+    ClampedLabel* reason_;
+    ClampedLabel* taskTitle_;
+    ClampedLabel* change_;
     QPushButton* dismiss_;
     QPushButton* approve_;
 };

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <unordered_map>
 
 namespace kestrelane {
@@ -133,8 +134,12 @@ QWidget* ReviewView::buildRecommendations() {
         TextStyle::body, Tone::secondary);
     recommendationsText_->setWrapping(true);
     stack->addWidget(recommendationsText_);
-    // The proposal rows go here, between the text and the "all" buttons.
-    proposalRows_ = KeyedRows<ProposalRow>(stack, stack->count());
+    proposalRows_ = new VirtualRows([this] { return new ProposalRow(model_); }, 12);
+    // Measures the rows of the list; never shown.
+    proposalProbe_ = new ProposalRow(model_, proposalRows_);
+    proposalProbe_->hide();
+    proposalProbe_->ensurePolished();
+    stack->addWidget(proposalRows_);
 
     allButtons_ = new QWidget;
     auto* all = new QHBoxLayout(allButtons_);
@@ -158,7 +163,8 @@ QWidget* ReviewView::buildCompleted() {
                                TextStyle::body, Tone::secondary);
     completedText_->setWrapping(true);
     stack->addWidget(completedText_);
-    completedRows_ = KeyedRows<CompletedTaskRow>(stack, stack->count());
+    completedRows_ = new VirtualRows([] { return new CompletedTaskRow; }, 10);
+    stack->addWidget(completedRows_);
     return card;
 }
 
@@ -218,42 +224,73 @@ void ReviewView::refresh() {
     }
     const auto taskOf = [&](const Uuid& id) { return named.at(id); };
 
-    std::vector<Uuid> proposalIDs;
-    proposalIDs.reserve(proposals.size());
-    for (const PlanningProposal& proposal : proposals) {
-        proposalIDs.push_back(proposal.id);
-    }
+    // The rows keep copies of what they show: they are made and filled
+    // later too, as the page scrolls.
+    struct ProposalTexts {
+        PlanningProposal proposal;
+        ProposalRow::Texts texts;
+    };
+    auto proposalTexts = std::make_shared<std::vector<ProposalTexts>>();
+    std::vector<VirtualRows::Row> proposalKeys;
     const auto side = [this](const std::optional<LocalDay>& day) {
         return day ? dayText(*day) : QStringLiteral("Unscheduled");
     };
-    proposalRows_.update(
-        proposalIDs, [this] { return new ProposalRow(model_); },
-        [&](ProposalRow& row, std::size_t index) {
-            const PlanningProposal& proposal = proposals[index];
-            const FocusTask* task = taskOf(proposal.taskID);
-            row.setProposal(proposal, task ? qtext(task->title) : QStringLiteral("Task"),
-                            side(proposal.originalPlannedDay) + QStringLiteral(" \u2192 ") +
-                                side(proposal.suggestedPlannedDay));
+    for (const PlanningProposal& proposal : proposals) {
+        const FocusTask* task = taskOf(proposal.taskID);
+        ProposalTexts row{proposal,
+                          {qtext(proposal.reason),
+                           task ? qtext(task->title) : QStringLiteral("Task"),
+                           side(proposal.originalPlannedDay) + QStringLiteral(" \u2192 ") +
+                               side(proposal.suggestedPlannedDay)}};
+        proposalKeys.push_back(
+            {proposal.id, qHashMulti(0, row.texts.reason, row.texts.taskTitle, row.texts.change)});
+        proposalTexts->push_back(std::move(row));
+    }
+    proposalRows_->setRows(
+        std::move(proposalKeys),
+        [proposalTexts](QWidget& row, std::size_t i) {
+            const ProposalTexts& shown = (*proposalTexts)[i];
+            static_cast<ProposalRow&>(row).setProposal(shown.proposal, shown.texts.taskTitle,
+                                                       shown.texts.change);
+        },
+        [this, proposalTexts](std::size_t i, int width) {
+            return proposalProbe_->heightFor((*proposalTexts)[i].texts, width);
         });
     setShown(recommendationsText_, proposals.empty());
     setShown(allButtons_, !proposals.empty());
 
     // A completed id whose task is gone shows no row.
-    std::vector<Uuid> completedIDs;
-    std::vector<const FocusTask*> completed;
+    auto completedTexts = std::make_shared<std::vector<std::pair<QString, QString>>>();
+    std::vector<VirtualRows::Row> completedKeys;
     for (const Uuid& id : review.completedTaskIDs) {
         if (const FocusTask* task = taskOf(id)) {
-            completedIDs.push_back(id);
-            completed.push_back(task);
+            std::pair<QString, QString> texts{qtext(task->title), qtext(model_.elapsedText(*task))};
+            completedKeys.push_back({id, qHashMulti(0, texts.first, texts.second)});
+            completedTexts->push_back(std::move(texts));
         }
     }
-    completedRows_.update(
-        completedIDs, [] { return new CompletedTaskRow; },
-        [&](CompletedTaskRow& row, std::size_t index) {
-            row.setTask(qtext(completed[index]->title),
-                        qtext(model_.elapsedText(*completed[index])));
-        });
+    completedRows_->setRows(std::move(completedKeys),
+                            [completedTexts](QWidget& row, std::size_t i) {
+                                const auto& [title, elapsed] = (*completedTexts)[i];
+                                static_cast<CompletedTaskRow&>(row).setTask(title, elapsed);
+                            });
     setShown(completedText_, review.completedTaskIDs.empty());
+}
+
+std::vector<ProposalRow*> ReviewView::proposalRows() const {
+    std::vector<ProposalRow*> rows;
+    for (QWidget* row : proposalRows_->shownRows()) {
+        rows.push_back(static_cast<ProposalRow*>(row));
+    }
+    return rows;
+}
+
+std::vector<CompletedTaskRow*> ReviewView::completedRows() const {
+    std::vector<CompletedTaskRow*> rows;
+    for (QWidget* row : completedRows_->shownRows()) {
+        rows.push_back(static_cast<CompletedTaskRow*>(row));
+    }
+    return rows;
 }
 
 } // namespace kestrelane

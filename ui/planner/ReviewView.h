@@ -2,8 +2,8 @@
 
 #include "CompletedTaskRow.h"
 #include "DateText.h"
-#include "KeyedRows.h"
 #include "ProposalRow.h"
+#include "VirtualRows.h"
 #include "model/LocalDay.h"
 #include "toolkit/PageFrame.h"
 
@@ -51,12 +51,13 @@ public:
     WorkloadChart* chart() const { return chart_; }
     QPushButton* generateButton() const { return generate_; }
     Label* recommendationsText() const { return recommendationsText_; }
-    std::vector<ProposalRow*> proposalRows() const { return proposalRows_.rows(); }
+    // The rows made (those on screen and near it), in order.
+    std::vector<ProposalRow*> proposalRows() const;
     QWidget* allButtons() const { return allButtons_; }
     QPushButton* dismissAllButton() const { return dismissAll_; }
     QPushButton* approveAllButton() const { return approveAll_; }
     Label* completedText() const { return completedText_; }
-    std::vector<CompletedTaskRow*> completedRows() const { return completedRows_.rows(); }
+    std::vector<CompletedTaskRow*> completedRows() const;
 
     // "Dec 14": the abbreviated month and the day of the month in the user's
     // locale; the empty text for a day without a date.
@@ -86,8 +87,9 @@ private:
     QPushButton* dismissAll_ = nullptr;
     QPushButton* approveAll_ = nullptr;
     Label* completedText_ = nullptr;
-    KeyedRows<ProposalRow> proposalRows_{nullptr, 0};
-    KeyedRows<CompletedTaskRow> completedRows_{nullptr, 0};
+    VirtualRows* proposalRows_ = nullptr;
+    ProposalRow* proposalProbe_ = nullptr;
+    VirtualRows* completedRows_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "PlannerFormat.h"
+#include "RoundedFill.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
@@ -10,17 +11,17 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace kestrelane {
 
-WeekColumn::WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics,
+WeekColumn::WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, LineCounter lines,
                        std::optional<LocalDay> day, QWidget* parent)
-    : QWidget(parent), model_(model), metrics_(metrics), day_(day) {
+    : QWidget(parent), model_(model), metrics_(metrics), lines_(std::move(lines)), day_(day) {
     setAcceptDrops(true);
     setFixedWidth(columnWidth);
     head_ = day_ ? buildDayHead() : buildUnscheduledHead();
@@ -91,28 +92,55 @@ void WeekColumn::setWorkload(std::int64_t minutes, bool overloaded) {
     }
 }
 
-void WeekColumn::setEntries(const std::vector<Entry>& entries) {
-    const bool sameShape = entries.size() == placed_.size() &&
-                           std::equal(entries.begin(), entries.end(), placed_.begin(),
-                                      [](const Entry& e, const Placed& p) {
-                                          return e.task->id == p.id && e.lines == p.lines;
-                                      });
-    if (sameShape) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            placed_[i].task = entries[i].task;
-        }
-    } else {
-        placed_.clear();
-        placed_.reserve(entries.size());
-        int y = padding + head_->sizeHint().height() + spacing;
-        for (const Entry& entry : entries) {
-            const int height = metrics_.shapeHeight(entry.lines);
-            placed_.push_back({entry.task->id, entry.task, entry.lines, y, height});
-            y += height + spacing;
-        }
-        setFixedHeight(std::max(minimumColumnHeight, y + bottomRoom + padding));
+void WeekColumn::setTasks(const std::vector<const FocusTask*>& tasks) {
+    // As far down as before, so that the estimated height stays put.
+    const std::size_t wasMeasured = measured_;
+    placed_.clear();
+    placed_.reserve(tasks.size());
+    for (const FocusTask* task : tasks) {
+        placed_.push_back({task->id, task});
+    }
+    measured_ = 0;
+    measuredHeights_ = 0;
+    while (measured_ < std::min(wasMeasured, placed_.size())) {
+        measureThrough(nextTop());
     }
     placeCards();
+}
+
+int WeekColumn::nextTop() const {
+    if (measured_ == 0) {
+        return padding + head_->sizeHint().height() + spacing;
+    }
+    const Placed& last = placed_[measured_ - 1];
+    return last.top + last.height + spacing;
+}
+
+void WeekColumn::measureThrough(int y) {
+    int top = nextTop();
+    while (measured_ < placed_.size() && top <= y) {
+        Placed& placed = placed_[measured_];
+        placed.lines = lines_(*placed.task);
+        placed.top = top;
+        placed.height = metrics_.shapeHeight(placed.lines);
+        top += placed.height + spacing;
+        measuredHeights_ += placed.height;
+        ++measured_;
+    }
+}
+
+void WeekColumn::updateHeight() {
+    const auto rest = static_cast<std::int64_t>(placed_.size() - measured_);
+    const std::int64_t average = measured_ > 0
+                                     ? measuredHeights_ / static_cast<std::int64_t>(measured_)
+                                     : metrics_.shapeHeight(1);
+    const std::int64_t bottom = nextTop() + rest * (average + spacing) + bottomRoom + padding;
+    // Within what a widget may be (a column of hundreds of thousands of cards).
+    const int height =
+        static_cast<int>(std::clamp<std::int64_t>(bottom, minimumColumnHeight, QWIDGETSIZE_MAX));
+    if (height != this->height()) {
+        setFixedHeight(height);
+    }
 }
 
 void WeekColumn::setVisibleRect(const QRect& visible) {
@@ -154,7 +182,7 @@ WeekTaskCard* WeekColumn::takeCard(const Uuid& id) {
         return card;
     }
     auto* card = new WeekTaskCard(model_, metrics_, this);
-    connect(card, &WeekTaskCard::dragFinished, this, &WeekColumn::placementChanged);
+    connect(card, &WeekTaskCard::dragFinished, this, &WeekColumn::cardDragFinished);
     return card;
 }
 
@@ -165,14 +193,20 @@ void WeekColumn::placeCards() {
     spare_.insert(spare_.end(), idle, parked_.end());
     parked_.erase(idle, parked_.end());
 
-    const QRect wanted = visible_.adjusted(0, -overscan, 0, overscan).intersected(rect());
-    auto first = placed_.end();
-    auto last = placed_.end();
-    if (!wanted.isEmpty()) {
-        first = std::partition_point(placed_.begin(), placed_.end(), [&](const Placed& p) {
+    const bool onScreen = visible_.left() < width() && visible_.right() >= 0 && !visible_.isEmpty();
+    const QRect wanted = visible_.adjusted(0, -overscan, 0, overscan);
+    if (onScreen) {
+        measureThrough(wanted.bottom());
+    }
+    updateHeight();
+    const auto measuredEnd = placed_.begin() + static_cast<std::ptrdiff_t>(measured_);
+    auto first = measuredEnd;
+    auto last = measuredEnd;
+    if (onScreen) {
+        first = std::partition_point(placed_.begin(), measuredEnd, [&](const Placed& p) {
             return p.top + p.height <= wanted.top();
         });
-        last = std::partition_point(first, placed_.end(),
+        last = std::partition_point(first, measuredEnd,
                                     [&](const Placed& p) { return p.top <= wanted.bottom(); });
     }
 
@@ -185,6 +219,9 @@ void WeekColumn::placeCards() {
         if (card->geometry() != geometry) {
             card->setGeometry(geometry);
         }
+        // Laid out now rather than at the next turn, so that the card is
+        // painted once, complete.
+        card->layout()->activate();
         if (card->isHidden()) {
             card->show();
         }
@@ -197,9 +234,8 @@ void WeekColumn::placeCards() {
     shown_ = std::move(next);
 }
 
-void WeekColumn::paintEvent(QPaintEvent*) {
+void WeekColumn::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill;
     if (!day_) {
         fill = withOpacity(toneColor(Tone::primary, palette()), 0.025);
@@ -208,14 +244,13 @@ void WeekColumn::paintEvent(QPaintEvent*) {
     } else {
         fill = withOpacity(toneColor(Tone::primary, palette()), 0.035);
     }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(path, fill);
-}
-
-void WeekColumn::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    emit placementChanged();
+    // A column can be thousands of points tall: only the part being painted
+    // is filled, its rounded ends only where they show.
+    const QRect exposed = event->rect();
+    const int reach = 2 * static_cast<int>(radius);
+    const int top = exposed.top() > reach ? exposed.top() - reach : 0;
+    const int bottom = std::min(height(), exposed.bottom() + 1 + reach);
+    fillRoundedRect(painter, QRectF(0, top, width(), bottom - top), radius, fill);
 }
 
 bool WeekColumn::takeDrop(const QMimeData* mime) {

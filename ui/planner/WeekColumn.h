@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -28,7 +29,9 @@ class Label;
 //
 // A column may hold thousands of tasks, so it makes cards only for the part
 // of it on screen (and a margin) and reuses them as the page scrolls; cards
-// are keyed by task id and updated in place.
+// are keyed by task id and updated in place. Likewise it measures titles
+// only from the top down to the part on screen: below that, its height is
+// estimated from the cards measured.
 class WeekColumn : public QWidget {
     Q_OBJECT
 
@@ -45,17 +48,12 @@ public:
     // Cards are made this far above and below the part on screen.
     static constexpr int overscan = 300;
 
-    // A task of the column and the lines its title takes. The task lives in
-    // the model's current tasks: the column reads it only until the model
-    // publishes again.
-    struct Entry {
-        const FocusTask* task = nullptr;
-        int lines = 1;
-    };
+    // The lines a task's title takes on its card (1 or 2).
+    using LineCounter = std::function<int(const FocusTask&)>;
 
     // A day's column, or the unscheduled column when `day` is none.
-    WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, std::optional<LocalDay> day,
-               QWidget* parent = nullptr);
+    WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, LineCounter lines,
+               std::optional<LocalDay> day, QWidget* parent = nullptr);
 
     const std::optional<LocalDay>& day() const { return day_; }
     // A day column shows another day (the week changed).
@@ -65,8 +63,9 @@ public:
     void setWorkload(std::int64_t minutes, bool overloaded);
     bool isOverloaded() const { return overloaded_; }
 
-    // The column's tasks, in order.
-    void setEntries(const std::vector<Entry>& entries);
+    // The column's tasks, in order. They live in the model's current tasks:
+    // the column reads them only until the model publishes again.
+    void setTasks(const std::vector<const FocusTask*>& tasks);
     // The part of the column on screen, in its own coordinates: the cards
     // there are made or reused, the others put aside.
     void setVisibleRect(const QRect& visible);
@@ -87,13 +86,11 @@ public:
     QToolButton* openButton() const { return openButton_; }
 
 signals:
-    // The column moved within the page, or a drag of one of its cards ended:
-    // which cards are on screen may have changed.
-    void placementChanged();
+    // A drag of one of its cards ended: a card kept for it may go.
+    void cardDragFinished();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -102,18 +99,25 @@ private:
     struct Placed {
         Uuid id;
         const FocusTask* task = nullptr;
-        int lines = 1;
-        int top = 0;
-        int height = 0;
+        int top = 0;    // once measured
+        int height = 0; // of the card's shape, once measured
+        int lines = 0;
     };
 
     QWidget* buildDayHead();
     QWidget* buildUnscheduledHead();
+    // Measures the cards from the top until one starts below `y`.
+    void measureThrough(int y);
+    // The top of the first card not measured yet.
+    int nextTop() const;
+    // Measured cards, then the rest at the measured cards' average.
+    void updateHeight();
     void placeCards();
     WeekTaskCard* takeCard(const Uuid& id);
 
     AppModel& model_;
     WeekTaskCard::Metrics metrics_;
+    LineCounter lines_;
     std::optional<LocalDay> day_;
     bool overloaded_ = false;
     QWidget* head_ = nullptr;
@@ -122,6 +126,9 @@ private:
     QToolButton* openButton_ = nullptr;
 
     std::vector<Placed> placed_;
+    // How many cards, from the top, are measured.
+    std::size_t measured_ = 0;
+    std::int64_t measuredHeights_ = 0;
     QRect visible_;
     std::unordered_map<Uuid, WeekTaskCard*> shown_;
     // Cards gone from the screen while dragged or showing their menu.

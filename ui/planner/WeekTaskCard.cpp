@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "PlannerFormat.h"
 #include "PriorityBadge.h"
+#include "RoundedFill.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kestrelane {
 
@@ -51,14 +53,27 @@ public:
 
 // The "Move" pull-down: its title and a chevron on a faint rounded fill,
 // drawn here rather than by the style so that it reads as part of the card.
+// Its menu is made when first wanted: most cards are never moved this way.
 class MoveButton final : public QToolButton {
 public:
-    MoveButton() {
+    explicit MoveButton(std::function<QMenu*()> makeMenu) : makeMenu_(std::move(makeMenu)) {
         setText(QStringLiteral("Move"));
         setFont(textStyleFont(TextStyle::caption));
         setToolButtonStyle(Qt::ToolButtonTextOnly);
         setPopupMode(QToolButton::InstantPopup);
         setCursor(Qt::PointingHandCursor);
+        // Pressed without a pointer or keys (assistive technology).
+        connect(this, &QToolButton::clicked, this, [this] {
+            ensureMenu();
+            showMenu();
+        });
+    }
+
+    QMenu* ensureMenu() {
+        if (!menu()) {
+            setMenu(makeMenu_());
+        }
+        return menu();
     }
 
     QSize sizeHint() const override {
@@ -74,7 +89,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor ink = palette().color(QPalette::WindowText);
-        const double fill = isDown() || menu()->isVisible() ? 0.16 : underMouse() ? 0.11 : 0.07;
+        const bool open = isDown() || (menu() && menu()->isVisible());
+        const double fill = open ? 0.16 : underMouse() ? 0.11 : 0.07;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         painter.fillPath(shape, withOpacity(ink, fill));
@@ -92,7 +108,17 @@ protected:
             arrow, symbolPixmap("chevron.down", size, withOpacity(ink, 0.7), devicePixelRatioF()));
     }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        ensureMenu();
+        QToolButton::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        ensureMenu();
+        QToolButton::keyPressEvent(event);
+    }
+
 private:
+    std::function<QMenu*()> makeMenu_;
     static constexpr int horizontalPadding = 8;
     static constexpr int verticalPadding = 3;
     static constexpr int gap = 4;
@@ -130,8 +156,8 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
     : QFrame(parent), model_(model), metrics_(metrics),
       title_(new ClampedLabel(QString(), TextStyle::subheadline, titleLines)),
       detailRow_(new QWidget), badge_(new PriorityBadge(TaskPriority::normal)),
-      minutes_(new Label(QString(), TextStyle::caption)), moveButton_(new MoveButton),
-      moveMenu_(new QMenu(this)) {
+      minutes_(new Label(QString(), TextStyle::caption)),
+      moveButton_(new MoveButton([this] { return makeMoveMenu(); })) {
     QAccessible::installFactory(accessibleCard);
     setFocusPolicy(Qt::TabFocus);
     title_->setTextStyle(TextStyle::subheadline, QFont::DemiBold);
@@ -142,10 +168,6 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
     detail->addStretch(1);
     detail->addWidget(minutes_, 0, Qt::AlignVCenter);
     detailRow_->setFixedHeight(metrics_.detailRow);
-
-    moveMenu_->setFont(textStyleFont(TextStyle::caption));
-    connect(moveMenu_, &QMenu::aboutToShow, this, &WeekTaskCard::populateMoveMenu);
-    moveButton_->setMenu(moveMenu_);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding + shadowRoom);
@@ -184,10 +206,22 @@ void WeekTaskCard::openEditor() {
 }
 
 bool WeekTaskCard::isBusy() const {
-    return dragging_ || moveMenu_->isVisible();
+    return dragging_ || (moveMenu_ && moveMenu_->isVisible());
+}
+
+QMenu* WeekTaskCard::makeMoveMenu() {
+    moveMenu_ = new QMenu(this);
+    moveMenu_->setFont(textStyleFont(TextStyle::caption));
+    connect(moveMenu_, &QMenu::aboutToShow, this, &WeekTaskCard::populateMoveMenu);
+    return moveMenu_;
+}
+
+QMenu* WeekTaskCard::moveMenu() {
+    return static_cast<MoveButton*>(moveButton_)->ensureMenu();
 }
 
 void WeekTaskCard::populateMoveMenu() {
+    moveMenu();
     moveMenu_->clear();
     AppModel& model = model_;
     const FocusTask task = task_;
@@ -202,19 +236,18 @@ void WeekTaskCard::populateMoveMenu() {
 
 void WeekTaskCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape(0, 0, width(), height() - shadowRoom);
-    // A soft shadow one point below: black at 4 %, blurred over about 2 points.
-    for (const auto& [grow, opacity] : {std::pair{1.0, 0.015}, std::pair{0.0, 0.025}}) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(shape.translated(0, 1).adjusted(-grow, -grow + 1, grow, grow),
-                              radius + grow, radius + grow);
-        painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity)));
-    }
-    QPainterPath path;
-    path.addRoundedRect(shape, radius, radius);
-    painter.fillPath(path, palette().color(QPalette::Base));
+    // A soft shadow one point below: black at 4 %, blurred over about 2
+    // points. Only its lower end shows below the card.
+    const QRectF lowerEnd(shape.left(), shape.bottom() - 2 * radius, shape.width(), 2 * radius);
+    fillRoundedRect(painter, lowerEnd.adjusted(-1, 1, 1, 2), radius + 1,
+                    QColor::fromRgbF(0, 0, 0, 0.015f));
+    fillRoundedRect(painter, lowerEnd.translated(0, 1), radius, QColor::fromRgbF(0, 0, 0, 0.025f));
+    fillRoundedRect(painter, shape, radius, palette().color(QPalette::Base));
     if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(shape.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
         painter.setPen(QPen(toneColor(Tone::accent, palette()), 2));
         painter.drawPath(path);
     }

@@ -60,7 +60,8 @@ public:
     PriorityBadge* badge() const { return badge_; }
     Label* minutes() const { return minutes_; }
     QToolButton* moveButton() const { return moveButton_; }
-    QMenu* moveMenu() const { return moveMenu_; }
+    // The "Move" menu (made now if it was not yet).
+    QMenu* moveMenu();
     // Fills the "Move" menu from the model's week (done each time it opens).
     void populateMoveMenu();
 
@@ -77,6 +78,7 @@ protected:
 
 private:
     void startDrag();
+    QMenu* makeMoveMenu();
 
     AppModel& model_;
     Metrics metrics_;
@@ -87,7 +89,7 @@ private:
     PriorityBadge* badge_;
     Label* minutes_;
     QToolButton* moveButton_;
-    QMenu* moveMenu_;
+    QMenu* moveMenu_ = nullptr;
     QPoint pressPosition_;
     bool pressed_ = false;
     bool dragging_ = false;

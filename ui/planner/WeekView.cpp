@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ namespace kestrelane {
 namespace {
 
 constexpr int sideMargin = 26;
+constexpr int columnSpacing = 12;
 
 bool isOpen(const FocusTask& task) {
     return task.status != TaskStatus::completed && task.status != TaskStatus::archived;
@@ -38,9 +40,9 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     row_ = new QWidget;
     auto* columns = new QHBoxLayout(row_);
     columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
-    columns->setSpacing(12);
-    unscheduled_ = new WeekColumn(model_, metrics_, std::nullopt);
-    connect(unscheduled_, &WeekColumn::placementChanged, this, &WeekView::placeCards);
+    columns->setSpacing(columnSpacing);
+    unscheduled_ = new WeekColumn(model_, metrics_, lineCounter(), std::nullopt);
+    connect(unscheduled_, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
     columns->addWidget(unscheduled_, 0, Qt::AlignTop);
     columns->addStretch(1);
 
@@ -51,8 +53,9 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     area_->viewport()->setAutoFillBackground(false);
     row_->setAutoFillBackground(false);
     area_->viewport()->installEventFilter(this);
-    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &WeekView::placeCards);
-    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WeekView::placeCards);
+    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeCards(); });
+    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
     page->addWidget(area_, 1);
 
     coalescer_ = new UpdateCoalescer(
@@ -101,8 +104,8 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
         gone->deleteLater();
     }
     while (dayColumns_.size() < days.size()) {
-        auto* column = new WeekColumn(model_, metrics_, days[dayColumns_.size()]);
-        connect(column, &WeekColumn::placementChanged, this, &WeekView::placeCards);
+        auto* column = new WeekColumn(model_, metrics_, lineCounter(), days[dayColumns_.size()]);
+        connect(column, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
         columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
         dayColumns_.push_back(column);
     }
@@ -110,6 +113,10 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
         dayColumns_[i]->setDay(days[i], qtext(model_.dayLabel(days[i])));
     }
     days_ = days;
+}
+
+WeekColumn::LineCounter WeekView::lineCounter() {
+    return [this](const FocusTask& task) { return titleLines(task); };
 }
 
 int WeekView::titleLines(const FocusTask& task) {
@@ -154,14 +161,6 @@ void WeekView::refresh() {
         }
     }
 
-    const auto entriesOf = [this](const std::vector<const FocusTask*>& tasks) {
-        std::vector<WeekColumn::Entry> entries;
-        entries.reserve(tasks.size());
-        for (const FocusTask* task : tasks) {
-            entries.push_back({task, titleLines(*task)});
-        }
-        return entries;
-    };
     const std::int64_t capacity = model_.taskSnapshot().state.preferences.dailyCapacityMinutes;
     for (std::size_t i = 0; i < days_.size(); ++i) {
         std::stable_sort(perDay[i].begin(), perDay[i].end(),
@@ -169,13 +168,13 @@ void WeekView::refresh() {
                              return PlannerEngine::precedesInQueue(*a, *b);
                          });
         dayColumns_[i]->setWorkload(minutes[i], minutes[i] > capacity);
-        dayColumns_[i]->setEntries(entriesOf(perDay[i]));
+        dayColumns_[i]->setTasks(perDay[i]);
     }
-    unscheduled_->setEntries(entriesOf(unscheduled));
+    unscheduled_->setTasks(unscheduled);
     placeCards();
 }
 
-void WeekView::placeCards() {
+void WeekView::placeCards(std::optional<QSize> viewportSize) {
     if (!coalescer_) {
         return; // still being built
     }
@@ -185,11 +184,15 @@ void WeekView::placeCards() {
         coalescer_->flush();
         return;
     }
-    QWidget* viewport = area_->viewport();
-    const QRect onScreen = viewport->rect();
+    // Worked out from the scroll position rather than the columns'
+    // geometry, which the row's layout updates only later.
+    const QSize size = viewportSize.value_or(area_->viewport()->size());
+    const QPoint scrolled(area_->horizontalScrollBar()->value(),
+                          area_->verticalScrollBar()->value());
+    int left = sideMargin;
     const auto place = [&](WeekColumn* column) {
-        column->setVisibleRect(
-            QRect(column->mapFrom(viewport, onScreen.topLeft()), onScreen.size()));
+        column->setVisibleRect(QRect(QPoint(scrolled.x() - left, scrolled.y()), size));
+        left += WeekColumn::columnWidth + columnSpacing;
     };
     for (WeekColumn* column : dayColumns_) {
         place(column);
@@ -199,7 +202,7 @@ void WeekView::placeCards() {
 
 bool WeekView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport() && event->type() == QEvent::Resize) {
-        placeCards();
+        placeCards(static_cast<QResizeEvent*>(event)->size());
     }
     return QWidget::eventFilter(watched, event);
 }

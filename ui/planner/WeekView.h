@@ -1,10 +1,13 @@
 #pragma once
 
+#include "WeekColumn.h"
 #include "WeekTaskCard.h"
 #include "model/LocalDay.h"
 #include "support/Uuid.h"
 
+#include <QSize>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +19,6 @@ namespace kestrelane {
 
 class AppModel;
 class UpdateCoalescer;
-class WeekColumn;
 
 // The Week page: the tasks of the selected day's week in one column per day,
 // Monday to Sunday, then the unscheduled tasks. A card is dragged or moved
@@ -51,8 +53,10 @@ private:
     void syncDays(const std::vector<LocalDay>& days);
     // The lines of a task's title on its card (remembered per task).
     int titleLines(const FocusTask& task);
-    // Tells each column which part of it is on screen.
-    void placeCards();
+    WeekColumn::LineCounter lineCounter();
+    // Tells each column which part of it is on screen (the viewport's size
+    // when it is being resized).
+    void placeCards(std::optional<QSize> viewportSize = std::nullopt);
 
     AppModel& model_;
     WeekTaskCard::Metrics metrics_;

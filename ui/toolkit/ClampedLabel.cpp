@@ -15,22 +15,26 @@ QString withLineSeparators(QString text) {
     return text;
 }
 
-bool fitsOneLine(const QString& text, const QFontMetrics& metrics, int width) {
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator) {
-            return false;
-        }
-    }
-    return metrics.horizontalAdvance(text) <= width;
+bool hasLineBreaks(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator;
+    });
 }
+
+bool fitsOneLine(const QString& text, const QFontMetrics& metrics, int width) {
+    return !hasLineBreaks(text) && metrics.horizontalAdvance(text) <= width;
+}
+
+} // namespace
 
 // At most `maximumLines` lines of a text: the first `whole` lines of the
 // layout are shown as laid out; when the text needs more, the last line shown
 // is `elided`, standing for the rest of the text.
-struct ClampedLines {
-    ClampedLines(const QString& text, const QFont& font, int width, int maximumLines)
-        : layout(withLineSeparators(text), font) {
-        const QFontMetrics metrics(font);
+struct ClampedLabel::Lines {
+    Lines(const QString& text, const QFont& textFont, int lineWidth, int maximumLines)
+        : source(text), font(textFont), width(lineWidth),
+          layout(withLineSeparators(text), textFont) {
+        const QFontMetrics metrics(textFont);
         const QString& prepared = layout.text();
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -42,12 +46,12 @@ struct ClampedLines {
             if (!line.isValid()) {
                 break;
             }
-            line.setLineWidth(width);
+            line.setLineWidth(lineWidth);
             const int end = line.textStart() + line.textLength();
             if (whole + 1 == maximumLines && end < prepared.size()) {
                 QString rest = prepared.mid(line.textStart());
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                elided = metrics.elidedText(rest, Qt::ElideRight, width);
+                elided = metrics.elidedText(rest, Qt::ElideRight, lineWidth);
                 elidedY = y;
                 break;
             }
@@ -60,13 +64,14 @@ struct ClampedLines {
 
     int count() const { return std::max(1, whole + (elided.isNull() ? 0 : 1)); }
 
+    QString source;
+    QFont font;
+    int width;
     QTextLayout layout;
     int whole = 0;
     QString elided;
     qreal elidedY = 0;
 };
-
-} // namespace
 
 ClampedLabel::ClampedLabel(const QString& text, TextStyle style, int maximumLines, QWidget* parent)
     : Label(text, style, parent), maximumLines_(std::max(1, maximumLines)) {
@@ -75,25 +80,56 @@ ClampedLabel::ClampedLabel(const QString& text, TextStyle style, int maximumLine
     setSizePolicy(policy);
 }
 
+ClampedLabel::~ClampedLabel() = default;
+
 int ClampedLabel::lineCount(const QString& text, const QFont& font, int width, int maximumLines) {
     // Most titles fit one line: measuring is cheaper than laying out.
     if (fitsOneLine(text, QFontMetrics(font), width)) {
         return 1;
     }
-    return ClampedLines(text, font, width, std::max(1, maximumLines)).count();
+    return laidOutLineCount(text, font, width, maximumLines);
+}
+
+int ClampedLabel::laidOutLineCount(const QString& text, const QFont& font, int width,
+                                   int maximumLines) {
+    return Lines(text, font, width, std::max(1, maximumLines)).count();
+}
+
+const ClampedLabel::Measured& ClampedLabel::measured() const {
+    if (measured_.text != text() || measured_.font != font() || !measured_.valid) {
+        measured_ = Measured{};
+        measured_.text = text();
+        measured_.font = font();
+        measured_.valid = true;
+        measured_.oneLine = !hasLineBreaks(text());
+        measured_.advance = fontMetrics().horizontalAdvance(withLineSeparators(text()));
+    }
+    return measured_;
 }
 
 int ClampedLabel::heightForWidth(int width) const {
+    const Measured& known = measured();
     const QMargins margins = contentsMargins();
-    const int lines =
-        lineCount(text(), font(), width - margins.left() - margins.right(), maximumLines_);
+    const int inner = width - margins.left() - margins.right();
+    int lines = 1;
+    if (!known.oneLine || known.advance > inner) {
+        // Layouts ask for a few widths in turn: each is laid out once.
+        const auto found = std::find_if(known.lines.begin(), known.lines.end(),
+                                        [&](const auto& entry) { return entry.first == inner; });
+        if (found != known.lines.end()) {
+            lines = found->second;
+        } else {
+            lines = Lines(text(), font(), inner, maximumLines_).count();
+            measured_.lines[measured_.nextSlot] = {inner, lines};
+            measured_.nextSlot = (measured_.nextSlot + 1) % measured_.lines.size();
+        }
+    }
     return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
 QSize ClampedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int width = fontMetrics().horizontalAdvance(withLineSeparators(text())) + margins.left() +
-                      margins.right();
+    const int width = measured().advance + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
@@ -108,7 +144,11 @@ void ClampedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    const ClampedLines lines(text(), font(), area.width(), maximumLines_);
+    if (!painted_ || painted_->source != text() || painted_->font != font() ||
+        painted_->width != area.width()) {
+        painted_ = std::make_unique<Lines>(text(), font(), area.width(), maximumLines_);
+    }
+    const Lines& lines = *painted_;
     for (int i = 0; i < lines.whole; ++i) {
         lines.layout.lineAt(i).draw(&painter, area.topLeft());
     }

@@ -4,6 +4,7 @@
 #include "planner/ProposalRow.h"
 #include "planner/ReviewView.h"
 #include "planner/WorkloadChart.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
 
 #include <gtest/gtest.h>
