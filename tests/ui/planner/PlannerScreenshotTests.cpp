@@ -82,12 +82,20 @@ TEST(PlannerScreenshots, WeekAndReview) {
                 view.show();
                 settle();
                 settle();
-                testing::screenshot(
-                    view, qtext(destination.rawValue()).toLower() +
-                              QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
-                              QLatin1String(name));
+                const QString suffix =
+                    QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
+                    QLatin1String(name);
+                testing::screenshot(view, qtext(destination.rawValue()).toLower() + suffix);
+                // The far end of the week: the unscheduled column.
+                if (auto* week = qobject_cast<WeekView*>(view.page())) {
+                    QScrollBar* across = week->columnsArea()->horizontalScrollBar();
+                    across->setValue(across->maximum());
+                    settle();
+                    testing::screenshot(view, QStringLiteral("week-end") + suffix);
+                }
             }
         }
+        testing::finishActions(*model);
     }
     QApplication::setPalette(saved);
 }
