@@ -4,6 +4,7 @@
 
 #include "AppModel.h"
 #include "AppModelJobs.h"
+#include "LocalNotificationEngine.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
@@ -11,6 +12,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <stdexcept>
 
 namespace kestrelane {
 
@@ -18,32 +20,6 @@ namespace {
 
 constexpr const char* recoveryPrefix =
     "Your Kestrelane data could not be opened. The original file was left untouched: ";
-
-// Stands in for desktop notifications until the notification engine exists.
-class NoNotifications final : public ReminderScheduling {
-public:
-    ReminderAuthorization authorizationStatus() override { return ReminderAuthorization::denied; }
-    bool requestAuthorization() override { return false; }
-    void schedule(const std::vector<ReminderRequest>&) override {}
-    void cancel(const Uuid&) override {}
-};
-
-// The locale that governs dates: LC_ALL, else LC_TIME, else LANG ("en_US"
-// from "en_US.UTF-8@euro"); "en_US" when none names one.
-std::string timeLocaleName(const EnvironmentLookup& environment) {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const auto value = environment(name);
-        if (!value || value->empty()) {
-            continue;
-        }
-        std::string locale = value->substr(0, value->find_first_of(".@"));
-        if (locale == "C" || locale == "POSIX" || locale.empty()) {
-            return "en_US";
-        }
-        return locale;
-    }
-    return "en_US";
-}
 
 struct Composed {
     AppServices* services = nullptr;
@@ -74,8 +50,6 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
                                                        locations.hostsBackupsFolder, runner);
     auto engine = std::make_shared<SessionEngine>(store, hosts);
     auto focusCoordinator = std::make_shared<FocusCoordinator>(taskEngine, engine);
-    auto notifications =
-        environment.notifications ? environment.notifications : std::make_shared<NoNotifications>();
 
     composed.engineState = SessionEngineState::of(*engine);
     composed.services = new AppServices{
@@ -83,7 +57,7 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .taskStore = taskStore,
         .taskEngine = taskEngine,
         .focusCoordinator = focusCoordinator,
-        .reminders = ReminderCoordinator(notifications),
+        .reminders = ReminderCoordinator(environment.notifications),
         .recommendations = RecommendationEngine(taskStore),
         .backups = DataBackupManager(store, locations.dailyBackupFolder),
         .crossDeviceCoordinator = nullptr,
@@ -102,6 +76,9 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
         // touched; the model reports why.
         return std::unique_ptr<AppModel>(new AppModel(nullptr, nullptr, std::move(environment),
                                                       SessionEngineState{}, std::nullopt));
+    }
+    if (!environment.notifications) {
+        throw std::invalid_argument("AppModel::compose needs a notification backend");
     }
     auto core = std::make_unique<CoreThread>();
     const DataLocations locations = *environment.locations;
@@ -144,13 +121,15 @@ std::unique_ptr<AppModel> AppModel::live() {
         app.locationsError = error.what();
     }
     app.hostsFile = std::filesystem::path(systemHostsFile);
-    const auto helper = locateHostsHelperForThisProgram();
-    app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(
-        helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
-        "/usr/bin/pkexec");
-    app.calendar = Calendar::current();
-    app.localeName = timeLocaleName(environment);
+    app.runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
+                                                                "/usr/bin/pkexec");
+    app.calendar = Calendar::current(environment);
     app.clock = [] { return Instant::now(); };
+    if (app.locations) {
+        app.notifications = std::make_shared<LocalNotificationEngine>(
+            QDBusConnection::sessionBus(),
+            app.locations->dataFolder / LocalNotificationEngine::pendingFileName, app.clock);
+    }
     return compose(std::move(app));
 }
 

@@ -29,13 +29,12 @@ struct AppEnvironment {
     std::filesystem::path hostsFile = "/etc/hosts";
     // Writes the hosts file with the administrator's approval.
     std::shared_ptr<PrivilegedCommandRunning> runner;
-    // Desktop notifications for task reminders.
+    // Desktop notifications for task reminders; required with `locations`.
     std::shared_ptr<ReminderScheduling> notifications;
 
-    // The user's current calendar (time zone, locale's first weekday).
+    // The user's current calendar: the system's zone rules, and the week,
+    // names and date patterns of the user's LC_TIME locale.
     Calendar calendar = Calendar::gregorianUTC();
-    // The locale whose names and patterns format dates ("en_US", "de_DE").
-    std::string localeName = "en_US";
     Clock clock = [] { return Instant::now(); };
 
     // After the user dismisses the administrator prompt, the heartbeat waits

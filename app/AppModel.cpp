@@ -57,10 +57,9 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
     : QObject(nullptr), taskSnapshot_(PersistedState::initial()), engine_(std::move(engineState)),
       calendar_(environment.calendar),
       planningCalendar_(environment.calendar.withFirstWeekday(Calendar::monday)),
-      localeName_(environment.localeName), clock_(environment.clock),
-      shortTimeFormatter_(environment.localeName, environment.calendar.timeZoneID()),
+      clock_(environment.clock), shortTimeFormatter_(environment.calendar),
       derived_(std::make_unique<DerivedCache>(
-          DerivedCache{.dayLabels = DateText(environment.localeName, environment.calendar)})),
+          DerivedCache{.dayLabels = DateText(environment.calendar)})),
       core_(std::move(core)), services_(services) {
     if (!environment.locations) {
         storageError_ = "Kestrelane cannot find your data folder: " + environment.locationsError;
@@ -387,7 +386,7 @@ QFuture<void> AppModel::recover() {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
         TaskStoreSnapshot snapshot;
-        Outcome<std::filesystem::path> backup;
+        std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<BlockSession> activeSession;
     };
     // The bridge's steps follow the published recovery, each awaited in turn.
@@ -398,7 +397,13 @@ QFuture<void> AppModel::recover() {
             auto protectionError = protectionErrorOf(s);
             auto groupID = firstGroupID(*s.engine);
             auto snapshot = s.taskStore->snapshot();
-            auto backup = capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
+            // Before the first change there is nothing to back up: a new user
+            // is not greeted by a read error about a file that cannot exist yet.
+            std::optional<Outcome<std::filesystem::path>> backup;
+            std::error_code error;
+            if (std::filesystem::exists(s.taskStore->store().url(), error) || error) {
+                backup = capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
+            }
             return Recovered{std::move(protectionError), groupID, std::move(snapshot),
                              std::move(backup), s.engine->activeSession()};
         },
@@ -406,11 +411,11 @@ QFuture<void> AppModel::recover() {
             setProtectionError(std::move(r.protectionError));
             setSelectedGroupID(r.firstGroupID);
             setTaskSnapshot(std::move(r.snapshot));
-            if (r.backup.succeeded()) {
-                setBackupStatus(protectedTodayText(*r.backup.value));
-            } else {
+            if (r.backup && r.backup->succeeded()) {
+                setBackupStatus(protectedTodayText(*r.backup->value));
+            } else if (r.backup) {
                 setBackupStatus("Backup needs attention");
-                setEditorError(std::move(r.backup.error));
+                setEditorError(std::move(r.backup->error));
             }
             *session = std::move(r.activeSession);
         });

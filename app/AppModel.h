@@ -147,7 +147,8 @@ public:
     // The user's current calendar, and the same with Monday as first weekday.
     const Calendar& calendar() const { return calendar_; }
     const Calendar& planningCalendar() const { return planningCalendar_; }
-    const std::string& localeName() const { return localeName_; }
+    // The locale whose names and patterns write dates ("en_US", "de_DE").
+    const std::string& localeName() const { return calendar_.localeID(); }
     // The clock the model reads "now" from.
     Instant currentInstant() const { return clock_(); }
 
@@ -234,7 +235,7 @@ private:
     // Engine work: runs `job` with the collaborators on the core thread, then
     // `apply` with its result on the GUI thread.
     template <class Job, class Apply>
-    auto onCore(Job job, Apply apply);
+    QFuture<void> onCore(Job job, Apply apply);
 
     // Sets `now` from the clock before an action, so a tray action taken while
     // the window is closed is not stamped with the last heartbeat's time.
@@ -287,7 +288,6 @@ private:
 
     Calendar calendar_;
     Calendar planningCalendar_;
-    std::string localeName_;
     Clock clock_;
     ShortTimeFormatter shortTimeFormatter_;
     std::optional<std::string> storageError_;

@@ -613,6 +613,13 @@ QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
         [source, now](AppServices& s) {
             return capture([&] {
                 s.backups.restoreBackup(source);
+                // A running session belongs to this computer, not to the file's
+                // past: it goes on in the restored file, so its block is still
+                // removed at its end and a strict one stays locked.
+                if (const auto running = s.engine->activeSession()) {
+                    s.taskStore->store().updateAtomically(
+                        [&](PersistedState& state) { state.activeSession = *running; });
+                }
                 // The session engine takes the restored groups and session as it
                 // does on recovery; otherwise the next domain edit would write
                 // the groups from before the restore over the restored ones.

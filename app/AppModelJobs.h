@@ -12,17 +12,36 @@
 namespace kestrelane {
 
 template <class Job, class Apply>
-auto AppModel::onCore(Job job, Apply apply) {
+QFuture<void> AppModel::onCore(Job job, Apply apply) {
     AppServices* services = services_;
-    auto future = core_->run([services, job = std::move(job)]() mutable { return job(*services); });
-    auto applied = future.then(this, std::move(apply));
-    // An `apply` that starts further work returns its future: the operation
-    // ends when that has finished too.
-    if constexpr (std::is_same_v<decltype(applied), QFuture<QFuture<void>>>) {
-        return applied.unwrap();
-    } else {
-        return applied;
-    }
+    using Result = std::invoke_result_t<Job&, AppServices&>;
+    QFuture<Result> future =
+        core_->run([services, job = std::move(job)]() mutable { return job(*services); });
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    // Should the model go away before the job's result arrives, nothing is
+    // applied and the operation's future ends cancelled.
+    whenFinished(std::move(future), this,
+                 [this, apply = std::move(apply), done](QFuture<Result> finished) mutable {
+                     auto applied = [&] {
+                         if constexpr (std::is_void_v<Result>) {
+                             return apply();
+                         } else {
+                             return apply(finished.takeResult());
+                         }
+                     };
+                     // An `apply` that starts further work returns its future:
+                     // the operation ends when that has finished too.
+                     if constexpr (std::is_same_v<decltype(applied()), QFuture<void>>) {
+                         whenFinished(applied(), this,
+                                      [done](const QFuture<void>&) { done->finish(); });
+                     } else {
+                         applied();
+                         done->finish();
+                     }
+                 });
+    return result;
 }
 
 // The focus coordinator's protection problem, else the session engine's.

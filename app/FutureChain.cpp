@@ -13,9 +13,11 @@ QFuture<void> andThen(QFuture<void> first, QObject* context, std::function<QFutu
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> result = promise->future();
     promise->start();
-    first.then(context, [context, next = std::move(next), promise] {
-        next().then(context, [promise] { promise->finish(); });
-    });
+    whenFinished(std::move(first), context,
+                 [context, next = std::move(next), promise](const QFuture<void>&) {
+                     whenFinished(next(), context,
+                                  [promise](const QFuture<void>&) { promise->finish(); });
+                 });
     return result;
 }
 

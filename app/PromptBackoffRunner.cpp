@@ -21,6 +21,10 @@ void PromptBackoffRunner::refreshDNS() {
     inner_->refreshDNS();
 }
 
+void PromptBackoffRunner::checkReady() {
+    inner_->checkReady();
+}
+
 void PromptBackoffRunner::record(const BlockingError& error) {
     if (error.kind() == BlockingError::Kind::authorizationCancelled) {
         lastDismissal_ = clock_();

@@ -19,6 +19,7 @@ public:
     void replace(const std::filesystem::path& source,
                  const std::filesystem::path& destination) override;
     void refreshDNS() override;
+    void checkReady() override;
 
     // Whether the prompt was dismissed less than the back-off time before `now`.
     bool recentlyDismissed(Instant now) const;

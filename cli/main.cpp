@@ -63,15 +63,14 @@ int main() {
     }
     AgentToolRun run;
     try {
-        const auto helper = locateHostsHelperForThisProgram();
-        auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
-            helper.value_or(std::filesystem::path("/usr/libexec/kestrelane") / hostsHelperName),
-            "/usr/bin/pkexec");
+        auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
+                                                                     "/usr/bin/pkexec");
+        const EnvironmentLookup environment = processEnvironment();
         run =
-            runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(processEnvironment()),
+            runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(environment),
                                                 .hostsFile = std::filesystem::path(systemHostsFile),
                                                 .runner = std::move(runner),
-                                                .calendar = Calendar::current(),
+                                                .calendar = Calendar::current(environment),
                                                 .now = Instant::now()});
     } catch (const std::exception&) {
         run = {invalidEnvelopeLine(), invalidEnvelopeExitStatus};

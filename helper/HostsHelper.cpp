@@ -4,13 +4,18 @@
 #include "blocking/HostsDocument.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ProtectedPath.h"
 #include "support/Text.h"
 #include "support/Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <ostream>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +82,131 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+fs::path folderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+// Names of our own files beside `file`: "." + its name + ".kestrelane-".
+std::string ownPrefix(const fs::path& file) {
+    return "." + file.filename().string() + ".kestrelane-";
+}
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT off while alive; one that arrives
+// meanwhile is delivered when it ends.
+class TerminationSignalsHeld {
+public:
+    TerminationSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&held, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+    ~TerminationSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+// An exclusive flock on the folder that holds the file: one helper at a time
+// reads, checks and replaces it, and none removes another's temporary file.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_.get() < 0) {
+            failWrite(folder, errno);
+        }
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                failWrite(folder, errno);
+            }
+        }
+    }
+
+private:
+    Descriptor fd_;
+};
+
+// Removes what a helper killed mid-write left beside `file`: our temporary
+// files, ".<name>.kestrelane-<UUID>". Recovery files are kept.
+void removeStaleTemporaryFiles(const fs::path& file) {
+    const std::string prefix = ownPrefix(file);
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(file), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && Uuid::parse(std::string_view(name).substr(prefix.size()))) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
+// Creates `path` (which must not exist) holding `bytes`, with mode 0644 and
+// `owner`, flushed to disk. A failure removes it again and is reported as a
+// failure to write `target`.
+void writeNewFile(const fs::path& path, std::string_view bytes, const FileOwner& owner,
+                  const fs::path& target) {
+    Descriptor fd(openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        failWrite(target, errno);
+    }
+    int error = writeAllAt(fd.get(), bytes, 0);
+    if (error == 0 && ::fchown(fd.get(), owner.user, owner.group) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fchmod(fd.get(), 0644) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (error == 0 && fd.close() != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(path.c_str());
+        failWrite(target, error);
+    }
+}
+
+// Removes a file of ours when it goes out of scope, unless released.
+class RemoveUnlessReleased {
+public:
+    explicit RemoveUnlessReleased(fs::path path) : path_(std::move(path)) {}
+    RemoveUnlessReleased(const RemoveUnlessReleased&) = delete;
+    RemoveUnlessReleased& operator=(const RemoveUnlessReleased&) = delete;
+    ~RemoveUnlessReleased() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    void release() { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+// The file to write for `target`: the target itself, or the file a symbolic
+// link there finally leads to when nobody else can change that one.
+fs::path fileToWrite(const fs::path& target, const FileOwner& owner) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return target;
+    }
+    try {
+        return protectedFilePath(target, owner.user);
+    } catch (const UnprotectedPathError& error) {
+        throw HostsHelperError(Kind::unsafeTarget,
+                               "\"" + target.string() +
+                                   "\" leads to a file that someone but root could change (" +
+                                   error.message() + "); the hosts file was left unchanged.");
+    }
+}
+
 void validateBlock(std::string_view block) {
     const auto refuse = [] {
         throw HostsHelperError(Kind::invalidBlock,
@@ -106,37 +236,9 @@ void validateBlock(std::string_view block) {
     }
 }
 
-// Rewrites the file itself, for a target that cannot be replaced by rename.
-// New bytes go first and the length is cut after, so a failure part-way
-// leaves old bytes behind rather than a cut-off file, and the old text is then
-// put back where possible.
-void rewriteInPlace(const fs::path& target, std::string_view replacement, std::string_view current,
-                    const FileOwner& owner) {
-    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) {
-        failWrite(target, errno);
-    }
-    int error = writeAllAt(fd.get(), replacement, 0);
-    if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(replacement.size())) != 0) {
-        error = errno;
-    }
-    if (error == 0 && ::fsync(fd.get()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        if (writeAllAt(fd.get(), current, 0) == 0) {
-            (void)::ftruncate(fd.get(), static_cast<off_t>(current.size()));
-            (void)::fsync(fd.get());
-        }
-        failWrite(target, error);
-    }
-    // The mounted file belongs to whoever mounted it; its owner and mode are
-    // set where the file system allows it.
-    (void)::fchown(fd.get(), owner.user, owner.group);
-    (void)::fchmod(fd.get(), 0644);
-    if (fd.close() != 0) {
-        failWrite(target, errno);
-    }
+std::size_t lineCount(std::string_view text) {
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
 }
 
 } // namespace
@@ -166,7 +268,7 @@ std::string readInput(int fd, std::size_t limit) {
 }
 
 void validateReplacement(std::string_view current, std::string_view replacement) {
-    if (replacement.size() > maximumHostsSize) {
+    if (replacement.size() > maximumHostsSize || lineCount(replacement) > maximumHostsLines) {
         throw HostsHelperError(Kind::inputTooLarge,
                                "The new hosts text is too large; the hosts file was left "
                                "unchanged.");
@@ -176,21 +278,38 @@ void validateReplacement(std::string_view current, std::string_view replacement)
                                               "file was left unchanged.");
     }
     const HostsDocument next{std::string(replacement)};
-    if (HostsDocument(std::string(current)).removingManagedBlock() != next.removingManagedBlock()) {
+    const auto block = next.managedBlock();
+    if (block) {
+        validateBlock(*block);
+    }
+    // The only text accepted is the one the engine computes from the current
+    // file, so the block cannot start or end mid-line, move, or take lines
+    // of the administrator's with it.
+    const HostsDocument now{std::string(current)};
+    std::string expected;
+    if (block) {
+        const auto hosts = next.managedHosts();
+        expected = now.applying(std::vector<std::string>(hosts.begin(), hosts.end()));
+    } else {
+        expected = now.removingManagedBlock();
+    }
+    if (expected != replacement) {
         throw HostsHelperError(Kind::changesOutsideBlock,
                                "The new hosts text changes lines outside the Kestrelane block; "
                                "the hosts file was left unchanged.");
     }
-    if (const auto block = next.managedBlock()) {
-        validateBlock(*block);
-    }
 }
 
 WriteOutcome installHostsText(const fs::path& target, std::string_view replacement,
-                              const FileOwner& owner) {
+                              const FileOwner& owner, const WriteProbe& probe) {
+    const fs::path file = fileToWrite(target, owner);
+    const fs::path folder = folderOf(file);
+    const FolderLock lock(folder);
+    removeStaleTemporaryFiles(file);
+
     std::string current;
     try {
-        current = readFile(target);
+        current = readFile(file);
     } catch (const SystemError& error) {
         throw HostsHelperError(Kind::currentUnreadable, error.message());
     }
@@ -201,48 +320,86 @@ WriteOutcome installHostsText(const fs::path& target, std::string_view replaceme
     }
     if (!isValidUtf8(current)) {
         throw HostsHelperError(Kind::currentUnreadable,
-                               "The file \"" + target.string() + "\" is not UTF-8 text.");
+                               "The file \"" + file.string() + "\" is not UTF-8 text.");
     }
     validateReplacement(current, replacement);
 
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const fs::path temporary =
-        folder / ("." + target.filename().string() + ".kestrelane-" + Uuid::random().text());
-    {
-        Descriptor fd(
-            openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            failWrite(target, errno);
-        }
-        int error = writeAllAt(fd.get(), replacement, 0);
-        if (error == 0 && ::fchown(fd.get(), owner.user, owner.group) != 0) {
-            error = errno;
-        }
-        if (error == 0 && ::fchmod(fd.get(), 0644) != 0) {
-            error = errno;
-        }
-        if (error == 0 && ::fsync(fd.get()) != 0) {
-            error = errno;
-        }
-        if (error == 0 && fd.close() != 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            ::unlink(temporary.c_str());
-            failWrite(target, error);
-        }
+    const TerminationSignalsHeld held;
+    const fs::path temporary = folder / (ownPrefix(file) + Uuid::random().text());
+    writeNewFile(temporary, replacement, owner, file);
+    RemoveUnlessReleased removeTemporary(temporary);
+    if (probe) {
+        probe();
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
         if (error != EBUSY) {
-            failWrite(target, error);
+            failWrite(file, error);
         }
-        rewriteInPlace(target, replacement, current, owner);
+        ::unlink(temporary.c_str());
+        removeTemporary.release();
+        rewriteHostsInPlace(file, replacement, current, owner);
         return WriteOutcome::rewrittenInPlace;
     }
+    removeTemporary.release();
     syncFolder(folder);
     return WriteOutcome::replaced;
+}
+
+void rewriteHostsInPlace(const fs::path& target, std::string_view replacement,
+                         std::string_view current, const FileOwner& owner,
+                         const WriteProbe& probe) {
+    const TerminationSignalsHeld held;
+    const fs::path folder = folderOf(target);
+    const fs::path recovery = folder / (ownPrefix(target) + "recovery-" + Uuid::random().text());
+    writeNewFile(recovery, current, owner, target);
+    syncFolder(folder);
+    if (probe) {
+        probe();
+    }
+    const auto removeRecovery = [&] {
+        ::unlink(recovery.c_str());
+        syncFolder(folder);
+    };
+
+    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        removeRecovery();
+        failWrite(target, error);
+    }
+    // New bytes go first and the length is cut after, so a failure part-way
+    // leaves old bytes behind rather than a cut-off file, and the old text is
+    // then put back.
+    int error = writeAllAt(fd.get(), replacement, 0);
+    if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(replacement.size())) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        if (writeAllAt(fd.get(), current, 0) == 0 &&
+            ::ftruncate(fd.get(), static_cast<off_t>(current.size())) == 0 &&
+            ::fsync(fd.get()) == 0) {
+            removeRecovery();
+            failWrite(target, error);
+        }
+        throw HostsHelperError(Kind::writeFailed, "Could not write \"" + target.string() +
+                                                      "\": " + describeErrno(error) +
+                                                      "; its previous text is in \"" +
+                                                      recovery.string() + "\".");
+    }
+    // The mounted file belongs to whoever mounted it; its owner and mode are
+    // set where the file system allows it.
+    (void)::fchown(fd.get(), owner.user, owner.group);
+    (void)::fchmod(fd.get(), 0644);
+    if (fd.close() != 0) {
+        error = errno;
+        removeRecovery();
+        failWrite(target, error);
+    }
+    removeRecovery();
 }
 
 void flushDnsCaches() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ namespace kestrelane::helper {
 // tests use temporary files) and the new text from standard input, and never
 // lets that text change anything but Kestrelane's managed block.
 
-// Larger input is refused; hosts files with big block lists stay far below.
-inline constexpr std::size_t maximumHostsSize = 64 * 1024 * 1024;
+// Larger input is refused: every name lookup on the machine reads the hosts
+// file from the start, so a huge one slows them all down. Hosts files with
+// long block lists stay far below.
+inline constexpr std::size_t maximumHostsSize = 4 * 1024 * 1024;
+inline constexpr std::size_t maximumHostsLines = 100'000;
 
 class HostsHelperError : public Error {
 public:
@@ -29,6 +33,7 @@ public:
         currentUnreadable,
         changesOutsideBlock,
         invalidBlock,
+        unsafeTarget,
         writeFailed,
     };
 
@@ -53,19 +58,44 @@ enum class WriteOutcome { unchanged, replaced, rewrittenInPlace };
 // All of `fd` up to `limit` bytes; more is inputTooLarge.
 std::string readInput(int fd, std::size_t limit = maximumHostsSize);
 
-// Refuses a replacement that is not UTF-8, is larger than the limit, differs
-// from `current` outside the managed block (compared with the block removed
-// from both), or whose block holds anything but the two marker lines and
-// "127.0.0.1 <host name>" lines. Throws HostsHelperError or HostsDocumentError.
+// Accepts exactly the text that the blocking engine itself would write: the
+// host names are read out of the new block and each must be a valid host
+// name (not an address, not "localhost"), then the expected text is rebuilt
+// from `current` with the hosts-document code (those hosts applied, or the
+// block removed when the new text has none) and must match byte for byte.
+// Also refuses text that is not UTF-8 or is larger than the limits. Throws
+// HostsHelperError or HostsDocumentError.
 void validateReplacement(std::string_view current, std::string_view replacement);
+
+// Called inside a write at the point where the target is about to change;
+// tests use it to interrupt the write. The programs pass none.
+using WriteProbe = std::function<void()>;
 
 // Validates `replacement` against the current text of `target` and writes it:
 // a new file beside the target with mode 0644 and `owner`, flushed to disk and
-// renamed over the target. Where the target is a mount point (the rename fails
-// with EBUSY, as for a bind-mounted /etc/hosts in a container) the file is
-// rewritten in place instead. Text equal to the current one writes nothing.
+// renamed over the target. Text equal to the current one writes nothing.
+// - A symbolic link at `target` stays: the file it finally leads to is
+//   written the same way, beside itself, provided nobody but root (or
+//   `owner`) can change that file or a folder above it (else unsafeTarget).
+// - Where the file is a mount point (the rename fails with EBUSY, as for a
+//   bind-mounted /etc/hosts in a container) it is rewritten in place instead.
+// - SIGINT, SIGTERM, SIGHUP and SIGQUIT are held off from the first byte
+//   written until the new text is in place, so they cannot cut a write short.
+// - Our temporary files that an earlier helper left behind (killed beyond
+//   holding off) are removed first; helpers take turns on the folder (flock).
+// `probe` runs after the new file is written, just before the rename.
 WriteOutcome installHostsText(const std::filesystem::path& target, std::string_view replacement,
-                              const FileOwner& owner);
+                              const FileOwner& owner, const WriteProbe& probe = {});
+
+// The in-place rewrite of `target` from `current` to `replacement`, with the
+// same signals held off. The old text is first saved beside the target in a
+// recovery file (".<name>.kestrelane-recovery-<UUID>"), which is removed once
+// the new text is on disk, or once the old text is back after a failed write:
+// a write cut short anyway (SIGKILL, power loss) leaves it for the
+// administrator. `probe` runs after the recovery file is written.
+void rewriteHostsInPlace(const std::filesystem::path& target, std::string_view replacement,
+                         std::string_view current, const FileOwner& owner,
+                         const WriteProbe& probe = {});
 
 // Asks the system's DNS caches (systemd-resolved, nscd) to forget cached
 // names. Best effort: a missing or failing tool is ignored.

@@ -1,43 +1,34 @@
 #pragma once
 
+#include "support/Calendar.h"
+#include "support/DateFormatter.h"
+#include "support/Environment.h"
 #include "support/Instant.h"
 
-#include <unicode/uversion.h>
-
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-U_NAMESPACE_BEGIN
-class DateFormat;
-U_NAMESPACE_END
-
 namespace kestrelane {
 
 // The time of day of an instant, without the date, in the short style of a
-// locale and in a time zone ("9:30 AM" in en_US, "09:30" in de_DE). A value:
-// copies are independent. Not safe to share one value between threads.
+// locale and in a time zone ("9:30 AM" in en_US, "09:30" in de_DE), with the
+// operating system's zone rules. A value: copies are independent. Not safe to
+// share one value between threads.
 class ShortTimeFormatter {
 public:
-    // The user's locale and the system time zone.
-    static ShortTimeFormatter current();
-    // A locale name ("en_US", "de_DE") and a time zone ("Europe/Berlin",
+    // The user's LC_TIME locale and time zone (see Calendar::current).
+    static ShortTimeFormatter current(const EnvironmentLookup& environment);
+    // A locale name ("en_US", "de_DE.UTF-8") and a time zone ("Europe/Berlin",
     // "UTC"); an unknown zone fails with std::invalid_argument.
     ShortTimeFormatter(std::string_view localeName, std::string_view timeZoneID);
-
-    ShortTimeFormatter(const ShortTimeFormatter& other);
-    ShortTimeFormatter& operator=(const ShortTimeFormatter& other);
-    ShortTimeFormatter(ShortTimeFormatter&&) noexcept;
-    ShortTimeFormatter& operator=(ShortTimeFormatter&&) noexcept;
-    ~ShortTimeFormatter();
+    explicit ShortTimeFormatter(const Calendar& calendar);
 
     // None for an instant that is not finite or lies millions of years away.
-    std::optional<std::string> format(Instant instant) const;
+    std::optional<std::string> format(Instant instant) const { return format_.format(instant); }
 
 private:
-    explicit ShortTimeFormatter(std::unique_ptr<icu::DateFormat> format);
-    std::unique_ptr<icu::DateFormat> format_;
+    DateFormatter format_;
 };
 
 } // namespace kestrelane

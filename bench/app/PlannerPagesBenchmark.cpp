@@ -1,205 +1,175 @@
-// The Week and Review pages over a state file of 10,000 tasks, in the app's
-// window content (DashboardView): the GUI thread's time to switch to each
-// page (build, lay out, paint) and to follow one heartbeat on it (the model
-// publishing the reloaded tasks, the page's update, the repaint). The target
-// is 16 ms of GUI-thread time per turn of the event loop.
-//
-//   kestrelane_planner_pages_benchmark [TASKS] [ROUNDS]
-//
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Times are the GUI
-// thread's CPU time (the core thread's reading of the file is not counted).
+// What a heartbeat and the switch to the page cost the planner pages (Today,
+// Week, Review) on the GUI thread, with 200 tasks on the selected day, 1,000
+// unscheduled and 10,000 in the file. Runs offscreen over temporary folders
+// (the model's test fixture: fake privileged runner, fake notifications);
+// nothing of the user's is read or written.
 
-#include "AppModel.h"
-#include "StateGenerator.h"
-#include "dashboard/DashboardView.h"
-#include "toolkit/FilePicker.h"
-#include "toolkit/ViewContext.h"
+#include "AppTesting.h"
+#include "planner/ReviewView.h"
+#include "planner/TodayView.h"
+#include "planner/WeekView.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace kestrelane {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::AppFixture;
 
-// The generated history ends at this moment; the pages show the week three
-// days before it.
-constexpr double generatedEnd = 790'000'000.0;
-// Turns of the event loop watched after a switch: a page may finish a long
-// list over a few of them.
-constexpr int turnsWatched = 30;
+constexpr int tasksInFile = 10'000;
+constexpr int tasksOnTheDay = 200;
 
-// Copies the hosts text as the administrator-approved helper would, into the
-// benchmark's own temporary hosts file.
-class CopyingRunner final : public PrivilegedCommandRunning {
-public:
-    void replace(const fs::path& source, const fs::path& destination) override {
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+// 200 tasks on Monday 14 December 2026 (one active, a quarter completed, the
+// rest pending, with and without estimates and reminders) and 9,800 spread
+// over the year around it and the unscheduled list (1,000). A quarter of all
+// tasks were completed on the 14th, so the review lists 2,500.
+PersistedState largeState() {
+    PersistedState state = PersistedState::initial();
+    const Instant created = AppFixture::start().advanced(-86400);
+    state.tasks.reserve(tasksInFile);
+    for (int i = 0; i < tasksInFile; ++i) {
+        const bool onTheDay = i < tasksOnTheDay;
+        std::optional<LocalDay> day;
+        if (onTheDay) {
+            day = LocalDay{2026, 12, 14};
+        } else if (i % 10 != 0) {
+            day = LocalDay{2026, 1 + i % 12, 1 + i % 28};
+        }
+        FocusTask task =
+            testing::makeTask("Task " + std::to_string(i) + " with a longer title", day, created);
+        task.manualPosition = i;
+        task.priority = allCases<TaskPriority>()[static_cast<size_t>(i % 4)];
+        if (i % 3 != 0) {
+            task.estimatedMinutes = 5 * (1 + i % 24);
+        }
+        if (i % 5 == 0) {
+            task.reminder = TaskReminder{};
+        }
+        if (i == 0) {
+            task.status = TaskStatus::active;
+            task.startedAt = created;
+            task.activeSegmentStartedAt = AppFixture::start().advanced(-600);
+        } else if (i % 4 == 1) {
+            task.status = TaskStatus::completed;
+            // Completed in the reviewed week: the review lists them all.
+            task.completedAt = AppFixture::start();
+            task.accumulatedFocusSeconds = 60.0 * (i % 90);
+        }
+        state.tasks.push_back(std::move(task));
     }
-    void refreshDNS() override {}
-};
-
-class SilentNotifications final : public ReminderScheduling {
-public:
-    ReminderAuthorization authorizationStatus() override { return ReminderAuthorization::denied; }
-    bool requestAuthorization() override { return false; }
-    void schedule(const std::vector<ReminderRequest>&) override {}
-    void cancel(const Uuid&) override {}
-};
-
-class NoPanels final : public FilePicker {
-public:
-    void chooseSaveFile(QWidget*, const QString&, Chosen) override {}
-    void chooseOpenFile(QWidget*, Chosen) override {}
-};
-
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    state.revision = 1;
+    return state;
 }
 
-// Sleeps in the event loop (no busy waiting) until `future` finishes.
-void await(QFuture<void> future) {
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished()) {
-        loop.exec();
-    }
-}
+// The detail area of the default window (1040 wide, sidebar 212).
+constexpr QSize detailSize(828, 780);
 
-// The GUI thread's time in each of the next turns of the event loop.
-std::vector<double> turns(int count) {
-    std::vector<double> times;
-    for (int i = 0; i < count; ++i) {
-        const double start = threadMilliseconds();
+template <class Page>
+struct Scene {
+    Scene() {
+        fixture.writeState(largeState());
+        model = fixture.compose();
+        testing::await(model->recover());
+        view = std::make_unique<Page>(*model);
+        view->resize(detailSize);
+        view->show();
         QApplication::processEvents();
-        times.push_back(threadMilliseconds() - start);
     }
-    return times;
+
+    // What the heartbeat publishes on the GUI thread: the clock, then the
+    // task snapshot the core thread read (a fresh copy of the same state).
+    void publishHeartbeat(TaskStoreSnapshot snapshot) {
+        fixture.clock.advance(1);
+        model->setNow(fixture.clock.now());
+        model->setTaskSnapshot(std::move(snapshot));
+        model->setProtectionError(std::nullopt);
+    }
+
+    AppFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Page> view;
+};
+
+// The page's own refresh after a heartbeat's publication: the derived values
+// it reads and the in-place updates.
+template <class Page>
+void refreshAfterHeartbeat(benchmark::State& state, Scene<Page>& scene) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.publishHeartbeat(scene.model->taskSnapshot());
+        state.ResumeTiming();
+        scene.view->refresh();
+    }
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
+// Everything the GUI thread does for a heartbeat: the publication, the
+// coalesced refresh, layout and painting of what changed.
+template <class Page>
+void wholeHeartbeat(benchmark::State& state, Scene<Page>& scene) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
+        state.ResumeTiming();
+        scene.publishHeartbeat(std::move(snapshot));
+        QApplication::processEvents();
+    }
 }
 
-void report(const char* name, const std::vector<double>& times) {
-    std::printf("%-34s min %6.2f  median %6.2f  p90 %6.2f  max %6.2f ms\n", name,
-                percentile(times, 0), percentile(times, 0.5), percentile(times, 0.9),
-                percentile(times, 1.0));
-}
-
-int run(int argc, char** argv) {
-    const std::size_t taskCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10'000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
-
-    char folderTemplate[] = "/tmp/kestrelane-pages-XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) {
-        std::perror("mkdtemp");
-        return 1;
+// Navigating to the page: building it, laid out and painted once.
+template <class Page>
+void buildPage(benchmark::State& state, Scene<Page>& scene) {
+    for (auto _ : state) {
+        Page page(*scene.model);
+        page.resize(detailSize);
+        page.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        page.hide();
+        state.ResumeTiming();
     }
-    const fs::path folder(made);
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n";
-    const PersistedState state =
-        bench::StateGenerator(2026).generate({.tasks = taskCount, .auditEvents = taskCount * 10});
-    bench::writeStateDocument(state, data / "state.json");
-
-    AppEnvironment environment;
-    environment.locations = DataLocations{.dataFolder = data,
-                                          .stateFile = data / "state.json",
-                                          .hostsBackupsFolder = data / "Backups",
-                                          .dailyBackupFolder = folder / "Daily"};
-    environment.hostsFile = folder / "hosts";
-    environment.runner = std::make_shared<CopyingRunner>();
-    environment.notifications = std::make_shared<SilentNotifications>();
-    environment.calendar = Calendar::fixed("UTC", Calendar::monday);
-    environment.localeName = "en_US";
-    const Instant shown(generatedEnd - 3 * 86400.0);
-    environment.clock = [shown] { return shown; };
-    auto model = AppModel::compose(std::move(environment));
-
-    NoPanels panels;
-    ViewContext context{panels};
-    {
-        // The window's own loop beats once an hour: the benchmark drives the
-        // heartbeats itself.
-        DashboardView window(*model, context, LoopOptions{.interval = std::chrono::hours(1)});
-        window.resize(1040, 780);
-        window.show();
-        await(model->recover());
-        turns(turnsWatched);
-
-        std::size_t unscheduled = 0;
-        for (const FocusTask& task : model->tasks()) {
-            unscheduled += !task.plannedDay && task.status != TaskStatus::archived;
-        }
-        std::size_t pending = model->pendingProposals().size();
-        std::printf("%zu tasks (%zu unscheduled), %zu pending proposals, %zu completed in the "
-                    "reviewed week\n",
-                    model->tasks().size(), unscheduled, pending,
-                    model->weeklyReview().completedTaskIDs.size());
-
-        for (const Destination destination : {Destination::week, Destination::review}) {
-            const std::string name(destination.rawValue());
-            std::vector<double> first;
-            std::vector<double> later;
-            for (int round = 0; round <= rounds; ++round) {
-                model->setDestination(Destination::today);
-                turns(turnsWatched);
-                model->setDestination(destination);
-                const std::vector<double> times = turns(turnsWatched);
-                if (round == 0) {
-                    continue; // fonts and styles warmed, as in the running app
-                }
-                first.push_back(times.front());
-                later.push_back(*std::max_element(times.begin() + 1, times.end()));
-            }
-            report((name + ": switch, first turn").c_str(), first);
-            report((name + ": switch, longest later turn").c_str(), later);
-
-            std::vector<double> beats;
-            for (int round = 0; round <= rounds; ++round) {
-                const double start = threadMilliseconds();
-                await(model->heartbeat());
-                const std::vector<double> after = turns(4);
-                if (round > 0) {
-                    beats.push_back(threadMilliseconds() - start);
-                }
-                (void)after;
-            }
-            report((name + ": heartbeat").c_str(), beats);
-        }
-        model->setDestination(Destination::today);
-        turns(turnsWatched);
-    }
-    model.reset();
-    fs::remove_all(folder);
-    return 0;
 }
 
 } // namespace
 } // namespace kestrelane
 
+namespace {
+
+// Registers the three benchmarks of a page, named after it ("Today...").
+template <class Page>
+void registerPage(const std::string& name, kestrelane::Scene<Page>& scene) {
+    benchmark::RegisterBenchmark(
+        (name + "RefreshAfterHeartbeat").c_str(),
+        [&scene](benchmark::State& state) { kestrelane::refreshAfterHeartbeat(state, scene); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "WholeHeartbeat").c_str(), [&scene](
+                                                                        benchmark::State& state) {
+        kestrelane::wholeHeartbeat(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "BuildPage").c_str(), [&scene](benchmark::State& state) {
+        kestrelane::buildPage(state, scene);
+    })->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    return kestrelane::run(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        // One page at a time: each scene has its own model and folders.
+        kestrelane::Scene<kestrelane::TodayView> today;
+        registerPage("Today", today);
+        kestrelane::Scene<kestrelane::WeekView> week;
+        registerPage("Week", week);
+        kestrelane::Scene<kestrelane::ReviewView> review;
+        registerPage("Review", review);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
 }

@@ -66,8 +66,8 @@ public:
     // maximumDepth.
     static JSONValue fromJSON(const json::Value& value);
     // Parses a text that holds exactly one JSON value. Malformed JSON, numbers
-    // the parser cannot hold (integers beyond 64 bits, magnitudes beyond the
-    // double range) and deep nesting all throw json::ReadError.
+    // beyond the double range and deep nesting all throw json::ReadError; an
+    // integer beyond 64 bits is the double nearest to it.
     static JSONValue parse(std::string_view text);
 
     // Same case and equal contents: numbers as doubles (0 equals -0), objects

@@ -72,6 +72,10 @@ public:
                          const std::filesystem::path& destination) = 0;
     // Refreshes DNS after a replacement. Throws BlockingError.
     virtual void refreshDNS() = 0;
+    // Throws the BlockingError that replace() would fail with before starting
+    // anything (a helper that is not installed safely), so that a caller can
+    // stop before it prepares a change that could only fail. No prompt.
+    virtual void checkReady() {}
 };
 
 // A website-blocking backend. Operations block the calling thread until done

@@ -196,12 +196,10 @@ bool isValidHostname(std::string_view host) {
 }
 
 bool isHostsFileHost(std::string_view host) {
-    if (host.empty() || host.front() == '-' || host.front() == '.') {
-        return false;
-    }
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || isAsciiDigit(c) || c == '-' || c == '.';
-    });
+    // A valid host name has at least one "." and so is never "localhost".
+    const bool lowerCase =
+        std::none_of(host.begin(), host.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return lowerCase && isValidHostname(host) && !isIPAddress(host);
 }
 
 } // namespace DomainRules

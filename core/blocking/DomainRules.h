@@ -44,10 +44,10 @@ bool isIPAddress(std::string_view host);
 // "-" that neither begin nor end with "-".
 bool isValidHostname(std::string_view host);
 
-// Whether `host` may stand on a "127.0.0.1 <host>" line of the hosts file:
-// non-empty, only lower-case ASCII letters, digits, "-" and ".", and not
-// beginning with "-" or ".". This is the guard that keeps anything but a host
-// name (white space, line breaks, "#") out of the file.
+// Whether `host` may stand on a "127.0.0.1 <host>" line of the hosts file: a
+// valid host name (isValidHostname) in lower case that is not an IP address.
+// This is the guard that keeps anything but a host name (white space, line
+// breaks, "#", "localhost", an address) out of the file.
 bool isHostsFileHost(std::string_view host);
 
 } // namespace DomainRules

@@ -62,6 +62,9 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     if (newText == oldText) {
         return;
     }
+    // A runner that cannot start (a helper that is not installed safely)
+    // fails here, before any work file exists and with nothing to roll back.
+    runner_->checkReady();
 
     const std::string name = "hosts-" + Uuid::random().text();
     const fs::path backup = backupDirectory_ / (name + ".backup");

@@ -6,28 +6,26 @@ namespace kestrelane {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> locateHostsHelper(const fs::path& executable) {
-    const fs::path folder = executable.parent_path();
-    const fs::path candidates[] = {
-        folder / ".." / "libexec" / "kestrelane" / hostsHelperName,
-        folder / ".." / "helper" / hostsHelperName,
-    };
-    for (const auto& candidate : candidates) {
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error)) {
-            return candidate.lexically_normal();
-        }
-    }
-    return std::nullopt;
+fs::path installedHostsHelperPath() {
+    return KESTRELANE_HELPER_INSTALL_PATH;
 }
 
-std::optional<fs::path> locateHostsHelperForThisProgram() {
+fs::path locateHostsHelper(const fs::path& executable, const fs::path& installed) {
+    std::error_code error;
+    if (fs::is_regular_file(installed, error)) {
+        return installed;
+    }
+    const fs::path buildTree = executable.parent_path() / ".." / "helper" / hostsHelperName;
+    if (!executable.empty() && fs::is_regular_file(buildTree, error)) {
+        return buildTree.lexically_normal();
+    }
+    return installed;
+}
+
+fs::path hostsHelperForThisProgram() {
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    return locateHostsHelper(executable);
+    return locateHostsHelper(error ? fs::path() : executable, installedHostsHelperPath());
 }
 
 } // namespace kestrelane

@@ -3,6 +3,7 @@
 #include "HostsHelperLocation.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ProtectedPath.h"
 #include "support/Text.h"
 
 #include <cstring>
@@ -20,9 +21,24 @@ constexpr int pkexecDismissed = 126;
 } // namespace
 
 LinuxPrivilegedCommandRunner::LinuxPrivilegedCommandRunner(fs::path helperPath, fs::path pkexecPath,
-                                                           Elevation elevation)
-    : helperPath_(std::move(helperPath)), pkexecPath_(std::move(pkexecPath)),
-      elevation_(elevation) {}
+                                                           Elevation elevation, uid_t helperOwner)
+    : helperPath_(std::move(helperPath)), pkexecPath_(std::move(pkexecPath)), elevation_(elevation),
+      helperOwner_(helperOwner) {}
+
+fs::path LinuxPrivilegedCommandRunner::protectedHelper() const {
+    try {
+        return protectedFilePath(helperPath_, helperOwner_);
+    } catch (const UnprotectedPathError& error) {
+        throw BlockingError::writeFailed(
+            "Install the hosts helper first with scripts/run or \"sudo cmake --install "
+            "build/release\" (" +
+            error.message() + ").");
+    }
+}
+
+void LinuxPrivilegedCommandRunner::checkReady() {
+    protectedHelper();
+}
 
 void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::path& destination) {
     if (destination.lexically_normal() != fs::path(systemHostsFile)) {
@@ -35,17 +51,20 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
+    const fs::path helper = protectedHelper();
     const bool throughPkexec =
         elevation_ == Elevation::pkexec || (elevation_ == Elevation::automatic && ::geteuid() != 0);
     if (throughPkexec) {
-        // pkexec clears the environment itself before it starts the helper.
         request.program = pkexecPath_;
-        request.arguments = {helperPath_.string()};
+        request.arguments = {helper.string()};
     } else {
-        request.program = helperPath_;
-        request.environment =
-            std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+        request.program = helper;
     }
+    // A fixed environment, whoever starts the child: nothing of the user's
+    // reaches pkexec or the helper.
+    request.environment =
+        std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
+    request.newSession = true;
     request.standardOutput = ProcessRequest::Output::discard;
     request.standardError = ProcessRequest::Output::capture;
 

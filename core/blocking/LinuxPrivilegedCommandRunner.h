@@ -3,6 +3,7 @@
 #include "BlockingEngine.h"
 
 #include <filesystem>
+#include <sys/types.h>
 
 namespace kestrelane {
 
@@ -10,10 +11,14 @@ namespace kestrelane {
 // helper is started with an argument list and no shell, through pkexec (which
 // shows the administrator prompt), or directly when this process already runs
 // as root (pkexec needs a system bus and polkit, which a root shell or a
-// container may lack). The new text goes to the helper's standard input; its
-// target is built in. The child's standard output is discarded so it can
-// never reach this program's own; its standard error is read to its end and
-// becomes the error detail.
+// container may lack). Root only ever runs a helper that nobody but root can
+// change: the helper file and every folder above it must belong to root and
+// be closed to group and others, or nothing is started. The child gets a fixed
+// minimal environment and a session of its own (a Ctrl-C in the caller's
+// terminal does not reach it). The new text goes to the helper's standard
+// input; its target is built in. The child's standard output is discarded so
+// it can never reach this program's own; its standard error is read to its
+// end and becomes the error detail.
 class LinuxPrivilegedCommandRunner final : public PrivilegedCommandRunning {
 public:
     enum class Elevation {
@@ -22,8 +27,10 @@ public:
         direct,
     };
 
+    // `helperOwner` is the one user besides root whose helper may be run; it
+    // is root in the programs, and tests that run unprivileged name themselves.
     LinuxPrivilegedCommandRunner(std::filesystem::path helperPath, std::filesystem::path pkexecPath,
-                                 Elevation elevation = Elevation::automatic);
+                                 Elevation elevation = Elevation::automatic, uid_t helperOwner = 0);
 
     // `destination` must be /etc/hosts: the helper writes nothing else.
     // pkexec's exit status 126 (the prompt was dismissed) and an error text
@@ -33,11 +40,18 @@ public:
                  const std::filesystem::path& destination) override;
     // The helper already flushed DNS caches as part of replace(): nothing to do.
     void refreshDNS() override {}
+    // writeFailed, saying how to install the helper, when the helper is
+    // missing or could be changed by someone but root.
+    void checkReady() override;
 
 private:
+    // The helper's real path, checked as above.
+    std::filesystem::path protectedHelper() const;
+
     std::filesystem::path helperPath_;
     std::filesystem::path pkexecPath_;
     Elevation elevation_;
+    uid_t helperOwner_;
 };
 
 } // namespace kestrelane

@@ -18,27 +18,8 @@ bool belongsTo(const FocusTask& task, const LocalDay& day) {
     return task.plannedDay && *task.plannedDay == day;
 }
 
-template <class Keep>
-std::vector<FocusTask> sortedQueue(const std::vector<FocusTask>& tasks, Keep keep) {
-    std::vector<FocusTask> queue;
-    std::copy_if(tasks.begin(), tasks.end(), std::back_inserter(queue), keep);
-    std::stable_sort(queue.begin(), queue.end(), PlannerEngine::precedesInQueue);
-    return queue;
-}
-
-std::optional<std::size_t> indexOf(const std::vector<FocusTask>& tasks, const Uuid& id) {
-    const auto it =
-        std::find_if(tasks.begin(), tasks.end(), [&](const FocusTask& t) { return t.id == id; });
-    if (it == tasks.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(it - tasks.begin());
-}
-
-} // namespace
-
-// The first rule that decides wins.
-bool PlannerEngine::precedesInQueue(const FocusTask& a, const FocusTask& b) {
+// Whether `a` comes before `b` in a day's queue; the first rule that decides wins.
+bool queueOrder(const FocusTask& a, const FocusTask& b) {
     const bool aActive = a.status == TaskStatus::active;
     const bool bActive = b.status == TaskStatus::active;
     if (aActive != bActive) {
@@ -57,6 +38,25 @@ bool PlannerEngine::precedesInQueue(const FocusTask& a, const FocusTask& b) {
     }
     return a.createdAt < b.createdAt;
 }
+
+template <class Keep>
+std::vector<FocusTask> sortedQueue(const std::vector<FocusTask>& tasks, Keep keep) {
+    std::vector<FocusTask> queue;
+    std::copy_if(tasks.begin(), tasks.end(), std::back_inserter(queue), keep);
+    std::stable_sort(queue.begin(), queue.end(), queueOrder);
+    return queue;
+}
+
+std::optional<std::size_t> indexOf(const std::vector<FocusTask>& tasks, const Uuid& id) {
+    const auto it =
+        std::find_if(tasks.begin(), tasks.end(), [&](const FocusTask& t) { return t.id == id; });
+    if (it == tasks.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - tasks.begin());
+}
+
+} // namespace
 
 std::vector<FocusTask> PlannerEngine::queueTasks(const std::vector<FocusTask>& tasks,
                                                  const LocalDay& day) {

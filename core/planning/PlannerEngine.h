@@ -26,10 +26,6 @@ class PlannerEngine {
 public:
     PlannerEngine() = delete;
 
-    // Whether `a` comes before `b` in a day's queue (the queue order above);
-    // for callers that sort a day's tasks themselves (with a stable sort).
-    static bool precedesInQueue(const FocusTask& a, const FocusTask& b);
-
     // The day's tasks that are not archived (completed ones included, at the
     // end), in queue order.
     static std::vector<FocusTask> queueTasks(const std::vector<FocusTask>& tasks,

@@ -118,11 +118,9 @@ std::optional<UserDirValue> documentsEntry(std::string_view text) {
 EnvironmentLookup processEnvironment() {
     return [](std::string_view name) -> std::optional<std::string> {
         const std::string key(name);
-        if (const char* value = std::getenv(key.c_str()); value != nullptr && *value != '\0') {
-            return std::string(value);
-        }
-        if (key != "HOME") {
-            return std::nullopt;
+        const char* value = std::getenv(key.c_str());
+        if (key != "HOME" || (value != nullptr && *value != '\0')) {
+            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
         }
         long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
         std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);

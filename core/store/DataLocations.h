@@ -1,18 +1,14 @@
 #pragma once
 
+#include "support/Environment.h"
+
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace kestrelane {
 
-// Looks up one environment variable: its value, or none when it is unset.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
 // The running process's environment, for the programs' composition code only.
-// A HOME that is unset or empty is taken from the password database.
+// A variable set to the empty text is empty, not unset (an empty TZ means
+// UTC); a HOME that is unset or empty is taken from the password database.
 EnvironmentLookup processEnvironment();
 
 // Where both programs keep their files, worked out from the environment in one

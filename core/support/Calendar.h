@@ -1,29 +1,16 @@
 #pragma once
 
+#include "CivilDate.h"
+#include "Environment.h"
 #include "Instant.h"
-
-#include <unicode/uversion.h>
+#include "TimeZone.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-U_NAMESPACE_BEGIN
-class Calendar;
-U_NAMESPACE_END
-
 namespace kestrelane {
-
-// A day of the proleptic Gregorian calendar, unchecked: any three integers.
-struct CivilDate {
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::int64_t day = 0;
-
-    auto operator<=>(const CivilDate&) const = default;
-};
 
 // The wall-clock reading of an instant in a calendar's time zone.
 struct DateComponents {
@@ -48,31 +35,42 @@ struct DateInterval {
     bool operator==(const DateInterval&) const = default;
 };
 
-// A Gregorian calendar in one time zone with a first day of the week. A value:
-// copies are independent. Not safe to share one value between threads.
+// The proleptic Gregorian calendar in one time zone, with the week of a locale.
+// Zone rules are the operating system's (see TimeZone); the locale supplies
+// the first weekday, the minimal days of the first week, and the language and
+// patterns a DateFormatter uses. A small immutable value: copies share the
+// loaded zone, and one value may be shared between threads.
 class Calendar {
 public:
     // Weekday numbers as the calendar counts them.
     static constexpr int sunday = 1;
     static constexpr int monday = 2;
 
-    // The user's calendar: the system time zone (TZ, /etc/localtime) and the
-    // first weekday of the user's locale.
-    static Calendar current();
-    // A calendar in the named time zone ("Europe/Berlin", "UTC"); unknown names
+    // The user's calendar: the time zone from TZ as the C library reads it
+    // (/etc/localtime when unset) and the locale from LC_ALL, else LC_TIME,
+    // else LANG.
+    static Calendar current(const EnvironmentLookup& environment);
+    // A calendar in the named zone of the system database ("Europe/Berlin",
+    // "UTC") with the given first weekday, in the POSIX locale; unknown names
     // fail with std::invalid_argument.
     static Calendar fixed(std::string_view timeZoneID, int firstWeekday = sunday);
-    static Calendar gregorianUTC() { return fixed("UTC", sunday); }
+    // The calendar of a user in the named zone whose LC_TIME is `localeName`
+    // ("de_DE.UTF-8", "en_US"): the locale's week and language.
+    static Calendar forLocale(std::string_view timeZoneID, std::string_view localeName);
+    // UTC with Sunday first; needs no zone file.
+    static Calendar gregorianUTC();
 
-    Calendar(const Calendar& other);
-    Calendar& operator=(const Calendar& other);
-    Calendar(Calendar&&) noexcept;
-    Calendar& operator=(Calendar&&) noexcept;
-    ~Calendar();
-
-    std::string timeZoneID() const;
-    int firstWeekday() const;
+    const TimeZone& timeZone() const { return zone_; }
+    std::string timeZoneID() const { return zone_.id(); }
+    // The ICU locale ID ("de_DE") whose week and language this calendar has.
+    const std::string& localeID() const { return localeID_; }
+    int firstWeekday() const { return firstWeekday_; }
+    int minimalDaysInFirstWeek() const { return minimalDaysInFirstWeek_; }
     Calendar withFirstWeekday(int weekday) const;
+
+    // Seconds east of UTC in force at `instant`; none for an instant that is
+    // not finite or lies millions of years away.
+    std::optional<std::int32_t> utcOffset(Instant instant) const;
 
     // The wall-clock reading of `instant`; none for an instant that is not
     // finite or lies millions of years away.
@@ -84,7 +82,9 @@ public:
     // whose midnight is skipped by a clock change starts at the first valid time.
     // None when the numbers are too large to form a date.
     std::optional<Instant> startOfDay(CivilDate date) const;
-    // The instant of a wall-clock time on a day (for reminders and tests).
+    // The instant of a wall-clock time on a day (for reminders and tests). A
+    // time that occurs twice is its first occurrence; a skipped time is the
+    // first valid time after it.
     std::optional<Instant> instant(CivilDate date, int hour, int minute, int second) const;
 
     // The week (first weekday 00:00 to the same time seven days later) that
@@ -93,12 +93,19 @@ public:
     // The same wall-clock time `days` calendar days later (or earlier).
     std::optional<Instant> addingDays(std::int64_t days, Instant instant) const;
 
-    // The Gregorian day after `date`, counted at UTC (rolls over like startOfDay).
+    // The Gregorian day after `date` (rolls over like startOfDay).
     static std::optional<CivilDate> gregorianSuccessor(CivilDate date);
 
 private:
-    explicit Calendar(std::unique_ptr<icu::Calendar> calendar);
-    std::unique_ptr<icu::Calendar> calendar_;
+    Calendar(TimeZone zone, std::string localeID, int firstWeekday, int minimalDaysInFirstWeek);
+
+    // The start of the day `days` days after 1970-01-01 in this zone.
+    Instant startOfLocalDay(std::int64_t days) const;
+
+    TimeZone zone_;
+    std::string localeID_;
+    int firstWeekday_ = sunday;
+    int minimalDaysInFirstWeek_ = 1;
 };
 
 } // namespace kestrelane

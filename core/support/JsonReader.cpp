@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrelane::json {
@@ -54,6 +55,60 @@ void prepare(simdjson::dom::parser& parser, std::size_t size, std::size_t maxDep
     adviseHugePages(parser.doc.string_buf.get(), capacity);
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// An integer literal (no fraction, no exponent) outside what simdjson reads
+// as an integer: below -2^63 or above 2^64 - 1.
+bool isIntegerBeyond64Bits(std::string_view token) {
+    const bool negative = token.starts_with('-');
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    if (digits.size() < 2 || digits.front() == '0' ||
+        !std::all_of(digits.begin(), digits.end(), isDigit)) {
+        return false;
+    }
+    // Same-length decimal texts compare as their values.
+    const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+    return digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
+}
+
+// The text with ".0" after every integer literal beyond 64 bits, so that the
+// parser reads it as the double it is to every reader here; none when there
+// is no such literal. Strings are skipped whole; everything else is left for
+// the parser to judge.
+std::optional<std::string> widenedIntegerLiterals(std::string_view text) {
+    std::string widened;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                i += text[i] == '\\' ? 1 : 0;
+            }
+            ++i;
+        } else if (text[i] == '-' || isDigit(text[i])) {
+            const std::size_t start = i;
+            while (i < text.size() &&
+                   (isDigit(text[i]) ||
+                    std::string_view("+-.eE").find(text[i]) != std::string_view::npos)) {
+                ++i;
+            }
+            if (isIntegerBeyond64Bits(text.substr(start, i - start))) {
+                widened.append(text.substr(copied, i - copied)).append(".0");
+                copied = i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (copied == 0) {
+        return std::nullopt;
+    }
+    widened.append(text.substr(copied));
+    return widened;
+}
+
 } // namespace
 
 Document Document::parse(std::string_view text, std::size_t maxDepth) {
@@ -64,7 +119,15 @@ Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDe
     auto storage = std::make_unique<Storage>();
     storage->text = std::move(text);
     prepare(storage->parser, storage->text.size(), maxDepth);
-    const auto result = storage->parser.parse(storage->text);
+    auto result = storage->parser.parse(storage->text);
+    if (result.error() == simdjson::NUMBER_ERROR) {
+        // Rare, so handled only once the fast parse has failed.
+        if (auto widened = widenedIntegerLiterals(storage->text)) {
+            storage->text = simdjson::padded_string(*widened);
+            prepare(storage->parser, storage->text.size(), maxDepth);
+            result = storage->parser.parse(storage->text);
+        }
+    }
     if (result.error()) {
         invalidJson(result.error());
     }

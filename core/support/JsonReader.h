@@ -36,7 +36,10 @@ template <std::size_t N>
 class Fields;
 
 // A parsed JSON document. Values read from it are views that stay valid while
-// the document lives.
+// the document lives. Every JSON number is a double to the records: an integer
+// literal beyond the 64-bit range reads as the double nearest to it (which no
+// integer accessor accepts), while a number beyond the double range is
+// malformed.
 class Document {
 public:
     static Document parse(std::string_view text, std::size_t maxDepth = defaultMaxDepth);

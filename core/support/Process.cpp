@@ -89,7 +89,7 @@ private:
 
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool newSession) {
         ::posix_spawnattr_init(&attributes_);
         // The child starts with no blocked signals and default dispositions,
         // whatever this thread holds off or ignores (SIGPIPE in particular).
@@ -104,7 +104,11 @@ public:
             }
         }
         ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (newSession) {
+            flags |= POSIX_SPAWN_SETSID;
+        }
+        ::posix_spawnattr_setflags(&attributes_, flags);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -247,7 +251,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     } else {
         ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    SpawnAttributes attributes;
+    SpawnAttributes attributes(request.newSession);
 
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(request.arguments.size() + 1);

@@ -34,6 +34,10 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeLimit;
     // Captured output beyond this many bytes is read and dropped.
     std::size_t captureLimit = 1024 * 1024;
+    // Starts the child in a session of its own, without a controlling
+    // terminal, so that signals sent to the caller's terminal or process
+    // group (Ctrl-C) never reach it.
+    bool newSession = false;
 };
 
 struct ProcessResult {

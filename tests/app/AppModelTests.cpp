@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace kestrelane {
 namespace {
@@ -183,6 +185,49 @@ TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {
     EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
 }
 
+TEST(AppModelRecovery, AFirstStartHasNothingToBackUpAndShowsNoAlert) {
+    AppFixture fixture; // no state file yet
+    const auto model = fixture.compose();
+
+    await(model->recover());
+
+    EXPECT_FALSE(model->editorError());
+    EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
+    EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
+    // Asked for explicitly, the backup still says why it cannot be made.
+    await(model->createDailyBackup());
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_TRUE(model->editorError());
+}
+
+TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    auto model = fixture.compose();
+    await(model->recover());
+    fixture.runner->setBlocking(true);
+    auto started = model->start();
+    auto beat = model->heartbeat();
+    auto added = model->addTask();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
+
+    // Quitting lets the write in progress finish; what was asked after it
+    // still runs, and nothing is published to the model that is gone.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fixture.runner->release();
+    });
+    model.reset();
+    release.join();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(started.isFinished());
+    EXPECT_TRUE(beat.isFinished());
+    EXPECT_TRUE(added.isFinished());
+    EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
+    EXPECT_TRUE(fixture.readState().activeSession);
+}
+
 TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
@@ -309,10 +354,17 @@ TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
+    // Both are asked while a prompt holds the core thread: a heartbeat whose
+    // job ran before its continuation was attached would finish at once.
+    fixture.runner->setBlocking(true);
+    auto started = model->start();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     QSignalSpy snapshots(model.get(), &AppModel::taskSnapshotChanged);
 
     auto first = model->heartbeat();
     auto second = model->heartbeat();
+    fixture.runner->release();
+    await(started);
     await(first);
     await(second);
 

@@ -94,7 +94,7 @@ Instant AppFixture::start() {
 }
 
 Calendar AppFixture::utc() {
-    return Calendar::fixed("UTC", Calendar::sunday);
+    return Calendar::forLocale("UTC", "en_US");
 }
 
 AppEnvironment AppFixture::environment() {
@@ -109,7 +109,6 @@ AppEnvironment AppFixture::environment() {
     environment.runner = runner;
     environment.notifications = notifications;
     environment.calendar = utc();
-    environment.localeName = "en_US";
     environment.clock = clock.clock();
     return environment;
 }
@@ -137,6 +136,17 @@ void AppFixture::writeState(const PersistedState& state) const {
 
 PersistedState AppFixture::readState() const {
     return LocalStore(stateFile()).load();
+}
+
+ActionScene::ActionScene(const PersistedState& stored) {
+    fixture.writeState(stored);
+    model = fixture.compose();
+    await(model->recover());
+}
+
+Instant ActionScene::later(double seconds) {
+    fixture.clock.advance(seconds);
+    return fixture.clock.now();
 }
 
 FocusTask makeTask(std::string title, std::optional<LocalDay> day, Instant createdAt) {

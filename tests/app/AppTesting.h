@@ -96,6 +96,21 @@ struct AppFixture {
     TestClock clock{start()};
 };
 
+// A model composed over a stored document and recovered, as when the window
+// first shows.
+struct ActionScene {
+    explicit ActionScene(const PersistedState& stored = PersistedState::initial());
+
+    // Moves the clock on and returns the new time: an action must stamp with
+    // it, not with the time of the last heartbeat.
+    Instant later(double seconds = 90);
+    // The state file as it is now.
+    PersistedState stored() const { return fixture.readState(); }
+
+    AppFixture fixture;
+    std::unique_ptr<AppModel> model;
+};
+
 // A task of the given title planned on `day`, with sensible defaults.
 FocusTask makeTask(std::string title, std::optional<LocalDay> day, Instant createdAt);
 

@@ -2,11 +2,15 @@
 
 #include "AgentTool.h"
 #include "AgentToolHarness.h"
+#include "support/CivilDate.h"
+#include "support/Instant.h"
+#include "testing/SystemClock.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace kestrelane {
@@ -303,6 +307,59 @@ INSTANTIATE_TEST_SUITE_P(
                     envelope("tasks.resume", 9), "blocking_requires_app",
                     "Resume this blocked task through Wrenmoor so protection is applied."}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The day a system clock reading ("2026-03-09 08:15:02 +0500") falls on.
+CivilDate dayOfReading(const std::string& reading) {
+    long long y = 0, m = 0, d = 0;
+    EXPECT_EQ(std::sscanf(reading.c_str(), "%lld-%lld-%lld", &y, &m, &d), 3) << reading;
+    return {y, m, d};
+}
+
+JSONValue dayJSON(CivilDate day) {
+    return JSONValue(JSONValue::Object{{"day", day.day}, {"month", day.month}, {"year", day.year}});
+}
+
+// The agent's week is the user's: the zone from TZ, as the C library reads it,
+// and the first weekday from LC_TIME, whatever LANG and LC_MESSAGES say.
+TEST(AgentToolEndToEndTests, TheReviewWeekFollowsTzAndLcTime) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> environment;
+        int firstWeekday; // 0 = Sunday, as date(1) counts
+    };
+    const Case cases[] = {
+        {{{"TZ", "Asia/Almaty"}, {"LANG", "en_US.UTF-8"}, {"LC_TIME", "de_DE.UTF-8"}}, 1},
+        {{{"TZ", "Pacific/Kiritimati"}, {"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}},
+         1},
+        {{{"TZ", "Pacific/Pago_Pago"}, {"LANG", "de_DE.UTF-8"}, {"LC_TIME", "en_US.UTF-8"}}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string tz = c.environment.front().second;
+        SCOPED_TRACE(tz);
+        AgentToolHarness tool;
+        for (const auto& [name, value] : c.environment) {
+            tool.setEnvironment(name, value);
+        }
+        // The local day before and after the run; a run across midnight is repeated.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto now = [&] {
+                const auto seconds = static_cast<std::int64_t>(Instant::now().unixSeconds());
+                return dayOfReading(testing::systemClockReadings(tz, {seconds}).at(0));
+            };
+            const CivilDate before = now();
+            const auto response = tool.command(envelope("review.get"));
+            if (now() != before) {
+                continue;
+            }
+            ASSERT_TRUE(response.ok && response.result && response.result->object());
+            const std::int64_t today = daysFromCivil(before.year, before.month, before.day);
+            const std::int64_t start = today - (weekdayFromDays(today) - c.firstWeekday + 7) % 7;
+            const JSONValue::Object& review = *response.result->object();
+            EXPECT_EQ(review.at("weekStart"), dayJSON(civilFromDays(start)));
+            EXPECT_EQ(review.at("weekEnd"), dayJSON(civilFromDays(start + 6)));
+            break;
+        }
+    }
+}
 
 TEST(AgentToolEndToEndTests, InputIsBoundedWithoutReadingItAll) {
     AgentToolHarness tool;

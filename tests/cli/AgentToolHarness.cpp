@@ -50,6 +50,13 @@ AgentToolHarness::~AgentToolHarness() {
     EXPECT_EQ(systemHostsText(), systemHostsBefore_) << "a test changed " << systemHosts;
 }
 
+void AgentToolHarness::setEnvironment(std::string_view name, std::string_view value) {
+    const std::string prefix = std::string(name) + "=";
+    std::erase_if(environment_,
+                  [&](const std::string& entry) { return entry.starts_with(prefix); });
+    environment_.push_back(prefix + std::string(value));
+}
+
 fs::path AgentToolHarness::dataFolder() const {
     return dir_ / "data" / "Kestrelane";
 }

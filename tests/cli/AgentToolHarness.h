@@ -33,6 +33,9 @@ public:
     ~AgentToolHarness();
 
     const std::filesystem::path& root() const { return dir_.path(); }
+    // Sets one variable of the program's environment (TZ=UTC and LANG=C.UTF-8
+    // unless a test says otherwise).
+    void setEnvironment(std::string_view name, std::string_view value);
     std::filesystem::path dataFolder() const;
     std::filesystem::path stateFile() const;
     std::filesystem::path stateBackupsFolder() const;

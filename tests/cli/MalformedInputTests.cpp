@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"EstimateBeyond64Bits",
                      createPrefix + R"("payload":{"title":"A","estimated_minutes":9.3e18}})",
                      code("invalid_payload")},
+        EnvelopeCase{"EstimateBeyond64BitIntegers",
+                     createPrefix +
+                         R"("payload":{"title":"A","estimated_minutes":123456789012345678901234}})",
+                     code("invalid_payload")},
+        EnvelopeCase{"IntegerBeyond64BitsInAnIgnoredKey",
+                     R"({"version":1,"command":"tasks.list","x":-9223372036854775809})", succeeds},
         EnvelopeCase{"EstimateOutOfRange",
                      createPrefix + R"("payload":{"title":"A","estimated_minutes":1441}})",
                      code("validation_error")},
@@ -472,7 +478,10 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{
             "UnknownKeysEverywhereAreIgnored",
             replaced(R"("skipCount":0)", R"("skipCount":0,"mood":{"deep":)" + nested(60) + "}"),
-            succeeds}),
+            succeeds},
+        StateCase{"IntegerBeyond64BitsInAnUnknownKey",
+                  replaced(R"("revision":7)", R"("revision":7,"future":-9223372036854775809)"),
+                  succeeds}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MalformedStateTests, AStateFileThatIsAFolderIsRefused) {

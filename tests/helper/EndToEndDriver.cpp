@@ -65,8 +65,8 @@ struct stat statOf(const fs::path& path) {
 
 int run(int argc, char** argv) {
     require(argc == 7, 2,
-            "usage: driver rename|in-place <token> <helper> <backups> <outer mount namespace> "
-            "<domain>");
+            "usage: driver rename|in-place|link <token> <helper> <backups> <outer mount "
+            "namespace> <domain>");
     const std::string mode = argv[1];
     const std::string token = argv[2];
     const fs::path helperPath = argv[3];
@@ -74,6 +74,7 @@ int run(int argc, char** argv) {
     const std::string outerNamespace = argv[5];
     const std::string domain = argv[6];
     const bool inPlace = mode == "in-place";
+    const bool link = mode == "link";
 
     // Guards: nothing below may run against the machine's own /etc/hosts.
     std::error_code error;
@@ -86,6 +87,8 @@ int run(int argc, char** argv) {
     require(isMountPoint("/etc") && (!inPlace || isMountPoint("/etc/hosts")), 13,
             "the expected mount is missing");
     require(inPlace || !isMountPoint("/etc/hosts"), 14, "/etc/hosts is unexpectedly a mount");
+    require(fs::is_symlink(hostsPath) == link, 15,
+            link ? "/etc/hosts is not a symbolic link" : "/etc/hosts is a symbolic link");
 
     const auto inodeBefore = statOf(hostsPath).st_ino;
     auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
@@ -109,6 +112,7 @@ int run(int argc, char** argv) {
     require((info.st_ino == inodeBefore) == inPlace, 33,
             inPlace ? "the file was replaced, not rewritten in place"
                     : "the file was rewritten in place, not replaced");
+    require(fs::is_symlink(hostsPath) == link, 35, "the symbolic link was replaced");
     require(engine.status(hosts) == BlockingStatus::active, 34, "status is not active");
 
     engine.remove();
@@ -119,6 +123,11 @@ int run(int argc, char** argv) {
                 "getent hosts " + host + " still answered: " + result.standardOutput);
     }
     require(engine.status({}) == BlockingStatus::inactive, 42, "status is not inactive");
+    require(fs::is_symlink(hostsPath) == link, 43, "the symbolic link was replaced");
+    for (const auto& entry : fs::directory_iterator("/etc")) {
+        require(!entry.path().filename().string().starts_with(".hosts"), 44,
+                "left behind: " + entry.path().string());
+    }
     std::cout << "end-to-end " << mode << ": ok\n";
     return 0;
 }

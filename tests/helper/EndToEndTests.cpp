@@ -1,5 +1,6 @@
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ProtectedPath.h"
 #include "support/Uuid.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -59,7 +60,11 @@ std::optional<std::string> namespacesUnavailable() {
     return std::nullopt;
 }
 
-void runScenario(bool inPlace) {
+enum class Scenario { rename, inPlace, link };
+
+void runScenario(Scenario kind) {
+    const bool inPlace = kind == Scenario::inPlace;
+    const char* const mode = inPlace ? "in-place" : kind == Scenario::link ? "link" : "rename";
     if (const auto reason = namespacesUnavailable()) {
         GTEST_SKIP() << "End-to-end hosts test skipped: " << *reason;
     }
@@ -90,12 +95,31 @@ void runScenario(bool inPlace) {
     // server is asked and no cache answers from the real file.
     replaceInCopy("nsswitch.conf", "passwd: files\ngroup: files\nhosts: files\n");
     const fs::path mountedHosts = dir / "mounted-hosts";
+    fs::path writtenHosts = etcCopy / "hosts";
     if (inPlace) {
         replaceInCopy("hosts", "127.0.0.1 localhost\n");
         testing::writeTextFile(mountedHosts, fixture);
+        writtenHosts = mountedHosts;
+    } else if (kind == Scenario::link) {
+        replaceInCopy("hosts.target", fixture);
+        fs::remove(etcCopy / "hosts");
+        fs::create_symlink("hosts.target", etcCopy / "hosts");
+        writtenHosts = etcCopy / "hosts.target";
     } else {
         replaceInCopy("hosts", fixture);
     }
+
+    // Root runs only a helper that nobody but root can change, and the build
+    // tree may lie below folders that others can write: the test runs a copy
+    // in a root-owned folder of its own.
+    const fs::path helper = dir / "libexec" / "kestrelane-hosts-helper";
+    fs::create_directories(helper.parent_path());
+    fs::permissions(helper.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    fs::copy_file(KESTRELANE_HOSTS_HELPER, helper);
+    ASSERT_NO_THROW(protectedFilePath(helper))
+        << "the temporary folder must lie below folders only root can change";
 
     std::error_code error;
     const std::string outerNamespace = fs::read_symlink("/proc/self/ns/mnt", error).string();
@@ -113,9 +137,9 @@ void runScenario(bool inPlace) {
                           etcCopy.string(),
                           inPlace ? mountedHosts.string() : std::string(),
                           KESTRELANE_E2E_DRIVER,
-                          inPlace ? "in-place" : "rename",
+                          mode,
                           token,
-                          KESTRELANE_HOSTS_HELPER,
+                          helper.string(),
                           (dir / "Backups").string(),
                           outerNamespace,
                           "Kestrelane-E2E-Blocked.test"};
@@ -124,22 +148,25 @@ void runScenario(bool inPlace) {
     const auto result = runProcess(scenario);
     EXPECT_TRUE(result.succeeded()) << "exit " << result.exitCode.value_or(-1) << "\n"
                                     << result.standardOutput << result.standardError;
-    EXPECT_EQ(result.standardOutput,
-              std::string("end-to-end ") + (inPlace ? "in-place" : "rename") + ": ok\n");
+    EXPECT_EQ(result.standardOutput, std::string("end-to-end ") + mode + ": ok\n");
 
     // The copy holds the original text again, and each of the two changes
     // left its backup.
-    EXPECT_EQ(readFile(inPlace ? mountedHosts : etcCopy / "hosts"), fixture);
+    EXPECT_EQ(readFile(writtenHosts), fixture);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backups", error), {}), 2);
     EXPECT_EQ(readFile("/etc/hosts"), realHostsBefore);
 }
 
 TEST(EndToEndTests, ReplacesACopyOfEtcHostsByRename) {
-    runScenario(false);
+    runScenario(Scenario::rename);
 }
 
 TEST(EndToEndTests, RewritesABindMountedHostsFileInPlace) {
-    runScenario(true);
+    runScenario(Scenario::inPlace);
+}
+
+TEST(EndToEndTests, WritesTheFileASymbolicLinkLeadsToAndKeepsTheLink) {
+    runScenario(Scenario::link);
 }
 
 } // namespace

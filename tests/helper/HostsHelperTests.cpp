@@ -1,10 +1,13 @@
 #include "HostsHelper.h"
 #include "blocking/HostsDocument.h"
 #include "support/Files.h"
+#include "support/Uuid.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -94,15 +97,39 @@ TEST(HostsHelperTests, TheCurrentTextItselfIsNotWrittenAgain) {
     EXPECT_EQ(statOf(target).st_ino, before.st_ino);
 }
 
+using Kind = HostsHelperError::Kind;
+
+struct Refusal {
+    std::string name;
+    std::string current;
+    std::string replacement;
+    std::optional<Kind> kind; // none: the document's marker error
+};
+
+// Each replacement is refused with its error, and the target stays as it was.
+void expectRefused(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const auto target = dir / "hosts";
+        testing::writeTextFile(target, c.current);
+        const auto before = statOf(target);
+        try {
+            installHostsText(target, c.replacement, ourselves());
+            ADD_FAILURE() << "written";
+        } catch (const HostsHelperError& error) {
+            EXPECT_EQ(std::optional(error.kind()), c.kind) << error.message();
+        } catch (const HostsDocumentError&) {
+            EXPECT_EQ(c.kind, std::nullopt);
+        }
+        EXPECT_EQ(readFile(target), c.current);
+        EXPECT_EQ(statOf(target).st_ino, before.st_ino);
+        EXPECT_EQ(entriesIn(dir.path()), 1u);
+    }
+}
+
 TEST(HostsHelperTests, RefusesEverythingButTheManagedBlockChanging) {
-    using Kind = HostsHelperError::Kind;
-    struct Case {
-        std::string name;
-        std::string current;
-        std::string replacement;
-        std::optional<Kind> kind; // none: the document's marker error
-    };
-    const Case cases[] = {
+    expectRefused({
         {"redirect a name outside the block", base, "6.6.6.6 bank.example\n" + base,
          Kind::changesOutsideBlock},
         {"drop a line outside the block", base, withBlock("127.0.0.1 localhost\n", {"a.com"}),
@@ -126,25 +153,7 @@ TEST(HostsHelperTests, RefusesEverythingButTheManagedBlockChanging) {
         {"malformed markers in the new text", base, base + "\n" + begin + "\n", std::nullopt},
         {"malformed markers in the current file", base + end + "\n", withBlock(base, {"a.com"}),
          std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TemporaryDirectory dir;
-        const auto target = dir / "hosts";
-        testing::writeTextFile(target, c.current);
-        const auto before = statOf(target);
-        try {
-            installHostsText(target, c.replacement, ourselves());
-            ADD_FAILURE() << "written";
-        } catch (const HostsHelperError& error) {
-            EXPECT_EQ(std::optional(error.kind()), c.kind) << error.message();
-        } catch (const HostsDocumentError&) {
-            EXPECT_EQ(c.kind, std::nullopt);
-        }
-        EXPECT_EQ(readFile(target), c.current);
-        EXPECT_EQ(statOf(target).st_ino, before.st_ino);
-        EXPECT_EQ(entriesIn(dir.path()), 1u);
-    }
+    });
 
     TemporaryDirectory dir;
     try {
@@ -154,6 +163,215 @@ TEST(HostsHelperTests, RefusesEverythingButTheManagedBlockChanging) {
         EXPECT_EQ(error.kind(), Kind::currentUnreadable);
     }
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// Each of these keeps the text outside the block as it was, yet is not what
+// the engine writes, and each changes what names resolve to.
+TEST(HostsHelperTests, AcceptsOnlyTheBlockWhereTheEngineWritesIt) {
+    const std::string nas = base + "10.0.0.5 nas nas.local\n";
+    const std::string disabled = base + "#6.6.6.6 bank.example\n";
+    const std::string block = rawBlock("127.0.0.1 a.com\n");
+    const std::string unterminated = begin + "\n127.0.0.1 a.com\n" + end;
+    expectRefused({
+        // "nas.local" lands on the END marker's line and becomes a comment.
+        {"END marker mid-line", nas, base + "10.0.0.5 nas " + unterminated + "nas.local\n",
+         Kind::changesOutsideBlock},
+        // The "#" stays before BEGIN; the disabled line after END comes alive.
+        {"BEGIN marker mid-line", disabled, base + "#" + block + "6.6.6.6 bank.example\n",
+         Kind::changesOutsideBlock},
+        {"block moved to the top", withBlock(base, {"a.com"}), block + base,
+         Kind::changesOutsideBlock},
+        // "localhost" lands on the END marker's line.
+        {"block above localhost", base, unterminated + base, Kind::changesOutsideBlock},
+        {"block between two lines", "a.example\nb.example\n", "a.example\n" + block + "b.example\n",
+         Kind::changesOutsideBlock},
+        {"markers inside other lines", base,
+         "127.0.0.1 " + unterminated + "localhost\n::1 localhost ip6-localhost\n",
+         Kind::changesOutsideBlock},
+        {"two blocks", base, withBlock(base, {"a.com"}) + block, std::nullopt},
+    });
+}
+
+TEST(HostsHelperTests, RefusesNamesAndSizesOutsideTheLimits) {
+    const std::string label63(63, 'a');
+    const std::string name253 =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    ASSERT_EQ(name253.size(), 253u);
+    std::vector<Refusal> cases;
+    for (const std::string& host :
+         {std::string("localhost"), std::string("1.2.3.4"), std::string("a..b-"),
+          std::string("a-.com"), std::string("com"), std::string(5000, 'a') + ".com",
+          label63 + "a.com", name253 + "c"}) {
+        cases.push_back({"host " + host.substr(0, 20) + " (" + std::to_string(host.size()) + ")",
+                         base, withBlock(base, {host}), Kind::invalidBlock});
+    }
+    // Large texts come from the file itself: the block may only add to it.
+    std::string manyLines;
+    for (std::size_t i = 0; i <= maximumHostsLines; ++i) {
+        manyLines += "#\n";
+    }
+    cases.push_back(
+        {"too many lines", manyLines, withBlock(manyLines, {"a.com"}), Kind::inputTooLarge});
+    // A few MiB at most: every name lookup reads the whole file.
+    const std::string large = "#" + std::string(5 * 1024 * 1024, 'x') + "\n";
+    cases.push_back({"too large", large, withBlock(large, {"a.com"}), Kind::inputTooLarge});
+    expectRefused(cases);
+
+    // The longest names and labels are fine.
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", base);
+    const auto longest = withBlock(base, {name253, label63 + ".com"});
+    EXPECT_EQ(installHostsText(dir / "hosts", longest, ourselves()), WriteOutcome::replaced);
+}
+
+TEST(HostsHelperTests, RemovesItsOwnStaleTemporaryFilesFirst) {
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", base);
+    const std::string stale = ".hosts.kestrelane-" + Uuid::random().text();
+    const std::vector<std::string> kept = {"other", ".hosts.kestrelane-note",
+                                           ".hosts.kestrelane-" + Uuid::random().text() + "x",
+                                           ".other.kestrelane-" + Uuid::random().text()};
+    testing::writeTextFile(dir / stale, std::string(1000, 'x'));
+    for (const auto& name : kept) {
+        testing::writeTextFile(dir / name, "keep");
+    }
+    // Even a refused write cleans up.
+    EXPECT_THROW(installHostsText(dir / "hosts", "6.6.6.6 bank.example\n", ourselves()),
+                 HostsHelperError);
+    EXPECT_FALSE(fs::exists(dir / stale));
+    for (const auto& name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
+// A symbolic link at the target stays a link; the file it leads to is
+// replaced the same safe way, beside itself.
+TEST(HostsHelperTests, WritesThroughASymbolicLinkWithoutReplacingIt) {
+    const std::string applied = withBlock(base, {"a.com"});
+    struct Case {
+        std::string name;
+        std::string link; // relative to the folder
+    };
+    const Case cases[] = {
+        {"absolute link", ""}, {"relative link", "real/hosts"}, {"link to a link", "hosts-link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "real" / "hosts", base);
+        fs::create_symlink(dir / "real" / "hosts", dir / "hosts-link");
+        fs::create_symlink(c.link.empty() ? dir / "real" / "hosts" : fs::path(c.link),
+                           dir / "hosts");
+        EXPECT_EQ(installHostsText(dir / "hosts", applied, ourselves()), WriteOutcome::replaced);
+        EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
+        EXPECT_EQ(readFile(dir / "real" / "hosts"), applied);
+        EXPECT_EQ(statOf(dir / "real" / "hosts").st_mode & 07777, 0644u);
+        EXPECT_EQ(entriesIn(dir.path()), 3u);
+        EXPECT_EQ(entriesIn(dir / "real"), 1u);
+    }
+}
+
+TEST(HostsHelperTests, RefusesALinkToAFileOthersCanChange) {
+    const std::string applied = withBlock(base, {"a.com"});
+    struct Case {
+        std::string name;
+        fs::perms folder;
+        fs::perms file;
+    };
+    const auto open = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    const auto plain = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+    const Case cases[] = {
+        {"folder writable by others", open, plain},
+        {"folder writable by its group", plain | fs::perms::group_write, plain},
+        {"file writable by others", plain, plain | fs::perms::others_write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "shared" / "hosts", base);
+        fs::permissions(dir / "shared" / "hosts", c.file);
+        fs::permissions(dir / "shared", c.folder);
+        fs::create_symlink(dir / "shared" / "hosts", dir / "hosts");
+        try {
+            installHostsText(dir / "hosts", applied, ourselves());
+            ADD_FAILURE() << "written";
+        } catch (const HostsHelperError& error) {
+            EXPECT_EQ(error.kind(), Kind::unsafeTarget) << error.message();
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
+        EXPECT_EQ(readFile(dir / "shared" / "hosts"), base);
+        EXPECT_EQ(entriesIn(dir / "shared"), 1u);
+    }
+}
+
+volatile std::sig_atomic_t caughtSignal = 0;
+void recordSignal(int signal) {
+    caughtSignal = signal;
+}
+
+// Each termination signal raised while the new text is being written waits
+// until it is in place, in both ways of writing.
+TEST(HostsHelperTests, TerminationSignalsWaitUntilTheNewTextIsInPlace) {
+    const std::string applied = withBlock(base, {"a.com"});
+    for (const bool inPlace : {false, true}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string(inPlace ? "in place, " : "by rename, ") + ::strsignal(signal));
+            TemporaryDirectory dir;
+            testing::writeTextFile(dir / "hosts", base);
+            struct sigaction action {};
+            action.sa_handler = recordSignal;
+            sigemptyset(&action.sa_mask);
+            struct sigaction previous {};
+            ASSERT_EQ(::sigaction(signal, &action, &previous), 0);
+            caughtSignal = 0;
+            std::optional<std::string> hostsWhenCaught;
+            const WriteProbe probe = [&] {
+                ::raise(signal);
+                if (caughtSignal != 0) {
+                    hostsWhenCaught = readFile(dir / "hosts");
+                }
+            };
+            if (inPlace) {
+                rewriteHostsInPlace(dir / "hosts", applied, base, ourselves(), probe);
+            } else {
+                installHostsText(dir / "hosts", applied, ourselves(), probe);
+            }
+            ::sigaction(signal, &previous, nullptr);
+            EXPECT_EQ(hostsWhenCaught, std::nullopt) << "delivered mid-write";
+            EXPECT_EQ(caughtSignal, signal);
+            EXPECT_EQ(readFile(dir / "hosts"), applied);
+            EXPECT_EQ(entriesIn(dir.path()), 1u);
+        }
+    }
+}
+
+TEST(HostsHelperTests, InPlaceRewriteKeepsTheOldTextRecoverable) {
+    const std::string applied = withBlock(base, {"a.com"});
+    TemporaryDirectory dir;
+    const auto target = dir / "hosts";
+    testing::writeTextFile(target, base);
+    const auto inode = statOf(target).st_ino;
+    rewriteHostsInPlace(target, applied, base, ourselves());
+    EXPECT_EQ(readFile(target), applied);
+    EXPECT_EQ(statOf(target).st_ino, inode);
+    EXPECT_EQ(entriesIn(dir.path()), 1u); // the recovery file went once done
+
+    // A write cut short after the recovery file was written (a kill that
+    // cannot be held off) leaves the old text beside the file.
+    struct CutShort {};
+    EXPECT_THROW(rewriteHostsInPlace(target, base, applied, ourselves(), [] { throw CutShort(); }),
+                 CutShort);
+    std::vector<fs::path> recovery;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".hosts.kestrelane-recovery-")) {
+            recovery.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(recovery.size(), 1u);
+    EXPECT_EQ(readFile(recovery.front()), applied);
+    EXPECT_EQ(statOf(recovery.front()).st_mode & 07777, 0644u);
+    // The next helper leaves it for the administrator.
+    installHostsText(target, withBlock(base, {"b.com"}), ourselves());
+    EXPECT_TRUE(fs::exists(recovery.front()));
 }
 
 TEST(HostsHelperTests, ReadsItsInputUpToALimit) {

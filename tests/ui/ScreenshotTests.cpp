@@ -26,28 +26,10 @@ namespace {
 
 using testing::settle;
 
-struct Appearance {
-    const char* name;
-    QPalette palette;
-};
+using testing::Appearance;
+using testing::appearances;
 
-std::vector<Appearance> appearances() {
-    return {{"light", testing::lightPalette()}, {"dark", testing::darkPalette()}};
-}
-
-class Screenshots : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-        }
-        saved_ = QApplication::palette();
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
-
-private:
-    QPalette saved_;
-};
+class Screenshots : public testing::ScreenshotTest {};
 
 QWidget* gallery() {
     auto* frame = new PageFrame;
@@ -126,16 +108,22 @@ TEST_F(Screenshots, Window) {
         QApplication::setPalette(appearance.palette);
         testing::ViewFixture fixture;
         auto model = fixture.compose();
-        model->setProtectionError(
-            "The hosts file could not be written: the administrator prompt was dismissed. "
-            "Try again to restore the block.");
         for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
-            DashboardView view(*model, fixture.context);
+            DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+            bool recovered = false;
+            QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
+                             [&recovered] { recovered = true; });
             view.resize(size);
             view.show();
+            ASSERT_TRUE(testing::waitUntil([&recovered] { return recovered; }));
+            // What the foot of the sidebar shows when protection needs attention.
+            model->setProtectionError(
+                "The hosts file could not be written: the administrator prompt was "
+                "dismissed. Try again to restore the block.");
             settle();
             testing::screenshot(
-                view, QStringLiteral("window-%1x%2-").arg(size.width()).arg(size.height()) +
+                view, QStringLiteral("window-%1x%2-")
+                              .arg(QString::number(size.width()), QString::number(size.height())) +
                           QLatin1String(appearance.name));
         }
     }

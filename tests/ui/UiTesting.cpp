@@ -73,4 +73,19 @@ void screenshot(QWidget& widget, const QString& name) {
     widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+std::vector<Appearance> appearances() {
+    return {{"light", lightPalette()}, {"dark", darkPalette()}};
+}
+
+void ScreenshotTest::SetUp() {
+    if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
+        GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
+    }
+    saved_ = QApplication::palette();
+}
+
+void ScreenshotTest::TearDown() {
+    QApplication::setPalette(saved_);
+}
+
 } // namespace kestrelane::testing

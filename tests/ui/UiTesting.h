@@ -4,9 +4,12 @@
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"
 
+#include <gtest/gtest.h>
+
 #include <QPalette>
 #include <deque>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -45,5 +48,23 @@ void settle();
 
 // Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
 void screenshot(QWidget& widget, const QString& name);
+
+// A named appearance: "light" or "dark" and its palette.
+struct Appearance {
+    const char* name;
+    QPalette palette;
+};
+std::vector<Appearance> appearances();
+
+// The fixture of picture tests: skipped unless KESTRELANE_SCREENSHOTS is set;
+// puts the application palette back afterwards.
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    QPalette saved_;
+};
 
 } // namespace kestrelane::testing

@@ -35,11 +35,7 @@ protected:
         QPainter painter(this);
         const QColor window = palette().color(QPalette::Window);
         const QColor text = palette().color(QPalette::WindowText);
-        const double lift = isDarkPalette(palette()) ? 0.05 : 0.035;
-        const QColor shade = QColor::fromRgbF(
-            static_cast<float>(window.redF() * (1 - lift) + text.redF() * lift),
-            static_cast<float>(window.greenF() * (1 - lift) + text.greenF() * lift),
-            static_cast<float>(window.blueF() * (1 - lift) + text.blueF() * lift));
+        const QColor shade = blend(window, text, isDarkPalette(palette()) ? 0.05 : 0.035);
         painter.fillRect(rect(), shade);
         painter.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(text, 0.10));
     }

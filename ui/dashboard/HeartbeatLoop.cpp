@@ -2,6 +2,10 @@
 
 #include "AppModel.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <algorithm>
+
 namespace kestrelane {
 
 HeartbeatLoop::HeartbeatLoop(Steps steps, std::chrono::milliseconds interval,
@@ -15,6 +19,18 @@ HeartbeatLoop::~HeartbeatLoop() {
 
 HeartbeatLoop::Steps HeartbeatLoop::stepsOf(AppModel& model) {
     return {[&model] { return model.recover(); }, [&model] { return model.heartbeat(); }};
+}
+
+void HeartbeatLoop::finishAll(const QObject& owner, std::chrono::milliseconds limit) {
+    const auto running = [&owner] {
+        const auto loops = owner.findChildren<HeartbeatLoop*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(loops.begin(), loops.end(),
+                           [](const HeartbeatLoop* loop) { return !loop->isFinished(); });
+    };
+    QDeadlineTimer deadline(limit);
+    while (running() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
 }
 
 void HeartbeatLoop::start() {

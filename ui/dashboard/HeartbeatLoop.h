@@ -44,6 +44,11 @@ public:
     // Ends the loop at its next look at cancellation (see above).
     void cancel();
 
+    // Lets the event loop run until every loop that is a child of `owner` has
+    // finished (its last heartbeat returned), or `limit` has passed. For an
+    // orderly end: the model must not go away under a heartbeat.
+    static void finishAll(const QObject& owner, std::chrono::milliseconds limit);
+
     bool isCancelled() const { return cancelled_; }
     bool isFinished() const { return phase_ == Phase::finished; }
 

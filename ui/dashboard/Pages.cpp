@@ -1,52 +1,16 @@
 #include "Pages.h"
 
+#include "BlockingDashboardView.h"
+#include "DataSafetyView.h"
+#include "PairedDevicesView.h"
 #include "planner/ReviewView.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodayView.h"
 #include "planner/WeekView.h"
 #include "toolkit/Label.h"
 #include "toolkit/PageFrame.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 namespace kestrelane {
-
-namespace {
-
-// Stands in for the task editor until it exists: the title, Cancel and Save
-// (which saves the task unchanged).
-class PlaceholderTaskEditor final : public QWidget {
-public:
-    PlaceholderTaskEditor(TaskEditorRequest request, QWidget* parent)
-        : QWidget(parent), request_(std::move(request)) {
-        auto* stack = new QVBoxLayout(this);
-        stack->setContentsMargins(20, 20, 20, 20);
-        stack->setSpacing(16);
-        stack->addWidget(new Label(QStringLiteral("Task details"), TextStyle::headline));
-        auto* title = new Label(qtext(request_.task.title), TextStyle::title3);
-        title->setWrapping(true);
-        stack->addWidget(title);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        auto* save = new QPushButton(QStringLiteral("Save"));
-        save->setDefault(true);
-        buttons->addWidget(cancel);
-        buttons->addWidget(save);
-        stack->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, [this] { request_.dismiss(); });
-        connect(save, &QPushButton::clicked, this, [this] {
-            request_.onSave(request_.task, AppModel::TimeSpent::keepStored);
-            request_.dismiss();
-        });
-        setMinimumWidth(420);
-    }
-
-private:
-    TaskEditorRequest request_;
-};
-
-} // namespace
 
 QWidget* makePlaceholderPage(Destination destination, QWidget* parent) {
     auto* frame = new PageFrame(PageFrameStyle::standard(), parent);
@@ -61,7 +25,7 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
     (void)context;
     switch (destination.value()) {
     case Destination::today:
-        return makePlaceholderPage(destination, parent);
+        return new TodayView(model, parent);
 
     case Destination::week:
         return new WeekView(model, parent);
@@ -70,22 +34,23 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
         return new ReviewView(model, parent);
 
     case Destination::blocking:
-        return makePlaceholderPage(destination, parent);
+        return new BlockingDashboardView(model, parent);
 
     case Destination::devices:
-        return makePlaceholderPage(destination, parent);
+        return new PairedDevicesView(model, parent);
 
     case Destination::dataSafety:
-        return makePlaceholderPage(destination, parent);
+        return new DataSafetyView(model, context, parent);
     }
     return makePlaceholderPage(destination, parent);
 }
 
 QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& context,
                         QWidget* parent) {
-    (void)model;
     (void)context;
-    return new PlaceholderTaskEditor(std::move(request), parent);
+    return new TaskEditorView(request.task, std::move(request.groups), std::move(request.onSave),
+                              std::move(request.dismiss), model.now(),
+                              model.calendar().timeZoneID(), model.localeName(), parent);
 }
 
 } // namespace kestrelane

@@ -66,7 +66,7 @@ StatusInset::StatusInset(AppModel& model, QWidget* parent)
     line->addWidget(caption_, 1);
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(14, 10, 14, 14);
+    stack->setContentsMargins(18, 10, 16, 16);
     stack->setSpacing(8);
     stack->addLayout(line);
     stack->addWidget(error_);

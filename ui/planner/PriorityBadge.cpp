@@ -1,11 +1,9 @@
 #include "PriorityBadge.h"
 
-#include "toolkit/Label.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/Tone.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,15 +28,14 @@ Tone toneOf(TaskPriority priority) {
 } // namespace
 
 PriorityBadge::PriorityBadge(TaskPriority priority, QWidget* parent)
-    : QLabel(parent), priority_(priority) {
-    setTextFormat(Qt::PlainText);
-    setFont(textStyleFont(TextStyle::caption2, QFont::Bold));
+    : Label(parent), priority_(priority) {
+    setTextStyle(TextStyle::caption2, QFont::Bold);
     setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(visibleText(priority_));
     setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
-    applyColor();
+    setTone(toneOf(priority_));
 }
 
 void PriorityBadge::setPriority(TaskPriority priority) {
@@ -48,7 +45,7 @@ void PriorityBadge::setPriority(TaskPriority priority) {
     priority_ = priority;
     setText(visibleText(priority_));
     setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
-    applyColor();
+    setTone(toneOf(priority_));
     update();
 }
 
@@ -77,7 +74,7 @@ QSize PriorityBadge::sizeHint() const {
 
 QColor PriorityBadge::color() const {
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    return toneColor(toneOf(priority_), inherited);
+    return toneColor(tone(), inherited);
 }
 
 void PriorityBadge::paintEvent(QPaintEvent* event) {
@@ -89,25 +86,7 @@ void PriorityBadge::paintEvent(QPaintEvent* event) {
         capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
         painter.fillPath(capsule, withOpacity(color(), fillOpacity));
     }
-    QLabel::paintEvent(event);
-}
-
-void PriorityBadge::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
-        applyColor();
-    }
-}
-
-void PriorityBadge::applyColor() {
-    if (applying_) {
-        return;
-    }
-    applying_ = true;
-    QPalette own = palette();
-    own.setColor(QPalette::WindowText, color());
-    setPalette(own);
-    applying_ = false;
+    Label::paintEvent(event);
 }
 
 } // namespace kestrelane

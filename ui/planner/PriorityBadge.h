@@ -1,8 +1,7 @@
 #pragma once
 
 #include "model/TaskPriority.h"
-
-#include <QLabel>
+#include "toolkit/Label.h"
 
 namespace kestrelane {
 
@@ -11,7 +10,7 @@ namespace kestrelane {
 // the priority's colour, on a capsule of that colour at opacity 0.16, padded
 // 7 left and right and 3 above and below. No interaction. Announced as
 // "Priority " followed by the lower-case name.
-class PriorityBadge : public QLabel {
+class PriorityBadge : public Label {
     Q_OBJECT
 
 public:
@@ -36,13 +35,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void applyColor();
-
     TaskPriority priority_;
-    bool applying_ = false;
 };
 
 } // namespace kestrelane

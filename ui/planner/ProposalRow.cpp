@@ -1,22 +1,20 @@
 #include "ProposalRow.h"
 
 #include "AppModel.h"
-#include "ProminentButton.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
+#include "toolkit/ProminentButton.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Tone.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace kestrelane {
 
 ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
-    : QFrame(parent), model_(model),
+    : TintedPanel(radius, fillOpacity, parent), model_(model),
       reason_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       taskTitle_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
       change_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
@@ -76,14 +74,6 @@ int ProposalRow::heightFor(const Texts& texts, int width) const {
     const int content = std::max(
         {height, symbol_->height(), dismiss_->sizeHint().height(), approve_->sizeHint().height()});
     return 2 * padding + content;
-}
-
-void ProposalRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(path, withOpacity(toneColor(Tone::primary, palette()), 0.035));
 }
 
 } // namespace kestrelane

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TintedPanel.h"
 #include "model/PlanningProposal.h"
 
-#include <QFrame>
 #include <QString>
 #include <array>
 
@@ -16,12 +16,13 @@ class ClampedLabel;
 // A pending recommendation on the Review page: its reason, the task's title
 // and the change ("Unscheduled → Dec 15"), with "Dismiss" and "Approve". The
 // buttons act on the copy of the proposal the row shows.
-class ProposalRow : public QFrame {
+class ProposalRow : public TintedPanel {
     Q_OBJECT
 
 public:
     static constexpr int padding = 12;
     static constexpr double radius = 12;
+    static constexpr double fillOpacity = 0.035;
 
     explicit ProposalRow(AppModel& model, QWidget* parent = nullptr);
 
@@ -48,9 +49,6 @@ public:
     ClampedLabel* change() const { return change_; }
     QPushButton* dismissButton() const { return dismiss_; }
     QPushButton* approveButton() const { return approve_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     static constexpr int spacing = 10;

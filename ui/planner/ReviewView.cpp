@@ -2,10 +2,10 @@
 
 #include "AppModel.h"
 #include "PlannerFormat.h"
-#include "ProminentButton.h"
 #include "WorkloadChart.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
+#include "toolkit/ProminentButton.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 #include "toolkit/ViewContext.h"

@@ -63,8 +63,8 @@ public:
     void setWorkload(std::int64_t minutes, bool overloaded);
     bool isOverloaded() const { return overloaded_; }
 
-    // The column's tasks, in order. They live in the model's current tasks:
-    // the column reads them only until the model publishes again.
+    // The column's tasks, in order. The column reads them until the next
+    // call: they must live that long.
     void setTasks(const std::vector<const FocusTask*>& tasks);
     // The part of the column on screen, in its own coordinates: the cards
     // there are made or reused, the others put aside.

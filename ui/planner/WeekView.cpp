@@ -3,7 +3,6 @@
 #include "AppModel.h"
 #include "WeekColumn.h"
 #include "planning/PlannerEngine.h"
-#include "support/CheckedMath.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -23,10 +22,6 @@ namespace {
 
 constexpr int sideMargin = 26;
 constexpr int columnSpacing = 12;
-
-bool isOpen(const FocusTask& task) {
-    return task.status != TaskStatus::completed && task.status != TaskStatus::archived;
-}
 
 } // namespace
 
@@ -133,9 +128,9 @@ int WeekView::titleLines(const FocusTask& task) {
 void WeekView::refresh() {
     syncDays(model_.weekDays());
 
-    // One pass over the tasks sorts them into the columns.
-    std::vector<std::vector<const FocusTask*>> perDay(days_.size());
-    std::vector<std::int64_t> minutes(days_.size(), 0);
+    // One pass over the tasks finds the week's tasks and the unscheduled
+    // ones; each day's few are then put in queue order.
+    std::vector<std::vector<FocusTask>> perDay(days_.size());
     std::vector<const FocusTask*> unscheduled;
     const auto [first, last] = std::minmax_element(days_.begin(), days_.end());
     for (const FocusTask& task : model_.tasks()) {
@@ -151,24 +146,23 @@ void WeekView::refresh() {
             continue;
         }
         const auto at = std::find(days_.begin(), days_.end(), day);
-        if (at == days_.end()) {
-            continue;
-        }
-        const auto index = static_cast<std::size_t>(at - days_.begin());
-        perDay[index].push_back(&task);
-        if (isOpen(task)) {
-            minutes[index] = saturatingAdd(minutes[index], task.estimatedMinutes.value_or(0));
+        if (at != days_.end()) {
+            perDay[static_cast<std::size_t>(at - days_.begin())].push_back(task);
         }
     }
 
     const std::int64_t capacity = model_.taskSnapshot().state.preferences.dailyCapacityMinutes;
+    dayQueues_.resize(days_.size());
     for (std::size_t i = 0; i < days_.size(); ++i) {
-        std::stable_sort(perDay[i].begin(), perDay[i].end(),
-                         [](const FocusTask* a, const FocusTask* b) {
-                             return PlannerEngine::precedesInQueue(*a, *b);
-                         });
-        dayColumns_[i]->setWorkload(minutes[i], minutes[i] > capacity);
-        dayColumns_[i]->setTasks(perDay[i]);
+        const std::int64_t minutes = PlannerEngine::workload(perDay[i], days_[i]).estimatedMinutes;
+        dayQueues_[i] = PlannerEngine::queueTasks(perDay[i], days_[i]);
+        std::vector<const FocusTask*> queue;
+        queue.reserve(dayQueues_[i].size());
+        for (const FocusTask& task : dayQueues_[i]) {
+            queue.push_back(&task);
+        }
+        dayColumns_[i]->setWorkload(minutes, minutes > capacity);
+        dayColumns_[i]->setTasks(queue);
     }
     unscheduled_->setTasks(unscheduled);
     placeCards();

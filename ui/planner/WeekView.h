@@ -66,6 +66,9 @@ private:
     std::vector<WeekColumn*> dayColumns_;
     WeekColumn* unscheduled_ = nullptr;
     std::vector<LocalDay> days_;
+    // Each day's tasks in queue order, which its column shows until the next
+    // refresh.
+    std::vector<std::vector<FocusTask>> dayQueues_;
 
     struct TitleLines {
         std::string title;

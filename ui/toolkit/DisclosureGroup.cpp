@@ -14,7 +14,7 @@ DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
       contentLayout_(new QVBoxLayout(content_)) {
     header_->setAutoRaise(true);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header_->setIconSize(QSize(10, 10));
+    header_->setIconSize(QSize(11, 11));
     header_->setFont(textStyleFont(TextStyle::headline));
     header_->setCursor(Qt::PointingHandCursor);
     contentLayout_->setContentsMargins(0, 8, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -35,6 +36,25 @@ void Label::setWrapping(bool wrap) {
     setWordWrap(wrap);
     // A wrapping label in a layout would otherwise claim its one-line width.
     setMinimumWidth(wrap ? 1 : 0);
+}
+
+void Label::setPrefersOneLine(bool prefers) {
+    prefersOneLine_ = prefers;
+    updateGeometry();
+}
+
+QSize Label::sizeHint() const {
+    if (!prefersOneLine_ || !wordWrap()) {
+        return QLabel::sizeHint();
+    }
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        width = std::max(width, metrics.horizontalAdvance(line));
+    }
+    const QMargins margins = contentsMargins();
+    width += margins.left() + margins.right() + 2 * margin() + 1;
+    return {width, heightForWidth(width)};
 }
 
 void Label::changeEvent(QEvent* event) {

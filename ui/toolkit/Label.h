@@ -27,6 +27,12 @@ public:
 
     // Lets long text wrap onto as many lines as it needs.
     void setWrapping(bool wrap);
+    // While wrapping, asks for the width of its longest line unwrapped, so a
+    // card that hugs its content is as wide as the text and wraps it only
+    // when the column is narrower.
+    void setPrefersOneLine(bool prefers);
+
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -36,6 +42,7 @@ private:
 
     Tone tone_ = Tone::primary;
     bool applying_ = false;
+    bool prefersOneLine_ = false;
 };
 
 // A std::string (UTF-8) as a QString.

@@ -109,13 +109,8 @@ void PageFrame::applyBackground() {
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
     const QColor window = base.color(QPalette::Window);
-    const QColor accent = withOpacity(toneColor(Tone::accent, base), 0.05);
     // The accent at 5 % over the window colour.
-    const double a = accent.alphaF();
-    const QColor bottom =
-        QColor::fromRgbF(static_cast<float>(window.redF() * (1 - a) + accent.redF() * a),
-                         static_cast<float>(window.greenF() * (1 - a) + accent.greenF() * a),
-                         static_cast<float>(window.blueF() * (1 - a) + accent.blueF() * a));
+    const QColor bottom = blend(window, toneColor(Tone::accent, base), 0.05);
     gradient.setColorAt(0, window);
     gradient.setColorAt(1, bottom);
     QPalette painted = area->palette();

@@ -55,7 +55,8 @@ protected:
                                 trackRadius - 2);
             painter.fillPath(path, withOpacity(colors.color(QPalette::WindowText), 0.05));
         }
-        if (hasFocus()) {
+        // The ring shows only for focus moved with the keyboard.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(toneColor(Tone::accent, colors), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), trackRadius - 2,

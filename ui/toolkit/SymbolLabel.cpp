@@ -55,7 +55,8 @@ SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, TextStyle
                          QWidget* parent)
     : QWidget(parent), text_(new Label(text, style, tone)) {
     const QFontMetrics metrics(text_->font());
-    image_ = new SymbolImage(symbol, std::max(8, metrics.ascent()), tone);
+    // A symbol a little taller than the capitals, as beside text elsewhere.
+    image_ = new SymbolImage(symbol, std::max(8, metrics.ascent() * 115 / 100), tone);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(std::max(4, metrics.height() / 3));

@@ -1,6 +1,7 @@
 #include "TextStyle.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 namespace kestrelane {
 
@@ -51,6 +52,30 @@ QFont textStyleFont(TextStyle style, const QFont& base) {
 
 QFont textStyleFont(TextStyle style) {
     return textStyleFont(style, QApplication::font());
+}
+
+QFont fixedSizeFont(double points, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    const double scale = points / 13.0;
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * scale);
+    } else {
+        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale + 0.5)));
+    }
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospacedFont(const QFont& font) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setStyleHint(QFont::Monospace);
+    if (font.pointSizeF() > 0) {
+        mono.setPointSizeF(font.pointSizeF());
+    } else {
+        mono.setPixelSize(font.pixelSize());
+    }
+    mono.setWeight(font.weight());
+    return mono;
 }
 
 QFont textStyleFont(TextStyle style, QFont::Weight weight) {

@@ -29,4 +29,12 @@ QFont textStyleFont(TextStyle style, const QFont& base);
 // The same font with another weight ("large title, bold").
 QFont textStyleFont(TextStyle style, QFont::Weight weight);
 
+// The system font at a fixed size in layout points (body text being 13),
+// scaled with the application font like the named styles.
+QFont fixedSizeFont(double points, QFont::Weight weight = QFont::Normal);
+
+// The same size and weight in the monospaced design (digits of equal width,
+// so a running clock does not jitter).
+QFont monospacedFont(const QFont& font);
+
 } // namespace kestrelane

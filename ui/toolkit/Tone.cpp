@@ -35,6 +35,14 @@ QColor toneColor(Tone tone, const QPalette& palette) {
     return text;
 }
 
+QColor blend(const QColor& base, const QColor& over, double amount) {
+    const auto mix = [amount](float a, float b) {
+        return static_cast<float>(a * (1 - amount) + b * amount);
+    };
+    return QColor::fromRgbF(mix(base.redF(), over.redF()), mix(base.greenF(), over.greenF()),
+                            mix(base.blueF(), over.blueF()));
+}
+
 QColor materialFill(const QPalette& palette) {
     return isDarkPalette(palette) ? QColor(255, 255, 255, 20) : QColor(255, 255, 255, 190);
 }

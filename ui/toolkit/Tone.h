@@ -29,6 +29,9 @@ QColor toneColor(Tone tone, const QPalette& palette);
 // `color` with its opacity multiplied by `opacity` (0 to 1).
 QColor withOpacity(QColor color, double opacity);
 
+// `base` with `over` laid on it at `amount` (0 to 1), opaque.
+QColor blend(const QColor& base, const QColor& over, double amount);
+
 // The fill of cards and panels: a translucent lift over the window, lighter
 // than the window in both appearances (the "regular material").
 QColor materialFill(const QPalette& palette);

@@ -16,7 +16,7 @@ struct ViewContext {
 // Dates written with named fields in the model's locale and calendar
 // ("Monday, December 14", skeleton "EEEEMMMMd"); see DateText.
 inline DateText dateTextOf(const AppModel& model) {
-    return DateText(model.localeName(), model.calendar());
+    return DateText(model.calendar());
 }
 
 } // namespace kestrelane

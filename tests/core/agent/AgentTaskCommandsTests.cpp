@@ -131,6 +131,11 @@ TEST(AgentTaskCommandsTests, CreateReadsTheEstimateStrictly) {
         {"null", std::nullopt, invalid},
         {"[25]", std::nullopt, invalid},
         {"1e19", std::nullopt, invalid},
+        // Integer literals beyond 64 bits are numbers too, read as the nearest
+        // double: -2^63 - 1 is -2^63, the others are no 64-bit integer.
+        {"123456789012345678901234", std::nullopt, invalid},
+        {"-99999999999999999999", std::nullopt, invalid},
+        {"-9223372036854775809", std::nullopt, invalidDetails},
         {"1441", std::nullopt, invalidDetails},
         {"-5", std::nullopt, invalidDetails},
         {"-9223372036854775808", std::nullopt, invalidDetails},

@@ -76,18 +76,33 @@ TEST(JSONValueTests, IntegersComeOnlyFromFiniteWholeNumbersInRange) {
     EXPECT_EQ(JSONValue(true).intValue(), std::nullopt);
 }
 
-// simdjson refuses integer literals it cannot hold in 64 bits and numbers
-// beyond the double range as malformed JSON, so such a number makes the whole
-// input unreadable rather than becoming a value whose integer is none.
-TEST(JSONValueTests, NumbersTheParserCannotHoldMakeTheWholeInputUnreadable) {
-    const char* inputs[] = {
-        "18446744073709551616",
-        "-9223372036854775809",
-        "1e400",
-        "-1e400",
-        R"({"estimated_minutes":[1,100000000000000000000]})",
+// Every JSON number is a double, so an integer literal beyond 64 bits is the
+// nearest double (with no integer); only magnitudes beyond the double range
+// make the input unreadable.
+TEST(JSONValueTests, IntegersBeyond64BitsAreNumbersWithoutAnInteger) {
+    struct Case {
+        const char* json;
+        double number;
+        std::optional<std::int64_t> integer;
     };
-    for (const char* input : inputs) {
+    const Case cases[] = {
+        {"18446744073709551616", 18446744073709551616.0, std::nullopt},
+        // The nearest double of -2^63 - 1 is -2^63 itself.
+        {"-9223372036854775809", -9223372036854775808.0, INT64_MIN},
+        {"123456789012345678901234", 1.2345678901234568e23, std::nullopt},
+        {"-123456789012345678901234567890", -1.2345678901234568e29, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const JSONValue value = JSONValue::parse(c.json);
+        EXPECT_EQ(value.number(), c.number);
+        EXPECT_EQ(value.intValue(), c.integer);
+    }
+    const JSONValue array = JSONValue::parse(R"({"estimated_minutes":[1,100000000000000000000]})");
+    EXPECT_EQ(array, JSONValue(JSONValue::Object{
+                         {"estimated_minutes", JSONValue::Array{1, 100000000000000000000.0}}}));
+    for (const std::string& input :
+         {std::string("1e400"), std::string("-1e400"), "1" + std::string(400, '0')}) {
         SCOPED_TRACE(input);
         EXPECT_THROW(JSONValue::parse(input), json::ReadError);
     }

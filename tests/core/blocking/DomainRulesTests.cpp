@@ -154,6 +154,21 @@ TEST(DomainRulesTests, HostsFileHostAdmitsOnlyPlainLowerCaseNames) {
     for (const auto& [host, expected] : cases) {
         EXPECT_EQ(DomainRules::isHostsFileHost(host), expected) << host;
     }
+    // Only valid host names that are not addresses: labels of at most 63 and
+    // names of at most 253 characters.
+    const std::string label63(63, 'a');
+    const std::string name253 =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    const std::pair<std::string, bool> names[] = {
+        {"localhost", false},   {"1.2.3.4", false},
+        {"a..b-", false},       {"a-.com", false},
+        {"com", false},         {label63 + ".com", true},
+        {name253, true},        {label63 + "a.com", false},
+        {name253 + "b", false},
+    };
+    for (const auto& [host, expected] : names) {
+        EXPECT_EQ(DomainRules::isHostsFileHost(host), expected) << host;
+    }
 }
 
 } // namespace

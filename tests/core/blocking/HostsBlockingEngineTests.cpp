@@ -64,9 +64,15 @@ public:
             throw *refreshError;
         }
     }
+    void checkReady() override {
+        if (notReady) {
+            throw *notReady;
+        }
+    }
 
     std::deque<Outcome> outcomes;
     std::optional<BlockingError> refreshError;
+    std::optional<BlockingError> notReady;
     std::vector<Call> calls;
     int refreshes = 0;
 };
@@ -302,6 +308,19 @@ TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
         << write.message();
     EXPECT_EQ(blocked.hostsText(), original);
     EXPECT_TRUE(blocked.runner->calls.empty());
+
+    // A runner that cannot start (a helper that is not installed safely):
+    // its own error, no work file, and no rollback that could only fail too.
+    for (const bool applying : {true, false}) {
+        Fixture notReady(applying ? original : withBlock(original, {"a.com"}));
+        notReady.runner->notReady = BlockingError::writeFailed("Install the hosts helper first.");
+        EXPECT_EQ(blockingErrorOf([&] {
+                      applying ? notReady.engine.apply({"a.com"}) : notReady.engine.remove();
+                  }),
+                  *notReady.runner->notReady);
+        EXPECT_TRUE(notReady.runner->calls.empty());
+        EXPECT_FALSE(fs::exists(notReady.backups));
+    }
 }
 
 TEST(HostsBlockingEngineTests, ApplyRefusesAnythingButPlainHostNames) {
@@ -313,6 +332,8 @@ TEST(HostsBlockingEngineTests, ApplyRefusesAnythingButPlainHostNames) {
         {"-x.com"},
         {"a.com\r"},
         {"tab\t.com"},
+        {"localhost"},
+        {"1.2.3.4"},
     };
     for (const auto& hosts : cases) {
         Fixture f;

@@ -13,13 +13,11 @@ TEST(HostsHelperLocationTests, FindsTheInstalledHelperThenTheBuildTreeOne) {
         std::string name;
         std::vector<std::string> files;
         std::string executable;
-        std::optional<std::string> expected;
+        std::string expected;
     };
+    const std::string installed = "usr/libexec/kestrelane/kestrelane-hosts-helper";
     const Case cases[] = {
-        {"installed",
-         {"usr/bin/kestrelanectl", "usr/libexec/kestrelane/kestrelane-hosts-helper"},
-         "usr/bin/kestrelanectl",
-         "usr/libexec/kestrelane/kestrelane-hosts-helper"},
+        {"installed", {"usr/bin/kestrelanectl", installed}, "usr/bin/kestrelanectl", installed},
         {"build tree, command-line tool",
          {"build/ci/cli/kestrelanectl", "build/ci/helper/kestrelane-hosts-helper"},
          "build/ci/cli/kestrelanectl",
@@ -28,16 +26,24 @@ TEST(HostsHelperLocationTests, FindsTheInstalledHelperThenTheBuildTreeOne) {
          {"build/release/app/kestrelane", "build/release/helper/kestrelane-hosts-helper"},
          "build/release/app/kestrelane",
          "build/release/helper/kestrelane-hosts-helper"},
-        {"installed wins",
-         {"p/bin/x", "p/libexec/kestrelane/kestrelane-hosts-helper",
-          "p/helper/kestrelane-hosts-helper"},
+        {"installed wins over the build tree",
+         {"build/cli/x", "build/helper/kestrelane-hosts-helper", installed},
+         "build/cli/x",
+         installed},
+        // A libexec folder beside the program is only a folder the user can
+        // write: it is never looked at.
+        {"libexec in the build tree is ignored",
+         {"build/cli/x", "build/libexec/kestrelane/kestrelane-hosts-helper"},
+         "build/cli/x",
+         installed},
+        {"none: the installed place",
+         {"p/bin/x", "p/bin/kestrelane-hosts-helper"},
          "p/bin/x",
-         "p/libexec/kestrelane/kestrelane-hosts-helper"},
-        {"none", {"p/bin/x", "p/bin/kestrelane-hosts-helper"}, "p/bin/x", std::nullopt},
+         installed},
         {"a folder is no helper",
          {"p/bin/x", "p/helper/kestrelane-hosts-helper/file"},
          "p/bin/x",
-         std::nullopt},
+         installed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,14 +51,12 @@ TEST(HostsHelperLocationTests, FindsTheInstalledHelperThenTheBuildTreeOne) {
         for (const auto& file : c.files) {
             testing::writeTextFile(dir / file, "");
         }
-        const auto found = locateHostsHelper(dir / c.executable);
-        if (c.expected) {
-            ASSERT_TRUE(found.has_value());
-            EXPECT_EQ(*found, dir / *c.expected);
-        } else {
-            EXPECT_EQ(found, std::nullopt);
-        }
+        EXPECT_EQ(locateHostsHelper(dir / c.executable, dir / installed), dir / c.expected);
     }
+    // The configured place is absolute and ends in the helper's own name.
+    EXPECT_TRUE(installedHostsHelperPath().is_absolute());
+    EXPECT_EQ(installedHostsHelperPath().filename(), hostsHelperName);
+    EXPECT_EQ(installedHostsHelperPath().parent_path().filename(), "kestrelane");
 }
 
 } // namespace

@@ -27,7 +27,16 @@ struct Fixture {
     fs::path pkexec = dir / "pkexec";
     fs::path helper = dir / "libexec" / "kestrelane-hosts-helper";
 
-    Fixture() { testing::writeTextFile(source, "127.0.0.1 localhost\n"); }
+    Fixture() {
+        testing::writeTextFile(source, "127.0.0.1 localhost\n");
+        script(helper, "exit 0");
+    }
+
+    // A runner that accepts helpers of this test's own user (nobody else can
+    // change the temporary folder), as it accepts root's.
+    LinuxPrivilegedCommandRunner runner(Elevation elevation) const {
+        return LinuxPrivilegedCommandRunner(helper, pkexec, elevation, ::getuid());
+    }
 
     // A stand-in program that records its arguments and input, then runs `body`.
     void script(const fs::path& path, const std::string& body) const {
@@ -87,7 +96,7 @@ TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.script(f.pkexec, c.body);
-        LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, Elevation::pkexec);
+        auto runner = f.runner(Elevation::pkexec);
         EXPECT_EQ(errorOf([&] { runner.replace(f.source, hostsFile); }), c.expected);
         // pkexec is given the helper's absolute path and nothing else; the text
         // goes on standard input.
@@ -99,7 +108,7 @@ TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {
 TEST(LinuxPrivilegedCommandRunnerTests, TheChildsOutputNeverReachesOurs) {
     Fixture f;
     f.script(f.pkexec, "echo 'would corrupt the response line'; echo progress >&2; exit 0");
-    LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, Elevation::pkexec);
+    auto runner = f.runner(Elevation::pkexec);
     const auto reached =
         capturingOurStandardOutput(f.dir, [&] { runner.replace(f.source, hostsFile); });
     EXPECT_EQ(reached, "");
@@ -117,7 +126,7 @@ TEST(LinuxPrivilegedCommandRunnerTests, LargeTextAndLargeErrorOutputDoNotDeadloc
                            "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' e >&2\ncat > \"" +
                                (f.dir / "pkexec.stdin").string() + "\"\nexit 1\n");
     fs::permissions(f.pkexec, fs::perms::owner_all);
-    LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, Elevation::pkexec);
+    auto runner = f.runner(Elevation::pkexec);
     const auto error = errorOf([&] { runner.replace(f.source, hostsFile); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), BlockingError::Kind::writeFailed);
@@ -126,37 +135,144 @@ TEST(LinuxPrivilegedCommandRunnerTests, LargeTextAndLargeErrorOutputDoNotDeadloc
 
 TEST(LinuxPrivilegedCommandRunnerTests, StartsTheHelperDirectlyWhenElevationIsNotNeeded) {
     Fixture f;
-    fs::create_directories(f.helper.parent_path());
-    f.script(f.helper, "env > \"" + (f.dir / "env").string() + "\"; exit 126");
+    f.script(f.helper, "exit 126");
     f.script(f.pkexec, "exit 0");
-    LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, Elevation::direct);
+    auto runner = f.runner(Elevation::direct);
     // 126 is pkexec's dismissal only; from the helper it is a failure.
     EXPECT_EQ(errorOf([&] { runner.replace(f.source, hostsFile); }),
               BlockingError::writeFailed(""));
     EXPECT_EQ(f.recorded("kestrelane-hosts-helper.args"), f.helper.string() + "\n");
     EXPECT_EQ(f.recorded("kestrelane-hosts-helper.stdin"), "127.0.0.1 localhost\n");
     EXPECT_EQ(f.recorded("pkexec.args"), "<not run>");
-    // The caller's environment stays behind.
-    const std::string environment = f.recorded("env");
-    EXPECT_NE(environment.find("PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"), std::string::npos);
-    EXPECT_EQ(environment.find("HOME="), std::string::npos);
 
     // Automatic: direct for root, pkexec for everyone else.
     Fixture automatic;
-    fs::create_directories(automatic.helper.parent_path());
-    automatic.script(automatic.helper, "exit 0");
     automatic.script(automatic.pkexec, "exit 0");
-    LinuxPrivilegedCommandRunner(automatic.helper, automatic.pkexec)
-        .replace(automatic.source, hostsFile);
+    automatic.runner(Elevation::automatic).replace(automatic.source, hostsFile);
     const bool root = ::geteuid() == 0;
     EXPECT_EQ(automatic.recorded("kestrelane-hosts-helper.args") != "<not run>", root);
     EXPECT_EQ(automatic.recorded("pkexec.args") != "<not run>", !root);
 }
 
+TEST(LinuxPrivilegedCommandRunnerTests, GivesTheChildAFixedEnvironmentAndASessionOfItsOwn) {
+    for (const auto elevation : {Elevation::pkexec, Elevation::direct}) {
+        SCOPED_TRACE(elevation == Elevation::pkexec ? "pkexec" : "direct");
+        Fixture f;
+        const std::string env = (f.dir / "env").string();
+        const std::string session = (f.dir / "session").string();
+        // Fields 1, 5 and 6 of /proc/<pid>/stat: the process, its group and its session.
+        const std::string body = "env | grep -v '^PWD=' > '" + env +
+                                 "'; read -r pid name state parent group session rest "
+                                 "< /proc/$$/stat; echo \"$pid $group $session\" > '" +
+                                 session + "'";
+        f.script(elevation == Elevation::pkexec ? f.pkexec : f.helper, body);
+        f.runner(elevation).replace(f.source, hostsFile);
+        // Nothing of ours (HOME, XDG_*, LD_*, ...) reaches the child.
+        EXPECT_EQ(f.recorded("env"), "PATH=/usr/sbin:/usr/bin:/sbin:/bin\nLC_ALL=C\n");
+        // A Ctrl-C in our terminal reaches our process group, not the child.
+        const std::string ids = f.recorded("session");
+        const std::string pid = ids.substr(0, ids.find(' '));
+        EXPECT_EQ(ids, pid + " " + pid + " " + pid + "\n");
+    }
+}
+
+// Root runs only a helper that nobody but root can change: each chain here
+// that someone else could change is refused before anything starts.
+TEST(LinuxPrivilegedCommandRunnerTests, RunsOnlyAHelperThatNobodyButRootCanChange) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give files to root and to other users";
+    }
+    constexpr uid_t nobody = 65534;
+    struct Case {
+        std::string name;
+        unsigned folderMode;
+        uid_t folderOwner;
+        unsigned helperMode;
+        uid_t helperOwner;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"root-owned chain", 0755, 0, 0755, 0, true},
+        {"helper owned by another user", 0755, 0, 0755, nobody, false},
+        {"folder owned by another user", 0755, nobody, 0755, 0, false},
+        {"helper writable by its group", 0755, 0, 0775, 0, false},
+        {"helper writable by others", 0755, 0, 0757, 0, false},
+        {"folder writable by its group", 0775, 0, 0755, 0, false},
+        {"folder writable by others", 0757, 0, 0755, 0, false},
+        {"sticky root folder, root helper", 01777, 0, 0755, 0, true},
+        {"sticky root folder, another user's helper", 01777, 0, 0755, nobody, false},
+        {"sticky folder of another user", 01777, nobody, 0755, 0, false},
+    };
+    for (const auto elevation : {Elevation::pkexec, Elevation::direct}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + (elevation == Elevation::pkexec ? ", pkexec" : ", direct"));
+            Fixture f;
+            f.script(f.pkexec, "exit 0");
+            fs::path folder = f.helper.parent_path();
+            ASSERT_EQ(::chmod(f.helper.c_str(), c.helperMode), 0);
+            ASSERT_EQ(::chown(f.helper.c_str(), c.helperOwner, 0), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+            ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
+            LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, elevation);
+            const auto error = errorOf([&] { runner.replace(f.source, hostsFile); });
+            const auto ready = errorOf([&] { runner.checkReady(); });
+            EXPECT_EQ(ready, error);
+            const bool started = f.recorded("pkexec.args") != "<not run>" ||
+                                 f.recorded("kestrelane-hosts-helper.args") != "<not run>";
+            EXPECT_EQ(started, c.accepted);
+            if (c.accepted) {
+                EXPECT_EQ(error, std::nullopt);
+                continue;
+            }
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), BlockingError::Kind::writeFailed);
+            EXPECT_TRUE(error->detail().starts_with("Install the hosts helper first with "
+                                                    "scripts/run or \"sudo cmake --install "
+                                                    "build/release\" (\""))
+                << error->detail();
+        }
+    }
+}
+
+// Symbolic links are resolved first: what is checked is what runs.
+TEST(LinuxPrivilegedCommandRunnerTests, ChecksAndRunsTheHelperALinkLeadsTo) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give files to root";
+    }
+    Fixture f;
+    f.script(f.pkexec, "exit 0");
+    fs::permissions(f.helper.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+    const fs::path open = f.dir / "open";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::all);
+
+    // A link in a folder anyone may write, to a protected helper: the
+    // protected helper itself is what runs.
+    fs::create_symlink(f.helper, open / "link");
+    LinuxPrivilegedCommandRunner viaLink(open / "link", f.pkexec, Elevation::pkexec);
+    viaLink.replace(f.source, hostsFile);
+    EXPECT_EQ(f.recorded("pkexec.args"), f.pkexec.string() + "\n" + f.helper.string() + "\n");
+
+    // A protected link to a helper anyone may replace: refused.
+    fs::remove(f.dir / "pkexec.args");
+    fs::copy_file(f.helper, open / "helper");
+    fs::create_symlink(open / "helper", f.helper.parent_path() / "link");
+    LinuxPrivilegedCommandRunner toOpen(f.helper.parent_path() / "link", f.pkexec,
+                                        Elevation::pkexec);
+    const auto error = errorOf([&] { toOpen.replace(f.source, hostsFile); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->detail().find("\"" + open.string() + "\" can be changed by group or others"),
+              std::string::npos)
+        << error->detail();
+    EXPECT_EQ(f.recorded("pkexec.args"), "<not run>");
+}
+
 TEST(LinuxPrivilegedCommandRunnerTests, RefusesBeforeStartingAnything) {
     Fixture f;
     f.script(f.pkexec, "exit 0");
-    LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, Elevation::pkexec);
+    auto runner = f.runner(Elevation::pkexec);
 
     const auto other = errorOf([&] { runner.replace(f.source, f.dir / "hosts"); });
     ASSERT_TRUE(other.has_value());
@@ -170,7 +286,19 @@ TEST(LinuxPrivilegedCommandRunnerTests, RefusesBeforeStartingAnything) {
     EXPECT_NE(missing->message().find("missing"), std::string::npos);
     EXPECT_EQ(f.recorded("pkexec.args"), "<not run>");
 
-    LinuxPrivilegedCommandRunner noPkexec(f.helper, f.dir / "no-pkexec", Elevation::pkexec);
+    // A helper that is not there says how to install it.
+    const fs::path absent = f.dir / "libexec" / "absent";
+    for (const auto elevation : {Elevation::pkexec, Elevation::direct}) {
+        LinuxPrivilegedCommandRunner notInstalled(absent, f.pkexec, elevation, ::getuid());
+        EXPECT_EQ(errorOf([&] { notInstalled.replace(f.source, hostsFile); }),
+                  BlockingError::writeFailed("Install the hosts helper first with scripts/run or "
+                                             "\"sudo cmake --install build/release\" (\"" +
+                                             absent.string() + "\": No such file or directory)."));
+    }
+    EXPECT_EQ(f.recorded("pkexec.args"), "<not run>");
+
+    LinuxPrivilegedCommandRunner noPkexec(f.helper, f.dir / "no-pkexec", Elevation::pkexec,
+                                          ::getuid());
     const auto unstartable = errorOf([&] { noPkexec.replace(f.source, hostsFile); });
     ASSERT_TRUE(unstartable.has_value());
     EXPECT_EQ(unstartable->kind(), BlockingError::Kind::writeFailed);

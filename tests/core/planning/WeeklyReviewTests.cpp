@@ -247,6 +247,24 @@ TEST(WeeklyReviewTests, DaysTheCalendarCannotPlaceAreNotPlanned) {
     EXPECT_EQ(nowhere, WeeklyReview{});
 }
 
+// Almaty moved from UTC+6 to UTC+5 in 2024: 23:30 on Sunday 13 December 2026
+// is 18:30 UTC and belongs to the week that ends that Sunday.
+TEST(WeeklyReviewTests, TheWeekFollowsTheSystemsCurrentZoneRules) {
+    const Calendar almaty = Calendar::fixed("Asia/Almaty", Calendar::monday);
+    const Instant sundayLate = *Calendar::gregorianUTC().instant({2026, 12, 13}, 18, 30, 0);
+    const std::vector<FocusTask> tasks = {completed(plainTask("01"), sundayLate)};
+
+    const WeeklyReview review = RecommendationEngine::review(sundayLate, tasks, almaty);
+    EXPECT_EQ(review.weekStart, (LocalDay{2026, 12, 7}));
+    EXPECT_EQ(review.weekEnd, (LocalDay{2026, 12, 13}));
+    EXPECT_EQ(review.completedTaskIDs, std::vector{fixedID("01")});
+
+    const WeeklyReview next =
+        RecommendationEngine::review(sundayLate.advanced(3600), tasks, almaty);
+    EXPECT_EQ(next.weekStart, (LocalDay{2026, 12, 14}));
+    EXPECT_TRUE(next.completedTaskIDs.empty());
+}
+
 TEST(WeeklyReviewTests, JsonWritesBothMapsAsFlatArrays) {
     WeeklyReview review;
     review.weekStart = {2026, 3, 2};

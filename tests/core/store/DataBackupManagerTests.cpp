@@ -64,6 +64,28 @@ TEST(DataBackupManagerTests, MidnightSeparatesTheDays) {
 
 // A current file that does not pass the check is never copied, neither into a
 // daily backup (even when the day's backup exists) nor into an export.
+// The day is the local day under the system's current zone rules: Mexico City
+// has kept UTC-6 all year since 2022, Almaty has been at UTC+5 since 2024.
+TEST(DataBackupManagerTests, TheDayFollowsTheSystemsCurrentZoneRules) {
+    struct Case {
+        const char* zone;
+        CivilDate utcDate;
+        int utcHour;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"America/Mexico_City", {2024, 6, 30}, 5, "Kestrelane-2024-06-29.json"},
+        {"Asia/Almaty", {2026, 12, 13}, 18, "Kestrelane-2026-12-13.json"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.store.save(document(1));
+        const Instant now = *Calendar::gregorianUTC().instant(c.utcDate, c.utcHour, 30, 0);
+        EXPECT_EQ(f.manager.createDailyBackup(now, Calendar::fixed(c.zone)).filename(), c.name)
+            << c.zone;
+    }
+}
+
 TEST(DataBackupManagerTests, RefusedCurrentFiles) {
     struct Case {
         std::string name;

@@ -1,5 +1,6 @@
 #include "store/DataLocations.h"
 #include "support/Error.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,11 @@
 namespace kestrelane {
 namespace {
 
+using testing::fakeEnvironment;
 using testing::TemporaryDirectory;
 using testing::writeTextFile;
 
-// An environment of the given variables only; every test's HOME is a
-// temporary folder, so nothing reads the real home.
-EnvironmentLookup environment(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto it = variables.find(std::string(name));
-        if (it == variables.end()) {
-            return std::nullopt;
-        }
-        return it->second;
-    };
-}
+// Every test's HOME is a temporary folder, so nothing reads the real home.
 
 TEST(DataLocationsTests, DataFolder) {
     TemporaryDirectory dir;
@@ -45,7 +37,7 @@ TEST(DataLocationsTests, DataFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dataFolder(environment(c.variables)), c.expected);
+        EXPECT_EQ(dataFolder(fakeEnvironment(c.variables)), c.expected);
     }
 }
 
@@ -90,7 +82,7 @@ TEST(DataLocationsTests, DocumentsFolderFromUserDirs) {
             } else {
                 writeTextFile(home / ".config/user-dirs.dirs", c.userDirs);
             }
-            EXPECT_EQ(documentsFolder(environment(variables)), c.expected);
+            EXPECT_EQ(documentsFolder(fakeEnvironment(variables)), c.expected);
             std::filesystem::remove_all(home);
         }
     }
@@ -101,7 +93,7 @@ TEST(DataLocationsTests, Resolve) {
     const std::string home = dir.path().string();
 
     // No user-dirs.dirs at all; a relative XDG_CONFIG_HOME is ignored.
-    EXPECT_EQ(DataLocations::resolve(environment({{"HOME", home}, {"XDG_CONFIG_HOME", "cfg"}})),
+    EXPECT_EQ(DataLocations::resolve(fakeEnvironment({{"HOME", home}, {"XDG_CONFIG_HOME", "cfg"}})),
               (DataLocations{
                   .dataFolder = dir / ".local/share/Kestrelane",
                   .stateFile = dir / ".local/share/Kestrelane/state.json",
@@ -111,7 +103,7 @@ TEST(DataLocationsTests, Resolve) {
 
     // Absolute values throughout need no home.
     writeTextFile(dir / "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
-    const auto locations = DataLocations::resolve(environment(
+    const auto locations = DataLocations::resolve(fakeEnvironment(
         {{"XDG_DATA_HOME", "/srv/data"}, {"XDG_CONFIG_HOME", (dir / "config").string()}}));
     EXPECT_EQ(locations.stateFile, "/srv/data/Kestrelane/state.json");
     EXPECT_EQ(locations.dailyBackupFolder, "/srv/docs/Kestrelane Backups");
@@ -119,7 +111,7 @@ TEST(DataLocationsTests, Resolve) {
     for (const auto& variables : {std::map<std::string, std::string>{},
                                   std::map<std::string, std::string>{{"HOME", "relative/home"}},
                                   std::map<std::string, std::string>{{"HOME", ""}}}) {
-        EXPECT_THROW(DataLocations::resolve(environment(variables)), SystemError);
+        EXPECT_THROW(DataLocations::resolve(fakeEnvironment(variables)), SystemError);
     }
 }
 

@@ -1,12 +1,18 @@
 #include "support/Calendar.h"
+#include "testing/FakeEnvironment.h"
+#include "testing/SystemClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
 
 namespace kestrelane {
 namespace {
+
+using testing::fakeEnvironment;
 
 // An instant given as UTC wall-clock time.
 Instant utc(std::int64_t y, std::int64_t m, std::int64_t d, int h = 0, int min = 0, int s = 0) {
@@ -37,6 +43,94 @@ TEST(CalendarTests, DayOfAnInstantIsTheLocalDate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Calendar::fixed(c.zone).day(c.instant), c.expected) << c.zone;
+    }
+}
+
+// The calendar's reading of an instant in the form systemClockReadings gives.
+std::string reading(const Calendar& calendar, Instant instant) {
+    const auto parts = calendar.components(instant);
+    const auto offset = calendar.utcOffset(instant);
+    if (!parts || !offset) {
+        return "none";
+    }
+    const int minutes = std::abs(*offset) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02d:%02d:%02d %c%02d%02d",
+                  static_cast<long long>(parts->year), static_cast<long long>(parts->month),
+                  static_cast<long long>(parts->day), parts->hour, parts->minute, parts->second,
+                  *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
+}
+
+std::int64_t unix(Instant instant) {
+    return static_cast<std::int64_t>(instant.unixSeconds());
+}
+
+// Zones whose rules changed after the data built into ICU (2022), and a zone
+// past the last change its file lists: the day of an instant and the start of
+// that day agree with the operating system's own conversion.
+TEST(CalendarTests, FollowsTheSystemsCurrentZoneRules) {
+    struct Case {
+        const char* zone;
+        Instant instant;
+        CivilDate day;
+        Instant startOfDay;
+    };
+    const Case cases[] = {
+        // Mexico has kept standard time (UTC-6) all year since October 2022.
+        {"America/Mexico_City", utc(2024, 6, 30, 5, 30), {2024, 6, 29}, utc(2024, 6, 29, 6)},
+        // Almaty moved from UTC+6 to UTC+5 on 1 March 2024.
+        {"Asia/Almaty", utc(2026, 12, 13, 18, 30), {2026, 12, 13}, utc(2026, 12, 12, 19)},
+        // Egypt has kept daylight saving again since 2023, its clocks going from
+        // midnight to 01:00 at the start: that day starts at 01:00.
+        {"Africa/Cairo", utc(2024, 7, 1, 21, 30), {2024, 7, 2}, utc(2024, 7, 1, 21)},
+        {"Africa/Cairo", utc(2024, 4, 26, 8), {2024, 4, 26}, utc(2024, 4, 25, 22)},
+        // Paraguay has kept UTC-3 all year since October 2024; before, its
+        // clocks went from midnight to 01:00 in October.
+        {"America/Asuncion", utc(2025, 6, 15, 3, 30), {2025, 6, 15}, utc(2025, 6, 15, 3)},
+        {"America/Asuncion", utc(2023, 10, 1, 12), {2023, 10, 1}, utc(2023, 10, 1, 4)},
+        // Nuuk moved to UTC-2, with daylight saving at UTC-1, in 2023.
+        {"America/Nuuk", utc(2024, 7, 1, 1, 30), {2024, 7, 1}, utc(2024, 7, 1, 1)},
+        // Havana turns 01:00 back to midnight: the day starts at the first midnight.
+        {"America/Havana", utc(2024, 11, 3, 12), {2024, 11, 3}, utc(2024, 11, 3, 4)},
+        // Zone files list changes up to 2037; the rule after them carries on.
+        {"Europe/Berlin", utc(2040, 7, 1, 22, 30), {2040, 7, 2}, utc(2040, 7, 1, 22)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const Calendar calendar = Calendar::fixed(c.zone);
+        EXPECT_EQ(calendar.day(c.instant), c.day);
+        EXPECT_EQ(calendar.startOfDay(c.day), c.startOfDay);
+        // The system sees the same wall clock, and the day beginning exactly there.
+        const Instant lastOfDayBefore = c.startOfDay.advanced(-1);
+        const auto system = testing::systemClockReadings(
+            c.zone, {unix(c.instant), unix(c.startOfDay), unix(lastOfDayBefore)});
+        ASSERT_EQ(system.size(), 3u);
+        EXPECT_EQ(reading(calendar, c.instant), system[0]);
+        EXPECT_EQ(reading(calendar, c.startOfDay), system[1]);
+        EXPECT_EQ(reading(calendar, lastOfDayBefore), system[2]);
+        EXPECT_EQ(calendar.day(c.startOfDay), c.day);
+        EXPECT_LT(calendar.day(lastOfDayBefore), c.day);
+    }
+}
+
+TEST(CalendarTests, ReadsEveryHourOfAYearAsTheSystemDoes) {
+    // Zones with daylight saving in either hemisphere, negative and fractional
+    // offsets, and a change at midnight.
+    for (const char* zone : {"Europe/Berlin", "America/Santiago", "Australia/Lord_Howe",
+                             "Asia/Kathmandu", "America/St_Johns", "Africa/Cairo"}) {
+        SCOPED_TRACE(zone);
+        const Calendar calendar = Calendar::fixed(zone);
+        std::vector<std::int64_t> instants;
+        for (Instant t = utc(2025, 1, 1); t < utc(2026, 1, 1); t = t.advanced(3600 - 7)) {
+            instants.push_back(unix(t));
+        }
+        const auto system = testing::systemClockReadings(zone, instants);
+        ASSERT_EQ(system.size(), instants.size());
+        for (std::size_t i = 0; i < instants.size(); ++i) {
+            const Instant t = Instant::fromUnixSeconds(static_cast<double>(instants[i]));
+            ASSERT_EQ(reading(calendar, t), system[i]) << instants[i];
+        }
     }
 }
 
@@ -126,8 +220,62 @@ TEST(CalendarTests, GregorianSuccessorAtUtc) {
     EXPECT_EQ(Calendar::gregorianSuccessor({INT64_MAX, 12, 31}), std::nullopt);
 }
 
+TEST(CalendarTests, CurrentTakesTheWeekFromLcTimeAndTheZoneFromTz) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        int firstWeekday;
+        int minimalDays;
+        const char* localeID;
+    };
+    constexpr int saturday = 7;
+    const Case cases[] = {
+        {{{"LANG", "en_US.UTF-8"}}, Calendar::sunday, 1, "en_US"},
+        {{{"LANG", "de_DE.UTF-8"}}, Calendar::monday, 4, "de_DE"},
+        // LC_TIME rules the dates whatever the language of the messages.
+        {{{"LANG", "en_US.UTF-8"}, {"LC_TIME", "de_DE.UTF-8"}}, Calendar::monday, 4, "de_DE"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, Calendar::monday, 4, "de_DE"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_TIME", "en_US.UTF-8"}}, Calendar::sunday, 1, "en_US"},
+        {{{"LANG", "C.UTF-8"}, {"LC_TIME", "ar_EG.UTF-8"}}, saturday, 1, "ar_EG"},
+        // LC_ALL overrides everything; empty values count as unset.
+        {{{"LC_ALL", "en_GB.UTF-8"}, {"LC_TIME", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+         Calendar::monday,
+         4,
+         "en_GB"},
+        {{{"LC_ALL", ""}, {"LC_TIME", ""}, {"LANG", "de_AT.UTF-8@euro"}},
+         Calendar::monday,
+         4,
+         "de_AT"},
+        {{}, Calendar::sunday, 1, "en_US_POSIX"},
+        {{{"LANG", "POSIX"}}, Calendar::sunday, 1, "en_US_POSIX"},
+    };
+    for (const auto& c : cases) {
+        auto variables = c.variables;
+        variables["TZ"] = "Asia/Almaty";
+        const Calendar calendar = Calendar::current(fakeEnvironment(variables));
+        EXPECT_EQ(calendar.firstWeekday(), c.firstWeekday) << c.localeID;
+        EXPECT_EQ(calendar.minimalDaysInFirstWeek(), c.minimalDays) << c.localeID;
+        EXPECT_EQ(calendar.localeID(), c.localeID);
+        EXPECT_EQ(calendar.timeZoneID(), "Asia/Almaty");
+        EXPECT_EQ(calendar.day(utc(2026, 12, 13, 18, 30)), (CivilDate{2026, 12, 13}));
+    }
+}
+
+TEST(CalendarTests, AppPlanningCalendarIsMondayFirstWhateverTheLocale) {
+    const Calendar user =
+        Calendar::current(fakeEnvironment({{"LANG", "en_US.UTF-8"}, {"TZ", "UTC"}}));
+    const Calendar planning = user.withFirstWeekday(Calendar::monday);
+    EXPECT_EQ(user.firstWeekday(), Calendar::sunday);
+    EXPECT_EQ(planning.firstWeekday(), Calendar::monday);
+    EXPECT_EQ(planning.localeID(), "en_US");
+    // Wednesday 16 December 2026: Monday 14 to Monday 21.
+    EXPECT_EQ(planning.weekInterval(utc(2026, 12, 16, 12)),
+              (DateInterval{utc(2026, 12, 14), utc(2026, 12, 21)}));
+}
+
 TEST(CalendarTests, FixedRefusesUnknownZonesAndCopiesAreIndependent) {
-    EXPECT_THROW(Calendar::fixed("Mars/Olympus"), std::invalid_argument);
+    for (const char* zone : {"Mars/Olympus", "", "../zoneinfo/UTC", "/etc/passwd", "zone.tab"}) {
+        EXPECT_THROW(Calendar::fixed(zone), std::invalid_argument) << zone;
+    }
     const Calendar monday = Calendar::fixed("UTC", Calendar::monday);
     Calendar copy = monday;
     copy = copy.withFirstWeekday(Calendar::sunday);

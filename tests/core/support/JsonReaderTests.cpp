@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrelane::json {
 namespace {
@@ -113,6 +114,33 @@ TEST(JsonReaderTests, RefusesMalformedAndTooDeepDocuments) {
     }
     EXPECT_NO_THROW(Document::parse(std::string(100, '[') + std::string(100, ']')));
     EXPECT_THROW(Document::parse("[[[1]]]", 2), ReadError);
+}
+
+// Integer literals beyond 64 bits read as the doubles they are; texts and
+// every other malformed number stay as they were.
+TEST(JsonReaderTests, IntegersBeyond64BitsReadAsDoubles) {
+    const Document document =
+        Document::parse(R"({"big":123456789012345678901234,"low":-9223372036854775809,)"
+                        R"("high":18446744073709551615,"text":"\"123456789012345678901234",)"
+                        R"("list":[99999999999999999999,1.5e-3,-0,7]})");
+    const Object root = document.root().object();
+    EXPECT_EQ(root.required("big").number(), 1.2345678901234568e23);
+    EXPECT_EQ(root.required("low").number(), -9223372036854775808.0);
+    EXPECT_EQ(root.required("high").number(), 18446744073709551615.0);
+    EXPECT_EQ(root.required("text").string(), "\"123456789012345678901234");
+    std::vector<double> list;
+    for (const Value element : root.required("list").array()) {
+        list.push_back(element.number());
+    }
+    EXPECT_EQ(list, (std::vector<double>{1e20, 1.5e-3, 0, 7}));
+    EXPECT_EQ(
+        readError(R"({"a":-99999999999999999999})", [](Object o) { o.required("a").int64(); }),
+        "Expected a 64-bit integer for \"a\".");
+    for (const std::string& text :
+         {"[1" + std::string(400, '0') + "]", std::string("[1e400]"),
+          std::string("[0123456789012345678901]"), std::string("[123456789012345678901234")}) {
+        EXPECT_THROW(Document::parse(text), ReadError) << text.substr(0, 30);
+    }
 }
 
 TEST(JsonReaderTests, IteratesArraysAndObjects) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -53,6 +54,19 @@ TEST(ProcessTests, ReportsExitStatusSignalAndReplacedEnvironment) {
     env.environment = std::vector<std::string>{"ONLY=this"};
     env.standardOutput = ProcessRequest::Output::capture;
     EXPECT_EQ(runProcess(env).standardOutput, "ONLY=this\n");
+}
+
+TEST(ProcessTests, StartsAChildInASessionOfItsOwnWhenAsked) {
+    // Fields 1, 5 and 6 of /proc/<pid>/stat: the process, its group and its session.
+    auto request = shell("read -r pid name state parent group session rest < /proc/$$/stat; "
+                         "echo $pid $group $session");
+    request.standardOutput = ProcessRequest::Output::capture;
+    const auto same = runProcess(request).standardOutput;
+    EXPECT_EQ(same.substr(same.rfind(' ') + 1), std::to_string(::getsid(0)) + "\n");
+    request.newSession = true;
+    const auto own = runProcess(request).standardOutput;
+    const std::string pid = own.substr(0, own.find(' '));
+    EXPECT_EQ(own, pid + " " + pid + " " + pid + "\n");
 }
 
 TEST(ProcessTests, FeedsLargeInputWhileReadingLargeErrorOutput) {

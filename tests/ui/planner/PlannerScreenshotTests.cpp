@@ -1,52 +1,182 @@
-// Pictures of the Week and Review pages in the window, for a person to look
+// Pictures of the planner pages and the task editor, for a person to look
 // at: written only when KESTRELANE_SCREENSHOTS names a folder (skipped
 // otherwise).
 
 #include "PlannerTesting.h"
 #include "dashboard/DashboardView.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TaskQueue.h"
+#include "planner/TodayView.h"
 #include "planner/WeekView.h"
+#include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace kestrelane {
 namespace {
 
-using testing::AppFixture;
-using testing::decemberDay;
-using testing::plannedTask;
+using testing::december;
+using testing::estimatedTask;
+using testing::PlannerFixture;
+using testing::plannerTask;
 using testing::settle;
 
-PersistedState sampleWeek() {
+const Instant start = testing::AppFixture::start();
+
+class PlannerScreenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
+            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
+        }
+        saved_ = QApplication::palette();
+    }
+    void TearDown() override { QApplication::setPalette(saved_); }
+
+    static std::vector<std::pair<QString, QPalette>> appearances() {
+        return {{QStringLiteral("light"), testing::lightPalette()},
+                {QStringLiteral("dark"), testing::darkPalette()}};
+    }
+
+private:
+    QPalette saved_;
+};
+
+std::vector<FocusTask> aBusyDay() {
+    const LocalDay monday = december(14);
+    return {
+        plannerTask("Finish the quarterly report for the board & send it to Ana", monday,
+                    [](FocusTask& t) {
+                        t.status = TaskStatus::active;
+                        t.priority = TaskPriority::high;
+                        t.estimatedMinutes = 50;
+                        t.startedAt = start.advanced(-1500);
+                        t.accumulatedFocusSeconds = 600;
+                        t.activeSegmentStartedAt = start.advanced(-754);
+                        t.manualPosition = 0;
+                    }),
+        plannerTask("Review pull requests", monday,
+                    [](FocusTask& t) {
+                        t.priority = TaskPriority::critical;
+                        t.estimatedMinutes = 30;
+                        t.reminder = TaskReminder{};
+                        t.manualPosition = 1;
+                    }),
+        plannerTask("Plan next week's sprint", monday,
+                    [](FocusTask& t) {
+                        t.estimatedMinutes = 45;
+                        t.manualPosition = 2;
+                    }),
+        plannerTask("Call the dentist", monday,
+                    [](FocusTask& t) {
+                        t.priority = TaskPriority::low;
+                        t.manualPosition = 3;
+                    }),
+        plannerTask("Write release notes", monday,
+                    [](FocusTask& t) {
+                        t.status = TaskStatus::completed;
+                        t.estimatedMinutes = 25;
+                        t.accumulatedFocusSeconds = 1530;
+                        t.completedAt = start.advanced(-3000);
+                    }),
+        plannerTask("Inbox zero", monday,
+                    [](FocusTask& t) {
+                        t.status = TaskStatus::completed;
+                        t.priority = TaskPriority::low;
+                        t.accumulatedFocusSeconds = 4000;
+                        t.completedAt = start.advanced(-2000);
+                    }),
+        plannerTask("Prepare the workshop", december(16),
+                    [](FocusTask& t) { t.estimatedMinutes = 90; }),
+        plannerTask("Expenses", december(17), [](FocusTask& t) { t.estimatedMinutes = 20; }),
+    };
+}
+
+TEST_F(PlannerScreenshots, Today) {
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        for (const bool busy : {true, false}) {
+            PlannerFixture fixture(busy ? aBusyDay() : std::vector<FocusTask>{});
+            if (busy) {
+                fixture.model->setReminderWarning("Notifications are disabled in System Settings.");
+            }
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                DashboardView window(*fixture.model, fixture.context);
+                window.resize(size);
+                window.show();
+                settle();
+                auto* today = qobject_cast<TodayView*>(window.page());
+                ASSERT_TRUE(today);
+                today->queue()->completedGroup()->setExpanded(busy);
+                settle();
+                const QString shot =
+                    QStringLiteral("today-%1-%2x%3-%4")
+                        .arg(busy ? QStringLiteral("busy") : QStringLiteral("empty"),
+                             QString::number(size.width()), QString::number(size.height()), name);
+                testing::screenshot(window, shot);
+                // The whole column, scrolled or not.
+                testing::screenshot(*today->widget(), shot + QStringLiteral("-page"));
+            }
+        }
+    }
+}
+
+TEST_F(PlannerScreenshots, TaskEditor) {
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        const DomainGroup work{.name = "Work"};
+        TaskEditorView editor(
+            plannerTask("Prepare the talk", december(14),
+                        [](FocusTask& t) {
+                            t.notes = "Slides, the demo and two questions for the end.\nBook "
+                                      "the room.";
+                            t.estimatedMinutes = 90;
+                            t.accumulatedFocusSeconds = 7530;
+                            t.scheduledStart = start.advanced(4 * 3600);
+                            t.reminder = TaskReminder{};
+                        }),
+            {DomainGroup::socialDistractions(), work}, [](const FocusTask&, AppModel::TimeSpent) {},
+            [] {}, start, "UTC", "en_US");
+        editor.show();
+        settle();
+        testing::screenshot(editor, QStringLiteral("editor-") + name);
+    }
+}
+
+// A week with an overloaded Monday, a long title, data that looks like
+// markup, completed work and a long unscheduled column; two proposals.
+PersistedState aPlannedWeek() {
     PersistedState state = PersistedState::initial();
     auto add = [&](std::string title, std::optional<LocalDay> day,
                    std::optional<std::int64_t> minutes,
                    TaskPriority priority = TaskPriority::normal) -> FocusTask& {
-        FocusTask task = plannedTask(std::move(title), day, minutes);
+        FocusTask task = estimatedTask(std::move(title), day, minutes);
         task.priority = priority;
         task.manualPosition = static_cast<std::int64_t>(state.tasks.size());
         state.tasks.push_back(task);
         return state.tasks.back();
     };
     add("Write the quarterly report for the board & the investors, with all appendices",
-        decemberDay(14), 240, TaskPriority::critical);
-    add("Plan sprint", decemberDay(14), 120, TaskPriority::high);
-    add("Review budget", decemberDay(14), 150);
-    FocusTask& done = add("Call supplier", decemberDay(14), 30, TaskPriority::low);
+        december(14), 240, TaskPriority::critical);
+    add("Plan sprint", december(14), 120, TaskPriority::high);
+    add("Review budget", december(14), 150);
+    FocusTask& done = add("Call supplier", december(14), 30, TaskPriority::low);
     done.status = TaskStatus::completed;
-    done.completedAt = AppFixture::start();
+    done.completedAt = start;
     done.accumulatedFocusSeconds = 1820;
-    add("Prepare <b>demo</b>", decemberDay(15), 90, TaskPriority::high);
-    add("Team lunch", decemberDay(16), std::nullopt, TaskPriority::low);
-    FocusTask& shipped = add("Ship release 2.4", decemberDay(16), 180, TaskPriority::critical);
+    add("Prepare <b>demo</b>", december(15), 90, TaskPriority::high);
+    add("Team lunch", december(16), std::nullopt, TaskPriority::low);
+    FocusTask& shipped = add("Ship release 2.4", december(16), 180, TaskPriority::critical);
     shipped.status = TaskStatus::completed;
-    shipped.completedAt = AppFixture::start().advanced(3600);
+    shipped.completedAt = start.advanced(3600);
     shipped.accumulatedFocusSeconds = 11460;
-    add("Dentist", decemberDay(18), 60);
+    add("Dentist", december(18), 60);
     add("Read \"Deep Work\" chapter 3", std::nullopt, 45);
     add("Sort photos", std::nullopt, std::nullopt, TaskPriority::low);
     add("Renew passport", std::nullopt, 20, TaskPriority::high);
@@ -56,48 +186,39 @@ PersistedState sampleWeek() {
     state.proposals = {
         PlanningProposal{.taskID = state.tasks[1].id,
                          .reason = "Move work from an overloaded day",
-                         .originalPlannedDay = decemberDay(14),
-                         .suggestedPlannedDay = decemberDay(15)},
+                         .originalPlannedDay = december(14),
+                         .suggestedPlannedDay = december(15)},
         PlanningProposal{.taskID = state.tasks[10].id,
                          .reason = "This task has been skipped repeatedly"},
     };
     return state;
 }
 
-TEST(PlannerScreenshots, WeekAndReview) {
-    if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-        GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-    }
-    const QPalette saved = QApplication::palette();
-    for (const auto& [name, palette] :
-         {std::pair{"light", testing::lightPalette()}, std::pair{"dark", testing::darkPalette()}}) {
+TEST_F(PlannerScreenshots, WeekAndReview) {
+    for (const auto& [name, palette] : appearances()) {
         QApplication::setPalette(palette);
-        testing::ViewFixture fixture;
-        auto model = testing::recoveredModel(fixture, sampleWeek());
+        PlannerFixture fixture(aPlannedWeek());
         for (const Destination destination : {Destination::week, Destination::review}) {
-            model->setDestination(destination);
+            fixture.model->setDestination(destination);
             for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
-                DashboardView view(*model, fixture.context);
-                view.resize(size);
-                view.show();
+                DashboardView window(*fixture.model, fixture.context);
+                window.resize(size);
+                window.show();
                 settle();
                 settle();
                 const QString suffix =
-                    QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
-                    QLatin1String(name);
-                testing::screenshot(view, qtext(destination.rawValue()).toLower() + suffix);
+                    QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) + name;
+                testing::screenshot(window, qtext(destination.rawValue()).toLower() + suffix);
                 // The far end of the week: the unscheduled column.
-                if (auto* week = qobject_cast<WeekView*>(view.page())) {
+                if (auto* week = qobject_cast<WeekView*>(window.page())) {
                     QScrollBar* across = week->columnsArea()->horizontalScrollBar();
                     across->setValue(across->maximum());
                     settle();
-                    testing::screenshot(view, QStringLiteral("week-end") + suffix);
+                    testing::screenshot(window, QStringLiteral("week-end") + suffix);
                 }
             }
         }
-        testing::finishActions(*model);
     }
-    QApplication::setPalette(saved);
 }
 
 } // namespace

@@ -15,8 +15,8 @@ namespace kestrelane {
 namespace {
 
 using testing::AppFixture;
-using testing::decemberDay;
-using testing::plannedTask;
+using testing::december;
+using testing::estimatedTask;
 using testing::settle;
 using testing::waitUntil;
 
@@ -56,14 +56,13 @@ TEST(PlannerFormat, WritesPercentagesTimesAndBarHeights) {
 }
 
 // The Review page over a stored state.
-struct ReviewPage {
-    explicit ReviewPage(PersistedState state) : model(testing::recoveredModel(fixture, state)) {
+struct ReviewPage : testing::PlannerFixture {
+    explicit ReviewPage(PersistedState state) : PlannerFixture(std::move(state)) {
         view = std::make_unique<ReviewView>(*model);
         view->resize(828, 780);
         view->show();
         settle();
     }
-    ~ReviewPage() { testing::finishActions(*model); }
 
     QStringList values() const {
         QStringList texts;
@@ -76,11 +75,9 @@ struct ReviewPage {
 
     // The model's label of a day of December ("Mon 14" in its own locale).
     QString label(std::int64_t dayOfMonth) const {
-        return QString::fromStdString(model->dayLabel(decemberDay(dayOfMonth)));
+        return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
     }
 
-    testing::ViewFixture fixture;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<ReviewView> view;
 };
 
@@ -105,15 +102,15 @@ TEST(ReviewView, AnEmptyWeek) {
 
 TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     // Three planned tasks, two finished in the week: two thirds read 66%.
-    FocusTask first = plannedTask("Write report", decemberDay(14), 45);
+    FocusTask first = estimatedTask("Write report", december(14), 45);
     first.status = TaskStatus::completed;
     first.completedAt = AppFixture::start();
     first.accumulatedFocusSeconds = 5100;
-    FocusTask second = plannedTask("Plan sprint", decemberDay(15), 14);
+    FocusTask second = estimatedTask("Plan sprint", december(15), 14);
     second.status = TaskStatus::completed;
     second.completedAt = AppFixture::start().advanced(60);
     second.accumulatedFocusSeconds = 60;
-    FocusTask open = plannedTask("Review budget", decemberDay(16), 900);
+    FocusTask open = estimatedTask("Review budget", december(16), 900);
     PersistedState state = PersistedState::initial();
     state.tasks = {first, second, open};
     ReviewPage page(state);
@@ -153,16 +150,16 @@ TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
 }
 
 TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
-    FocusTask loose = plannedTask("Read article", std::nullopt, 20);
-    FocusTask monday = plannedTask("Write report", decemberDay(14), 30);
+    FocusTask loose = estimatedTask("Read article", std::nullopt, 20);
+    FocusTask monday = estimatedTask("Write report", december(14), 30);
     monday.skipCount = 2;
     PlanningProposal fromNowhere{.taskID = loose.id,
                                  .reason = "This task has been skipped repeatedly",
-                                 .suggestedPlannedDay = decemberDay(15)};
+                                 .suggestedPlannedDay = december(15)};
     PlanningProposal vanished{.taskID = Uuid::random(),
                               .reason = "Move work from an overloaded day",
-                              .originalPlannedDay = decemberDay(14),
-                              .suggestedPlannedDay = decemberDay(15)};
+                              .originalPlannedDay = december(14),
+                              .suggestedPlannedDay = december(15)};
     PlanningProposal handled{
         .taskID = monday.id, .reason = "Handled", .status = ProposalStatus::approved};
     PersistedState state = PersistedState::initial();
@@ -188,7 +185,7 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     rows = page.view->proposalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], kept);
-    EXPECT_EQ(page.model->tasks()[0].plannedDay, decemberDay(15));
+    EXPECT_EQ(page.model->tasks()[0].plannedDay, december(15));
 
     page.view->dismissAllButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));

@@ -24,27 +24,32 @@ namespace kestrelane {
 namespace {
 
 using testing::await;
-using testing::decemberDay;
-using testing::dropText;
-using testing::plannedTask;
+using testing::december;
+using testing::estimatedTask;
 using testing::settle;
+using testing::textData;
 using testing::waitUntil;
 
-// The Week page over a stored state, shown at the window's default size.
-struct WeekPage {
-    explicit WeekPage(PersistedState state) : model(testing::recoveredModel(fixture, state)) {
+// Drops plain `text` on `target`; true when the drop was taken.
+bool dropText(QWidget& target, const QString& text) {
+    return testing::drop(&target, *textData(text));
+}
+
+// The Week page over stored tasks, shown at the detail size of the default
+// window.
+struct WeekPage : testing::PlannerFixture {
+    explicit WeekPage(std::vector<FocusTask> tasks) : PlannerFixture(std::move(tasks)) {
         view = std::make_unique<WeekView>(*model);
         view->resize(1040 - 212, 780);
         view->show();
         settle();
     }
-    ~WeekPage() { testing::finishActions(*model); }
 
     WeekColumn& day(int index) const { return *view->dayColumns().at(static_cast<size_t>(index)); }
     WeekColumn& unscheduled() const { return *view->unscheduledColumn(); }
     // The model's label of a day of December ("Mon 14" in its own locale).
     QString label(std::int64_t dayOfMonth) const {
-        return QString::fromStdString(model->dayLabel(decemberDay(dayOfMonth)));
+        return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
     }
     // Scrolls the columns area to show a column (cards are made on screen).
     void reveal(WeekColumn& column) const {
@@ -60,35 +65,26 @@ struct WeekPage {
         throw std::runtime_error("no such task");
     }
 
-    testing::ViewFixture fixture;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<WeekView> view;
 };
-
-PersistedState stateWith(std::vector<FocusTask> tasks) {
-    PersistedState state = PersistedState::initial();
-    state.tasks = std::move(tasks);
-    return state;
-}
 
 TEST(WeekView, ShowsTheWeekOfTheSelectedDayWithEachDaysWork) {
     // Monday holds exactly the capacity, Tuesday one minute more; Wednesday's
     // completed work counts for nothing and its card comes last.
-    FocusTask monday = plannedTask("Write report", decemberDay(14), 480);
-    FocusTask tuesdayA = plannedTask("Plan sprint", decemberDay(15), 240);
-    FocusTask tuesdayB = plannedTask("Review budget", decemberDay(15), 241);
-    FocusTask done = plannedTask("Ship release", decemberDay(16), 600);
+    FocusTask monday = estimatedTask("Write report", december(14), 480);
+    FocusTask tuesdayA = estimatedTask("Plan sprint", december(15), 240);
+    FocusTask tuesdayB = estimatedTask("Review budget", december(15), 241);
+    FocusTask done = estimatedTask("Ship release", december(16), 600);
     done.status = TaskStatus::completed;
     done.completedAt = testing::AppFixture::start();
-    FocusTask open = plannedTask("Call supplier", decemberDay(16));
-    FocusTask archived = plannedTask("Old idea", decemberDay(16), 30);
+    FocusTask open = estimatedTask("Call supplier", december(16));
+    FocusTask archived = estimatedTask("Old idea", december(16), 30);
     archived.status = TaskStatus::archived;
-    FocusTask loose = plannedTask("Read article", std::nullopt, 25);
-    FocusTask looseDone = plannedTask("Sort photos", std::nullopt);
+    FocusTask loose = estimatedTask("Read article", std::nullopt, 25);
+    FocusTask looseDone = estimatedTask("Sort photos", std::nullopt);
     looseDone.status = TaskStatus::completed;
-    FocusTask nextWeek = plannedTask("Later", decemberDay(21), 60);
-    WeekPage page(
-        stateWith({monday, tuesdayA, tuesdayB, done, open, archived, loose, looseDone, nextWeek}));
+    FocusTask nextWeek = estimatedTask("Later", december(21), 60);
+    WeekPage page({monday, tuesdayA, tuesdayB, done, open, archived, loose, looseDone, nextWeek});
 
     ASSERT_EQ(page.view->dayColumns().size(), 7u);
     for (int i = 0; i < 7; ++i) {
@@ -136,9 +132,9 @@ TEST(WeekView, ShowsTheWeekOfTheSelectedDayWithEachDaysWork) {
 }
 
 TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
-    FocusTask monday = plannedTask("Write report", decemberDay(14), 30);
-    FocusTask loose = plannedTask("Read article", std::nullopt);
-    WeekPage page(stateWith({monday, loose}));
+    FocusTask monday = estimatedTask("Write report", december(14), 30);
+    FocusTask loose = estimatedTask("Read article", std::nullopt);
+    WeekPage page({monday, loose});
     const auto revision = page.model->taskSnapshot().revision;
 
     // Refused: the column does nothing.
@@ -156,7 +152,7 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
     EXPECT_TRUE(dropText(page.unscheduled(), uuidText(monday.id)));
     ASSERT_TRUE(waitUntil([&] { return !page.task(monday.id).plannedDay; }));
     EXPECT_TRUE(dropText(page.day(4), uuidText(loose.id).toLower()));
-    ASSERT_TRUE(waitUntil([&] { return page.task(loose.id).plannedDay == decemberDay(18); }));
+    ASSERT_TRUE(waitUntil([&] { return page.task(loose.id).plannedDay == december(18); }));
     settle();
     EXPECT_EQ(page.day(4).taskIDs(), std::vector<Uuid>{loose.id});
     EXPECT_EQ(page.unscheduled().taskIDs(), std::vector<Uuid>{monday.id});
@@ -166,12 +162,12 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
     WeekTaskCard* card = page.day(4).card(loose.id);
     ASSERT_TRUE(card);
     EXPECT_TRUE(dropText(*card, uuidText(monday.id)));
-    ASSERT_TRUE(waitUntil([&] { return page.task(monday.id).plannedDay == decemberDay(18); }));
+    ASSERT_TRUE(waitUntil([&] { return page.task(monday.id).plannedDay == december(18); }));
 }
 
 TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
-    FocusTask task = plannedTask("Write report", decemberDay(14), 30);
-    WeekPage page(stateWith({task}));
+    FocusTask task = estimatedTask("Write report", december(14), 30);
+    WeekPage page({task});
     WeekTaskCard* card = page.day(0).card(task.id);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->moveButton()->text(), QStringLiteral("Move"));
@@ -189,7 +185,7 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     EXPECT_EQ(entries, expected);
 
     card->moveMenu()->actions().at(5)->trigger();
-    ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == decemberDay(19); }));
+    ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == december(19); }));
     settle();
     page.reveal(page.day(5));
     card = page.day(5).card(task.id);
@@ -200,8 +196,8 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
 }
 
 TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
-    FocusTask task = plannedTask("Write report", decemberDay(14), 30);
-    WeekPage page(stateWith({task}));
+    FocusTask task = estimatedTask("Write report", december(14), 30);
+    WeekPage page({task});
     page.model->setDestination(Destination::week);
 
     // A click on a card, or its "Edit" action, opens the editor.
@@ -219,29 +215,29 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
     EXPECT_EQ(page.model->selectedTask()->id, task.id);
 
     // "Today" takes the system clock, not the model's last heartbeat.
-    page.fixture.clock.advance(10 * 86400);
+    page.clock.advance(10 * 86400);
     page.view->todayButton()->click();
-    EXPECT_EQ(page.model->selectedDay(), decemberDay(24));
+    EXPECT_EQ(page.model->selectedDay(), december(24));
     EXPECT_EQ(page.model->destination(), Destination::week);
     settle();
     EXPECT_EQ(page.day(0).label()->text(), page.label(21));
 
     // A column's open button selects its day and goes to Today.
     page.day(2).openButton()->click();
-    EXPECT_EQ(page.model->selectedDay(), decemberDay(23));
+    EXPECT_EQ(page.model->selectedDay(), december(23));
     EXPECT_EQ(page.model->destination(), Destination::today);
 }
 
 TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
     std::vector<FocusTask> tasks;
     for (int i = 0; i < 60; ++i) {
-        FocusTask task = plannedTask("Task " + std::to_string(i), decemberDay(15), 5);
+        FocusTask task = estimatedTask("Task " + std::to_string(i), december(15), 5);
         task.manualPosition = i;
         tasks.push_back(task);
     }
     // A title too long for two lines is cut, and its card is two lines tall.
     tasks[0].title = std::string(300, 'w') + " end";
-    WeekPage page(stateWith(tasks));
+    WeekPage page(tasks);
     WeekColumn& column = page.day(1);
 
     QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();

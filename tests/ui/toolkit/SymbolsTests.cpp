@@ -28,6 +28,7 @@ const std::vector<std::string> namedSymbols = {
     "circle",
     "clock",
     "ellipsis",
+    "exclamationmark.triangle.fill",
     "externaldrive.fill.badge.checkmark",
     "iphone",
     "iphone.and.arrow.forward",

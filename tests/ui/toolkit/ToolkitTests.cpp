@@ -214,6 +214,23 @@ TEST(PageFrame, GivesANarrowAreaTheWholeWidthWithoutHorizontalScrolling) {
     EXPECT_FALSE(narrow.frame.horizontalScrollBar()->isVisible());
 }
 
+TEST(PageFrame, TodaysBackgroundFadesFromTheWindowToTheAccent) {
+    PageFrame frame(PageFrameStyle::today());
+    frame.setPalette(testing::lightPalette());
+    frame.resize(800, 600);
+    frame.show();
+    settle();
+    const QImage image = frame.viewport()->grab().toImage();
+    const QPalette& palette = frame.palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor bottom = blend(window, toneColor(Tone::accent, palette), 0.05);
+    EXPECT_EQ(image.pixelColor(5, 0).rgb(), window.rgb());
+    const QColor last = image.pixelColor(5, image.height() - 1);
+    EXPECT_NEAR(last.red(), bottom.red(), 2);
+    EXPECT_NEAR(last.blue(), bottom.blue(), 2);
+    EXPECT_NE(last.rgb(), window.rgb());
+}
+
 TEST(PageFrame, ScrollsTallContentWithItsHeader) {
     PageFrame frame;
     auto* header = new PageHeader(QStringLiteral("Data Safety"), QStringLiteral("Backups"));

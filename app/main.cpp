@@ -1,0 +1,51 @@
+// kestrelane: the desktop app. One process per user: a second start shows the
+// running app's window and ends. The app lives in the tray; its main window
+// opens at start and can be closed and opened again.
+
+#include "AppModel.h"
+#include "dashboard/HeartbeatLoop.h"
+#include "shell/AppShell.h"
+#include "shell/SingleInstance.h"
+#include "shell/TerminationSignals.h"
+#include "shell/TestProbe.h"
+#include "toolkit/FilePicker.h"
+#include "toolkit/ViewContext.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+int main(int argc, char** argv) {
+    using namespace kestrelane;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrelane"));
+    QApplication::setDesktopFileName(QStringLiteral("kestrelane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app-icon.svg")));
+    // The window can be closed while the app lives on in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (instance.claim() == SingleInstance::Claim::alreadyRunning) {
+        return 0;
+    }
+    TerminationSignals terminations([] { QCoreApplication::quit(); });
+
+    const std::unique_ptr<AppModel> model = AppModel::live();
+    DialogFilePicker filePicker;
+    ViewContext context{filePicker};
+    AppShell shell(*model, context,
+                   ShellOptions{.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(),
+                                .quit = [] { QCoreApplication::quit(); },
+                                .loop = {}});
+    QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppShell::openWindow);
+    TestProbe::fromEnvironment(*model, shell, &shell);
+
+    shell.openWindow();
+    const int status = QApplication::exec();
+    // Closing the window ends its loop after one last heartbeat, which must
+    // not run into a model that is already gone.
+    shell.closeWindow();
+    HeartbeatLoop::finishAll(*model, std::chrono::seconds(10));
+    return status;
+}

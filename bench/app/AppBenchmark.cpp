@@ -1,0 +1,208 @@
+// kestrelane_app_benchmark [HEARTBEATS]
+//
+// Builds the app's model and main window over a generated state of 10,000
+// tasks and 100,000 audit events (in a temporary folder, with a hosts file of
+// its own: nothing of the machine is touched), then measures, with each page
+// shown, the time the GUI thread spends on one heartbeat: applying its results
+// to the model and updating and painting the window. The work of the core
+// thread (reloading the task list) is not GUI time; it is reported as the
+// heartbeat's wall time. Also prints the set-up times and resident memory.
+
+#include "AppModel.h"
+#include "StateGenerator.h"
+#include "dashboard/HeartbeatLoop.h"
+#include "dashboard/MainWindow.h"
+#include "planning/ReminderScheduling.h"
+#include "store/DataLocations.h"
+#include "toolkit/FilePicker.h"
+#include "toolkit/ViewContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kestrelane;
+namespace fs = std::filesystem;
+
+// Adds up the time the GUI thread spends delivering events (outermost
+// deliveries only: nested ones are inside them).
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        busyNanoseconds_ += timer.nsecsElapsed();
+        --depth_;
+        return handled;
+    }
+
+    qint64 takeBusyNanoseconds() { return std::exchange(busyNanoseconds_, 0); }
+
+private:
+    int depth_ = 0;
+    qint64 busyNanoseconds_ = 0;
+};
+
+// Writes the hosts file as the root helper would, without privileges: the
+// file is the benchmark's own.
+class CopyRunner final : public PrivilegedCommandRunning {
+public:
+    void replace(const fs::path& source, const fs::path& destination) override {
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+    }
+    void refreshDNS() override {}
+};
+
+// Reminders go nowhere: the benchmark measures the window, not the desktop.
+class NoNotifications final : public ReminderScheduling {
+public:
+    ReminderAuthorization authorizationStatus() override { return ReminderAuthorization::denied; }
+    bool requestAuthorization() override { return false; }
+    void schedule(const std::vector<ReminderRequest>&) override {}
+    void cancel(const Uuid&) override {}
+};
+
+void processUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+// Lets the queued refreshes and the repaint that follow a publication run.
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+std::string statusLine(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+double milliseconds(qint64 nanoseconds) {
+    return static_cast<double>(nanoseconds) / 1e6;
+}
+
+struct Summary {
+    double median;
+    double p95;
+    double max;
+};
+
+Summary summarise(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double q) {
+        return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+    };
+    return {at(0.5), at(0.95), values.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int heartbeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+    TimedApplication application(argc, argv);
+
+    const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "kestrelane-bench-XXXXXX").string();
+        return fs::path(mkdtemp(pattern.data()));
+    }();
+    const fs::path data = root / "data" / "Kestrelane";
+    fs::create_directories(data);
+
+    QElapsedTimer step;
+    step.start();
+    const PersistedState state = bench::StateGenerator(2026).generate({10'000, 100'000});
+    bench::writeStateDocument(state, data / "state.json");
+    std::printf("generated state: %.1f MB in %lld ms\n",
+                static_cast<double>(fs::file_size(data / "state.json")) / 1e6,
+                static_cast<long long>(step.restart()));
+
+    AppEnvironment environment;
+    environment.locations = DataLocations{.dataFolder = data,
+                                          .stateFile = data / "state.json",
+                                          .hostsBackupsFolder = data / "Backups",
+                                          .dailyBackupFolder = root / "Documents" / "Backups"};
+    environment.hostsFile = root / "hosts";
+    std::ofstream(environment.hostsFile) << "127.0.0.1 localhost\n";
+    environment.runner = std::make_shared<CopyRunner>();
+    environment.notifications = std::make_shared<NoNotifications>();
+    environment.calendar = Calendar::current(processEnvironment());
+
+    std::unique_ptr<AppModel> model = AppModel::compose(std::move(environment));
+    std::printf("model composed (state file read): %lld ms\n",
+                static_cast<long long>(step.restart()));
+
+    DialogFilePicker picker;
+    ViewContext context{picker};
+    // The loop recovers, then sleeps for an hour: the benchmark beats itself.
+    auto* window = new MainWindow(*model, context, {std::chrono::hours(1)});
+    window->show();
+    bool recovered = false;
+    QObject::connect(window->dashboard()->loop(), &HeartbeatLoop::recoveryFinished,
+                     [&recovered] { recovered = true; });
+    processUntil([&recovered] { return recovered; });
+    settle();
+    std::printf("window shown and recovered: %lld ms (%zu tasks)\n",
+                static_cast<long long>(step.restart()), model->tasks().size());
+    std::printf("resident memory: %s; peak %s\n\n", statusLine("VmRSS:").c_str() + 6,
+                statusLine("VmHWM:").c_str() + 6);
+
+    std::printf("%-12s %26s %26s\n", "page", "GUI ms (median/p95/max)", "wall ms (median/p95/max)");
+    for (const auto destination : Destination::allCases) {
+        model->setDestination(Destination(destination));
+        settle();
+        std::vector<double> busy;
+        std::vector<double> wall;
+        for (int i = 0; i < heartbeats; ++i) {
+            application.takeBusyNanoseconds();
+            QElapsedTimer timer;
+            timer.start();
+            const QFuture<void> beat = model->heartbeat();
+            processUntil([&beat] { return beat.isFinished(); });
+            settle();
+            wall.push_back(milliseconds(timer.nsecsElapsed()));
+            busy.push_back(milliseconds(application.takeBusyNanoseconds()));
+        }
+        const Summary b = summarise(busy);
+        const Summary w = summarise(wall);
+        std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n",
+                    std::string(Destination(destination).rawValue()).c_str(), b.median, b.p95,
+                    b.max, w.median, w.p95, w.max);
+    }
+    std::printf("\nresident memory: %s; peak %s\n", statusLine("VmRSS:").c_str() + 6,
+                statusLine("VmHWM:").c_str() + 6);
+
+    delete window;
+    HeartbeatLoop::finishAll(*model, std::chrono::seconds(10));
+    model.reset();
+    fs::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,565 @@
+#include "AppTesting.h"
+#include "blocking/BlockingEngine.h"
+#include "store/LocalStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <functional>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ActionScene;
+using testing::AppFixture;
+using testing::await;
+using testing::makeTask;
+using testing::readTextFile;
+using testing::waitUntil;
+using testing::writeTextFile;
+
+const std::string strictLocked = "Strict sessions cannot be ended before their timer expires.";
+
+DomainRule rule(const char* domain, bool enabled = true) {
+    return DomainRule{.id = Uuid::random(), .domain = domain, .isEnabled = enabled};
+}
+
+// "Work" first, so recovery selects it; the seeded group second.
+struct Groups {
+    DomainGroup work{.name = "Work", .rules = {rule("news.example"), rule("mail.example")}};
+    DomainGroup social = DomainGroup::socialDistractions();
+
+    PersistedState state() const {
+        PersistedState state = PersistedState::initial();
+        state.groups = {work, social};
+        return state;
+    }
+};
+
+// A strict session written into the file behind the model's back.
+void storeStrictSession(const ActionScene& scene, Instant endsAt) {
+    LocalStore(scene.fixture.stateFile()).updateAtomically([&](PersistedState& state) {
+        state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
+                                           .mode = SessionMode::strict,
+                                           .startedAt = endsAt.advanced(-3600),
+                                           .endsAt = endsAt};
+    });
+}
+
+// A backup file of another run: its own tasks, revision and groups.
+struct Backup {
+    DomainGroup reading{.name = "Reading", .rules = {rule("feeds.example")}};
+    DomainGroup games{.name = "Games", .rules = {rule("play.example")}};
+    FocusTask task = makeTask("From the backup", LocalDay{2026, 12, 14}, AppFixture::start());
+
+    PersistedState state() const {
+        PersistedState state = PersistedState::initial();
+        state.groups = {reading, games};
+        state.tasks = {task};
+        state.revision = 41;
+        return state;
+    }
+    static void write(const fs::path& file, const PersistedState& state) {
+        LocalStore(file).save(state);
+    }
+};
+
+// ---- Blocking sessions --------------------------------------------------------
+
+TEST(AppBlockingActions, StartRunsTheSelectedGroupForTheChosenLength) {
+    struct Case {
+        const char* name;
+        DurationChoice choice;
+        std::int64_t customMinutes;
+        SessionMode mode;
+        double length;
+    };
+    const std::vector<Case> cases{
+        {"a custom minute", DurationChoice::custom, 1, SessionMode::flexible, 60},
+        {"four hours, strict", DurationChoice::fourHours, 90, SessionMode::strict, 4 * 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Groups groups;
+        ActionScene scene(groups.state());
+        scene.model->setDurationChoice(c.choice);
+        scene.model->setCustomMinutes(c.customMinutes);
+        scene.model->setSelectedMode(c.mode);
+        const Instant now = scene.later();
+
+        await(scene.model->start());
+
+        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->now(), now);
+        const auto& session = scene.model->engine().activeSession;
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->group, groups.work);
+        EXPECT_EQ(session->mode, c.mode);
+        EXPECT_EQ(session->startedAt, now);
+        EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), c.length);
+        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+        EXPECT_NE(scene.fixture.hostsText().find("127.0.0.1 www.news.example"), std::string::npos);
+        EXPECT_EQ(scene.stored().activeSession, session);
+        EXPECT_EQ(scene.model->lastSyncedSession(), session);
+    }
+}
+
+TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
+    struct Case {
+        const char* name;
+        std::function<void(ActionScene&)> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"a custom length of no minutes",
+         [](ActionScene& scene) {
+             scene.model->setDurationChoice(DurationChoice::custom);
+             scene.model->setCustomMinutes(0);
+         },
+         "Choose a duration of at least one minute."},
+        {"a group without an enabled domain",
+         [](ActionScene& scene) {
+             for (const DomainRule& r : scene.model->selectedGroup().rules) {
+                 await(scene.model->setEnabled(r, false));
+             }
+         },
+         "Enable at least one domain before starting."},
+        {"the hosts file cannot be written",
+         [](ActionScene& scene) { scene.fixture.runner->setFailure("disk full"); },
+         // The fake fails the roll-back too.
+         "The update failed and rollback needs attention: " +
+             BlockingError::writeFailed("disk full").message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        c.arrange(scene);
+        const std::string hosts = scene.fixture.hostsText();
+
+        await(scene.model->start());
+
+        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_FALSE(scene.model->engine().activeSession);
+        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::off);
+        EXPECT_FALSE(scene.stored().activeSession);
+        EXPECT_EQ(scene.fixture.hostsText(), hosts);
+    }
+}
+
+TEST(AppBlockingActions, ASecondStartIsRefusedAndTheFirstSessionRuns) {
+    ActionScene scene(Groups().state());
+    await(scene.model->start());
+    const auto first = scene.model->engine().activeSession;
+    ASSERT_TRUE(first);
+
+    await(scene.model->start());
+
+    EXPECT_EQ(scene.model->editorError(), "A focus session is already active.");
+    EXPECT_EQ(scene.model->engine().activeSession, first);
+    EXPECT_EQ(scene.stored().activeSession, first);
+}
+
+TEST(AppBlockingActions, EndFlexibleEndsOnlyWhatItsModeAllows) {
+    struct Case {
+        const char* name;
+        std::optional<SessionMode> running;
+        std::optional<std::string> error;
+        bool stillRunning;
+    };
+    const std::vector<Case> cases{
+        {"a flexible session", SessionMode::flexible, std::nullopt, false},
+        {"a strict session before its end", SessionMode::strict, strictLocked, true},
+        {"no session", std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        if (c.running) {
+            scene.model->setSelectedMode(*c.running);
+            await(scene.model->start());
+            ASSERT_TRUE(scene.model->engine().activeSession);
+        }
+        const Instant now = scene.later();
+
+        await(scene.model->endFlexible());
+
+        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_EQ(scene.model->now(), now);
+        EXPECT_EQ(scene.model->engine().activeSession.has_value(), c.stillRunning);
+        EXPECT_EQ(scene.stored().activeSession.has_value(), c.stillRunning);
+        EXPECT_EQ(scene.fixture.hostsText().find("news.example") != std::string::npos,
+                  c.stillRunning);
+    }
+}
+
+// ---- Domains ----------------------------------------------------------------
+
+TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::optional<std::string> added; // none: refused with `error`
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"a new domain", "  HTTPS://WWW.Video.Example/watch?v=1 ", "video.example", ""},
+        {"a domain of another group", "facebook.com", "facebook.com", ""},
+        {"a duplicate once normalized", "http://WWW.NEWS.example", std::nullopt,
+         "That domain is already in this group."},
+        {"only white space", " \t ", std::nullopt, "Enter a domain such as example.com."},
+        {"an IP address", "127.0.0.1", std::nullopt, "Enter a domain name, not an IP address."},
+        {"credentials", "https://user:secret@video.example", std::nullopt,
+         "Credentials are not allowed in a blocked address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Groups groups;
+        ActionScene scene(groups.state());
+        ASSERT_EQ(scene.model->selectedGroupID(), groups.work.id);
+        scene.model->setDomainInput(c.input);
+        scene.model->setEditorError("An earlier failure");
+        const Instant now = scene.later();
+
+        await(scene.model->addDomain());
+
+        EXPECT_EQ(scene.model->now(), now);
+        const std::vector<DomainGroup> stored = scene.stored().groups;
+        EXPECT_EQ(scene.model->engine().groups, stored);
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[1], groups.social);
+        if (!c.added) {
+            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(stored[0], groups.work);
+            EXPECT_EQ(scene.model->domainInput(), c.input);
+            continue;
+        }
+        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->domainInput(), "");
+        ASSERT_EQ(stored[0].rules.size(), 3u);
+        EXPECT_EQ(std::vector(stored[0].rules.begin(), stored[0].rules.begin() + 2),
+                  groups.work.rules);
+        EXPECT_EQ(stored[0].rules[2].domain, *c.added);
+        EXPECT_TRUE(stored[0].rules[2].isEnabled);
+    }
+}
+
+TEST(AppBlockingActions, SetEnabledAndRemoveChangeOneRuleOfTheSelectedGroup) {
+    const Groups groups;
+    const DomainRule news = groups.work.rules[0];
+    const DomainRule mail = groups.work.rules[1];
+    struct Case {
+        const char* name;
+        std::function<QFuture<void>(AppModel&)> act;
+        std::vector<DomainRule> rules;
+    };
+    const std::vector<Case> cases{
+        {"switch one off",
+         [&](AppModel& m) { return m.setEnabled(news, false); },
+         {DomainRule{news.id, news.domain, false}, mail}},
+        {"switch it on again", [&](AppModel& m) { return m.setEnabled(news, true); }, {news, mail}},
+        {"remove one", [&](AppModel& m) { return m.remove(news); }, {mail}},
+        {"a rule that is no longer there",
+         [&](AppModel& m) { return m.setEnabled(rule("gone.example"), false); },
+         {news, mail}},
+        {"remove a rule that is no longer there",
+         [&](AppModel& m) { return m.remove(rule("gone.example")); },
+         {news, mail}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(groups.state());
+        // Only a successful add clears an earlier message.
+        scene.model->setEditorError("An earlier failure");
+        const Instant now = scene.later();
+
+        await(c.act(*scene.model));
+
+        EXPECT_EQ(scene.model->now(), now);
+        EXPECT_EQ(scene.model->editorError(), "An earlier failure");
+        const std::vector<DomainGroup> stored = scene.stored().groups;
+        EXPECT_EQ(scene.model->engine().groups, stored);
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[0].rules, c.rules);
+        EXPECT_EQ(stored[1], groups.social);
+    }
+}
+
+TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
+    const Groups groups;
+    using Act = std::function<QFuture<void>(AppModel&)>;
+    const std::vector<std::pair<const char*, Act>> edits{
+        {"add", [](AppModel& m) { return m.addDomain(); }},
+        {"switch off", [&](AppModel& m) { return m.setEnabled(groups.work.rules[0], false); }},
+        {"remove", [&](AppModel& m) { return m.remove(groups.work.rules[0]); }},
+    };
+    for (const double endsIn : {3600.0, -60.0}) {
+        for (const auto& [name, act] : edits) {
+            SCOPED_TRACE(std::string(name) + (endsIn > 0 ? ", running" : ", past its end"));
+            ActionScene scene(groups.state());
+            storeStrictSession(scene, scene.fixture.clock.now().advanced(endsIn));
+            scene.model->setDomainInput("video.example");
+
+            await(act(*scene.model));
+
+            EXPECT_EQ(scene.model->editorError(), strictLocked);
+            EXPECT_EQ(scene.stored().groups, groups.state().groups);
+            EXPECT_EQ(scene.model->engine().groups, groups.state().groups);
+            EXPECT_EQ(scene.model->domainInput(), "video.example");
+        }
+    }
+}
+
+TEST(AppBlockingActions, DomainEditsOfAGroupThatIsGoneDoNothing) {
+    const Groups groups;
+    ActionScene scene(groups.state());
+    const Backup backup;
+    const fs::path file = scene.fixture.folder / "Backup.json";
+    Backup::write(file, backup.state());
+    scene.model->setDomainInput("video.example");
+
+    // Asked for "Work", which the restore ahead of them takes away.
+    auto restored = scene.model->restoreBackup(file);
+    auto added = scene.model->addDomain();
+    auto switched = scene.model->setEnabled(groups.work.rules[0], false);
+    auto removed = scene.model->remove(groups.work.rules[0]);
+    for (auto* future : {&restored, &added, &switched, &removed}) {
+        await(*future);
+    }
+
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->domainInput(), "video.example");
+    EXPECT_EQ(scene.stored().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+}
+
+// ---- Backups ----------------------------------------------------------------
+
+TEST(AppBlockingActions, ExportBackupCopiesTheStateFile) {
+    ActionScene scene(Groups().state());
+    const fs::path destination = scene.fixture.folder / "Chosen" / "Kestrelane Backup.json";
+    const Instant now = scene.later();
+
+    await(scene.model->exportBackup(destination));
+
+    EXPECT_EQ(scene.model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_EQ(readTextFile(destination), readTextFile(scene.fixture.stateFile()));
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->now(), now);
+}
+
+TEST(AppBlockingActions, AFailedExportShowsWhyAndKeepsTheStatus) {
+    struct Case {
+        const char* name;
+        std::function<void(ActionScene&)> arrange;
+        std::optional<std::string> error; // none: a file error
+    };
+    const std::vector<Case> cases{
+        {"the current file has a legacy schema",
+         [](ActionScene& scene) {
+             writeTextFile(scene.fixture.stateFile(), R"({"schemaVersion": 1, "groups": []})");
+         },
+         "This backup uses legacy schema 1 and cannot safely restore task history."},
+        {"the destination cannot be written",
+         [](ActionScene& scene) { writeTextFile(scene.fixture.folder / "Chosen", "a file"); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        c.arrange(scene);
+        const std::string status = scene.model->backupStatus();
+
+        await(scene.model->exportBackup(scene.fixture.folder / "Chosen" / "Backup.json"));
+
+        ASSERT_TRUE(scene.model->editorError());
+        if (c.error) {
+            EXPECT_EQ(scene.model->editorError(), c.error);
+        }
+        EXPECT_EQ(scene.model->backupStatus(), status);
+        EXPECT_FALSE(fs::exists(scene.fixture.folder / "Chosen" / "Backup.json"));
+    }
+}
+
+TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
+    const Backup backup;
+    ActionScene scene(Groups().state());
+    const fs::path file = scene.fixture.folder / "Chosen" / "Old Backup.json";
+    Backup::write(file, backup.state());
+    const Instant now = scene.later();
+
+    await(scene.model->restoreBackup(file));
+
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->now(), now);
+    EXPECT_EQ(scene.model->backupStatus(), "Restored \xC2\xB7 Old Backup.json");
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 41);
+    EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
+    EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->selectedGroupID(), backup.reading.id);
+
+    // The next domain edit builds on the restored groups, not the old ones.
+    scene.model->setDomainInput("news.example");
+    await(scene.model->addDomain());
+    const std::vector<DomainGroup> stored = scene.stored().groups;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, backup.reading.id);
+    ASSERT_EQ(stored[0].rules.size(), 2u);
+    EXPECT_EQ(stored[0].rules[1].domain, "news.example");
+    EXPECT_EQ(stored[1], backup.games);
+    EXPECT_EQ(scene.stored().tasks, std::vector{backup.task});
+}
+
+TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
+    for (const SessionMode mode : {SessionMode::flexible, SessionMode::strict}) {
+        SCOPED_TRACE(mode == SessionMode::strict ? "strict" : "flexible");
+        const Backup backup; // stored without a session
+        ActionScene scene(Groups().state());
+        scene.model->setSelectedMode(mode);
+        await(scene.model->start());
+        const auto running = scene.model->engine().activeSession;
+        ASSERT_TRUE(running);
+        const fs::path file = scene.fixture.folder / "Backup.json";
+        Backup::write(file, backup.state());
+
+        await(scene.model->restoreBackup(file));
+
+        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+        EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
+        EXPECT_EQ(scene.model->engine().activeSession, running);
+        EXPECT_EQ(scene.stored().activeSession, running);
+        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+        // Its block still goes when the session ends.
+        scene.later(running->endsAt.secondsSince(scene.fixture.clock.now()) + 1);
+        await(scene.model->heartbeat());
+        EXPECT_FALSE(scene.model->engine().activeSession);
+        EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
+    }
+}
+
+TEST(AppBlockingActions, ARestoredSessionIsBlockedOnlyWithValidHosts) {
+    struct Case {
+        const char* name;
+        const char* domain;
+        ProtectionStatus status;
+    };
+    const std::vector<Case> cases{
+        {"a valid domain", "feeds.example", ProtectionStatus::active},
+        {"a hand-edited line", "feeds.example\n1.2.3.4 bank.example",
+         ProtectionStatus::attentionRequired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        PersistedState state = Backup().state();
+        state.activeSession =
+            BlockSession{.group = DomainGroup{.name = "Edited", .rules = {rule(c.domain)}},
+                         .startedAt = scene.fixture.clock.now(),
+                         .endsAt = scene.fixture.clock.now().advanced(3600)};
+        const fs::path file = scene.fixture.folder / "Edited.json";
+        Backup::write(file, state);
+
+        await(scene.model->restoreBackup(file));
+
+        EXPECT_EQ(scene.model->engine().protectionStatus, c.status);
+        EXPECT_EQ(scene.fixture.hostsText().find("bank.example"), std::string::npos);
+        EXPECT_EQ(scene.fixture.hostsText().find("1.2.3.4"), std::string::npos);
+        EXPECT_EQ(scene.fixture.hostsText().find("127.0.0.1 feeds.example") != std::string::npos,
+                  c.status == ProtectionStatus::active);
+    }
+}
+
+TEST(AppBlockingActions, ARefusedRestoreChangesNothing) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> error; // none: a decoding error
+    };
+    const std::vector<Case> cases{
+        {"schema 1", R"({"schemaVersion": 1, "groups": []})",
+         "This backup uses legacy schema 1 and cannot safely restore task history."},
+        {"schema 3", R"({"schemaVersion": 3, "revision": 99})",
+         "This backup uses legacy schema 3 and cannot safely restore task history."},
+        {"not JSON", "not a backup", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        scene.model->setQuickTitle("Written before");
+        await(scene.model->addTask());
+        const std::string stateBytes = readTextFile(scene.fixture.stateFile());
+        const TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
+        const SessionEngineState engine = scene.model->engine();
+        const std::string status = scene.model->backupStatus();
+        const fs::path file = scene.fixture.folder / "Chosen.json";
+        writeTextFile(file, c.bytes);
+
+        await(scene.model->restoreBackup(file));
+
+        ASSERT_TRUE(scene.model->editorError());
+        if (c.error) {
+            EXPECT_EQ(scene.model->editorError(), c.error);
+        }
+        EXPECT_EQ(readTextFile(scene.fixture.stateFile()), stateBytes);
+        EXPECT_EQ(scene.model->taskSnapshot(), snapshot);
+        EXPECT_EQ(scene.model->engine(), engine);
+        EXPECT_EQ(scene.model->backupStatus(), status);
+    }
+}
+
+// ---- Order of actions -----------------------------------------------------------
+
+TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
+    ActionScene scene(Groups().state());
+
+    scene.model->setDomainInput("first.example");
+    auto first = scene.model->addDomain();
+    scene.model->setDomainInput("second.example");
+    auto second = scene.model->addDomain();
+    auto started = scene.model->start();
+    auto ended = scene.model->endFlexible();
+    await(first);
+    await(second);
+    await(started);
+    await(ended);
+
+    const DomainGroup work = scene.stored().groups[0];
+    ASSERT_EQ(work.rules.size(), 4u);
+    EXPECT_EQ(work.rules[2].domain, "first.example");
+    EXPECT_EQ(work.rules[3].domain, "second.example");
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_FALSE(scene.model->engine().activeSession);
+    EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
+    EXPECT_EQ(scene.fixture.runner->calls(), 2);
+}
+
+TEST(AppActionOrder, AnActionAskedDuringAnAdministratorPromptRunsAfterIt) {
+    ActionScene scene(Groups().state());
+    scene.fixture.runner->setBlocking(true);
+    auto started = scene.model->start();
+    ASSERT_TRUE(waitUntil([&] { return scene.fixture.runner->waiting(); }));
+
+    scene.model->setQuickTitle("Asked meanwhile");
+    auto added = scene.model->addTask();
+    bool timerFired = false;
+    QTimer::singleShot(10, [&] { timerFired = true; });
+    EXPECT_TRUE(waitUntil([&] { return timerFired; }));
+    EXPECT_FALSE(added.isFinished());
+    EXPECT_TRUE(scene.model->tasks().empty());
+    scene.model->setSelectedDay(LocalDay{2026, 12, 15}); // the window still responds
+
+    scene.fixture.runner->release();
+    await(started);
+    await(added);
+
+    EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+    ASSERT_EQ(scene.model->tasks().size(), 1u);
+    EXPECT_EQ(scene.model->tasks()[0].title, "Asked meanwhile");
+    // The task was made when it was asked for: on the day then selected.
+    EXPECT_EQ(scene.model->tasks()[0].plannedDay, (LocalDay{2026, 12, 14}));
+    EXPECT_FALSE(scene.model->editorError());
+}
+
+} // namespace
+} // namespace kestrelane

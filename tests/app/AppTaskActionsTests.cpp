@@ -1,0 +1,766 @@
+#include "AppTesting.h"
+#include "blocking/BlockingEngine.h"
+#include "planning/RecommendationError.h"
+#include "planning/ReminderPlanner.h"
+#include "store/LocalStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kestrelane {
+namespace {
+
+using testing::ActionScene;
+using testing::AppFixture;
+using testing::await;
+using testing::makeTask;
+
+const LocalDay monday{2026, 12, 14};
+const LocalDay tuesday{2026, 12, 15};
+const LocalDay wednesday{2026, 12, 16};
+
+const std::string taskGone = "The task no longer exists.";
+
+FocusTask taskOn(const char* title, std::optional<LocalDay> day, std::int64_t position,
+                 TaskStatus status = TaskStatus::pending) {
+    FocusTask task = makeTask(title, day, AppFixture::start().advanced(-86'400));
+    task.manualPosition = position;
+    task.status = status;
+    if (status == TaskStatus::completed) {
+        task.completedAt = AppFixture::start().advanced(-3600);
+    }
+    return task;
+}
+
+// A task whose focus segment started `seconds` before the fixture's start.
+FocusTask runningTask(const char* title, double seconds) {
+    FocusTask task = taskOn(title, monday, 0, TaskStatus::active);
+    task.startedAt = AppFixture::start().advanced(-seconds);
+    task.activeSegmentStartedAt = task.startedAt;
+    return task;
+}
+
+PersistedState stateWith(std::vector<FocusTask> tasks) {
+    PersistedState state = PersistedState::initial();
+    state.tasks = std::move(tasks);
+    return state;
+}
+
+FocusTask find(const std::vector<FocusTask>& tasks, const Uuid& id) {
+    for (const FocusTask& task : tasks) {
+        if (task.id == id) {
+            return task;
+        }
+    }
+    throw std::runtime_error("no such task");
+}
+
+std::optional<FocusTask> findTitled(const std::vector<FocusTask>& tasks, const std::string& title) {
+    for (const FocusTask& task : tasks) {
+        if (task.title == title) {
+            return task;
+        }
+    }
+    return std::nullopt;
+}
+
+// The change was stored as one transaction of the model, stamped with the
+// clock's current time, and its snapshot published.
+void expectRecorded(const ActionScene& scene, std::int64_t revisionBefore, const char* action,
+                    MutationSource source, std::optional<Uuid> taskID) {
+    const PersistedState stored = scene.stored();
+    EXPECT_EQ(stored.revision, revisionBefore + 1);
+    EXPECT_EQ(scene.model->taskSnapshot().revision, revisionBefore + 1);
+    EXPECT_EQ(scene.model->tasks(), stored.tasks);
+    ASSERT_FALSE(stored.auditEvents.empty());
+    const TaskAuditEvent& event = stored.auditEvents.back();
+    EXPECT_EQ(event.action, action);
+    EXPECT_EQ(event.source, source);
+    EXPECT_EQ(event.taskID, taskID);
+    EXPECT_EQ(event.timestamp, scene.fixture.clock.now());
+    EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+}
+
+// ---- Task edits -------------------------------------------------------------
+
+TEST(AppTaskActions, AddTaskStoresATrimmedTaskBehindTheDaysOpenTasks) {
+    struct Case {
+        const char* name;
+        std::vector<FocusTask> stored;
+        std::int64_t position;
+    };
+    const std::vector<Case> cases{
+        {"behind the open tasks",
+         {taskOn("Open", monday, 0), taskOn("Paused", monday, 3, TaskStatus::paused),
+          taskOn("Done", monday, 9, TaskStatus::completed),
+          taskOn("Archived", monday, 12, TaskStatus::archived), taskOn("Elsewhere", tuesday, 20)},
+         4},
+        {"first of a day whose tasks are all closed",
+         {taskOn("Done", monday, 5, TaskStatus::completed),
+          taskOn("Archived", monday, 7, TaskStatus::archived)},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(stateWith(c.stored));
+        scene.model->setQuickTitle("  Write report  ");
+        scene.model->setEditorError("An earlier failure");
+        const Instant now = scene.later();
+
+        await(scene.model->addTask());
+
+        const auto added = findTitled(scene.stored().tasks, "Write report");
+        ASSERT_TRUE(added);
+        expectRecorded(scene, 0, "task.create", MutationSource::user, added->id);
+        EXPECT_EQ(scene.stored().tasks.back(), *added);
+        EXPECT_EQ(added->plannedDay, monday);
+        EXPECT_EQ(added->manualPosition, c.position);
+        EXPECT_EQ(added->status, TaskStatus::pending);
+        EXPECT_EQ(added->priority, TaskPriority::normal);
+        EXPECT_EQ(added->notes, "");
+        EXPECT_FALSE(added->estimatedMinutes || added->scheduledStart || added->reminder ||
+                     added->blockingGroupID);
+        EXPECT_EQ(added->createdAt, now);
+        EXPECT_EQ(added->updatedAt, now);
+        EXPECT_EQ(scene.model->quickTitle(), "");
+        EXPECT_FALSE(scene.model->editorError());
+    }
+}
+
+TEST(AppTaskActions, AddTaskWithABlankTitleStoresNothing) {
+    ActionScene scene;
+    const PersistedState before = scene.stored();
+    scene.model->setQuickTitle(" \n\t  \n");
+    scene.later();
+
+    await(scene.model->addTask());
+
+    EXPECT_EQ(scene.model->editorError(), "Enter a task title.");
+    EXPECT_EQ(scene.stored(), before);
+    EXPECT_EQ(scene.model->quickTitle(), " \n\t  \n");
+    EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+}
+
+TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegment) {
+    FocusTask stored = runningTask("Draft", 300);
+    stored.accumulatedFocusSeconds = 125.5;
+    stored.manualPosition = 2;
+    stored.skipCount = 1;
+    ActionScene scene(stateWith({stored}));
+    scene.model->setSelectedTask(stored);
+
+    FocusTask edited = stored;
+    edited.title = " New title ";
+    edited.notes = "Outline first";
+    edited.plannedDay = tuesday;
+    edited.scheduledStart = AppFixture::start().advanced(86'400);
+    edited.estimatedMinutes = 45;
+    edited.priority = TaskPriority::high;
+    edited.reminder = TaskReminder{};
+    edited.blockingGroupID = DomainGroup::socialDistractions().id;
+    edited.accumulatedFocusSeconds = 600;
+    // What the editor does not own, changed in the copy, stays as stored.
+    edited.status = TaskStatus::completed;
+    edited.completedAt = AppFixture::start();
+    edited.manualPosition = 99;
+    edited.skipCount = 7;
+    edited.startedAt.reset();
+    edited.activeSegmentStartedAt.reset();
+    edited.lastSkippedAt = AppFixture::start();
+    edited.createdAt = AppFixture::start();
+    const Instant now = scene.later();
+
+    await(scene.model->saveTask(edited, AppModel::TimeSpent::replace));
+
+    expectRecorded(scene, 0, "task.update", MutationSource::user, stored.id);
+    FocusTask expected = stored;
+    expected.title = " New title ";
+    expected.notes = edited.notes;
+    expected.plannedDay = edited.plannedDay;
+    expected.scheduledStart = edited.scheduledStart;
+    expected.estimatedMinutes = edited.estimatedMinutes;
+    expected.priority = edited.priority;
+    expected.reminder = edited.reminder;
+    expected.blockingGroupID = edited.blockingGroupID;
+    expected.accumulatedFocusSeconds = 600;
+    expected.updatedAt = now;
+    EXPECT_EQ(scene.stored().tasks, std::vector{expected});
+    EXPECT_FALSE(scene.model->selectedTask());
+    EXPECT_FALSE(scene.model->reminderWarning());
+}
+
+TEST(AppTaskActions, SaveTaskKeepsTheStoredTimeSpentUnlessTheUserChangedIt) {
+    struct Case {
+        const char* name;
+        AppModel::TimeSpent timeSpent;
+        bool pausedWhileEditing;
+    };
+    const std::vector<Case> cases{
+        {"unchanged, running", AppModel::TimeSpent::keepStored, false},
+        {"unchanged, paused from the tray meanwhile", AppModel::TimeSpent::keepStored, true},
+        {"set by the user", AppModel::TimeSpent::replace, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask stored = runningTask("Draft", 30);
+        stored.accumulatedFocusSeconds = 100.75; // seconds past the last whole minute
+        ActionScene scene(stateWith({stored}));
+        // The editor opens on a copy that shows whole minutes.
+        FocusTask edited = scene.model->tasks()[0];
+        edited.title = "Renamed";
+        edited.accumulatedFocusSeconds =
+            c.timeSpent == AppModel::TimeSpent::replace ? 1200.0 : 60.0;
+        if (c.pausedWhileEditing) {
+            scene.later(45);
+            await(scene.model->pauseActiveTask());
+        }
+        const FocusTask atSave = scene.stored().tasks[0];
+        scene.later();
+
+        await(scene.model->saveTask(edited, c.timeSpent));
+
+        const FocusTask saved = scene.stored().tasks[0];
+        EXPECT_EQ(saved.title, "Renamed");
+        EXPECT_EQ(saved.accumulatedFocusSeconds, c.timeSpent == AppModel::TimeSpent::replace
+                                                     ? 1200.0
+                                                     : atSave.accumulatedFocusSeconds);
+        EXPECT_EQ(saved.status, atSave.status);
+        EXPECT_EQ(saved.activeSegmentStartedAt, atSave.activeSegmentStartedAt);
+    }
+}
+
+TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt) {
+    auto withReminder = [](const char* title) {
+        FocusTask task = taskOn(title, monday, 0);
+        task.scheduledStart = AppFixture::start().advanced(3600);
+        task.reminder = TaskReminder{};
+        return task;
+    };
+    const FocusTask first = withReminder("First");
+    const FocusTask second = withReminder("Second");
+    ActionScene scene(stateWith({first, second}));
+    auto& notifications = *scene.fixture.notifications;
+
+    notifications.status = ReminderAuthorization::denied;
+    await(scene.model->saveTask(first));
+    EXPECT_EQ(scene.model->reminderWarning(), "Notifications are disabled in System Settings.");
+    EXPECT_EQ(scene.stored().revision, 1);
+    EXPECT_TRUE(notifications.pending.empty());
+
+    // A save whose reminders schedule fine leaves the warning shown.
+    notifications.status = ReminderAuthorization::authorized;
+    await(scene.model->saveTask(second));
+    EXPECT_EQ(scene.model->reminderWarning(), "Notifications are disabled in System Settings.");
+    EXPECT_EQ(notifications.pendingRequests(), ReminderPlanner::requests(second));
+
+    notifications.failAfter = 0;
+    await(scene.model->saveTask(first));
+    EXPECT_EQ(scene.model->reminderWarning(),
+              "The task was saved, but its reminder could not be scheduled.");
+    EXPECT_EQ(scene.stored().revision, 3);
+}
+
+TEST(AppTaskActions, ReminderMessagesNameTheWarning) {
+    EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::permissionDenied()),
+              "Notifications are disabled in System Settings.");
+    EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::schedulingFailed("bus error")),
+              "The task was saved, but its reminder could not be scheduled.");
+}
+
+TEST(AppTaskActions, ASaveThatFailsStoresNothingAndPlansNoReminder) {
+    struct Case {
+        const char* name;
+        // Changes the edited copy (or the file behind the model's back).
+        std::function<void(FocusTask&, ActionScene&)> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"the task no longer exists",
+         [](FocusTask& edited, ActionScene&) { edited.id = Uuid::random(); }, taskGone},
+        {"a blank title", [](FocusTask& edited, ActionScene&) { edited.title = " \n "; },
+         "Enter a task title."},
+        {"an estimate over a day",
+         [](FocusTask& edited, ActionScene&) { edited.estimatedMinutes = 1441; },
+         "Estimated time cannot be negative."},
+        {"the file changed meanwhile",
+         [](FocusTask&, ActionScene& scene) {
+             LocalStore(scene.fixture.stateFile()).updateAtomically([](PersistedState& state) {
+                 state.revision += 1;
+             });
+         },
+         "The task list changed. Refresh and try again (expected revision 0, current 1)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask stored = taskOn("Draft", monday, 0);
+        stored.scheduledStart = AppFixture::start().advanced(3600);
+        stored.reminder = TaskReminder{};
+        ActionScene scene(stateWith({stored}));
+        scene.model->setSelectedTask(stored);
+        FocusTask edited = stored;
+        edited.notes = "Changed";
+        c.arrange(edited, scene);
+        const PersistedState before = scene.stored();
+
+        await(scene.model->saveTask(edited));
+
+        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_EQ(scene.stored(), before);
+        EXPECT_EQ(scene.model->taskSnapshot().revision, 0);
+        EXPECT_EQ(scene.model->selectedTask(), stored);
+        EXPECT_TRUE(scene.fixture.notifications->calls.empty());
+    }
+}
+
+TEST(AppTaskActions, EditsOfATaskThatNoLongerExistsChangeNothing) {
+    using Act = std::function<QFuture<void>(AppModel&, const FocusTask&)>;
+    const std::vector<std::pair<const char*, Act>> cases{
+        {"move", [](AppModel& m, const FocusTask& t) { return m.moveTask(t, tuesday); }},
+        {"unschedule", [](AppModel& m, const FocusTask& t) { return m.unscheduleTask(t); }},
+        {"complete", [](AppModel& m, const FocusTask& t) { return m.completeTask(t); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        ActionScene scene(stateWith({taskOn("Kept", monday, 0)}));
+        const PersistedState before = scene.stored();
+        scene.later();
+
+        await(act(*scene.model, taskOn("Ghost", monday, 1)));
+
+        EXPECT_EQ(scene.model->editorError(), taskGone);
+        EXPECT_EQ(scene.stored(), before);
+        EXPECT_EQ(scene.model->tasks(), before.tasks);
+        EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+        EXPECT_TRUE(scene.fixture.notifications->calls.empty());
+    }
+}
+
+TEST(AppTaskActions, MoveTaskPutsTheTaskBehindTheOpenTasksOfItsNewDay) {
+    struct Case {
+        const char* name;
+        LocalDay day;
+        std::optional<std::int64_t> position;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases{
+        {"to a day without other open tasks", tuesday, std::nullopt, 6},
+        {"behind the open tasks of the new day", wednesday, std::nullopt, 9},
+        {"to the day it is on", monday, std::nullopt, 6},
+        {"to a given position", tuesday, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask moved = taskOn("Moved", monday, 5);
+        moved.scheduledStart = AppFixture::start().advanced(3600);
+        ActionScene scene(
+            stateWith({moved, taskOn("Early", monday, 1), taskOn("Wednesday", wednesday, 2),
+                       taskOn("Wednesday too", wednesday, 8),
+                       taskOn("Done", wednesday, 20, TaskStatus::completed)}));
+        const Instant now = scene.later();
+
+        await(scene.model->moveTask(moved, c.day, c.position));
+
+        expectRecorded(scene, 0, "task.move", MutationSource::user, moved.id);
+        const FocusTask stored = find(scene.stored().tasks, moved.id);
+        EXPECT_EQ(stored.plannedDay, c.day);
+        EXPECT_EQ(stored.manualPosition, c.expected);
+        EXPECT_EQ(stored.updatedAt, now);
+        EXPECT_EQ(stored.scheduledStart, moved.scheduledStart);
+        EXPECT_EQ(stored.status, TaskStatus::pending);
+        EXPECT_TRUE(scene.fixture.notifications->calls.empty());
+    }
+}
+
+TEST(AppTaskActions, UnscheduleTaskClearsItsDayAndStartAndCancelsItsReminders) {
+    FocusTask task = taskOn("Later", monday, 2);
+    task.scheduledStart = AppFixture::start().advanced(3600);
+    task.reminder = TaskReminder{};
+    ActionScene scene(stateWith({task}));
+    scene.fixture.notifications->schedule(ReminderPlanner::requests(task));
+    const Instant now = scene.later();
+
+    await(scene.model->unscheduleTask(task));
+
+    expectRecorded(scene, 0, "task.unschedule", MutationSource::user, task.id);
+    const FocusTask stored = scene.stored().tasks[0];
+    EXPECT_FALSE(stored.plannedDay);
+    EXPECT_FALSE(stored.scheduledStart);
+    EXPECT_EQ(stored.manualPosition, 2);
+    EXPECT_EQ(stored.updatedAt, now);
+    EXPECT_TRUE(scene.fixture.notifications->pending.empty());
+}
+
+TEST(AppTaskActions, ReorderTaskStampsTheDayAlsoWhenNothingMoves) {
+    const FocusTask a = taskOn("A", monday, 0);
+    const FocusTask b = taskOn("B", monday, 1);
+    const FocusTask c = taskOn("C", monday, 2);
+    const FocusTask done = taskOn("Done", monday, 3, TaskStatus::completed);
+    const FocusTask elsewhere = taskOn("Elsewhere", tuesday, 0);
+    struct Case {
+        const char* name;
+        Uuid dragged;
+        Uuid target;
+        std::vector<std::int64_t> positions; // of A, B, C, Done
+    };
+    const std::vector<Case> cases{
+        {"the last dropped on the first", c.id, a.id, {1, 2, 0, 3}},
+        {"a task dropped on itself", b.id, b.id, {0, 1, 2, 3}},
+        {"a completed task", done.id, a.id, {0, 1, 2, 3}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ActionScene scene(stateWith({a, b, c, done, elsewhere}));
+        const Instant now = scene.later();
+
+        await(scene.model->reorderTask(row.dragged, row.target));
+
+        expectRecorded(scene, 0, "task.reorder", MutationSource::user, row.dragged);
+        const PersistedState stored = scene.stored();
+        std::vector<std::int64_t> positions;
+        for (const FocusTask& task : {a, b, c, done}) {
+            positions.push_back(find(stored.tasks, task.id).manualPosition);
+            EXPECT_EQ(find(stored.tasks, task.id).updatedAt, now) << task.title;
+        }
+        EXPECT_EQ(positions, row.positions);
+        EXPECT_EQ(find(stored.tasks, elsewhere.id), elsewhere);
+    }
+}
+
+TEST(AppTaskActions, AFailedReorderShowsTheStoreAsItNowIs) {
+    const FocusTask a = taskOn("A", monday, 0);
+    const FocusTask b = taskOn("B", monday, 1);
+    ActionScene scene(stateWith({a, b}));
+    LocalStore(scene.fixture.stateFile()).updateAtomically([](PersistedState& state) {
+        state.tasks[0].title = "Renamed elsewhere";
+        state.revision += 1;
+    });
+
+    await(scene.model->reorderTask(b.id, a.id));
+
+    EXPECT_EQ(scene.model->editorError(),
+              "The task list changed. Refresh and try again (expected revision 0, current 1).");
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 1);
+    EXPECT_EQ(scene.model->tasks()[0].title, "Renamed elsewhere");
+    EXPECT_EQ(scene.stored().tasks[1].manualPosition, 1);
+}
+
+TEST(AppTaskActions, CompleteTaskOfATaskThatIsNotRunningIsAPlainTransaction) {
+    FocusTask paused = taskOn("Paused", monday, 0, TaskStatus::paused);
+    paused.startedAt = AppFixture::start().advanced(-600);
+    paused.accumulatedFocusSeconds = 300;
+    paused.scheduledStart = AppFixture::start().advanced(3600);
+    paused.reminder = TaskReminder{};
+    ActionScene scene(stateWith({paused}));
+    scene.fixture.notifications->schedule(ReminderPlanner::requests(paused));
+    // The window was closed an hour ago: no heartbeat has moved the clock.
+    const Instant now = scene.later(3600);
+
+    await(scene.model->completeTask(paused));
+
+    expectRecorded(scene, 0, "task.complete", MutationSource::user, paused.id);
+    const FocusTask stored = scene.stored().tasks[0];
+    EXPECT_EQ(stored.status, TaskStatus::completed);
+    EXPECT_EQ(stored.completedAt, now);
+    EXPECT_EQ(stored.updatedAt, now);
+    EXPECT_EQ(stored.accumulatedFocusSeconds, 300);
+    EXPECT_TRUE(scene.fixture.notifications->pending.empty());
+    EXPECT_EQ(scene.fixture.runner->calls(), 0);
+}
+
+TEST(AppTaskActions, CompleteTaskOfTheRunningTaskEndsItsFlexibleSession) {
+    FocusTask task = taskOn("Focus", monday, 0);
+    task.blockingGroupID = DomainGroup::socialDistractions().id;
+    task.estimatedMinutes = 30;
+    ActionScene scene(stateWith({task}));
+    await(scene.model->startTask(task));
+    ASSERT_TRUE(scene.model->engine().activeSession);
+    const FocusTask running = scene.model->tasks()[0];
+    const Instant now = scene.later(600);
+
+    await(scene.model->completeTask(running));
+
+    expectRecorded(scene, 1, "task.complete", MutationSource::app, task.id);
+    const FocusTask stored = scene.stored().tasks[0];
+    EXPECT_EQ(stored.status, TaskStatus::completed);
+    EXPECT_EQ(stored.completedAt, now);
+    EXPECT_EQ(stored.accumulatedFocusSeconds, 600);
+    EXPECT_FALSE(scene.model->engine().activeSession);
+    EXPECT_EQ(scene.fixture.hostsText().find("facebook.com"), std::string::npos);
+    EXPECT_EQ(scene.fixture.notifications->calls.back(), "cancel " + task.id.text());
+}
+
+// ---- Focus ------------------------------------------------------------------
+
+TEST(AppTaskActions, StartTaskRunsItsGroupForTheFullEstimate) {
+    const Uuid seeded = DomainGroup::socialDistractions().id;
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> estimate;
+        std::optional<Uuid> group;
+        TaskStatus status;
+        std::optional<double> sessionLength;
+    };
+    const std::vector<Case> cases{
+        {"no estimate", std::nullopt, seeded, TaskStatus::pending, 1500},
+        {"an estimate of 0", 0, seeded, TaskStatus::pending, 60},
+        {"resumed: the full estimate again", 45, seeded, TaskStatus::paused, 2700},
+        {"a group that was removed", 45, Uuid::random(), TaskStatus::pending, std::nullopt},
+        {"no group", 45, std::nullopt, TaskStatus::pending, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask task = taskOn("Focus", monday, 0, c.status);
+        task.estimatedMinutes = c.estimate;
+        task.blockingGroupID = c.group;
+        ActionScene scene(stateWith({task}));
+        scene.model->setSelectedMode(SessionMode::strict);
+        scene.model->setEditorError("An earlier failure");
+        const Instant now = scene.later();
+
+        await(c.status == TaskStatus::paused ? scene.model->resumeTask(task)
+                                             : scene.model->startTask(task));
+
+        expectRecorded(scene, 0, "task.start", MutationSource::app, task.id);
+        const FocusTask stored = scene.stored().tasks[0];
+        EXPECT_EQ(stored.status, TaskStatus::active);
+        EXPECT_EQ(stored.activeSegmentStartedAt, now);
+        EXPECT_FALSE(scene.model->editorError());
+        const auto& session = scene.model->engine().activeSession;
+        ASSERT_EQ(session.has_value(), c.sessionLength.has_value());
+        if (session) {
+            EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), *c.sessionLength);
+            EXPECT_EQ(session->startedAt, now);
+            EXPECT_EQ(session->mode, SessionMode::strict);
+        }
+    }
+}
+
+TEST(AppTaskActions, AFailedStartShowsTheTaskAsTheStoreHoldsIt) {
+    struct Case {
+        const char* name;
+        bool anotherActive;
+        bool promptDismissed;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"the administrator prompt was dismissed", false, true,
+         BlockingError::authorizationCancelled().message()},
+        {"another task is running", true, false, "Finish or pause the active task first."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask task = taskOn("Focus", monday, 1);
+        task.blockingGroupID = DomainGroup::socialDistractions().id;
+        std::vector<FocusTask> tasks{task};
+        if (c.anotherActive) {
+            tasks.push_back(runningTask("Other", 60));
+        }
+        ActionScene scene(stateWith(tasks));
+        scene.fixture.runner->setDismissing(c.promptDismissed);
+
+        await(scene.model->startTask(task));
+
+        EXPECT_EQ(scene.model->editorError(), c.error);
+        const PersistedState stored = scene.stored();
+        EXPECT_EQ(scene.model->taskSnapshot().revision, stored.revision);
+        EXPECT_EQ(scene.model->tasks(), stored.tasks);
+        EXPECT_EQ(find(stored.tasks, task.id).status, TaskStatus::pending);
+        EXPECT_FALSE(scene.model->engine().activeSession);
+    }
+}
+
+TEST(AppTaskActions, PauseAndSkipActOnTheRunningTask) {
+    struct Case {
+        const char* name;
+        std::function<QFuture<void>(AppModel&)> act;
+        const char* action;
+        TaskStatus status;
+        std::int64_t skipCount;
+    };
+    const std::vector<Case> cases{
+        {"pause", [](AppModel& m) { return m.pauseActiveTask(); }, "task.pause", TaskStatus::paused,
+         0},
+        {"skip", [](AppModel& m) { return m.skipActiveTask(); }, "task.skip", TaskStatus::pending,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask task = runningTask("Focus", 120);
+        task.accumulatedFocusSeconds = 30;
+        ActionScene scene(stateWith({task}));
+        scene.later(60);
+
+        await(c.act(*scene.model));
+
+        expectRecorded(scene, 0, c.action, MutationSource::app, task.id);
+        const FocusTask stored = scene.stored().tasks[0];
+        EXPECT_EQ(stored.status, c.status);
+        EXPECT_EQ(stored.skipCount, c.skipCount);
+        EXPECT_EQ(stored.accumulatedFocusSeconds, 30 + 120 + 60);
+        EXPECT_FALSE(stored.activeSegmentStartedAt);
+    }
+}
+
+TEST(AppTaskActions, PauseAndSkipAreRefusedWithoutARunningTaskOrDuringAStrictSession) {
+    struct Case {
+        const char* name;
+        bool strictSession;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"nothing runs", false, "No task is currently active."},
+        {"a strict session runs", true,
+         "Strict sessions cannot be ended before their timer expires."},
+    };
+    for (const Case& c : cases) {
+        for (const bool skip : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (skip ? ", skip" : ", pause"));
+            FocusTask task = taskOn("Focus", monday, 0);
+            task.blockingGroupID = DomainGroup::socialDistractions().id;
+            ActionScene scene(stateWith({task}));
+            if (c.strictSession) {
+                scene.model->setSelectedMode(SessionMode::strict);
+                await(scene.model->startTask(task));
+                ASSERT_TRUE(scene.model->engine().activeSession);
+            }
+            const PersistedState before = scene.stored();
+            const auto published = scene.model->taskSnapshot().revision;
+
+            await(skip ? scene.model->skipActiveTask() : scene.model->pauseActiveTask());
+
+            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(scene.stored(), before);
+            EXPECT_EQ(scene.model->taskSnapshot().revision, published);
+        }
+    }
+}
+
+// ---- Proposals --------------------------------------------------------------
+
+PlanningProposal proposalFor(const FocusTask& task, std::optional<LocalDay> from,
+                             std::optional<LocalDay> to) {
+    return PlanningProposal{.kind = ProposalKind::reschedule,
+                            .taskID = task.id,
+                            .reason = "Too much on " + task.title,
+                            .originalPlannedDay = from,
+                            .suggestedPlannedDay = to,
+                            .createdAt = AppFixture::start().advanced(-60)};
+}
+
+TEST(AppTaskActions, GenerateRecommendationsReplacesThePendingProposals) {
+    struct Case {
+        const char* name;
+        std::int64_t estimate;
+        std::size_t proposals;
+    };
+    const std::vector<Case> cases{
+        {"nothing needs to change", 60, 0},
+        {"an overloaded day", 600, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTask task = taskOn("Big", monday, 0);
+        task.estimatedMinutes = c.estimate;
+        PersistedState state = stateWith({task});
+        state.proposals = {proposalFor(task, monday, tuesday)};
+        ActionScene scene(state);
+        const Instant now = scene.later();
+
+        await(scene.model->generateRecommendations());
+
+        expectRecorded(scene, 0, "proposals.generate", MutationSource::agent, std::nullopt);
+        const auto pending = scene.model->pendingProposals();
+        ASSERT_EQ(pending.size(), c.proposals);
+        for (const PlanningProposal& proposal : pending) {
+            EXPECT_EQ(proposal.createdAt, now);
+            EXPECT_EQ(proposal.taskID, task.id);
+        }
+    }
+}
+
+TEST(AppTaskActions, ApproveAndDismissHandleOneProposal) {
+    const FocusTask task = taskOn("Heavy", monday, 0);
+    PersistedState state = stateWith({task});
+    state.proposals = {proposalFor(task, monday, tuesday)};
+    struct Case {
+        const char* name;
+        bool approve;
+        const char* action;
+        ProposalStatus status;
+        std::optional<LocalDay> day;
+    };
+    const std::vector<Case> cases{
+        {"approve", true, "proposal.approve", ProposalStatus::approved, tuesday},
+        {"dismiss", false, "proposal.dismiss", ProposalStatus::dismissed, monday},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(state);
+        const PlanningProposal proposal = scene.model->pendingProposals().at(0);
+        scene.later();
+
+        await(c.approve ? scene.model->approveProposal(proposal)
+                        : scene.model->dismissProposal(proposal));
+
+        expectRecorded(scene, 0, c.action, MutationSource::user, std::nullopt);
+        EXPECT_EQ(scene.stored().proposals[0].status, c.status);
+        EXPECT_EQ(scene.stored().tasks[0].plannedDay, c.day);
+        EXPECT_TRUE(scene.model->pendingProposals().empty());
+
+        // Asked again with the same proposal: refused, after a refresh.
+        await(c.approve ? scene.model->approveProposal(proposal)
+                        : scene.model->dismissProposal(proposal));
+        EXPECT_EQ(scene.model->editorError(), "The recommendation was already handled.");
+        EXPECT_EQ(scene.stored().revision, 1);
+    }
+}
+
+TEST(AppTaskActions, HandlingAllProposalsGoesOnAfterAFailure) {
+    const FocusTask first = taskOn("First", monday, 0);
+    const FocusTask second = taskOn("Second", monday, 1);
+    const FocusTask third = taskOn("Third", monday, 2);
+    PersistedState state = stateWith({first, second, third});
+    // The second task moved after its proposal was made.
+    state.proposals = {proposalFor(first, monday, tuesday), proposalFor(second, tuesday, wednesday),
+                       proposalFor(third, monday, wednesday)};
+    struct Case {
+        const char* name;
+        bool approve;
+        std::vector<ProposalStatus> statuses;
+        std::int64_t revision;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases{
+        {"approve all",
+         true,
+         {ProposalStatus::approved, ProposalStatus::pending, ProposalStatus::approved},
+         2,
+         RecommendationError::taskChanged().message()},
+        {"dismiss all",
+         false,
+         {ProposalStatus::dismissed, ProposalStatus::dismissed, ProposalStatus::dismissed},
+         3,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(state);
+        scene.later();
+
+        await(c.approve ? scene.model->approveAllProposals() : scene.model->dismissAllProposals());
+
+        const PersistedState stored = scene.stored();
+        std::vector<ProposalStatus> statuses;
+        for (const PlanningProposal& proposal : stored.proposals) {
+            statuses.push_back(proposal.status);
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(stored.revision, c.revision);
+        EXPECT_EQ(scene.model->taskSnapshot().revision, c.revision);
+        EXPECT_EQ(scene.model->editorError(), c.error);
+    }
+}
+
+} // namespace
+} // namespace kestrelane

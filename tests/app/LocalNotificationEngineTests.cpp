@@ -1,0 +1,290 @@
+#include "AppTesting.h"
+#include "LocalNotificationEngine.h"
+#include "NotificationServiceStandIn.h"
+#include "PrivateSessionBus.h"
+#include "planning/ReminderPlanner.h"
+#include "testing/Failure.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <thread>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::AppFixture;
+using testing::NotificationServiceStandIn;
+using testing::PrivateSessionBus;
+using testing::TemporaryDirectory;
+using testing::TestClock;
+using testing::waitUntil;
+
+ReminderRequest request(const std::string& title, Instant fireDate, Uuid taskID = Uuid::random(),
+                        ReminderKind kind = ReminderKind::start) {
+    return {.id = ReminderPlanner::identifier(taskID, kind),
+            .taskID = taskID,
+            .kind = kind,
+            .fireDate = fireDate,
+            .title = title,
+            .body = "Ready to begin"};
+}
+
+std::vector<QString> texts(std::initializer_list<const char*> values) {
+    std::vector<QString> result;
+    for (const char* value : values) {
+        result.push_back(QString::fromUtf8(value));
+    }
+    return result;
+}
+
+std::vector<std::string> titles(const std::vector<ReminderRequest>& requests) {
+    std::vector<std::string> result;
+    for (const ReminderRequest& r : requests) {
+        result.push_back(r.title);
+    }
+    return result;
+}
+
+// A private bus, a data folder and a settable clock; engines made over them
+// share the pending file, as the app's runs do.
+struct EngineFixture {
+    PrivateSessionBus bus;
+    TemporaryDirectory folder;
+    fs::path file = folder / "Kestrelane" / std::string(LocalNotificationEngine::pendingFileName);
+    TestClock clock{AppFixture::start()};
+
+    std::unique_ptr<LocalNotificationEngine> engine(std::chrono::milliseconds recheck = 20ms) {
+        return std::make_unique<LocalNotificationEngine>(bus.connect(), file, clock.clock(),
+                                                         recheck);
+    }
+    Instant at(double seconds) const { return AppFixture::start().advanced(seconds); }
+};
+
+TEST(LocalNotificationEngine, ADueReminderArrivesWithItsTitleAndAPlainTextBody) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    const auto engine = fixture.engine();
+    ReminderRequest reminder = request("Tom & Jerry <draft>", fixture.at(60));
+    reminder.body = "Fish & <b>chips</b>";
+
+    // As the app does: from a thread without an event loop.
+    std::thread core([&] { engine->schedule({reminder}); });
+    core.join();
+
+    EXPECT_TRUE(service.calls().empty());
+    EXPECT_EQ(engine->pendingRequests(), std::vector{reminder});
+    EXPECT_NE(testing::readTextFile(fixture.file).find(reminder.id), std::string::npos);
+
+    fixture.clock.advance(61);
+    ASSERT_TRUE(waitUntil([&] { return service.calls().size() == 1; }));
+    const testing::NotifyCall call = service.calls()[0];
+    EXPECT_EQ(call.appName, "Kestrelane");
+    EXPECT_EQ(call.replacesID, 0u);
+    EXPECT_EQ(call.icon, "");
+    EXPECT_EQ(call.summary, "Tom & Jerry <draft>");
+    EXPECT_EQ(call.body, "Fish &amp; &lt;b&gt;chips&lt;/b&gt;");
+    EXPECT_TRUE(call.actions.isEmpty());
+    EXPECT_TRUE(call.hints.isEmpty());
+    EXPECT_EQ(call.expireTimeout, -1);
+    EXPECT_TRUE(engine->pendingRequests().empty());
+    EXPECT_EQ(testing::readTextFile(fixture.file).find(reminder.id), std::string::npos);
+
+    // A request whose time has come is shown within the call; an empty list
+    // does nothing.
+    engine->schedule({request("Now", fixture.at(0))});
+    engine->schedule({});
+    EXPECT_EQ(service.summaries(), texts({"Tom & Jerry <draft>", "Now"}));
+    EXPECT_TRUE(engine->pendingRequests().empty());
+}
+
+TEST(LocalNotificationEngine, ScheduleStopsAtTheFirstRequestThatCannotBeAdded) {
+    struct Case {
+        const char* name;
+        // Fire times of A, B and C in seconds from now; B fails.
+        std::array<double, 3> fireTimes;
+        bool fileUnwritable;
+        std::string message;
+        std::vector<QString> shown;
+        std::vector<std::string> pending;
+    };
+    const std::string refusal = "The notification service did not accept the reminder: "
+                                "The stand-in refuses this notification.";
+    const std::vector<Case> cases{
+        {"the service refuses a due one", {60, 0, 60}, false, refusal, texts({"B"}), {"A"}},
+        {"the service refuses among due ones", {0, -5, 0}, false, refusal, texts({"A", "B"}), {}},
+        {"the pending file cannot be written", {0, 60, 60}, true, "", texts({"A"}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture fixture;
+        NotificationServiceStandIn service(fixture.bus.connect());
+        service.refuseWhen([](const testing::NotifyCall& call) { return call.summary == "B"; });
+        if (c.fileUnwritable) {
+            // A file where the data folder should be.
+            testing::writeTextFile(fixture.file.parent_path(), "in the way");
+        }
+        const auto engine = fixture.engine(1h);
+
+        const std::string message = testing::failure([&] {
+            engine->schedule({request("A", fixture.at(c.fireTimes[0])),
+                              request("B", fixture.at(c.fireTimes[1])),
+                              request("C", fixture.at(c.fireTimes[2]))});
+        });
+
+        if (c.message.empty()) {
+            EXPECT_NE(message, "(nothing thrown)");
+        } else {
+            EXPECT_EQ(message, c.message);
+        }
+        EXPECT_EQ(service.summaries(), c.shown);
+        EXPECT_EQ(titles(engine->pendingRequests()), c.pending);
+    }
+}
+
+TEST(LocalNotificationEngine, CancelRemovesTheTasksThreeReminders) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    const Uuid task = Uuid::random();
+    const Uuid other = Uuid::random();
+    {
+        const auto engine = fixture.engine();
+        engine->schedule({request("pre", fixture.at(50), task, ReminderKind::preStart),
+                          request("start", fixture.at(60), task, ReminderKind::start),
+                          request("other", fixture.at(70), other, ReminderKind::start),
+                          request("overdue", fixture.at(90), task, ReminderKind::overdue)});
+
+        engine->cancel(task);
+        engine->cancel(task); // nothing left to cancel
+        engine->cancel(Uuid::random());
+
+        EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"other"});
+    }
+    // The file says so too: the next run has only the other task's reminder.
+    const auto engine = fixture.engine();
+    EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"other"});
+    fixture.clock.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return !service.calls().empty(); }));
+    EXPECT_EQ(service.summaries(), texts({"other"}));
+}
+
+TEST(LocalNotificationEngine, AuthorizationFollowsTheServiceOnTheBus) {
+    EngineFixture fixture;
+    const auto engine = fixture.engine();
+    EXPECT_EQ(engine->authorizationStatus(), ReminderAuthorization::denied);
+    EXPECT_FALSE(engine->requestAuthorization());
+
+    NotificationServiceStandIn service(fixture.bus.connect());
+    EXPECT_EQ(engine->authorizationStatus(), ReminderAuthorization::authorized);
+    EXPECT_TRUE(engine->requestAuthorization());
+
+    service.leave();
+    EXPECT_EQ(engine->authorizationStatus(), ReminderAuthorization::denied);
+}
+
+TEST(LocalNotificationEngine, AServiceTheBusWouldStartCountsAsAuthorized) {
+    PrivateSessionBus bus({"org.freedesktop.Notifications"});
+    TemporaryDirectory folder;
+    TestClock clock(AppFixture::start());
+    LocalNotificationEngine engine(bus.connect(), folder / "Pending Reminders.json", clock.clock());
+    EXPECT_EQ(engine.authorizationStatus(), ReminderAuthorization::authorized);
+}
+
+TEST(LocalNotificationEngine, WithoutASessionBusNothingIsAuthorizedOrShown) {
+    TemporaryDirectory folder;
+    TestClock clock(AppFixture::start());
+    const QString name = "kestrelane-test-no-bus";
+    {
+        LocalNotificationEngine engine(
+            QDBusConnection::connectToBus(
+                "unix:path=" + QString::fromStdString((folder / "no-bus").string()), name),
+            folder / "Pending Reminders.json", clock.clock());
+
+        EXPECT_EQ(engine.authorizationStatus(), ReminderAuthorization::denied);
+        EXPECT_FALSE(engine.requestAuthorization());
+        EXPECT_EQ(testing::failure([&] { engine.schedule({request("Now", AppFixture::start())}); }),
+                  "The notification service did not accept the reminder: there is no session bus");
+        // Later ones still wait in the file for a run that has a bus.
+        engine.schedule({request("Later", AppFixture::start().advanced(60))});
+        EXPECT_EQ(titles(engine.pendingRequests()), std::vector<std::string>{"Later"});
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(LocalNotificationEngine, PendingRemindersSurviveARestartAndPassedOnesAreShownOnceAtStart) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    fixture.engine()->schedule(
+        {request("Early", fixture.at(60)), request("Late", fixture.at(3600))});
+
+    // The app was not running when "Early" was due.
+    fixture.clock.advance(120);
+    {
+        const auto engine = fixture.engine();
+        ASSERT_TRUE(waitUntil([&] { return service.calls().size() == 1; }));
+        EXPECT_EQ(service.summaries(), texts({"Early"}));
+        EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"Late"});
+    }
+    const auto engine = fixture.engine();
+    // Answered after the start-up delivery has run: nothing is shown twice.
+    EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"Late"});
+    EXPECT_EQ(service.summaries(), texts({"Early"}));
+
+    fixture.clock.advance(3600);
+    ASSERT_TRUE(waitUntil([&] { return service.calls().size() == 2; }));
+    EXPECT_EQ(service.summaries(), texts({"Early", "Late"}));
+}
+
+TEST(LocalNotificationEngine, DueRemindersAreFoundByTheWallClockAndTheTimer) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+
+    // The computer sleeps through the fire time: the timer has counted almost
+    // nothing, the wall clock a whole day.
+    {
+        const auto engine = fixture.engine(50ms);
+        engine->schedule({request("After the night", fixture.at(86'400))});
+        fixture.clock.advance(86'400);
+        EXPECT_TRUE(waitUntil([&] { return service.calls().size() == 1; }));
+    }
+    // Awake, the timer itself fires at the time, long before a re-check.
+    {
+        const auto engine = std::make_unique<LocalNotificationEngine>(
+            fixture.bus.connect(), fixture.file, [] { return Instant::now(); }, 1h);
+        engine->schedule({request("In a moment", Instant::now().advanced(0.3))});
+        EXPECT_TRUE(waitUntil([&] { return service.calls().size() == 2; }));
+    }
+    EXPECT_EQ(service.summaries(), texts({"After the night", "In a moment"}));
+}
+
+TEST(LocalNotificationEngine, DueRemindersWaitWhileTheServiceIsAway) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    service.leave();
+    const auto engine = fixture.engine();
+    engine->schedule({request("Waiting", fixture.at(60))});
+    fixture.clock.advance(61);
+    QTest::qWait(200);
+    EXPECT_TRUE(service.calls().empty());
+    EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"Waiting"});
+
+    service.rejoin();
+    ASSERT_TRUE(waitUntil([&] { return service.calls().size() == 1; }));
+    EXPECT_TRUE(engine->pendingRequests().empty());
+}
+
+TEST(LocalNotificationEngine, ADamagedPendingFileCountsAsEmptyAndIsReplaced) {
+    EngineFixture fixture;
+    testing::writeTextFile(fixture.file, "{\"requests\": [ not json");
+    const auto engine = fixture.engine();
+    EXPECT_TRUE(engine->pendingRequests().empty());
+
+    const ReminderRequest later = request("Later", fixture.at(60));
+    engine->schedule({later});
+    EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,163 @@
+#include "HostsNamespace.h"
+
+#include "support/Files.h"
+#include "support/Uuid.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelane::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path unshareProgram = "/usr/bin/unshare";
+const char* const installFolder = "kestrelane-e2e-bin";
+
+// Binds the copy of /etc over /etc and the hosts file over /etc/hosts, hides
+// a name cache, then becomes the driver.
+const char* const namespaceScript = R"(set -eu
+etc_copy=$1; hosts_file=$2; shift 2
+mount --bind "$etc_copy" /etc
+mount --bind "$hosts_file" /etc/hosts
+if [ -d /run/nscd ]; then mount -t tmpfs none /run/nscd; fi
+exec "$@"
+)";
+
+std::string mountNamespace() {
+    std::error_code error;
+    const fs::path link = fs::read_symlink("/proc/self/ns/mnt", error);
+    if (error) {
+        throw std::runtime_error("cannot read /proc/self/ns/mnt: " + error.message());
+    }
+    return link.string();
+}
+
+bool isMountPoint(const std::string& path) {
+    std::ifstream mountInfo("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mountInfo, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        fields >> id >> parent >> device >> root >> mountPoint;
+        if (mountPoint == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void require(bool condition, const std::string& message) {
+    if (!condition) {
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> hostsNamespaceUnavailable() {
+    if (::geteuid() != 0) {
+        return "needs root to create a private mount namespace";
+    }
+    if (::access(unshareProgram.c_str(), X_OK) != 0 || ::access("/usr/bin/getent", X_OK) != 0) {
+        return "needs /usr/bin/unshare and /usr/bin/getent";
+    }
+    ProcessRequest probe;
+    probe.program = unshareProgram;
+    probe.arguments = {"-m", "--propagation",           "private", "/bin/sh",
+                       "-c", "mount -t tmpfs none /mnt"};
+    const auto result = runProcess(probe);
+    if (!result.succeeded()) {
+        return "private mount namespaces are not available here: " + result.standardError;
+    }
+    return std::nullopt;
+}
+
+HostsNamespace::HostsNamespace()
+    : etcCopy_(dir_ / "etc"), hostsFile_(dir_ / "mounted-hosts"), token_(Uuid::random().text()),
+      outerNamespace_(mountNamespace()) {
+    fs::create_directories(etcCopy_);
+    fs::permissions(etcCopy_, fs::perms(0755));
+    ProcessRequest copy;
+    copy.program = "/bin/cp";
+    copy.arguments = {"-a", "/etc/.", etcCopy_.string()};
+    const auto copied = runProcess(copy);
+    if (!copied.succeeded()) {
+        throw std::runtime_error("cannot copy /etc: " + copied.standardError);
+    }
+    // Files of the copy are replaced, never written through: the copy may
+    // hold symbolic links to files outside it.
+    const auto replaceInCopy = [&](const std::string& name, const std::string& text) {
+        fs::remove(etcCopy_ / name);
+        writeTextFile(etcCopy_ / name, text);
+    };
+    replaceInCopy("kestrelane-e2e-" + token_, "");
+    replaceInCopy("nsswitch.conf", "passwd: files\ngroup: files\nhosts: files\n");
+    replaceInCopy("hosts", "127.0.0.1 localhost\n");
+    originalHosts_ =
+        "127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n# kestrelane-e2e " + token_ + "\n";
+    writeTextFile(hostsFile_, originalHosts_);
+}
+
+HostsNamespace::~HostsNamespace() {
+    // Before the temporary folder goes: its cleanup follows symbolic links
+    // when it fixes permissions, and /etc holds many.
+    std::error_code ignored;
+    fs::remove_all(etcCopy_, ignored);
+}
+
+fs::path HostsNamespace::install(const fs::path& program) const {
+    const fs::path folder = etcCopy_ / installFolder;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path target = folder / program.filename();
+    fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+    if (::chown(target.c_str(), 0, 0) != 0 || ::chown(folder.c_str(), 0, 0) != 0) {
+        throw std::runtime_error("cannot give " + target.string() + " to root");
+    }
+    fs::permissions(target, fs::perms(0755));
+    return fs::path("/etc") / installFolder / program.filename();
+}
+
+ProcessResult HostsNamespace::run(const fs::path& program, std::vector<std::string> arguments,
+                                  std::vector<std::string> environment) const {
+    ProcessRequest request;
+    request.program = unshareProgram;
+    request.arguments = {"-m",
+                         "--propagation",
+                         "private",
+                         "/bin/sh",
+                         "-c",
+                         namespaceScript,
+                         "kestrelane-e2e",
+                         etcCopy_.string(),
+                         hostsFile_.string(),
+                         program.string()};
+    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    request.environment = std::move(environment);
+    request.standardOutput = ProcessRequest::Output::capture;
+    request.timeLimit = std::chrono::minutes(2);
+    return runProcess(request);
+}
+
+void requireTestHosts(const std::string& token, const std::string& outerNamespace) {
+    require(mountNamespace() != outerNamespace, "not in a private mount namespace");
+    require(fs::exists("/etc/kestrelane-e2e-" + token), "/etc is not the test's copy");
+    require(readFile("/etc/hosts").find("# kestrelane-e2e " + token + "\n") != std::string::npos,
+            "/etc/hosts is not the test's file");
+    require(isMountPoint("/etc") && isMountPoint("/etc/hosts"), "the expected mounts are missing");
+}
+
+ProcessResult getentHosts(const std::string& name) {
+    ProcessRequest request;
+    request.program = "/usr/bin/getent";
+    request.arguments = {"hosts", name};
+    request.standardOutput = ProcessRequest::Output::capture;
+    return runProcess(request);
+}
+
+} // namespace kestrelane::testing

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TemporaryDirectory.h"
+#include "support/Process.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane::testing {
+
+// Why a private mount namespace cannot be made here (not root, no unshare or
+// getent, namespaces refused); none when it can.
+std::optional<std::string> hostsNamespaceUnavailable();
+
+// The stage of an end-to-end test that writes /etc/hosts for real: a private
+// copy of /etc, marked with a random token, and a temporary hosts file, which
+// run() binds over /etc and /etc/hosts inside a private mount namespace. The
+// mounts vanish with the namespace, whatever happens inside it; the machine's
+// own /etc/hosts is never opened for writing.
+//
+// Name lookups inside read the hosts file only (no DNS server, no cache), and
+// programs the test wants to run as root from a root-owned folder chain can be
+// installed into the copy (seen inside as /etc/<folder>/<name>).
+class HostsNamespace {
+public:
+    HostsNamespace();
+    HostsNamespace(const HostsNamespace&) = delete;
+    HostsNamespace& operator=(const HostsNamespace&) = delete;
+    ~HostsNamespace();
+
+    const std::string& token() const { return token_; }
+    // The mount namespace of the test itself, which the driver must not be in.
+    const std::string& outerNamespace() const { return outerNamespace_; }
+    // The temporary file bound over /etc/hosts, and the text it starts with.
+    const std::filesystem::path& hostsFile() const { return hostsFile_; }
+    const std::string& originalHosts() const { return originalHosts_; }
+    // A scratch folder beside the copy (backups, data folders).
+    std::filesystem::path scratch(std::string_view name) const { return dir_ / name; }
+
+    // Copies `program` into the copy of /etc as root:root 0755 in a 0755
+    // folder; returns the path it has inside the namespace.
+    std::filesystem::path install(const std::filesystem::path& program) const;
+
+    // Runs `program` with `arguments` inside the namespace, with `environment`
+    // as its whole environment, capturing its output (two minutes at most).
+    ProcessResult run(const std::filesystem::path& program, std::vector<std::string> arguments,
+                      std::vector<std::string> environment) const;
+
+private:
+    TemporaryDirectory dir_;
+    std::filesystem::path etcCopy_;
+    std::filesystem::path hostsFile_;
+    std::string token_;
+    std::string originalHosts_;
+    std::string outerNamespace_;
+};
+
+// Inside the namespace, before anything writes: throws unless this process is
+// in a mount namespace other than `outerNamespace`, /etc is the copy marked
+// with `token` and a mount, and /etc/hosts is a mount of the test's file.
+void requireTestHosts(const std::string& token, const std::string& outerNamespace);
+
+// What `getent hosts <name>` answers (inside the namespace: the hosts file).
+ProcessResult getentHosts(const std::string& name);
+
+} // namespace kestrelane::testing

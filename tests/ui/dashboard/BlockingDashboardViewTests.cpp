@@ -1,0 +1,231 @@
+#include "DashboardTesting.h"
+#include "dashboard/BlockingDashboardView.h"
+#include "dashboard/DomainEditorView.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/Card.h"
+#include "toolkit/Label.h"
+#include "toolkit/SegmentedPicker.h"
+#include "toolkit/Stepper.h"
+#include "toolkit/SymbolLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace kestrelane {
+namespace {
+
+using testing::await;
+using testing::RecoveredFixture;
+using testing::settle;
+using testing::waitUntil;
+
+QStringList segmentLabels(const SegmentedPicker& picker) {
+    QStringList labels;
+    for (int i = 0; i < picker.count(); ++i) {
+        labels << picker.segment(i)->accessibleName();
+    }
+    return labels;
+}
+
+// Every control of the domain editor, with whether it is enabled.
+std::vector<bool> editorControlsEnabled(const DomainEditorView& editor) {
+    std::vector<bool> enabled;
+    for (const Uuid& id : editor.rowOrder()) {
+        enabled.push_back(editor.toggle(id)->isEnabled());
+        enabled.push_back(editor.removeButton(id)->isEnabled());
+    }
+    enabled.push_back(editor.domainField()->isEnabled());
+    enabled.push_back(editor.addButton()->isEnabled());
+    return enabled;
+}
+
+TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
+    EXPECT_EQ(page.header()->subtitle()->text(),
+              QStringLiteral("Protect a task or start a standalone blocking session."));
+    EXPECT_TRUE(page.sessionCard()->isHidden());
+    EXPECT_FALSE(page.startCard()->isHidden());
+    EXPECT_EQ(segmentLabels(*page.durationPicker()),
+              (QStringList{"25 min", "1 hour", "4 hours", "Custom"}));
+    EXPECT_EQ(page.durationPicker()->currentIndex(), 0);
+    EXPECT_EQ(segmentLabels(*page.modePicker()), (QStringList{"Flexible", "Strict"}));
+    EXPECT_EQ(page.modePicker()->currentIndex(), 0);
+    EXPECT_TRUE(page.customMinutes()->isHidden());
+    EXPECT_EQ(page.startButton()->text(), QStringLiteral("Start Blocking"));
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_FALSE(page.domainEditor()->isLocked());
+
+    // "Custom" shows the stepper with the model's minutes.
+    page.durationPicker()->segment(3)->click();
+    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::custom);
+    settle();
+    EXPECT_FALSE(page.customMinutes()->isHidden());
+    EXPECT_EQ(page.customMinutes()->label()->text(), QStringLiteral("90 minutes"));
+    page.customMinutes()->stepUp();
+    EXPECT_EQ(fixture.model->customMinutes(), 91);
+
+    // The stepper stops at both ends of its range.
+    for (const auto& [start, up, expected, label] :
+         {std::tuple{2, false, 1, "1 minutes"}, std::tuple{1, false, 1, "1 minutes"},
+          std::tuple{1439, true, 1440, "1440 minutes"},
+          std::tuple{1440, true, 1440, "1440 minutes"}}) {
+        fixture.model->setCustomMinutes(start);
+        settle();
+        up ? page.customMinutes()->stepUp() : page.customMinutes()->stepDown();
+        settle();
+        EXPECT_EQ(fixture.model->customMinutes(), expected) << start;
+        EXPECT_EQ(page.customMinutes()->label()->text(), QString::fromUtf8(label));
+    }
+
+    page.durationPicker()->segment(1)->click();
+    page.modePicker()->segment(1)->click();
+    settle();
+    EXPECT_TRUE(page.customMinutes()->isHidden());
+    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::oneHour);
+    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::strict);
+    EXPECT_EQ(page.modePicker()->currentIndex(), 1);
+    // The model's value survives while the stepper is hidden.
+    EXPECT_EQ(fixture.model->customMinutes(), 1440);
+}
+
+TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+
+    page.startButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    settle();
+
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
+    EXPECT_FALSE(page.sessionCard()->isHidden());
+    EXPECT_TRUE(page.startCard()->isHidden());
+    EXPECT_EQ(page.countdown()->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(page.modeLine()->text(), QStringLiteral("Flexible session"));
+    EXPECT_EQ(page.sessionGroup()->text(), QStringLiteral("Social Distractions"));
+    EXPECT_FALSE(page.endSessionButton()->isHidden());
+    EXPECT_FALSE(page.domainEditor()->isLocked());
+    EXPECT_TRUE(page.domainEditor()->lockedLabel()->isHidden());
+    const auto enabled = editorControlsEnabled(*page.domainEditor());
+    EXPECT_EQ(std::count(enabled.begin(), enabled.end(), false), 1); // "Add", field empty
+
+    fixture.model->setNow(fixture.clock.now().advanced(25 * 60));
+    settle();
+    EXPECT_EQ(page.countdown()->text(), QStringLiteral("00:00"));
+
+    page.endSessionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->engine().activeSession; }));
+    settle();
+    EXPECT_TRUE(page.sessionCard()->isHidden());
+    EXPECT_FALSE(page.startCard()->isHidden());
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
+    EXPECT_EQ(fixture.hostsText().find("facebook.com"), std::string::npos);
+}
+
+TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+    page.durationPicker()->segment(1)->click();
+    page.modePicker()->segment(1)->click();
+
+    page.startButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    settle();
+
+    const auto expectLocked = [&] {
+        EXPECT_EQ(page.modeLine()->text(), QStringLiteral("Strict session"));
+        EXPECT_TRUE(page.endSessionButton()->isHidden());
+        EXPECT_TRUE(page.domainEditor()->isLocked());
+        EXPECT_FALSE(page.domainEditor()->lockedLabel()->isHidden());
+        EXPECT_EQ(page.domainEditor()->lockedLabel()->text(), QStringLiteral("Locked"));
+        const auto enabled = editorControlsEnabled(*page.domainEditor());
+        EXPECT_EQ(enabled.size(), 5u * 2 + 2);
+        EXPECT_EQ(std::count(enabled.begin(), enabled.end(), true), 0);
+    };
+    EXPECT_EQ(page.countdown()->text(), QStringLiteral("01:00:00"));
+    expectLocked();
+
+    // Typed text does not unlock "Add".
+    fixture.model->setDomainInput("news.example");
+    settle();
+    expectLocked();
+
+    // The countdown has run out, but the engine still holds the session.
+    fixture.model->setNow(fixture.clock.now().advanced(3600));
+    settle();
+    EXPECT_EQ(page.countdown()->text(), QStringLiteral("00:00"));
+    expectLocked();
+
+    fixture.clock.advance(3600);
+    await(fixture.model->heartbeat());
+    settle();
+    EXPECT_FALSE(fixture.model->engine().activeSession);
+    EXPECT_FALSE(page.startCard()->isHidden());
+    EXPECT_FALSE(page.domainEditor()->isLocked());
+    const auto enabled = editorControlsEnabled(*page.domainEditor());
+    EXPECT_EQ(std::count(enabled.begin(), enabled.end(), false), 0);
+}
+
+TEST(BlockingDashboardView, TheTitleReadsFocusActiveOnlyWhileProtectionIsActive) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+
+    // The engine shows the session before the write is approved.
+    fixture.runner->setBlocking(true);
+    page.startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->engine().activeSession.has_value(); }));
+    settle();
+    EXPECT_FALSE(page.sessionCard()->isHidden());
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
+
+    fixture.runner->release();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    settle();
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
+
+    // The block went missing and cannot be written again: attention needed,
+    // the session is still held.
+    testing::writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
+    fixture.runner->setFailure("disk full");
+    await(fixture.model->retryProtection());
+    settle();
+    ASSERT_EQ(fixture.model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
+    EXPECT_FALSE(page.sessionCard()->isHidden());
+}
+
+TEST(BlockingDashboardView, ARefusedStartLeavesTheStartCardAndTheEnginesMessage) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+    DomainEditorView& editor = *page.domainEditor();
+
+    // Switching every domain off is allowed.
+    for (const Uuid& id : editor.rowOrder()) {
+        editor.toggle(id)->click();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rules = fixture.model->selectedGroup().rules;
+        return std::none_of(rules.begin(), rules.end(),
+                            [](const DomainRule& rule) { return rule.isEnabled; });
+    }));
+
+    page.startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
+    settle();
+    EXPECT_EQ(fixture.model->editorError(), "Enable at least one domain before starting.");
+    EXPECT_FALSE(fixture.model->engine().activeSession);
+    EXPECT_FALSE(page.startCard()->isHidden());
+    EXPECT_EQ(fixture.runner->calls(), 0);
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,142 @@
+// Pictures of the blocking, devices and data-safety pages and the tray menu,
+// for a person to look at: written only when KESTRELANE_SCREENSHOTS names a
+// folder (skipped otherwise).
+
+#include "DashboardTesting.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/DataSafetyView.h"
+#include "dashboard/MenuBarContent.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/Tone.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
+#include <functional>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::await;
+using testing::RecoveredFixture;
+using testing::settle;
+
+class DashboardPagesScreenshots : public testing::ScreenshotTest {
+protected:
+    // The window on `destination` after `prepare`, at both window sizes and
+    // in both appearances.
+    static void shoot(const QString& name, Destination destination,
+                      const std::function<void(RecoveredFixture&)>& prepare,
+                      const std::function<void(DashboardView&, RecoveredFixture&)>& after = {}) {
+        for (const testing::Appearance& appearance : testing::appearances()) {
+            QApplication::setPalette(appearance.palette);
+            RecoveredFixture fixture;
+            prepare(fixture);
+            fixture.model->setEditorError(std::nullopt);
+            fixture.model->setDestination(destination);
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                QPointer<HeartbeatLoop> loop;
+                // The window's loop finishes its step before the model goes.
+                const auto finishLoop = qScopeGuard(
+                    [&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
+                DashboardView view(*fixture.model, fixture.context);
+                loop = view.loop();
+                view.resize(size);
+                view.show();
+                settle();
+                if (after) {
+                    after(view, fixture);
+                    settle();
+                }
+                testing::screenshot(
+                    view, name + QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
+                              QLatin1String(appearance.name));
+            }
+        }
+    }
+};
+
+void nothing(RecoveredFixture&) {}
+
+TEST_F(DashboardPagesScreenshots, Blocking) {
+    shoot(QStringLiteral("blocking-start"), Destination::blocking, [](RecoveredFixture& f) {
+        f.model->setDurationChoice(DurationChoice::custom);
+        f.model->setDomainInput("news.example");
+    });
+    shoot(QStringLiteral("blocking-strict"), Destination::blocking, [](RecoveredFixture& f) {
+        f.model->setSelectedMode(SessionMode::strict);
+        f.model->setDurationChoice(DurationChoice::oneHour);
+        await(f.model->start());
+    });
+    shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
+          [](RecoveredFixture& f) { await(f.model->start()); });
+}
+
+TEST_F(DashboardPagesScreenshots, Devices) {
+    shoot(QStringLiteral("devices"), Destination::devices, nothing);
+    // After the window's own recovery, which refreshes the (absent) pairing.
+    shoot(QStringLiteral("devices-phones"), Destination::devices, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              await(f.model->start());
+              const Instant now = f.model->now();
+              f.model->setPairedDevices({
+                  testing::phone("1", "Ada's iPhone", now.advanced(-20)),
+                  testing::phone("2", "The old phone in the drawer, with a long name that wraps",
+                                 now.advanced(-3 * 3600)),
+              });
+          });
+}
+
+TEST_F(DashboardPagesScreenshots, DataSafety) {
+    shoot(QStringLiteral("data-safety"), Destination::dataSafety, nothing);
+    shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              f.model->setBackupStatus("Backup needs attention");
+          });
+    shoot(
+        QStringLiteral("data-safety-confirm"), Destination::dataSafety,
+        [](RecoveredFixture& f) {
+            f.filePicker.answers = {f.folder / "backup.json", f.folder / "backup.json"};
+        },
+        [](DashboardView& view, RecoveredFixture&) {
+            auto* page = static_cast<DataSafetyView*>(view.page());
+            page->restoreButton()->click();
+            settle();
+            if (page->confirmation()) {
+                testing::screenshot(*page->confirmation(),
+                                    QStringLiteral("restore-confirmation-%1-").arg(view.width()) +
+                                        (isDarkPalette(QApplication::palette())
+                                             ? QStringLiteral("dark")
+                                             : QStringLiteral("light")));
+            }
+        });
+}
+
+TEST_F(DashboardPagesScreenshots, TrayMenu) {
+    for (const testing::Appearance& appearance : testing::appearances()) {
+        QApplication::setPalette(appearance.palette);
+        PersistedState state = PersistedState::initial();
+        FocusTask task =
+            testing::makeTask("Write the quarterly report", std::nullopt, AppFixture::start());
+        task.status = TaskStatus::active;
+        task.accumulatedFocusSeconds = 3725;
+        state.tasks = {task};
+        RecoveredFixture fixture(state);
+        await(fixture.model->start());
+        MenuBarContent content(*fixture.model, {});
+        content.menu()->popup(QPoint(0, 0));
+        settle();
+        testing::screenshot(*content.menu(),
+                            QStringLiteral("tray-menu-") + QLatin1String(appearance.name));
+        content.menu()->hide();
+    }
+}
+
+} // namespace
+} // namespace kestrelane

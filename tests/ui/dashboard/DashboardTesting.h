@@ -1,0 +1,31 @@
+#pragma once
+
+#include "UiTesting.h"
+#include "model/PersistedState.h"
+#include "sync/PairedDevice.h"
+
+#include <memory>
+
+namespace kestrelane::testing {
+
+// A view fixture whose model has recovered over the initial state file (or
+// over `state`), as the main window's first heartbeat leaves it.
+struct RecoveredFixture : ViewFixture {
+    explicit RecoveredFixture(const PersistedState& state = PersistedState::initial()) {
+        writeState(state);
+        model = compose();
+        await(model->recover());
+    }
+
+    std::unique_ptr<AppModel> model;
+};
+
+// A paired iPhone last seen at `lastSeenAt`.
+inline PairedDevice phone(std::string id, std::string name, Instant lastSeenAt) {
+    return PairedDevice{.id = std::move(id),
+                        .name = std::move(name),
+                        .platform = FocusDevicePlatform::iOS,
+                        .lastSeenAt = lastSeenAt};
+}
+
+} // namespace kestrelane::testing

@@ -1,0 +1,367 @@
+#include "UiTesting.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/EditorSheet.h"
+#include "dashboard/ErrorAlert.h"
+#include "dashboard/MainWindow.h"
+#include "dashboard/StatusInset.h"
+#include "toolkit/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+namespace kestrelane {
+namespace {
+
+using testing::await;
+using testing::settle;
+using testing::waitUntil;
+
+constexpr std::chrono::milliseconds shortInterval{40};
+
+LoopOptions shortLoop() {
+    return {shortInterval, TimerSleeper::factory()};
+}
+
+// Counts what one loop does, and checks that its heartbeats never overlap
+// and keep at least one interval between them.
+struct LoopWatch {
+    explicit LoopWatch(HeartbeatLoop* loop) {
+        QObject::connect(loop, &HeartbeatLoop::recoveryStarted, [this] { ++recoveries; });
+        QObject::connect(loop, &HeartbeatLoop::recoveryFinished, [this] { sinceLast.start(); });
+        QObject::connect(loop, &HeartbeatLoop::heartbeatStarted, [this] {
+            ++heartbeats;
+            overlapped = overlapped || running;
+            running = true;
+            if (sinceLast.isValid()) {
+                shortestGap = std::min(shortestGap, sinceLast.elapsed());
+            }
+        });
+        QObject::connect(loop, &HeartbeatLoop::heartbeatFinished, [this] {
+            running = false;
+            sinceLast.start();
+        });
+        QObject::connect(loop, &HeartbeatLoop::finished, [this] { finished = true; });
+    }
+    int recoveries = 0;
+    int heartbeats = 0;
+    bool running = false;
+    bool overlapped = false;
+    bool finished = false;
+    qint64 shortestGap = std::numeric_limits<qint64>::max();
+    QElapsedTimer sinceLast;
+};
+
+struct Dashboard : testing::ViewFixture {
+    Dashboard() {
+        writeState(PersistedState::initial());
+        model = compose();
+    }
+    // The windows of a test are gone by now; their loops' last heartbeats
+    // finish before the model goes.
+    ~Dashboard() { HeartbeatLoop::finishAll(*model, std::chrono::seconds(10)); }
+    std::unique_ptr<MainWindow> open() {
+        auto window = std::make_unique<MainWindow>(*model, context, shortLoop());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        return window;
+    }
+    std::unique_ptr<AppModel> model;
+};
+
+TEST(DashboardLoop, RecoversWhenTheContentAppearsThenBeatsWithoutOverlap) {
+    Dashboard d;
+    auto window = d.open();
+    LoopWatch watch(window->dashboard()->loop());
+    ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= 5; }));
+    EXPECT_EQ(watch.recoveries, 1);
+    EXPECT_FALSE(watch.overlapped);
+    EXPECT_GE(watch.shortestGap, shortInterval.count() - 2);
+    // The recovery made the day's backup; the heartbeats move the clock.
+    EXPECT_EQ(d.model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_TRUE(std::filesystem::exists(d.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
+    d.clock.advance(5);
+    ASSERT_TRUE(waitUntil([&] { return d.model->now() == d.clock.now(); }));
+}
+
+TEST(DashboardLoop, KeepsBeatingWhileTheWindowIsMinimisedOrHidden) {
+    Dashboard d;
+    auto window = d.open();
+    LoopWatch watch(window->dashboard()->loop());
+    ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= 1; }));
+    window->showMinimized();
+    int before = watch.heartbeats;
+    ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= before + 3; }));
+    window->hide();
+    before = watch.heartbeats;
+    ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= before + 3; }));
+    EXPECT_EQ(watch.recoveries, 1);
+}
+
+TEST(DashboardLoop, ClosingGivesOneLastHeartbeatAndReopeningRecoversAgain) {
+    Dashboard d;
+    auto window = std::make_unique<MainWindow>(
+        *d.model, d.context,
+        LoopOptions{std::chrono::milliseconds(300'000), TimerSleeper::factory()});
+    window->show();
+    QPointer<HeartbeatLoop> loop = window->dashboard()->loop();
+    LoopWatch first(loop);
+    // Recovered and now in its (long) first sleep.
+    ASSERT_TRUE(waitUntil([&] { return first.recoveries == 1 && first.sinceLast.isValid(); }));
+    EXPECT_EQ(first.heartbeats, 0);
+
+    window.reset(); // closing the window destroys its content
+    ASSERT_TRUE(waitUntil([&] { return first.finished; }));
+    EXPECT_EQ(first.heartbeats, 1);
+    ASSERT_TRUE(waitUntil([&] { return loop.isNull(); })); // it cleans up after itself
+    for (int i = 0; i < 10; ++i) {
+        settle();
+    }
+    EXPECT_EQ(first.heartbeats, 1);
+
+    auto reopened = d.open();
+    LoopWatch second(reopened->dashboard()->loop());
+    ASSERT_TRUE(waitUntil([&] { return second.heartbeats >= 1; }));
+    EXPECT_EQ(second.recoveries, 1);
+}
+
+TEST(StatusLine, FollowsTheErrorThenTheEngine) {
+    struct Case {
+        std::optional<std::string> error;
+        ProtectionStatus status;
+        Tone circle;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"The block could not be written.", ProtectionStatus::active, Tone::orange,
+         "Protection needs attention"},
+        {"The block could not be written.", ProtectionStatus::off, Tone::orange,
+         "Protection needs attention"},
+        {"", ProtectionStatus::attentionRequired, Tone::orange, "Protection needs attention"},
+        {std::nullopt, ProtectionStatus::active, Tone::green, "Blocking active"},
+        {std::nullopt, ProtectionStatus::off, Tone::secondary, "Ready"},
+        {std::nullopt, ProtectionStatus::attentionRequired, Tone::secondary, "Ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const ProtectionStatusLine line = protectionStatusLine(c.error, c.status);
+        EXPECT_EQ(line.circle, c.circle);
+        EXPECT_EQ(line.caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(line.error.has_value(), c.error.has_value());
+        if (c.error) {
+            EXPECT_EQ(*line.error, qtext(*c.error));
+        }
+    }
+}
+
+TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
+    Dashboard d;
+    await(d.model->recover());
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1040, 780);
+    view.show();
+    StatusInset& inset = *view.statusInset();
+    settle();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
+    EXPECT_FALSE(inset.reapplyButton()->isVisible());
+
+    // A running session whose block is in force.
+    await(d.model->start());
+    ASSERT_EQ(d.model->engine().protectionStatus, ProtectionStatus::active);
+    settle();
+    EXPECT_EQ(inset.shown().circle, Tone::green);
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
+
+    // An error wins over the engine's state; its text is shown verbatim and
+    // wraps at full height.
+    const std::string error =
+        "<b>Kestrelane</b> could not write the hosts file. The administrator prompt was "
+        "dismissed, so the websites of this session are not blocked. Try again to restore it.";
+    d.model->setProtectionError(error);
+    settle();
+    EXPECT_EQ(inset.shown().circle, Tone::orange);
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Protection needs attention"));
+    EXPECT_EQ(inset.errorText()->text(), qtext(error));
+    EXPECT_EQ(inset.errorText()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(inset.errorText()->isVisible());
+    EXPECT_GE(inset.errorText()->height(),
+              inset.errorText()->heightForWidth(inset.errorText()->width()));
+    EXPECT_GT(inset.errorText()->height(), 3 * inset.errorText()->fontMetrics().height());
+    ASSERT_TRUE(inset.reapplyButton()->isVisible());
+
+    // "Reapply protection" asks the engine again; the model then publishes the
+    // engine's (now clear) error.
+    QTest::mouseClick(inset.reapplyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !d.model->protectionError(); }));
+    settle();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
+    EXPECT_FALSE(inset.reapplyButton()->isVisible());
+    await(d.model->endFlexible());
+}
+
+TEST(Sidebar, FollowsTheDestinationBothWays) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.show();
+    settle();
+    QListWidget& list = *view.sidebar();
+    ASSERT_EQ(list.count(), 6);
+    const char* titles[] = {"Today", "Week", "Review", "Blocking", "Devices", "Data Safety"};
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(list.item(row)->text(), QString::fromUtf8(titles[row]));
+    }
+    EXPECT_TRUE(list.item(0)->isSelected());
+    QWidget* today = view.page();
+
+    // Choosing a row sets the destination and builds that page.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(1)).center());
+    EXPECT_EQ(d.model->destination(), std::optional<Destination>(Destination::week));
+    settle();
+    EXPECT_EQ(view.pageDestination(), Destination::week);
+    EXPECT_NE(view.page(), today);
+
+    // A change made elsewhere moves the selection; none selects no row and
+    // shows Today.
+    d.model->setDestination(Destination::dataSafety);
+    settle();
+    EXPECT_TRUE(list.item(5)->isSelected());
+    d.model->setDestination(std::nullopt);
+    settle();
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(view.pageDestination(), Destination::today);
+}
+
+TEST(Sidebar, KeepsThePageAcrossHeartbeats) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, shortLoop());
+    view.show();
+    d.model->setDestination(Destination::review);
+    settle();
+    QPointer<QWidget> page = view.page();
+    LoopWatch watch(view.loop());
+    ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= 3; }));
+    EXPECT_EQ(view.page(), page.data());
+    EXPECT_FALSE(page.isNull());
+    d.model->setDestination(Destination::review); // the same destination again
+    settle();
+    EXPECT_EQ(view.page(), page.data());
+}
+
+TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
+    // The message the model holds at start when the data file did not open.
+    Dashboard d;
+    { std::ofstream(d.stateFile()) << "{ not json"; }
+    auto model = d.compose();
+    ASSERT_TRUE(model->editorError());
+    EXPECT_EQ(model->editorError()->rfind("Your Kestrelane data could not be opened.", 0), 0u);
+    MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    settle();
+    ErrorAlert& alert = *window.dashboard()->alert();
+    ASSERT_TRUE(alert.box());
+    EXPECT_EQ(alert.box()->windowTitle(), QStringLiteral("Wrenmoor"));
+    EXPECT_EQ(alert.box()->text(), qtext(*model->editorError()));
+    EXPECT_EQ(alert.box()->textFormat(), Qt::PlainText);
+    ASSERT_EQ(alert.box()->buttons().size(), 1);
+    EXPECT_EQ(alert.box()->buttons().front()->text(), QStringLiteral("OK"));
+
+    // A second failure replaces the message.
+    model->setEditorError("Enter a task title.");
+    settle();
+    EXPECT_EQ(alert.box()->text(), QStringLiteral("Enter a task title."));
+
+    alert.box()->buttons().front()->click();
+    settle();
+    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(alert.box());
+
+    // The next failure shows it again; Escape dismisses it the same way.
+    model->setEditorError("That domain is already in this group.");
+    settle();
+    ASSERT_TRUE(alert.box());
+    QTest::keyClick(alert.box(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model->editorError());
+
+    // Cleared by the model, the alert closes.
+    model->setEditorError("Strict sessions cannot be ended before their timer expires.");
+    settle();
+    ASSERT_TRUE(alert.box());
+    model->setEditorError(std::nullopt);
+    settle();
+    EXPECT_FALSE(alert.box());
+}
+
+TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
+    Dashboard d;
+    d.model->setQuickTitle("Write report");
+    await(d.model->addTask());
+    d.model->setQuickTitle("Call the bank");
+    await(d.model->addTask());
+    ASSERT_EQ(d.model->tasks().size(), 2u);
+    MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    settle();
+    EditorSheet& sheet = *window.dashboard()->editorSheet();
+    EXPECT_FALSE(sheet.dialog());
+
+    d.model->setSelectedTask(d.model->tasks()[0]);
+    settle();
+    ASSERT_TRUE(sheet.dialog());
+    EXPECT_TRUE(sheet.dialog()->isVisible());
+    EXPECT_EQ(sheet.dialog()->windowModality(), Qt::WindowModal);
+    QPointer<QWidget> first = sheet.content();
+
+    // The same task again keeps the editor; another task replaces it.
+    d.model->setSelectedTask(d.model->tasks()[0]);
+    settle();
+    EXPECT_EQ(sheet.content(), first.data());
+    d.model->setSelectedTask(d.model->tasks()[1]);
+    settle();
+    EXPECT_NE(sheet.content(), first.data());
+
+    // Closing the sheet by the window system clears the selection.
+    sheet.dialog()->reject();
+    settle();
+    EXPECT_FALSE(d.model->selectedTask());
+    EXPECT_FALSE(sheet.dialog());
+
+    // Saving through the editor: the model saves and clears the selection,
+    // which closes the sheet.
+    d.model->setSelectedTask(d.model->tasks()[0]);
+    settle();
+    ASSERT_TRUE(sheet.dialog());
+    auto buttons = sheet.content()->findChildren<QPushButton*>();
+    auto save = std::find_if(buttons.begin(), buttons.end(),
+                             [](QPushButton* b) { return b->text() == QStringLiteral("Save"); });
+    ASSERT_NE(save, buttons.end());
+    const auto revision = d.model->taskSnapshot().revision;
+    (*save)->click();
+    ASSERT_TRUE(waitUntil([&] { return d.model->taskSnapshot().revision > revision; }));
+    settle();
+    EXPECT_FALSE(d.model->selectedTask());
+    EXPECT_FALSE(sheet.dialog());
+}
+
+TEST(MainWindow, IsTitledAndSizedAndRefusesToShrink) {
+    Dashboard d;
+    MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrelane"));
+    EXPECT_EQ(window.size(), QSize(1040, 780));
+    window.resize(700, 500);
+    EXPECT_EQ(window.size(), QSize(860, 680));
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,196 @@
+#include "DashboardTesting.h"
+#include "dashboard/DataSafetyView.h"
+#include "store/LocalStore.h"
+#include "support/Files.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppFixture;
+using testing::RecoveredFixture;
+using testing::settle;
+using testing::waitUntil;
+
+const std::string protectedToday = "Protected today \u00b7 Kestrelane-2026-12-14.json";
+
+TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    EXPECT_EQ(page.statusLabel()->text(), qtext(protectedToday));
+
+    struct Case {
+        std::string status;
+        const char* symbol;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {"Preparing backup\u2026", "checkmark.shield.fill", Tone::green},
+        {protectedToday, "checkmark.shield.fill", Tone::green},
+        {"Exported \u00b7 Kestrelane Backup.json", "checkmark.shield.fill", Tone::green},
+        {"Restored \u00b7 backup.json", "checkmark.shield.fill", Tone::green},
+        // A failure is a warning, not the shield of success.
+        {"Backup needs attention", "exclamationmark.triangle.fill", Tone::orange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        fixture.model->setBackupStatus(c.status);
+        settle();
+        EXPECT_EQ(page.statusLabel()->text(), qtext(c.status));
+        EXPECT_EQ(page.statusLabel()->image()->symbol(), c.symbol);
+        EXPECT_EQ(page.statusLabel()->textLabel()->tone(), c.tone);
+    }
+}
+
+TEST(DataSafetyView, BackUpNowKeepsTodaysFile) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    const fs::path daily = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
+    const std::string firstCopy = readFile(daily);
+    fixture.model->setBackupStatus("Preparing backup\u2026");
+    // A change after the daily copy: the copy of the day stays as it was.
+    LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
+        state.tasks.push_back(testing::makeTask("Later", std::nullopt, AppFixture::start()));
+        state.revision += 1;
+    });
+
+    page.backUpNowButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->backupStatus() == protectedToday; }));
+    EXPECT_EQ(readFile(daily), firstCopy);
+}
+
+TEST(DataSafetyView, CancelledPanelsChangeNothing) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    fixture.filePicker.answers = {std::nullopt, std::nullopt};
+
+    page.exportButton()->click();
+    page.restoreButton()->click();
+    settle();
+
+    EXPECT_EQ(fixture.filePicker.suggestedNames,
+              std::vector<QString>{QStringLiteral("Kestrelane Backup.json")});
+    EXPECT_EQ(fixture.filePicker.openPanels, 1);
+    EXPECT_EQ(page.confirmation(), nullptr);
+    EXPECT_FALSE(page.restoreURL());
+    EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
+    EXPECT_FALSE(fixture.model->editorError());
+}
+
+TEST(DataSafetyView, ExportsTheStateFileUnderTheChosenName) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    const fs::path target = fixture.folder / "Elsewhere" / "Kestrelane Backup.json";
+    fixture.filePicker.answers = {target};
+
+    page.exportButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->backupStatus() == "Exported \u00b7 Kestrelane Backup.json"; }));
+    settle();
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Exported · Kestrelane Backup.json"));
+    EXPECT_EQ(readFile(target), readFile(fixture.stateFile()));
+}
+
+// A valid backup, "backup.json", holding one task the current data lacks.
+fs::path writeBackupWithATask(const RecoveredFixture& fixture) {
+    const fs::path backup = fixture.folder / "backup.json";
+    PersistedState other = PersistedState::initial();
+    other.tasks = {testing::makeTask("From the backup", std::nullopt, AppFixture::start())};
+    LocalStore(backup).save(other);
+    return backup;
+}
+
+// How the confirmation is left without restoring.
+enum class Decline { cancelButton, escapeKey, closed };
+
+TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
+    for (const Decline decline : {Decline::cancelButton, Decline::escapeKey, Decline::closed}) {
+        SCOPED_TRACE(static_cast<int>(decline));
+        RecoveredFixture fixture;
+        DataSafetyView page(*fixture.model, fixture.context);
+        const fs::path backup = writeBackupWithATask(fixture);
+        const std::string current = readFile(fixture.stateFile());
+        fixture.filePicker.answers = {backup};
+
+        page.restoreButton()->click();
+        ASSERT_NE(page.confirmation(), nullptr);
+        EXPECT_EQ(page.restoreURL(), backup);
+        EXPECT_EQ(page.confirmation()->text(), QStringLiteral("Restore this backup?"));
+        EXPECT_EQ(page.confirmation()->informativeText(),
+                  QStringLiteral("Your current database will be backed up first."));
+        EXPECT_EQ(page.confirmRestoreButton()->text(), QStringLiteral("Restore Backup"));
+        EXPECT_EQ(page.cancelRestoreButton()->text(), QStringLiteral("Cancel"));
+
+        switch (decline) {
+        case Decline::cancelButton:
+            page.cancelRestoreButton()->click();
+            break;
+        case Decline::escapeKey:
+            QTest::keyClick(page.confirmation(), Qt::Key_Escape);
+            break;
+        case Decline::closed:
+            page.confirmation()->close();
+            break;
+        }
+        settle();
+        EXPECT_FALSE(page.restoreURL());
+        EXPECT_EQ(page.confirmation(), nullptr);
+        EXPECT_EQ(readFile(fixture.stateFile()), current);
+        EXPECT_TRUE(fixture.model->tasks().empty());
+        EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
+
+        // The next choice asks afresh.
+        fixture.filePicker.answers = {backup};
+        page.restoreButton()->click();
+        ASSERT_NE(page.confirmation(), nullptr);
+        EXPECT_EQ(page.restoreURL(), backup);
+        page.cancelRestoreButton()->click();
+    }
+}
+
+TEST(DataSafetyView, RestoresAConfirmedBackup) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    const fs::path backup = writeBackupWithATask(fixture);
+    fixture.filePicker.answers = {backup};
+
+    page.restoreButton()->click();
+    ASSERT_NE(page.confirmRestoreButton(), nullptr);
+    page.confirmRestoreButton()->click();
+    // The choice is cleared before the restore has run.
+    EXPECT_FALSE(page.restoreURL());
+
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture.model->backupStatus() == "Restored \u00b7 backup.json"; }));
+    settle();
+    EXPECT_EQ(page.confirmation(), nullptr);
+    ASSERT_EQ(fixture.model->tasks().size(), 1u);
+    EXPECT_EQ(fixture.model->tasks()[0].title, "From the backup");
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Restored · backup.json"));
+}
+
+TEST(DataSafetyView, ARejectedBackupLeavesTheStatusAndShowsTheMessage) {
+    RecoveredFixture fixture;
+    DataSafetyView page(*fixture.model, fixture.context);
+    const fs::path broken = fixture.folder / "broken.json";
+    testing::writeTextFile(broken, "{\"not\": \"a state\"}");
+    fixture.filePicker.answers = {broken};
+
+    page.restoreButton()->click();
+    page.confirmRestoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
+    EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
+    EXPECT_TRUE(fixture.model->tasks().empty());
+}
+
+} // namespace
+} // namespace kestrelane

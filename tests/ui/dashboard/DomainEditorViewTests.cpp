@@ -1,0 +1,171 @@
+#include "DashboardTesting.h"
+#include "dashboard/DomainEditorView.h"
+#include "store/LocalStore.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::RecoveredFixture;
+using testing::settle;
+using testing::waitUntil;
+
+std::vector<std::string> domainsOf(const DomainGroup& group) {
+    std::vector<std::string> domains;
+    for (const DomainRule& rule : group.rules) {
+        domains.push_back(rule.domain);
+    }
+    return domains;
+}
+
+std::vector<QString> rowTexts(const DomainEditorView& editor) {
+    std::vector<QString> texts;
+    for (const Uuid& id : editor.rowOrder()) {
+        texts.push_back(editor.toggle(id)->text());
+    }
+    return texts;
+}
+
+TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    const DomainGroup group = fixture.model->selectedGroup();
+
+    EXPECT_EQ(editor.groupName()->text(), QStringLiteral("Social Distractions"));
+    EXPECT_TRUE(editor.lockedLabel()->isHidden());
+    ASSERT_EQ(editor.rowOrder().size(), group.rules.size());
+    for (const DomainRule& rule : group.rules) {
+        SCOPED_TRACE(rule.domain);
+        EXPECT_EQ(editor.toggle(rule.id)->text(), qtext(rule.domain));
+        EXPECT_TRUE(editor.toggle(rule.id)->isChecked());
+        EXPECT_EQ(editor.removeButton(rule.id)->accessibleName(),
+                  QStringLiteral("Remove ") + qtext(rule.domain));
+        EXPECT_TRUE(editor.removeButton(rule.id)->text().isEmpty());
+    }
+    EXPECT_FALSE(editor.addButton()->isEnabled());
+}
+
+TEST(DomainEditorView, AGroupWithoutRulesShowsOnlyTheHeaderAndTheAddRow) {
+    PersistedState state = PersistedState::initial();
+    state.groups = {DomainGroup{.name = "Work & <b>news</b>", .rules = {}}};
+    RecoveredFixture fixture(state);
+    DomainEditorView editor(*fixture.model, false);
+
+    EXPECT_TRUE(editor.rowOrder().empty());
+    EXPECT_EQ(editor.groupName()->text(), QStringLiteral("Work & <b>news</b>"));
+    EXPECT_EQ(editor.groupName()->textFormat(), Qt::PlainText);
+}
+
+TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    AppModel& model = *fixture.model;
+    const auto before = domainsOf(model.selectedGroup());
+
+    struct Case {
+        const char* typed;
+        std::optional<const char*> message;
+    };
+    const Case refused[] = {
+        // Blanks count as text: "Add" is enabled and the model explains.
+        {"   ", "Enter a domain such as example.com."},
+        // The same domain after normalisation.
+        {"https://WWW.Facebook.com/", "That domain is already in this group."},
+        {"10.0.0.1", "Enter a domain name, not an IP address."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.typed);
+        editor.domainField()->clear();
+        QTest::keyClicks(editor.domainField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(model.domainInput(), c.typed);
+        EXPECT_TRUE(editor.addButton()->isEnabled());
+        model.setEditorError(std::nullopt);
+        editor.addButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+        settle();
+        EXPECT_EQ(model.editorError(), *c.message);
+        EXPECT_EQ(editor.domainField()->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(domainsOf(model.selectedGroup()), before);
+    }
+
+    // Return in the field adds nothing.
+    editor.domainField()->clear();
+    QTest::keyClicks(editor.domainField(), QStringLiteral("News.Example"));
+    QTest::keyClick(editor.domainField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(domainsOf(model.selectedGroup()), before);
+    EXPECT_EQ(model.domainInput(), "News.Example");
+
+    model.setEditorError("an earlier message");
+    editor.addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
+    settle();
+    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+    EXPECT_EQ(rowTexts(editor).back(), QStringLiteral("news.example"));
+    EXPECT_TRUE(editor.domainField()->text().isEmpty());
+    EXPECT_FALSE(editor.addButton()->isEnabled());
+    EXPECT_FALSE(model.editorError());
+}
+
+TEST(DomainEditorView, SwitchesAndRemovesRulesInPlace) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    AppModel& model = *fixture.model;
+    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+    QCheckBox* second = editor.toggle(rules[1].id);
+
+    second->click();
+    ASSERT_TRUE(waitUntil([&] { return !model.selectedGroup().rules[1].isEnabled; }));
+    settle();
+    EXPECT_FALSE(second->isChecked());
+
+    editor.removeButton(rules[0].id)->click();
+    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == rules.size() - 1; }));
+    settle();
+    EXPECT_EQ(editor.toggle(rules[0].id), nullptr);
+    // The other rows are the same widgets as before.
+    EXPECT_EQ(editor.toggle(rules[1].id), second);
+    EXPECT_EQ(editor.rowOrder().front(), rules[1].id);
+}
+
+TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    AppModel& model = *fixture.model;
+    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+    // The command-line tool stored a strict session the app has not taken up.
+    LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
+        state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
+                                           .mode = SessionMode::strict,
+                                           .startedAt = AppFixture::start(),
+                                           .endsAt = AppFixture::start().advanced(3600)};
+    });
+    ASSERT_FALSE(editor.isLocked());
+
+    QCheckBox* toggle = editor.toggle(rules[0].id);
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked()); // the click shows at once
+    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+    settle();
+    EXPECT_EQ(model.editorError(), "Strict sessions cannot be ended before their timer expires.");
+    EXPECT_TRUE(toggle->isChecked());
+
+    model.setEditorError(std::nullopt);
+    editor.removeButton(rules[0].id)->click();
+    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+    settle();
+    EXPECT_EQ(editor.rowOrder().size(), rules.size());
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,118 @@
+#include "DashboardTesting.h"
+#include "dashboard/PairedDevicesView.h"
+#include "toolkit/Card.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::await;
+using testing::RecoveredFixture;
+using testing::settle;
+using testing::waitUntil;
+
+TEST(PairedDevicesView, ChoosesTheStatusSymbolFromTheHeadline) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Protected until 10:30", "checkmark.shield.fill"},
+        {"Protected", "checkmark.shield.fill"},
+        {"Paired", "checkmark.circle.fill"},
+        {"Paired phones", "iphone.and.arrow.forward"},
+        {"Not Protected", "iphone.and.arrow.forward"},
+        {"protected until 10:30", "iphone.and.arrow.forward"},
+        {"Waiting for iCloud", "iphone.and.arrow.forward"},
+        {"Not paired", "iphone.and.arrow.forward"},
+        {"Protection needs attention", "iphone.and.arrow.forward"},
+        {"", "iphone.and.arrow.forward"},
+    };
+    for (const auto& [headline, symbol] : cases) {
+        EXPECT_EQ(pairingStatusSymbol(headline), symbol) << headline;
+    }
+}
+
+TEST(PairedDevicesView, WithoutAPairingLayerShowsWaitingForICloudAndTheInstructions) {
+    RecoveredFixture fixture;
+    PairedDevicesView page(*fixture.model);
+
+    EXPECT_EQ(page.headline()->text(), QStringLiteral("Waiting for iCloud"));
+    EXPECT_EQ(page.headline()->image()->symbol(), "iphone.and.arrow.forward");
+    EXPECT_EQ(page.detail()->text(),
+              QStringLiteral("Sign in to the same iCloud account on both devices."));
+    EXPECT_TRUE(page.modeMessage()->isHidden());
+    EXPECT_EQ(page.statusCard()->accessibleName(),
+              QStringLiteral("Waiting for iCloud, Sign in to the same iCloud account on both "
+                             "devices."));
+    EXPECT_FALSE(page.instructionsCard()->isHidden());
+    EXPECT_TRUE(page.deviceCards().empty());
+
+    // A running session adds its mode message.
+    fixture.model->setSelectedMode(SessionMode::strict);
+    await(fixture.model->start());
+    settle();
+    EXPECT_FALSE(page.modeMessage()->isHidden());
+    EXPECT_EQ(page.modeMessage()->text(),
+              QStringLiteral("Strict: apps stay blocked until the session ends."));
+    EXPECT_TRUE(page.statusCard()->accessibleName().endsWith(page.modeMessage()->text()));
+}
+
+TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
+    RecoveredFixture fixture;
+    PairedDevicesView page(*fixture.model);
+    const Instant now = fixture.model->now();
+    // The Mac is no phone: it gets no card.
+    PairedDevice mac = testing::phone("mac", "This Mac", now);
+    mac.platform = FocusDevicePlatform::macOS;
+    fixture.model->setPairedDevices({
+        testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
+        mac,
+        testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
+    });
+    settle();
+
+    EXPECT_TRUE(page.instructionsCard()->isHidden());
+    const std::vector<Card*> cards = page.deviceCards();
+    ASSERT_EQ(cards.size(), 2u);
+    const auto texts = [](Card* card) {
+        QStringList shown;
+        for (const Label* label : card->findChildren<Label*>()) {
+            shown << label->text();
+        }
+        return shown;
+    };
+    EXPECT_TRUE(texts(cards[0]).contains(QStringLiteral("Ada's iPhone")));
+    EXPECT_TRUE(texts(cards[1]).contains(QStringLiteral("Old <phone>")));
+    const auto dotName = [](Card* card) {
+        for (const QWidget* child : card->findChildren<QWidget*>()) {
+            if (!child->accessibleName().isEmpty()) {
+                return child->accessibleName();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(dotName(cards[0]), QStringLiteral("Recently connected"));
+    EXPECT_EQ(dotName(cards[1]), QStringLiteral("Connection stale"));
+    const auto statusLine = [](Card* card) {
+        const auto labels = card->findChildren<Label*>();
+        return *std::find_if(labels.begin(), labels.end(), [](const Label* label) {
+            return label->text().contains(QStringLiteral(" \u00b7 "));
+        });
+    };
+    EXPECT_EQ(statusLine(cards[0])->tone(), Tone::secondary);
+    EXPECT_EQ(statusLine(cards[1])->tone(), Tone::orange);
+
+    // The cards stay the same widgets while their phones stay.
+    fixture.model->setNow(now.advanced(1));
+    settle();
+    EXPECT_EQ(page.deviceCards(), cards);
+
+    fixture.model->setPairedDevices({});
+    settle();
+    EXPECT_TRUE(page.deviceCards().empty());
+    EXPECT_FALSE(page.instructionsCard()->isHidden());
+}
+
+} // namespace
+} // namespace kestrelane

@@ -1,0 +1,373 @@
+#include "PlannerTesting.h"
+#include "dashboard/Pages.h"
+#include "planner/TaskEditorView.h"
+#include "toolkit/Label.h"
+#include "toolkit/Stepper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace kestrelane {
+namespace {
+
+using testing::await;
+using testing::december;
+using testing::PlannerFixture;
+using testing::plannerTask;
+using testing::settle;
+using testing::waitUntil;
+
+const Instant opened = testing::AppFixture::start().advanced(42.25);
+
+// The editor over `task`, recording what it hands back.
+struct Editor {
+    explicit Editor(const FocusTask& task, std::vector<DomainGroup> groups = {})
+        : view(
+              task, std::move(groups),
+              [this](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
+                  saves.push_back({edited, timeSpent});
+              },
+              [this] { ++dismissals; }, opened, "UTC", "en_US") {
+        view.show();
+        settle();
+    }
+
+    // Saves and returns the one task handed back.
+    FocusTask save() {
+        view.saveButton()->click();
+        EXPECT_EQ(saves.size(), 1u);
+        EXPECT_EQ(dismissals, 1);
+        return saves.empty() ? FocusTask{} : saves.back().first;
+    }
+
+    TaskEditorView view;
+    std::vector<std::pair<FocusTask, AppModel::TimeSpent>> saves;
+    int dismissals = 0;
+};
+
+// Replaces the field's text as a user would: select all, delete, type.
+void retype(QLineEdit* field, const QString& text) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+FocusTask task(const std::function<void(FocusTask&)>& adjust = {}) {
+    return plannerTask("Prepare the talk", december(14), adjust);
+}
+
+TEST(TaskEditor, TheEstimateShows25WhenUnsetAndStepsByFive) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> stored;
+        int steps; // +1 up, -1 down, 0 untouched
+        const char* shown;
+        std::optional<std::int64_t> saved;
+    };
+    const Case cases[] = {
+        {"unset, untouched", std::nullopt, 0, "25 min", std::nullopt},
+        {"unset, up", std::nullopt, 1, "25 min", 30},
+        {"unset, down", std::nullopt, -1, "25 min", 20},
+        {"below the range", 0, 0, "0 min", 0},
+        {"above the range", 1440, 0, "1440 min", 1440},
+        {"above the range, down", 1440, -1, "1440 min", 720},
+        {"at the minimum, up", 5, 1, "5 min", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor(task([&](FocusTask& t) { t.estimatedMinutes = c.stored; }));
+        Stepper* stepper = editor.view.estimateStepper();
+        EXPECT_EQ(stepper->label()->text(), QString::fromUtf8(c.shown));
+        if (c.steps > 0) {
+            stepper->stepUp();
+        } else if (c.steps < 0) {
+            stepper->stepDown();
+        }
+        EXPECT_EQ(editor.save().estimatedMinutes, c.saved);
+    }
+}
+
+TEST(TaskEditor, TheTimeSpentIsWrittenOnlyWhenTheUserChangesIt) {
+    struct Case {
+        const char* name;
+        double stored;
+        int steps;
+        const char* shown;
+        double handedBack;
+        AppModel::TimeSpent timeSpent;
+    };
+    using enum AppModel::TimeSpent;
+    const Case cases[] = {
+        {"seconds past the minute, untouched", 1530, 0, "Time spent: 0h 25m", 1500, keepStored},
+        {"hours and minutes", 7500, 0, "Time spent: 2h 5m", 7500, keepStored},
+        {"negative", -90, 0, "Time spent: 0h 0m", 0, keepStored},
+        {"not a number", std::nan(""), 0, "Time spent: 0h 0m", 0, keepStored},
+        {"changed up", 1530, 1, "Time spent: 0h 25m", 1800, replace},
+        {"changed down", 1530, -1, "Time spent: 0h 25m", 1200, replace},
+        {"changed and changed back", 1530, 2, "Time spent: 0h 25m", 1500, keepStored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor(task([&](FocusTask& t) { t.accumulatedFocusSeconds = c.stored; }));
+        Stepper* stepper = editor.view.timeSpentStepper();
+        EXPECT_EQ(stepper->label()->text(), QString::fromUtf8(c.shown));
+        if (c.steps == 1) {
+            stepper->stepUp();
+        } else if (c.steps == -1) {
+            stepper->stepDown();
+        } else if (c.steps == 2) {
+            stepper->stepUp();
+            stepper->stepDown();
+        }
+        const FocusTask saved = editor.save();
+        EXPECT_EQ(saved.accumulatedFocusSeconds, c.handedBack);
+        EXPECT_EQ(editor.saves.back().second, c.timeSpent);
+    }
+}
+
+// Through the editor seam of the main window and the model, to the file.
+TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
+    PlannerFixture fixture({task([](FocusTask& t) { t.accumulatedFocusSeconds = 1530; })});
+    QWidget sheet;
+    QFuture<void> saving;
+    const auto open = [&] {
+        TaskEditorRequest request{
+            .task = fixture.model->tasks()[0],
+            .groups = fixture.model->engine().groups,
+            .onSave =
+                [&](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
+                    saving = fixture.model->saveTask(edited, timeSpent);
+                },
+            .dismiss = [] {},
+        };
+        return qobject_cast<TaskEditorView*>(
+            makeTaskEditor(std::move(request), *fixture.model, fixture.context, &sheet));
+    };
+    const auto saveAndWait = [&](TaskEditorView* editor) {
+        editor->saveButton()->click();
+        await(saving);
+        EXPECT_FALSE(fixture.model->editorError());
+    };
+
+    TaskEditorView* editor = open();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->timeSpentStepper()->label()->text(), QStringLiteral("Time spent: 0h 25m"));
+    QTest::keyClicks(editor->titleField(), QStringLiteral(" again"));
+    saveAndWait(editor);
+    EXPECT_EQ(fixture.stored("Prepare the talk again").accumulatedFocusSeconds, 1530);
+
+    // Time added while the editor is open (a pause closing a segment) stays.
+    editor = open();
+    ASSERT_TRUE(editor);
+    await(fixture.model->startTask(fixture.model->tasks()[0]));
+    fixture.clock.advance(95);
+    await(fixture.model->heartbeat());
+    await(fixture.model->pauseActiveTask());
+    ASSERT_EQ(fixture.model->tasks()[0].accumulatedFocusSeconds, 1625);
+    saveAndWait(editor);
+    EXPECT_EQ(fixture.readState().tasks[0].accumulatedFocusSeconds, 1625);
+
+    // A change replaces it with the minutes shown: 27 and one step of 5.
+    editor = open();
+    ASSERT_TRUE(editor);
+    editor->timeSpentStepper()->stepUp();
+    saveAndWait(editor);
+    EXPECT_EQ(fixture.readState().tasks[0].accumulatedFocusSeconds, (27 + 5) * 60);
+}
+
+TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
+    const Instant scheduled = Instant::fromUnixSeconds(1797253200); // Mon 14 Dec 13:00 UTC
+    {
+        SCOPED_TRACE("a task with a start");
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = scheduled; }));
+        EXPECT_TRUE(editor.view.scheduleSwitch()->isChecked());
+        EXPECT_TRUE(editor.view.startPicker()->isVisible());
+        EXPECT_EQ(editor.view.startPicker()->time(), QTime(13, 0));
+        EXPECT_EQ(editor.view.startPicker()->date(), QDate(2026, 12, 14));
+        editor.view.startPicker()->setTime(QTime(15, 30));
+        EXPECT_EQ(editor.save().scheduledStart, scheduled.advanced(2.5 * 3600));
+    }
+    {
+        SCOPED_TRACE("a task without one: switched on, it offers the moment the editor opened");
+        Editor editor(task());
+        EXPECT_FALSE(editor.view.scheduleSwitch()->isChecked());
+        EXPECT_FALSE(editor.view.startPicker()->isVisible());
+        editor.view.scheduleSwitch()->click();
+        EXPECT_TRUE(editor.view.startPicker()->isVisible());
+        editor.view.scheduleSwitch()->click();
+        editor.view.scheduleSwitch()->click();
+        EXPECT_EQ(editor.save().scheduledStart, opened);
+    }
+    {
+        SCOPED_TRACE("a start that is no number is passed back as stored");
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = Instant(std::nan("")); }));
+        EXPECT_TRUE(editor.view.scheduleSwitch()->isChecked());
+        const std::optional<Instant> saved = editor.save().scheduledStart;
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->isFinite());
+    }
+    {
+        SCOPED_TRACE("switched off, the start is cleared");
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = scheduled; }));
+        editor.view.scheduleSwitch()->click();
+        EXPECT_FALSE(editor.view.startPicker()->isVisible());
+        EXPECT_FALSE(editor.save().scheduledStart);
+    }
+}
+
+TEST(TaskEditor, TheReminderSwitchesFollowTheirRules) {
+    struct Switches {
+        bool remind;
+        bool visible; // the sub-switches
+        bool tenMinutes;
+        bool overdue;
+    };
+    const auto shown = [](const TaskEditorView& view) {
+        return Switches{view.remindSwitch()->isChecked(), view.tenMinutesSwitch()->isVisible(),
+                        view.tenMinutesSwitch()->isChecked(), view.overdueSwitch()->isChecked()};
+    };
+    const auto expect = [](const Switches& actual, const Switches& expected) {
+        EXPECT_EQ(actual.remind, expected.remind);
+        EXPECT_EQ(actual.visible, expected.visible);
+        if (expected.visible) {
+            EXPECT_EQ(actual.tenMinutes, expected.tenMinutes);
+            EXPECT_EQ(actual.overdue, expected.overdue);
+        }
+    };
+    {
+        SCOPED_TRACE("no reminder, switched on, off and on again");
+        Editor editor(task());
+        expect(shown(editor.view), {false, false, false, false});
+        editor.view.remindSwitch()->click();
+        expect(shown(editor.view), {true, true, false, true});
+        EXPECT_EQ(editor.view.draft().task.reminder, TaskReminder{});
+        editor.view.tenMinutesSwitch()->click();
+        editor.view.overdueSwitch()->click();
+        EXPECT_EQ(editor.view.draft().task.reminder, (TaskReminder{.isEnabled = true,
+                                                                   .remindTenMinutesBefore = true,
+                                                                   .remindWhenOverdue = false}));
+        editor.view.remindSwitch()->click();
+        expect(shown(editor.view), {false, false, false, false});
+        editor.view.remindSwitch()->click();
+        expect(shown(editor.view), {true, true, false, true});
+        editor.view.remindSwitch()->click();
+        // Saved as a reminder that is off, not as none.
+        EXPECT_EQ(editor.save().reminder, (TaskReminder{.isEnabled = false,
+                                                        .remindTenMinutesBefore = false,
+                                                        .remindWhenOverdue = true}));
+    }
+    {
+        SCOPED_TRACE("a stored reminder that is off with both sub-switches on");
+        Editor editor(task([](FocusTask& t) {
+            t.reminder = TaskReminder{
+                .isEnabled = false, .remindTenMinutesBefore = true, .remindWhenOverdue = true};
+        }));
+        expect(shown(editor.view), {false, false, false, false});
+        editor.view.remindSwitch()->click();
+        expect(shown(editor.view), {true, true, true, true});
+    }
+}
+
+TEST(TaskEditor, SaveNeedsATitleAndPassesItAsTyped) {
+    Editor editor(task());
+    QLineEdit* title = editor.view.titleField();
+    EXPECT_EQ(title->text(), QStringLiteral("Prepare the talk"));
+    EXPECT_EQ(title->placeholderText(), QStringLiteral("Task title"));
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \u2003 ")}) {
+        retype(title, blank);
+        EXPECT_EQ(editor.view.draft().task.title, blank.toStdString());
+        EXPECT_FALSE(editor.view.saveButton()->isEnabled()) << blank.toStdString();
+    }
+    editor.view.saveButton()->click();
+    EXPECT_TRUE(editor.saves.empty());
+
+    retype(title, QStringLiteral("  Rehearse  twice "));
+    ASSERT_TRUE(editor.view.saveButton()->isEnabled());
+    QTest::keyClicks(editor.view.notesField(), QStringLiteral("Slides & notes"));
+    editor.view.priorityPicker()->activated(0);
+    const FocusTask saved = editor.save();
+    EXPECT_EQ(saved.title, "  Rehearse  twice ");
+    EXPECT_EQ(saved.notes, "Slides & notes");
+    EXPECT_EQ(saved.priority, TaskPriority::critical);
+
+    // A second click does not save again (the sheet is closing).
+    editor.view.saveButton()->click();
+    EXPECT_EQ(editor.saves.size(), 1u);
+}
+
+TEST(TaskEditor, CancelNeverSaves) {
+    Editor editor(task());
+    QTest::keyClicks(editor.view.titleField(), QStringLiteral(" changed"));
+    editor.view.remindSwitch()->click();
+    editor.view.cancelButton()->click();
+    EXPECT_TRUE(editor.saves.empty());
+    EXPECT_EQ(editor.dismissals, 1);
+}
+
+TEST(TaskEditor, TheBlockingPickerOffersNoneAndTheGroups) {
+    const DomainGroup work{.name = "Work & <i>news</i>"};
+    const DomainGroup social = DomainGroup::socialDistractions();
+    const Uuid vanished = Uuid::random();
+    {
+        SCOPED_TRACE("no groups");
+        Editor editor(task());
+        EXPECT_EQ(editor.view.blockingPicker()->count(), 1);
+        EXPECT_EQ(editor.view.blockingPicker()->itemText(0), QStringLiteral("None"));
+        EXPECT_FALSE(editor.save().blockingGroupID);
+    }
+    {
+        SCOPED_TRACE("a group that no longer exists is passed back unless one is picked");
+        Editor editor(task([&](FocusTask& t) { t.blockingGroupID = vanished; }), {work, social});
+        EXPECT_EQ(editor.view.blockingPicker()->itemText(1), QString::fromStdString(work.name));
+        EXPECT_EQ(editor.view.blockingPicker()->currentIndex(), -1);
+        EXPECT_EQ(editor.save().blockingGroupID, vanished);
+    }
+    {
+        SCOPED_TRACE("picking None clears it");
+        Editor editor(task([&](FocusTask& t) { t.blockingGroupID = vanished; }), {work});
+        editor.view.blockingPicker()->activated(0);
+        EXPECT_FALSE(editor.save().blockingGroupID);
+    }
+    {
+        SCOPED_TRACE("picking a group");
+        Editor editor(task([&](FocusTask& t) { t.blockingGroupID = work.id; }), {work, social});
+        EXPECT_EQ(editor.view.blockingPicker()->currentIndex(), 1);
+        editor.view.blockingPicker()->activated(2);
+        EXPECT_EQ(editor.save().blockingGroupID, social.id);
+    }
+}
+
+TEST(TaskEditor, TheNotesGrowFromTwoToFiveLines) {
+    Editor editor(task());
+    QPlainTextEdit* notes = editor.view.notesField();
+    const auto heightWith = [&](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i) {
+            text << QStringLiteral("line");
+        }
+        notes->setPlainText(text.join(QLatin1Char('\n')));
+        settle();
+        return notes->height();
+    };
+    const int one = heightWith(1);
+    EXPECT_EQ(heightWith(2), one);
+    const int three = heightWith(3);
+    EXPECT_GT(three, one);
+    EXPECT_GT(heightWith(5), three);
+    EXPECT_EQ(heightWith(9), heightWith(5));
+}
+
+} // namespace
+} // namespace kestrelane

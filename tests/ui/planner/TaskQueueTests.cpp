@@ -1,0 +1,314 @@
+#include "PlannerTesting.h"
+#include "planner/FocusCard.h"
+#include "planner/PriorityBadge.h"
+#include "planner/QuickAddRow.h"
+#include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
+#include "planner/TodayView.h"
+#include "toolkit/DisclosureGroup.h"
+#include "toolkit/DragText.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace kestrelane {
+namespace {
+
+using testing::await;
+using testing::december;
+using testing::drop;
+using testing::PlannerFixture;
+using testing::plannerTask;
+using testing::settle;
+using testing::showToday;
+using testing::textData;
+using testing::waitUntil;
+
+FocusTask queued(std::string title, std::int64_t position,
+                 const std::function<void(FocusTask&)>& adjust = {}) {
+    return plannerTask(std::move(title), december(14), [&](FocusTask& t) {
+        t.manualPosition = position;
+        if (adjust) {
+            adjust(t);
+        }
+    });
+}
+
+FocusTask completed(std::string title, double focusedSeconds) {
+    return queued(std::move(title), 9, [&](FocusTask& t) {
+        t.status = TaskStatus::completed;
+        t.completedAt = testing::AppFixture::start().advanced(-60);
+        t.accumulatedFocusSeconds = focusedSeconds;
+    });
+}
+
+std::vector<std::string> titles(const std::vector<TaskRow*>& rows) {
+    std::vector<std::string> result;
+    for (const TaskRow* row : rows) {
+        result.push_back(row->task().title);
+    }
+    return result;
+}
+
+// ---- Quick add --------------------------------------------------------------------
+
+TEST(QuickAdd, AddIsDisabledWhileTheTrimmedTitleIsEmpty) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+    struct Case {
+        const char* title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", false},       {"   ", false},     {" \t\n ", false},
+        {"\u3000", false}, {"  Plan  ", true}, {".", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        fixture.model->setQuickTitle(c.title);
+        settle();
+        EXPECT_EQ(view->quickAdd()->addButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(view->quickAdd()->field()->text(), QString::fromUtf8(c.title));
+    }
+}
+
+TEST(QuickAdd, ReturnAddsWithoutAGuardAndABlankTitleIsReported) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+    QLineEdit* field = view->quickAdd()->field();
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Add a task for this day"));
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("New task title"));
+
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_EQ(fixture.model->quickTitle(), "   ");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
+    EXPECT_EQ(*fixture.model->editorError(), "Enter a task title.");
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("   "));
+    EXPECT_TRUE(fixture.model->tasks().empty());
+
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  Water the plants "));
+    settle();
+    ASSERT_TRUE(view->quickAdd()->addButton()->isEnabled());
+    view->quickAdd()->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->tasks().size() == 1; }));
+    settle();
+    EXPECT_EQ(fixture.model->tasks()[0].title, "Water the plants");
+    EXPECT_EQ(field->text(), QString());
+    ASSERT_EQ(view->queue()->openRows().size(), 1u);
+    EXPECT_EQ(view->queue()->openRows()[0]->task().title, "Water the plants");
+}
+
+TEST(QuickAdd, TypingSurvivesHeartbeats) {
+    PlannerFixture fixture({queued("Existing", 0, [](FocusTask& t) {
+        t.status = TaskStatus::active;
+        t.startedAt = testing::AppFixture::start();
+        t.activeSegmentStartedAt = testing::AppFixture::start();
+    })});
+    const auto view = showToday(*fixture.model);
+    view->activateWindow();
+    QLineEdit* field = view->quickAdd()->field();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+    QTest::keyClicks(field, QStringLiteral("Call the"));
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_Left);
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(field->text(), QStringLiteral("Call the"));
+        EXPECT_EQ(field->cursorPosition(), 6);
+        EXPECT_TRUE(field->hasFocus());
+    }
+    EXPECT_EQ(view->focusCard()->task()->title, "Existing");
+    QTest::keyClicks(field, QStringLiteral("m"));
+    fixture.model->setReminderWarning("A publication while typing");
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Call tmhe"));
+    EXPECT_EQ(field->cursorPosition(), 7);
+    EXPECT_EQ(fixture.model->quickTitle(), "Call tmhe");
+}
+
+// ---- Queue ------------------------------------------------------------------------
+
+TEST(TaskQueue, ShowsOpenRowsThenTheCollapsedCompletedGroup) {
+    PlannerFixture fixture({
+        queued("Plan", 0,
+               [](FocusTask& t) {
+                   t.estimatedMinutes = 25;
+                   t.priority = TaskPriority::critical;
+                   t.reminder = TaskReminder{};
+               }),
+        queued("Zero", 1,
+               [](FocusTask& t) {
+                   t.estimatedMinutes = 0;
+                   t.reminder = TaskReminder{.isEnabled = false};
+               }),
+        queued("Loose & <b>free</b>", 2),
+        completed("Filed", 1530),
+        completed("Quick", 59),
+    });
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+
+    EXPECT_EQ(queue->heading()->text(), QStringLiteral("Your queue"));
+    EXPECT_EQ(titles(queue->openRows()),
+              (std::vector<std::string>{"Plan", "Zero", "Loose & <b>free</b>"}));
+    EXPECT_EQ(titles(queue->completedRows()), (std::vector<std::string>{"Filed", "Quick"}));
+    DisclosureGroup* group = queue->completedGroup();
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_EQ(group->title(), QStringLiteral("Completed (2)"));
+    EXPECT_FALSE(group->isExpanded());
+    EXPECT_FALSE(queue->completedRows()[0]->isVisible());
+
+    struct Expected {
+        const char* minutes; // none: hidden
+        bool bell;
+    };
+    const Expected open[] = {{"25 min", true}, {"0 min", false}, {nullptr, false}};
+    for (size_t i = 0; i < queue->openRows().size(); ++i) {
+        TaskRow* row = queue->openRows()[i];
+        SCOPED_TRACE(row->task().title);
+        const QString title = QString::fromStdString(row->task().title);
+        EXPECT_EQ(row->title()->text(), title);
+        EXPECT_EQ(row->title()->textFormat(), Qt::PlainText);
+        ASSERT_TRUE(row->handle());
+        EXPECT_EQ(row->handle()->accessibleName(), QStringLiteral("Drag to reprioritize"));
+        EXPECT_TRUE(row->acceptDrops());
+        EXPECT_TRUE(row->doneButton()->isEnabled());
+        EXPECT_EQ(row->doneButton()->accessibleName(), QStringLiteral("Mark ") + title + " done");
+        EXPECT_EQ(row->editButton()->accessibleName(), QStringLiteral("Edit ") + title);
+        EXPECT_FALSE(row->title()->font().strikeOut());
+        EXPECT_EQ(row->minutes()->isVisible(), open[i].minutes != nullptr);
+        if (open[i].minutes) {
+            EXPECT_EQ(row->minutes()->text(), QString::fromUtf8(open[i].minutes));
+        }
+        EXPECT_EQ(row->bell()->isVisible(), open[i].bell);
+        EXPECT_FALSE(row->focused()->isVisible());
+    }
+    EXPECT_EQ(queue->openRows()[0]->badge()->text(), QStringLiteral("Critical"));
+
+    group->setExpanded(true);
+    settle();
+    const char* focused[] = {"25m focused", "Less than 1m focused"};
+    for (size_t i = 0; i < queue->completedRows().size(); ++i) {
+        TaskRow* row = queue->completedRows()[i];
+        SCOPED_TRACE(row->task().title);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_FALSE(row->handle());
+        EXPECT_FALSE(row->acceptDrops());
+        EXPECT_FALSE(row->doneButton()->isEnabled());
+        EXPECT_TRUE(row->title()->font().strikeOut());
+        EXPECT_EQ(row->title()->tone(), Tone::secondary);
+        EXPECT_TRUE(row->focused()->isVisible());
+        EXPECT_EQ(row->focused()->text(), QString::fromUtf8(focused[i]));
+        EXPECT_EQ(row->focused()->image()->symbol(), "stopwatch.fill");
+    }
+}
+
+TEST(TaskQueue, ADayWithoutTasksShowsTheHeadingAlone) {
+    PlannerFixture fixture(
+        {queued("Elsewhere", 0, [](FocusTask& t) { t.plannedDay = december(15); })});
+    const auto view = showToday(*fixture.model);
+    EXPECT_TRUE(view->queue()->heading()->isVisible());
+    EXPECT_TRUE(view->queue()->openRows().empty());
+    EXPECT_TRUE(view->queue()->completedGroup()->isHidden());
+}
+
+TEST(TaskQueue, RowsAreKeptByTaskAndFollowTheModel) {
+    PlannerFixture fixture({queued("First", 0), queued("Second", 1), queued("Third", 2)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    const std::vector<TaskRow*> before = queue->openRows();
+
+    fixture.clock.advance(1);
+    await(fixture.model->heartbeat());
+    settle();
+    EXPECT_EQ(queue->openRows(), before);
+
+    // The done button completes the row's task; the row moves to the group
+    // while the other rows stay the same widgets.
+    before[1]->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return queue->completedRows().size() == 1; }));
+    EXPECT_EQ(queue->openRows(), (std::vector<TaskRow*>{before[0], before[2]}));
+    EXPECT_EQ(queue->completedRows()[0]->task().title, "Second");
+    EXPECT_TRUE(queue->completedGroup()->isVisible());
+    EXPECT_EQ(queue->completedGroup()->title(), QStringLiteral("Completed (1)"));
+
+    // The edit button opens the editor for its row's task, completed or not.
+    queue->completedRows()[0]->editButton()->click();
+    ASSERT_TRUE(fixture.model->selectedTask());
+    EXPECT_EQ(fixture.model->selectedTask()->title, "Second");
+}
+
+TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    const Uuid dragged = queue->openRows()[2]->task().id;
+
+    // The payload a row's drag carries.
+    const std::unique_ptr<QMimeData> payload(taskDragData(dragged));
+    EXPECT_EQ(payload->text(), QString::fromStdString(dragged.text()));
+    EXPECT_TRUE(drop(queue->openRows()[0], *payload));
+
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "C"; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(fixture.stored("C").manualPosition, 0);
+    EXPECT_EQ(fixture.stored("B").manualPosition, 2);
+
+    // The id of a task that is not in the queue is accepted too: the model
+    // decides that nothing moves.
+    const std::int64_t revision = fixture.model->taskSnapshot().revision;
+    EXPECT_TRUE(
+        drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
+}
+
+TEST(TaskQueue, RefusedDropsChangeNothing) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), completed("Done", 60)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    TaskRow* target = queue->openRows()[0];
+    const std::int64_t revision = fixture.model->taskSnapshot().revision;
+    const QString own = QString::fromStdString(target->task().id.text());
+    const QString other = QString::fromStdString(queue->openRows()[1]->task().id.text());
+
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"no text", std::nullopt},
+        {"not a UUID", QStringLiteral("buy milk")},
+        {"a UUID with blanks around it", QStringLiteral(" ") + other + QStringLiteral(" ")},
+        {"the row's own id", own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(drop(target, *textData(c.text)));
+    }
+    // A completed row takes no drop at all.
+    EXPECT_FALSE(queue->completedRows()[0]->acceptDrops());
+
+    settle();
+    fixture.clock.advance(1);
+    await(fixture.model->heartbeat());
+    EXPECT_EQ(fixture.model->taskSnapshot().revision, revision);
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "B"}));
+}
+
+} // namespace
+} // namespace kestrelane

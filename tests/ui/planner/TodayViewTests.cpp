@@ -1,0 +1,340 @@
+#include "PlannerTesting.h"
+#include "planner/FocusCard.h"
+#include "planner/PriorityBadge.h"
+#include "planner/TaskQueue.h"
+#include "planner/TodayView.h"
+#include "planner/WeekStrip.h"
+#include "planning/WorkloadSummary.h"
+#include "toolkit/Card.h"
+#include "toolkit/EmptyPlaceholder.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/Tone.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+namespace {
+
+using testing::await;
+using testing::december;
+using testing::PlannerFixture;
+using testing::plannerTask;
+using testing::settle;
+using testing::showToday;
+using testing::waitUntil;
+
+const Instant start = testing::AppFixture::start();
+
+FocusTask estimated(std::string title, LocalDay day, std::optional<std::int64_t> minutes) {
+    return plannerTask(std::move(title), day, [&](FocusTask& t) { t.estimatedMinutes = minutes; });
+}
+
+TEST(TodayView, AnEmptyWeekShowsItsDaysAndDayCleared) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+
+    EXPECT_EQ(view->dateLine()->text(), QStringLiteral("Monday, December 14"));
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("0 tasks \u00B7 0h 0m"));
+    const std::vector<DayButton*> days = view->weekStrip()->days();
+    ASSERT_EQ(days.size(), 7u);
+    for (std::int64_t i = 0; i < 7; ++i) {
+        const DayButton* day = days[static_cast<size_t>(i)];
+        EXPECT_EQ(day->day(), december(14 + i));
+        EXPECT_EQ(day->dayLabel()->text(), qtext(fixture.model->dayLabel(december(14 + i))));
+        EXPECT_EQ(day->countLabel()->text(), QStringLiteral("0"));
+        EXPECT_EQ(day->isSelectedDay(), i == 0);
+    }
+    // The locale's short form of the weekday and the day.
+    EXPECT_EQ(days[0]->dayLabel()->text(), QStringLiteral("14 Mon"));
+    EXPECT_EQ(days[0]->accessibleName(), QStringLiteral("14 Mon, 0 tasks"));
+
+    FocusCard* card = view->focusCard();
+    EXPECT_FALSE(card->task());
+    EXPECT_TRUE(card->card()->isHidden());
+    EXPECT_TRUE(card->emptyState()->isVisible());
+    EXPECT_EQ(card->placeholder()->title()->text(), QStringLiteral("Day cleared"));
+    EXPECT_EQ(card->placeholder()->description()->text(),
+              QStringLiteral("Add a task or choose another day."));
+    EXPECT_TRUE(view->reminderWarning()->isHidden());
+}
+
+TEST(TodayView, TheWorkloadLineCountsTheOpenTasksAndTheirEstimates) {
+    struct Case {
+        const char* name;
+        std::vector<FocusTask> tasks;
+        const char* header;
+    };
+    const LocalDay monday = december(14);
+    const std::vector<Case> cases{
+        {"four open tasks",
+         {estimated("A", monday, 30), estimated("B", monday, 45), estimated("C", monday, 50),
+          estimated("D", monday, std::nullopt)},
+         "4 tasks \u00B7 2h 5m"},
+        {"one task, singular stays plural", {estimated("A", monday, 30)}, "1 tasks \u00B7 0h 30m"},
+        {"hours are not folded into days",
+         {estimated("A", monday, 1440), estimated("B", monday, 60)},
+         "2 tasks \u00B7 25h 0m"},
+        {"completed and archived tasks do not count; active and paused ones do",
+         {plannerTask("Done", monday,
+                      [](FocusTask& t) {
+                          t.status = TaskStatus::completed;
+                          t.estimatedMinutes = 90;
+                      }),
+          plannerTask("Archived", monday,
+                      [](FocusTask& t) {
+                          t.status = TaskStatus::archived;
+                          t.estimatedMinutes = 90;
+                      }),
+          plannerTask("Paused", monday,
+                      [](FocusTask& t) {
+                          t.status = TaskStatus::paused;
+                          t.estimatedMinutes = 20;
+                      }),
+          estimated("Other day", december(15), 40)},
+         "1 tasks \u00B7 0h 20m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerFixture fixture(c.tasks);
+        const auto view = showToday(*fixture.model);
+        EXPECT_EQ(view->workloadLine()->text(), QString::fromUtf8(c.header));
+    }
+}
+
+TEST(TodayView, TheCardShowsEachStateWithItsButtons) {
+    struct Case {
+        const char* name;
+        std::function<void(FocusTask&)> adjust;
+        const char* heading;
+        const char* symbol;
+        const char* estimate;
+        std::optional<QString> elapsed;
+        QStringList buttons;
+        const char* prominent;
+    };
+    const std::vector<Case> cases{
+        {"pending, 25 minutes",
+         [](FocusTask& t) { t.estimatedMinutes = 25; },
+         "NEXT TASK",
+         "arrow.right.circle.fill",
+         "25 min planned",
+         std::nullopt,
+         {"Start Focus", "Edit"},
+         "Start Focus"},
+        {"pending, 0 minutes",
+         [](FocusTask& t) { t.estimatedMinutes = 0; },
+         "NEXT TASK",
+         "arrow.right.circle.fill",
+         "0 min planned",
+         std::nullopt,
+         {"Start Focus", "Edit"},
+         "Start Focus"},
+        {"pending, no estimate",
+         {},
+         "NEXT TASK",
+         "arrow.right.circle.fill",
+         "No estimate",
+         std::nullopt,
+         {"Start Focus", "Edit"},
+         "Start Focus"},
+        {"active",
+         [](FocusTask& t) {
+             t.status = TaskStatus::active;
+             t.startedAt = start.advanced(-600);
+             t.accumulatedFocusSeconds = 120;
+             t.activeSegmentStartedAt = start.advanced(-30.5);
+         },
+         "IN FOCUS",
+         "timer",
+         "No estimate",
+         QStringLiteral("02:30"),
+         {"Pause", "Done", "Skip"},
+         "Done"},
+        {"paused",
+         [](FocusTask& t) {
+             t.status = TaskStatus::paused;
+             t.startedAt = start.advanced(-600);
+             t.accumulatedFocusSeconds = 3725;
+         },
+         "PAUSED",
+         "arrow.right.circle.fill",
+         "No estimate",
+         QStringLiteral("01:02:05"),
+         {"Resume Focus"},
+         "Resume Focus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerFixture fixture({plannerTask("Draft the plan", december(14), [&](FocusTask& t) {
+            t.priority = TaskPriority::high;
+            if (c.adjust) {
+                c.adjust(t);
+            }
+        })});
+        const auto view = showToday(*fixture.model);
+        FocusCard* card = view->focusCard();
+
+        ASSERT_TRUE(card->task());
+        EXPECT_TRUE(card->card()->isVisible());
+        EXPECT_TRUE(card->emptyState()->isHidden());
+        EXPECT_EQ(card->heading()->text(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(card->heading()->image()->symbol(), c.symbol);
+        EXPECT_EQ(card->badge()->text(), QStringLiteral("High"));
+        EXPECT_EQ(card->title()->text(), QStringLiteral("Draft the plan"));
+        EXPECT_EQ(card->estimate()->text(), QString::fromUtf8(c.estimate));
+        EXPECT_EQ(card->elapsed()->isVisible(), c.elapsed.has_value());
+        if (c.elapsed) {
+            EXPECT_EQ(card->elapsed()->text(), *c.elapsed);
+        }
+        EXPECT_EQ(testing::buttonTexts(card->shownButtons()), c.buttons);
+        for (QPushButton* button : card->shownButtons()) {
+            EXPECT_EQ(button->text() == QString::fromUtf8(c.prominent),
+                      button->inherits("kestrelane::ProminentButton"))
+                << button->text().toStdString();
+            EXPECT_TRUE(button->isEnabled());
+        }
+    }
+}
+
+TEST(TodayView, ADayWhoseOnlyOpenTaskStartsLaterIsCleared) {
+    PlannerFixture fixture({plannerTask("Later", december(14), [](FocusTask& t) {
+        t.scheduledStart = start.advanced(2 * 3600);
+        t.estimatedMinutes = 30;
+    })});
+    const auto view = showToday(*fixture.model);
+
+    EXPECT_FALSE(view->focusCard()->task());
+    EXPECT_TRUE(view->focusCard()->emptyState()->isVisible());
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 tasks \u00B7 0h 30m"));
+    EXPECT_EQ(view->weekStrip()->days()[0]->countLabel()->text(), QStringLiteral("1"));
+}
+
+TEST(TodayView, ATaskInFocusOnAnotherDayStaysOnTheCardWhateverDayIsSelected) {
+    PlannerFixture fixture({
+        plannerTask("Tuesday focus", december(15),
+                    [](FocusTask& t) {
+                        t.status = TaskStatus::active;
+                        t.startedAt = start.advanced(-60);
+                        t.activeSegmentStartedAt = start.advanced(-60);
+                    }),
+        estimated("Monday task", december(14), 45),
+        estimated("Wednesday task", december(16), 10),
+    });
+    const auto view = showToday(*fixture.model);
+    for (const LocalDay day : {december(14), december(16), december(20)}) {
+        SCOPED_TRACE(day.day);
+        for (DayButton* button : view->weekStrip()->days()) {
+            if (button->day() == day) {
+                button->click();
+            }
+        }
+        settle();
+        EXPECT_EQ(fixture.model->selectedDay(), day);
+        ASSERT_TRUE(view->focusCard()->task());
+        EXPECT_EQ(view->focusCard()->task()->title, "Tuesday focus");
+        EXPECT_EQ(view->focusCard()->heading()->text(), QStringLiteral("IN FOCUS"));
+        // The header and the queue follow the selected day.
+        const std::int64_t minutes = day == december(14) ? 45 : day == december(16) ? 10 : 0;
+        const std::int64_t count = minutes ? 1 : 0;
+        EXPECT_EQ(view->workloadLine()->text(), workloadText({count, minutes}));
+        EXPECT_EQ(view->queue()->openRows().size(), static_cast<size_t>(count));
+    }
+}
+
+TEST(TodayView, TheWeekStripSelectsADayAndHighlightsIt) {
+    PlannerFixture fixture({estimated("Tuesday task", december(15), 25)});
+    const auto view = showToday(*fixture.model);
+    DayButton* tuesday = view->weekStrip()->days()[1];
+    EXPECT_EQ(tuesday->accessibleName(), QStringLiteral("15 Tue, 1 tasks"));
+
+    tuesday->click();
+    // Synchronous: the model knows at once, the page follows on its next turn.
+    EXPECT_EQ(fixture.model->selectedDay(), december(15));
+    settle();
+
+    EXPECT_EQ(view->dateLine()->text(), QStringLiteral("Tuesday, December 15"));
+    const std::vector<DayButton*> days = view->weekStrip()->days();
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(days[0]->day(), december(14));
+    for (const DayButton* day : days) {
+        const bool chosen = day == tuesday;
+        EXPECT_EQ(day->isSelectedDay(), chosen);
+        EXPECT_EQ(day->fillColor(),
+                  chosen ? withOpacity(toneColor(Tone::accent, day->palette()), 0.18)
+                         : withOpacity(day->palette().color(QPalette::WindowText), 0.04));
+    }
+    ASSERT_TRUE(view->focusCard()->task());
+    EXPECT_EQ(view->focusCard()->task()->title, "Tuesday task");
+
+    // Sunday keeps the same week.
+    days[6]->click();
+    settle();
+    EXPECT_EQ(view->weekStrip()->days()[0]->day(), december(14));
+    EXPECT_TRUE(view->weekStrip()->days()[6]->isSelectedDay());
+}
+
+TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
+    PlannerFixture fixture(
+        {estimated("Write report", december(14), 25), estimated("Read mail", december(14), 10)});
+    const auto view = showToday(*fixture.model);
+    FocusCard* card = view->focusCard();
+    const auto clickAndWait = [&](const QString& button, const char* heading) {
+        SCOPED_TRACE(button.toStdString());
+        bool clicked = false;
+        for (QPushButton* shown : card->shownButtons()) {
+            if (shown->text() == button) {
+                shown->click();
+                clicked = true;
+            }
+        }
+        ASSERT_TRUE(clicked);
+        EXPECT_TRUE(waitUntil(
+            [&] { return card->task() && card->heading()->text() == QString::fromUtf8(heading); }));
+        EXPECT_FALSE(fixture.model->editorError());
+    };
+
+    ASSERT_EQ(card->task()->title, "Write report");
+    clickAndWait(QStringLiteral("Start Focus"), "IN FOCUS");
+    clickAndWait(QStringLiteral("Pause"), "PAUSED");
+    clickAndWait(QStringLiteral("Resume Focus"), "IN FOCUS");
+    clickAndWait(QStringLiteral("Done"), "NEXT TASK");
+    EXPECT_EQ(card->task()->title, "Read mail");
+    EXPECT_EQ(fixture.stored("Write report").status, TaskStatus::completed);
+
+    // "Edit" opens the editor for the card's task, at once.
+    for (QPushButton* shown : card->shownButtons()) {
+        if (shown->text() == QStringLiteral("Edit")) {
+            shown->click();
+        }
+    }
+    ASSERT_TRUE(fixture.model->selectedTask());
+    EXPECT_EQ(fixture.model->selectedTask()->title, "Read mail");
+}
+
+TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+    fixture.model->setReminderWarning("Notifications are disabled in System Settings.");
+    settle();
+
+    SymbolLabel* warning = view->reminderWarning();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Notifications are disabled in System Settings."));
+    EXPECT_EQ(warning->image()->symbol(), "bell.slash");
+    EXPECT_EQ(warning->textLabel()->tone(), Tone::orange);
+    EXPECT_EQ(warning->textLabel()->textFormat(), Qt::PlainText);
+    // The last section, below the queue.
+    QVBoxLayout* column = view->column();
+    EXPECT_EQ(column->indexOf(warning), column->indexOf(view->queue()) + 1);
+
+    fixture.model->setReminderWarning(std::nullopt);
+    settle();
+    EXPECT_TRUE(warning->isHidden());
+}
+
+} // namespace
+} // namespace kestrelane

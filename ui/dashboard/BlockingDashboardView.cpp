@@ -1,0 +1,169 @@
+#include "BlockingDashboardView.h"
+
+#include "AppModel.h"
+#include "DomainEditorView.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/Card.h"
+#include "toolkit/Label.h"
+#include "toolkit/SegmentedPicker.h"
+#include "toolkit/Stepper.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+namespace kestrelane {
+
+namespace {
+
+QStringList durationTitles() {
+    QStringList titles;
+    for (const DurationChoice::Case choice : DurationChoice::allCases) {
+        titles << qtext(DurationChoice(choice).title());
+    }
+    return titles;
+}
+
+int indexOf(DurationChoice choice) {
+    const auto& cases = DurationChoice::allCases;
+    return static_cast<int>(std::find(cases.begin(), cases.end(), choice.value()) - cases.begin());
+}
+
+// A picker's title to the left of its segments, as a form row would show it.
+QHBoxLayout* titledRow(const QString& title, SegmentedPicker* picker) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* label = new Label(title, TextStyle::body);
+    label->setBuddy(picker);
+    label->setMinimumWidth(64);
+    row->addWidget(label);
+    row->addWidget(picker, 1);
+    return row;
+}
+
+} // namespace
+
+BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
+    : PageFrame(PageFrameStyle::standard(), parent), model_(model),
+      header_(new PageHeader(
+          QStringLiteral("Website Blocking"),
+          QStringLiteral("Protect a task or start a standalone blocking session."))) {
+    addChild(header_);
+    addChild(buildSessionCard());
+    addChild(buildStartCard());
+    editor_ = new DomainEditorView(model_, false);
+    addChild(editor_);
+    auto* caption = new Label(QStringLiteral("No browsing history leaves this Mac."),
+                              TextStyle::caption, Tone::secondary);
+    caption->setWrapping(true);
+    addChild(caption);
+
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+Card* BlockingDashboardView::buildSessionCard() {
+    sessionCard_ = new Card;
+    sessionCard_->setExpandsToWidth(true);
+    countdown_ = new Label(QString(), TextStyle::body);
+    countdown_->setFont(monospacedFont(fixedSizeFont(48, QFont::DemiBold)));
+    modeLine_ = new Label(QString(), TextStyle::headline);
+    sessionGroup_ = new Label(QString(), TextStyle::body, Tone::secondary);
+    sessionGroup_->setWrapping(true);
+    sessionGroup_->setAlignment(Qt::AlignHCenter);
+    endSession_ = new ActionButton(QStringLiteral("End Session"), ButtonRole::destructive);
+
+    QVBoxLayout* stack = sessionCard_->contentLayout();
+    stack->setSpacing(12);
+    stack->addWidget(countdown_, 0, Qt::AlignHCenter);
+    stack->addWidget(modeLine_, 0, Qt::AlignHCenter);
+    stack->addWidget(sessionGroup_);
+    stack->addWidget(endSession_, 0, Qt::AlignHCenter);
+
+    connect(endSession_, &QPushButton::clicked, this, [this] { model_.endFlexible(); });
+    return sessionCard_;
+}
+
+Card* BlockingDashboardView::buildStartCard() {
+    startCard_ = new Card;
+    // The start button spans the card, and with it the card the column.
+    startCard_->setExpandsToWidth(true);
+    duration_ = new SegmentedPicker(QStringLiteral("Duration"), durationTitles());
+    minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, [](int minutes) {
+        return QString::number(minutes) + QStringLiteral(" minutes");
+    });
+    mode_ = new SegmentedPicker(QStringLiteral("Mode"),
+                                {QStringLiteral("Flexible"), QStringLiteral("Strict")});
+    start_ = new ActionButton(QStringLiteral("Start Blocking"), ButtonRole::prominent);
+    start_->setIcon(symbolIcon("lock.fill"));
+    start_->setIconSize(QSize(14, 14));
+    start_->setLarge(true);
+    start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A fingerprint drawn at a caption's size is a blot: the note's symbol
+    // takes a size at which its lines show.
+    auto* note = new QHBoxLayout;
+    note->setSpacing(6);
+    auto* noteText =
+        new Label(QStringLiteral("macOS asks for approval. Wrenmoor never stores your password."),
+                  TextStyle::caption, Tone::secondary);
+    noteText->setWrapping(true);
+    note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
+    note->addWidget(noteText, 1);
+
+    QVBoxLayout* stack = startCard_->contentLayout();
+    stack->setSpacing(16);
+    stack->addLayout(titledRow(QStringLiteral("Duration"), duration_));
+    stack->addWidget(minutes_);
+    stack->addLayout(titledRow(QStringLiteral("Mode"), mode_));
+    stack->addWidget(start_);
+    stack->addLayout(note);
+
+    connect(duration_, &SegmentedPicker::activated, this, [this](int index) {
+        model_.setDurationChoice(DurationChoice::allCases.at(static_cast<size_t>(index)));
+    });
+    connect(minutes_, &Stepper::valueChanged, this,
+            [this](int minutes) { model_.setCustomMinutes(minutes); });
+    connect(mode_, &SegmentedPicker::activated, this, [this](int index) {
+        model_.setSelectedMode(index == 1 ? SessionMode::strict : SessionMode::flexible);
+    });
+    // Never disabled and never confirmed: the engine refuses what it must.
+    connect(start_, &QPushButton::clicked, this, [this] { model_.start(); });
+    return startCard_;
+}
+
+void BlockingDashboardView::refresh() {
+    const SessionEngineState& engine = model_.engine();
+    header_->title()->setText(engine.protectionStatus == ProtectionStatus::active
+                                  ? QStringLiteral("Focus Active")
+                                  : QStringLiteral("Website Blocking"));
+
+    const std::optional<BlockSession>& session = engine.activeSession;
+    sessionCard_->setVisible(session.has_value());
+    startCard_->setVisible(!session);
+    if (session) {
+        const bool strict = session->mode == SessionMode::strict;
+        countdown_->setText(qtext(model_.countdown()));
+        modeLine_->setText(strict ? QStringLiteral("Strict session")
+                                  : QStringLiteral("Flexible session"));
+        sessionGroup_->setText(qtext(session->group.name));
+        endSession_->setVisible(!strict);
+    } else {
+        const DurationChoice choice = model_.durationChoice();
+        duration_->setCurrentIndex(indexOf(choice));
+        minutes_->setVisible(choice == DurationChoice::custom);
+        const std::int64_t minutes = model_.customMinutes();
+        minutes_->setValue(static_cast<int>(std::clamp<std::int64_t>(
+            minutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+        mode_->setCurrentIndex(model_.selectedMode() == SessionMode::strict ? 1 : 0);
+    }
+
+    // The editor follows the model by itself; only the lock comes from here.
+    editor_->setLocked(session && session->mode == SessionMode::strict);
+}
+
+} // namespace kestrelane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "toolkit/PageFrame.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kestrelane {
+
+class ActionButton;
+class AppModel;
+class SymbolLabel;
+class UpdateCoalescer;
+struct ViewContext;
+
+// The page of the destination "Data Safety": the daily backup card (the
+// model's backup status, "Back Up Now"), the portable backup card ("Export
+// Backup…" through the save panel) and the restore card ("Restore Backup…"
+// through the open panel and the confirmation "Restore this backup?").
+//
+// The only state is the file chosen for a restore and not yet confirmed or
+// declined: it is set when the open panel returns a file, which shows the
+// confirmation, and cleared by either of its buttons and by any other way the
+// confirmation closes; "Restore Backup" clears it before the restore starts.
+class DataSafetyView : public PageFrame {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view backupNeedsAttention = "Backup needs attention";
+
+    DataSafetyView(AppModel& model, ViewContext& context, QWidget* parent = nullptr);
+
+    void refresh();
+
+    SymbolLabel* statusLabel() const { return status_; }
+    ActionButton* backUpNowButton() const { return backUpNow_; }
+    ActionButton* exportButton() const { return export_; }
+    ActionButton* restoreButton() const { return restore_; }
+
+    // The file awaiting the confirmation, if any.
+    const std::optional<std::filesystem::path>& restoreURL() const { return restoreURL_; }
+    // The open confirmation and its two buttons; null while none is shown.
+    QMessageBox* confirmation() const { return confirmation_; }
+    QAbstractButton* confirmRestoreButton() const;
+    QAbstractButton* cancelRestoreButton() const;
+
+private:
+    void exportBackup();
+    void chooseRestore();
+    void confirmRestore(const std::filesystem::path& file);
+
+    AppModel& model_;
+    ViewContext& context_;
+    SymbolLabel* status_;
+    ActionButton* backUpNow_;
+    ActionButton* export_;
+    ActionButton* restore_;
+    std::optional<std::filesystem::path> restoreURL_;
+    QPointer<QMessageBox> confirmation_;
+    QPointer<QAbstractButton> confirmButton_;
+    QPointer<QAbstractButton> cancelButton_;
+    UpdateCoalescer* coalescer_ = nullptr;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,185 @@
+#include "DomainEditorView.h"
+
+#include "AppModel.h"
+#include "toolkit/ActionButton.h"
+#include "toolkit/KeyedWidgets.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/TextStyle.h"
+#include "toolkit/Tone.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+// One rule: the toggle labelled with the domain, then the remove button.
+class DomainEditorView::Row final : public QWidget {
+public:
+    Row(AppModel& model, const DomainRule& rule)
+        : model_(model), rule_(rule), toggle_(new QCheckBox), remove_(new QToolButton) {
+        toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
+        remove_->setIcon(symbolIcon("trash", Tone::red));
+        remove_->setIconSize(QSize(15, 15));
+        remove_->setAutoRaise(true);
+        remove_->setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(toggle_);
+        row->addWidget(remove_);
+        row->addStretch(1);
+        // The rule of the last refresh goes to the model; the model finds the
+        // stored one by id.
+        connect(toggle_, &QCheckBox::clicked, this,
+                [this](bool checked) { model_.setEnabled(rule_, checked); });
+        connect(remove_, &QToolButton::clicked, this, [this] { model_.remove(rule_); });
+        display(rule);
+    }
+
+    void display(const DomainRule& rule) {
+        rule_ = rule;
+        const QString domain = qtext(rule.domain);
+        const QString label = mnemonicSafe(domain);
+        if (toggle_->text() != label) {
+            toggle_->setText(label);
+            toggle_->setAccessibleName(domain);
+            const QString name = QStringLiteral("Remove ") + domain;
+            remove_->setAccessibleName(name);
+            remove_->setToolTip(name.toHtmlEscaped());
+        }
+        // Also after a refused switch, which left the box showing the user's
+        // click rather than the stored value.
+        if (toggle_->isChecked() != rule.isEnabled) {
+            toggle_->setChecked(rule.isEnabled);
+        }
+    }
+
+    void setLocked(bool locked) {
+        toggle_->setEnabled(!locked);
+        remove_->setEnabled(!locked);
+    }
+
+    QCheckBox* toggle() const { return toggle_; }
+    QToolButton* removeButton() const { return remove_; }
+
+private:
+    AppModel& model_;
+    DomainRule rule_;
+    QCheckBox* toggle_;
+    QToolButton* remove_;
+};
+
+DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent)
+    : QWidget(parent), model_(model), locked_(locked),
+      name_(new Label(QString(), TextStyle::title3)),
+      lockedLabel_(new SymbolLabel("lock.fill", QStringLiteral("Locked"), TextStyle::caption,
+                                   Tone::secondary)),
+      rows_(new QVBoxLayout), field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    name_->setTextStyle(TextStyle::title3, QFont::Bold);
+    name_->setWrapping(true);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(name_);
+    titles->addWidget(
+        new Label(QStringLiteral("Blocked on this Mac"), TextStyle::caption, Tone::secondary));
+    auto* header = new QHBoxLayout;
+    header->addLayout(titles, 1);
+    header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);
+
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(spacing);
+
+    field_->setPlaceholderText(QStringLiteral("example.com"));
+    field_->setAccessibleName(QStringLiteral("Domain"));
+    field_->setClearButtonEnabled(false);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(field_, 1);
+    addRow->addWidget(add_);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(spacing);
+    stack->addLayout(header);
+    stack->addLayout(rows_);
+    stack->addLayout(addRow);
+
+    keyed_ = std::make_unique<KeyedWidgets<Uuid, Row>>(rows_, 0);
+
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setDomainInput(text.toStdString());
+        add_->setEnabled(!locked_ && !text.isEmpty());
+    });
+    // Only the button adds: Return in the field is left alone.
+    connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+DomainEditorView::~DomainEditorView() = default;
+
+void DomainEditorView::setLocked(bool locked) {
+    if (locked == locked_) {
+        return;
+    }
+    locked_ = locked;
+    applyLocked();
+}
+
+void DomainEditorView::refresh() {
+    const DomainGroup group = model_.selectedGroup();
+    name_->setText(qtext(group.name));
+    keyed_->sync(
+        group.rules, [](const DomainRule& rule) { return rule.id; },
+        [this](const DomainRule& rule) { return new Row(model_, rule); },
+        [](Row* row, const DomainRule& rule) { row->display(rule); });
+    const QString input = qtext(model_.domainInput());
+    if (field_->text() != input) {
+        field_->setText(input);
+    }
+    applyLocked();
+}
+
+void DomainEditorView::applyLocked() {
+    lockedLabel_->setVisible(locked_);
+    for (const Uuid& id : keyed_->keys()) {
+        if (Row* row = keyed_->find(id)) {
+            row->setLocked(locked_);
+        }
+    }
+    field_->setEnabled(!locked_);
+    add_->setEnabled(!locked_ && !model_.domainInput().empty());
+}
+
+QCheckBox* DomainEditorView::toggle(const Uuid& ruleID) const {
+    const Row* row = keyed_->find(ruleID);
+    return row ? row->toggle() : nullptr;
+}
+
+QToolButton* DomainEditorView::removeButton(const Uuid& ruleID) const {
+    const Row* row = keyed_->find(ruleID);
+    return row ? row->removeButton() : nullptr;
+}
+
+std::vector<Uuid> DomainEditorView::rowOrder() const {
+    return keyed_->keys();
+}
+
+void DomainEditorView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(path, materialFill(palette()));
+}
+
+} // namespace kestrelane

@@ -1,0 +1,123 @@
+#include "MenuBarContent.h"
+
+#include "AppModel.h"
+#include "toolkit/Label.h"
+#include "toolkit/TextStyle.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QMenu>
+
+namespace kestrelane {
+
+namespace {
+
+void setShown(QAction* action, bool shown) {
+    if (action->isVisible() != shown) {
+        action->setVisible(shown);
+    }
+}
+
+void setLabel(QAction* action, const QString& text) {
+    if (action->text() != text) {
+        action->setText(text);
+    }
+}
+
+} // namespace
+
+MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent)
+    : QObject(parent), model_(model), actions_(std::move(actions)),
+      menu_(std::make_unique<QMenu>()) {
+    open_ = addCommand(QStringLiteral("Open Kestrelane"));
+    menu_->addSeparator();
+    taskTitle_ = addLine();
+    taskTitle_->setFont(textStyleFont(TextStyle::headline));
+    taskElapsed_ = addLine();
+    pause_ = addCommand(QStringLiteral("Pause Task"));
+    complete_ = addCommand(QStringLiteral("Complete Task"));
+    resume_ = addCommand(QStringLiteral("Resume Task"));
+    taskDivider_ = menu_->addSeparator();
+    remaining_ = addLine();
+    sessionMode_ = addLine();
+    endSession_ = addCommand(QStringLiteral("End Session"));
+    protectionOff_ = addLine();
+    protectionOff_->setText(QStringLiteral("Protection Off"));
+    menu_->addSeparator();
+    quit_ = addCommand(QStringLiteral("Quit"));
+
+    connect(open_, &QAction::triggered, this, [this] {
+        if (actions_.openWindow) {
+            actions_.openWindow();
+        }
+    });
+    connect(pause_, &QAction::triggered, this, [this] { model_.pauseActiveTask(); });
+    connect(complete_, &QAction::triggered, this, [this] {
+        if (task_) {
+            model_.completeTask(*task_);
+        }
+    });
+    connect(resume_, &QAction::triggered, this, [this] {
+        if (task_) {
+            model_.resumeTask(*task_);
+        }
+    });
+    connect(endSession_, &QAction::triggered, this, [this] { model_.endFlexible(); });
+    connect(quit_, &QAction::triggered, this, [this] {
+        if (actions_.quit) {
+            actions_.quit();
+        }
+    });
+    // Fresh when it opens, even if the last publication is still queued.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { refresh(); });
+
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+MenuBarContent::~MenuBarContent() = default;
+
+QAction* MenuBarContent::addCommand(const QString& text) {
+    QAction* action = menu_->addAction(text);
+    action->setMenuRole(QAction::NoRole);
+    return action;
+}
+
+// A line of text that cannot be chosen.
+QAction* MenuBarContent::addLine() {
+    QAction* action = menu_->addAction(QString());
+    action->setEnabled(false);
+    action->setMenuRole(QAction::NoRole);
+    return action;
+}
+
+void MenuBarContent::refresh() {
+    task_ = model_.activeTask();
+    setShown(taskTitle_, task_.has_value());
+    setShown(taskElapsed_, task_.has_value());
+    setShown(taskDivider_, task_.has_value());
+    setShown(pause_, task_ && task_->status == TaskStatus::active);
+    setShown(complete_, task_ && task_->status == TaskStatus::active);
+    setShown(resume_, task_ && task_->status == TaskStatus::paused);
+    if (task_) {
+        // A tab would start a menu item's shortcut column.
+        QString title = qtext(task_->title);
+        title.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        setLabel(taskTitle_, mnemonicSafe(title));
+        setLabel(taskElapsed_, qtext(model_.elapsedText(*task_)) + QStringLiteral(" focused"));
+    }
+
+    const std::optional<BlockSession>& session = model_.engine().activeSession;
+    setShown(remaining_, session.has_value());
+    setShown(sessionMode_, session.has_value());
+    setShown(endSession_, session && session->mode == SessionMode::flexible);
+    setShown(protectionOff_, !session);
+    if (session) {
+        setLabel(remaining_, qtext(model_.countdown()) + QStringLiteral(" remaining"));
+        setLabel(sessionMode_, session->mode == SessionMode::strict
+                                   ? QStringLiteral("Strict mode")
+                                   : QStringLiteral("Flexible mode"));
+    }
+}
+
+} // namespace kestrelane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/FocusTask.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace kestrelane {
+
+class AppModel;
+class UpdateCoalescer;
+
+// The tray's menu: "Open Kestrelane"; the task in focus (its title, its
+// focused time, "Pause Task" and "Complete Task" while it is active, "Resume
+// Task" while it is paused); the running session (the time remaining, its
+// mode and, for a flexible one, "End Session") or "Protection Off"; "Quit".
+//
+// The menu's fourteen items are made once; a publication of the model only
+// shows, hides and renames them, so a menu that is open stays usable. The
+// shell gives the two things the menu cannot do itself: open (or raise) the
+// main window, and quit the app (ending the event loop; the model then lets a
+// privileged write in progress finish before the app exits).
+class MenuBarContent : public QObject {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> openWindow;
+        std::function<void()> quit;
+    };
+
+    MenuBarContent(AppModel& model, Actions actions, QObject* parent = nullptr);
+    ~MenuBarContent() override;
+
+    // The menu, owned by this object; hand it to the tray icon.
+    QMenu* menu() const { return menu_.get(); }
+
+    // Brings the items in line with the model.
+    void refresh();
+
+private:
+    QAction* addCommand(const QString& text);
+    QAction* addLine();
+
+    AppModel& model_;
+    Actions actions_;
+    std::unique_ptr<QMenu> menu_;
+    QAction* open_;
+    QAction* taskTitle_;
+    QAction* taskElapsed_;
+    QAction* pause_;
+    QAction* complete_;
+    QAction* resume_;
+    QAction* taskDivider_;
+    QAction* remaining_;
+    QAction* sessionMode_;
+    QAction* endSession_;
+    QAction* protectionOff_;
+    QAction* quit_;
+    // The task the task commands act on: the active task of the last refresh.
+    std::optional<FocusTask> task_;
+    UpdateCoalescer* coalescer_ = nullptr;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,173 @@
+#include "PairedDevicesView.h"
+
+#include "AppModel.h"
+#include "toolkit/Card.h"
+#include "toolkit/KeyedWidgets.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+// The 9-point circle of a phone card, named for assistive technology.
+class ConnectionDot final : public QWidget {
+public:
+    ConnectionDot() { setFixedSize(9, 9); }
+
+    void setStale(bool stale) {
+        setAccessibleName(stale ? QStringLiteral("Connection stale")
+                                : QStringLiteral("Recently connected"));
+        if (stale != stale_) {
+            stale_ = stale;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toneColor(stale_ ? Tone::orange : Tone::green, palette()));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool stale_ = false;
+};
+
+} // namespace
+
+// One paired phone: symbol, name over "status · last seen", the circle.
+class PairedDevicesView::DeviceCard final : public Card {
+public:
+    DeviceCard()
+        : name_(new Label(QString(), TextStyle::headline)),
+          status_(new Label(QString(), TextStyle::caption, Tone::secondary)),
+          dot_(new ConnectionDot) {
+        setExpandsToWidth(true);
+        name_->setWrapping(true);
+        status_->setWrapping(true);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(name_);
+        texts->addWidget(status_);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        const int symbolSize = QFontMetrics(textStyleFont(TextStyle::title2)).height();
+        row->addWidget(new SymbolImage("iphone", symbolSize, Tone::primary), 0, Qt::AlignVCenter);
+        row->addLayout(texts, 1);
+        row->addWidget(dot_, 0, Qt::AlignVCenter);
+        contentLayout()->addLayout(row);
+    }
+
+    void display(const PairingDevicePresentation& device) {
+        name_->setText(qtext(device.name));
+        status_->setText(qtext(device.statusText + " \u00b7 " + device.lastSeenText));
+        status_->setTone(device.isStale ? Tone::orange : Tone::secondary);
+        dot_->setStale(device.isStale);
+    }
+
+private:
+    Label* name_;
+    Label* status_;
+    ConnectionDot* dot_;
+};
+
+std::string_view pairingStatusSymbol(std::string_view headline) {
+    if (headline.starts_with("Protected")) {
+        return "checkmark.shield.fill";
+    }
+    if (headline == "Paired") {
+        return "checkmark.circle.fill";
+    }
+    return "iphone.and.arrow.forward";
+}
+
+PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
+    : PageFrame(PageFrameStyle::standard(), parent), model_(model), statusCard_(new Card),
+      headline_(new SymbolLabel("iphone.and.arrow.forward", QString(), TextStyle::title2)),
+      detail_(new Label(QString(), TextStyle::body, Tone::secondary)),
+      modeMessage_(new Label(QString(), TextStyle::callout, Tone::secondary)),
+      instructions_(new Card) {
+    addChild(new PageHeader(
+        QStringLiteral("Devices"),
+        QStringLiteral(
+            "See whether your iPhone confirmed protection. No app selections leave the phone.")));
+
+    headline_->setWeight(QFont::Bold);
+    // The status and instructions cards hug their text, wrapping it only in
+    // a narrow column.
+    for (Label* label : {headline_->textLabel(), detail_, modeMessage_}) {
+        label->setWrapping(true);
+        label->setPrefersOneLine(true);
+    }
+    // Their heights follow the wrapped text, not the one-line size hint.
+    for (Card* card : {statusCard_, instructions_}) {
+        card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    }
+    statusCard_->contentLayout()->setSpacing(8);
+    statusCard_->contentLayout()->addWidget(headline_);
+    statusCard_->contentLayout()->addWidget(detail_);
+    statusCard_->contentLayout()->addWidget(modeMessage_);
+    addChild(statusCard_);
+
+    auto* steps = new Label(QStringLiteral("1. Install and open Wrenmoor on iPhone.\n"
+                                           "2. Use the same iCloud account as this Mac.\n"
+                                           "3. Allow Screen Time and choose apps on the iPhone."),
+                            TextStyle::body, Tone::secondary);
+    steps->setWrapping(true);
+    steps->setPrefersOneLine(true);
+    instructions_->contentLayout()->setSpacing(10);
+    instructions_->contentLayout()->addWidget(
+        new Label(QStringLiteral("Pair your iPhone"), TextStyle::headline));
+    instructions_->contentLayout()->addWidget(steps);
+    addChild(instructions_);
+
+    // The phone cards follow the instructions card in the column.
+    devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
+        column(), column()->indexOf(instructions_) + 1);
+
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+PairedDevicesView::~PairedDevicesView() = default;
+
+void PairedDevicesView::refresh() {
+    const PairingViewModel presentation = model_.pairedDevicesPresentation();
+    headline_->setSymbol(pairingStatusSymbol(presentation.headline));
+    headline_->setText(qtext(presentation.headline));
+    detail_->setText(qtext(presentation.detail));
+    modeMessage_->setVisible(presentation.modeMessage.has_value());
+    modeMessage_->setText(qtext(presentation.modeMessage.value_or(std::string())));
+    // One element for assistive technology: the texts together.
+    QString spoken = headline_->text() + QStringLiteral(", ") + detail_->text();
+    if (presentation.modeMessage) {
+        spoken += QStringLiteral(", ") + modeMessage_->text();
+    }
+    statusCard_->setAccessibleName(spoken);
+
+    instructions_->setVisible(presentation.devices.empty());
+    devices_->sync(
+        presentation.devices, [](const PairingDevicePresentation& device) { return device.id; },
+        [](const PairingDevicePresentation&) { return new DeviceCard; },
+        [](DeviceCard* card, const PairingDevicePresentation& device) { card->display(device); });
+}
+
+std::vector<Card*> PairedDevicesView::deviceCards() const {
+    std::vector<Card*> cards;
+    for (const std::string& id : devices_->keys()) {
+        cards.push_back(devices_->find(id));
+    }
+    return cards;
+}
+
+} // namespace kestrelane

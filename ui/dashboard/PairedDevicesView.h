@@ -1,0 +1,59 @@
+#pragma once
+
+#include "toolkit/PageFrame.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestrelane {
+
+class AppModel;
+class Card;
+class Label;
+class SymbolLabel;
+class UpdateCoalescer;
+template <class Key, class Widget>
+class KeyedWidgets;
+
+// The symbol of the devices page's status card for a headline: a shield for
+// "Protected…", a checked circle for exactly "Paired", the phone otherwise.
+std::string_view pairingStatusSymbol(std::string_view headline);
+
+// The page of the destination "Devices": the header, the status card of the
+// model's pairing presentation (symbol, headline, detail and, while a session
+// runs, the mode message; read by assistive technology as one element), then
+// the pairing instructions when no phone is paired, or one card per phone
+// (name, status and last-seen line, and a circle: orange when stale, green
+// otherwise). Read-only; follows the model, updated in place.
+class PairedDevicesView : public PageFrame {
+    Q_OBJECT
+
+public:
+    explicit PairedDevicesView(AppModel& model, QWidget* parent = nullptr);
+    ~PairedDevicesView() override;
+
+    void refresh();
+
+    Card* statusCard() const { return statusCard_; }
+    SymbolLabel* headline() const { return headline_; }
+    Label* detail() const { return detail_; }
+    Label* modeMessage() const { return modeMessage_; }
+    Card* instructionsCard() const { return instructions_; }
+    // The phone cards, top to bottom.
+    std::vector<Card*> deviceCards() const;
+
+    class DeviceCard;
+
+private:
+    AppModel& model_;
+    Card* statusCard_;
+    SymbolLabel* headline_;
+    Label* detail_;
+    Label* modeMessage_;
+    Card* instructions_;
+    std::unique_ptr<KeyedWidgets<std::string, DeviceCard>> devices_;
+    UpdateCoalescer* coalescer_ = nullptr;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,181 @@
+#include "FocusCard.h"
+
+#include "AppModel.h"
+#include "PriorityBadge.h"
+#include "toolkit/Card.h"
+#include "toolkit/EmptyPlaceholder.h"
+#include "toolkit/Label.h"
+#include "toolkit/ProminentButton.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace kestrelane {
+
+namespace {
+
+QPushButton* plainButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* plainButton(std::string_view symbol, const QString& text) {
+    QPushButton* button = plainButton(text);
+    button->setIcon(symbolIcon(symbol, Tone::primary));
+    return button;
+}
+
+} // namespace
+
+FocusCard::State FocusCard::stateOf(const FocusTask& task) {
+    switch (task.status) {
+    case TaskStatus::active:
+        return State::inFocus;
+    case TaskStatus::paused:
+        return State::paused;
+    default:
+        return State::nextTask;
+    }
+}
+
+FocusCard::FocusCard(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), card_(new Card), empty_(new Card),
+      placeholder_(new EmptyPlaceholder("checkmark.circle.fill", QStringLiteral("Day cleared"),
+                                        QStringLiteral("Add a task or choose another day."))),
+      heading_(new SymbolLabel("arrow.right.circle.fill", QString(), TextStyle::caption,
+                               Tone::secondary)),
+      badge_(new PriorityBadge(TaskPriority::normal)),
+      title_(new Label(QString(), TextStyle::title2)),
+      estimate_(new SymbolLabel("clock", QString(), TextStyle::callout, Tone::secondary)),
+      elapsed_(new SymbolLabel("stopwatch", QString(), TextStyle::callout, Tone::secondary)),
+      pause_(plainButton("pause.fill", QStringLiteral("Pause"))),
+      done_(new ProminentButton("checkmark", QStringLiteral("Done"))),
+      skip_(plainButton(QStringLiteral("Skip"))),
+      resume_(new ProminentButton("play.fill", QStringLiteral("Resume Focus"))),
+      start_(new ProminentButton("play.fill", QStringLiteral("Start Focus"))),
+      edit_(plainButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
+                                                           resume_, start_, edit_} {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    heading_->setWeight(QFont::Bold);
+    title_->setTextStyle(TextStyle::title2, QFont::Bold);
+    title_->setWrapping(true);
+
+    card_->setExpandsToWidth(true);
+    QVBoxLayout* content = card_->contentLayout();
+    content->setSpacing(16);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(heading_, 0, Qt::AlignVCenter);
+    status->addStretch(1);
+    status->addWidget(badge_, 0, Qt::AlignVCenter);
+    content->addLayout(status);
+
+    content->addWidget(title_);
+
+    auto* details = new QHBoxLayout;
+    details->setSpacing(18);
+    details->addWidget(estimate_);
+    details->addWidget(elapsed_);
+    details->addStretch(1);
+    content->addLayout(details);
+
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* button : buttons_) {
+        setLargeControlSize(button);
+        actions->addWidget(button);
+    }
+    actions->addStretch(1);
+    content->addLayout(actions);
+
+    empty_->setExpandsToWidth(true);
+    empty_->contentLayout()->addWidget(placeholder_);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(card_);
+    stack->addWidget(empty_);
+
+    // Each button passes the task the card showed when it was clicked; the
+    // model decides what a second click achieves.
+    const auto onClick = [this](QPushButton* button, std::function<void(const FocusTask&)> action) {
+        connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            if (task_) {
+                action(*task_);
+            }
+        });
+    };
+    onClick(done_, [this](const FocusTask& task) { model_.completeTask(task); });
+    onClick(resume_, [this](const FocusTask& task) { model_.resumeTask(task); });
+    onClick(start_, [this](const FocusTask& task) { model_.startTask(task); });
+    onClick(edit_, [this](const FocusTask& task) { model_.setSelectedTask(task); });
+    connect(pause_, &QPushButton::clicked, this, [this] { model_.pauseActiveTask(); });
+    connect(skip_, &QPushButton::clicked, this, [this] { model_.skipActiveTask(); });
+    refresh();
+}
+
+void FocusCard::refresh() {
+    std::optional<FocusTask> task = model_.activeTask();
+    if (!task) {
+        task = model_.nextTask();
+    }
+    task_ = std::move(task);
+    card_->setVisible(task_.has_value());
+    empty_->setVisible(!task_);
+    if (task_) {
+        showTask(*task_);
+    }
+}
+
+void FocusCard::showTask(const FocusTask& task) {
+    const State state = stateOf(task);
+    switch (state) {
+    case State::inFocus:
+        heading_->setText(QStringLiteral("IN FOCUS"));
+        heading_->setSymbol("timer");
+        break;
+    case State::paused:
+        heading_->setText(QStringLiteral("PAUSED"));
+        heading_->setSymbol("arrow.right.circle.fill");
+        break;
+    case State::nextTask:
+        heading_->setText(QStringLiteral("NEXT TASK"));
+        heading_->setSymbol("arrow.right.circle.fill");
+        break;
+    }
+    badge_->setPriority(task.priority);
+    title_->setText(qtext(task.title));
+    estimate_->setText(task.estimatedMinutes ? QString::number(*task.estimatedMinutes) +
+                                                   QStringLiteral(" min planned")
+                                             : QStringLiteral("No estimate"));
+    const bool running = state != State::nextTask;
+    if (running) {
+        elapsed_->setText(qtext(model_.elapsedText(task)));
+    }
+    elapsed_->setVisible(running);
+
+    pause_->setVisible(state == State::inFocus);
+    done_->setVisible(state == State::inFocus);
+    skip_->setVisible(state == State::inFocus);
+    resume_->setVisible(state == State::paused);
+    start_->setVisible(state == State::nextTask);
+    edit_->setVisible(state == State::nextTask);
+}
+
+std::vector<QPushButton*> FocusCard::shownButtons() const {
+    std::vector<QPushButton*> shown;
+    for (QPushButton* button : buttons_) {
+        if (!button->isHidden()) {
+            shown.push_back(button);
+        }
+    }
+    return shown;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,101 @@
+#include "TaskDraft.h"
+
+#include "support/Text.h"
+
+#include <cmath>
+
+namespace kestrelane {
+
+namespace {
+
+// The largest time spent the editor holds: its minutes times 60 stay well
+// inside a 64-bit count, and the stepper's int holds it.
+constexpr std::int64_t minuteLimit = 2'000'000'000;
+
+} // namespace
+
+std::int64_t wholeMinutes(double seconds) {
+    const double minutes = std::trunc(seconds / 60.0);
+    if (!(minutes > 0)) {
+        return 0; // negative, zero or not a number
+    }
+    if (minutes >= static_cast<double>(minuteLimit)) {
+        return minuteLimit;
+    }
+    return static_cast<std::int64_t>(minutes);
+}
+
+TaskDraft TaskDraft::of(const FocusTask& task, Instant now) {
+    TaskDraft draft;
+    draft.task = task;
+    draft.hasStart = task.scheduledStart.has_value();
+    draft.start = task.scheduledStart.value_or(now);
+    draft.actualMinutes = wholeMinutes(task.accumulatedFocusSeconds);
+    draft.openingMinutes = draft.actualMinutes;
+    return draft;
+}
+
+std::int64_t TaskDraft::shownEstimate() const {
+    return task.estimatedMinutes.value_or(defaultEstimate);
+}
+
+bool TaskDraft::remindMe() const {
+    return task.reminder && task.reminder->isEnabled;
+}
+
+bool TaskDraft::tenMinutesBefore() const {
+    return task.reminder && task.reminder->remindTenMinutesBefore;
+}
+
+bool TaskDraft::whenOverdue() const {
+    return task.reminder && task.reminder->remindWhenOverdue;
+}
+
+void TaskDraft::setRemindMe(bool on) {
+    if (!on) {
+        // Switched off: a disabled reminder with the default sub-switches,
+        // whatever it held before.
+        task.reminder = TaskReminder{
+            .isEnabled = false, .remindTenMinutesBefore = false, .remindWhenOverdue = true};
+        return;
+    }
+    if (task.reminder) {
+        task.reminder->isEnabled = true;
+    } else {
+        task.reminder = TaskReminder{};
+    }
+}
+
+void TaskDraft::setTenMinutesBefore(bool on) {
+    if (task.reminder) {
+        task.reminder->remindTenMinutesBefore = on;
+    }
+}
+
+void TaskDraft::setWhenOverdue(bool on) {
+    if (task.reminder) {
+        task.reminder->remindWhenOverdue = on;
+    }
+}
+
+bool TaskDraft::canSave() const {
+    return !trimmedWhitespace(task.title).empty();
+}
+
+FocusTask TaskDraft::edited() const {
+    FocusTask result = task;
+    if (hasStart) {
+        result.scheduledStart = start;
+    } else {
+        result.scheduledStart.reset();
+    }
+    result.accumulatedFocusSeconds = static_cast<double>(actualMinutes) * 60.0;
+    return result;
+}
+
+AppModel::TimeSpent TaskDraft::timeSpent() const {
+    return actualMinutes == openingMinutes ? AppModel::TimeSpent::keepStored
+                                           : AppModel::TimeSpent::replace;
+}
+
+} // namespace kestrelane

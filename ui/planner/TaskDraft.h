@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AppModel.h"
+#include "model/FocusTask.h"
+#include "support/Instant.h"
+
+#include <cstdint>
+
+namespace kestrelane {
+
+// The task editor's private working copy of one task, made once when the
+// editor opens. Title, notes, priority, estimate, reminder and blocking group
+// are edited in `task` directly; every other field passes through untouched.
+struct TaskDraft {
+    // Range and step of the estimate, and what an unset estimate shows.
+    static constexpr int minimumEstimate = 5;
+    static constexpr int maximumEstimate = 720;
+    static constexpr int estimateStep = 5;
+    static constexpr int defaultEstimate = 25;
+    // Range and step of the time spent, in minutes.
+    static constexpr int maximumTimeSpent = 1440;
+    static constexpr int timeSpentStep = 5;
+
+    FocusTask task;
+    // The "Schedule a start time" switch and the "Start" picker's value (the
+    // moment the draft was made when the task has no start).
+    bool hasStart = false;
+    Instant start;
+    // The recorded focus time in whole minutes, never negative.
+    std::int64_t actualMinutes = 0;
+    // What actualMinutes was when the draft was made.
+    std::int64_t openingMinutes = 0;
+
+    // The working copy of `task`; `now` is the start offered when it has none.
+    static TaskDraft of(const FocusTask& task, Instant now);
+
+    // The estimate the stepper shows: the stored one, or 25 when unset.
+    std::int64_t shownEstimate() const;
+
+    // The reminder switches as shown.
+    bool remindMe() const;
+    bool tenMinutesBefore() const;
+    bool whenOverdue() const;
+    // What the user's change of each switch sets.
+    void setRemindMe(bool on);
+    void setTenMinutesBefore(bool on);
+    void setWhenOverdue(bool on);
+
+    // Save is offered while the title holds more than white space.
+    bool canSave() const;
+    // The task handed to the save: the start as scheduled (or cleared) and
+    // the focus time as the whole minutes shown.
+    FocusTask edited() const;
+    // Whether the save replaces the stored focused seconds: only when the
+    // user changed the time spent. Otherwise the stored value, which may hold
+    // seconds past the last minute or time added while the editor was open,
+    // is kept.
+    AppModel::TimeSpent timeSpent() const;
+};
+
+// Whole minutes of `seconds`, truncated, never negative; not-a-number gives 0
+// and a time too large for the editor saturates.
+std::int64_t wholeMinutes(double seconds);
+
+} // namespace kestrelane

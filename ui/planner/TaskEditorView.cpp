@@ -1,0 +1,277 @@
+#include "TaskEditorView.h"
+
+#include "PriorityBadge.h"
+#include "toolkit/Label.h"
+#include "toolkit/ProminentButton.h"
+#include "toolkit/Stepper.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kestrelane {
+
+namespace {
+
+// A plain-text field that grows with its text from two to five lines, then
+// scrolls.
+class GrowingTextEdit final : public QPlainTextEdit {
+public:
+    static constexpr int minimumLines = 2;
+    static constexpr int maximumLines = 5;
+
+    GrowingTextEdit() {
+        setTabChangesFocus(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                this, [this] { fit(); });
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        // The document's height is its number of laid-out lines.
+        const int lines =
+            std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()),
+                       minimumLines, maximumLines);
+        const QMargins margins = contentsMargins();
+        const int height = lines * fontMetrics().lineSpacing() +
+                           2 * static_cast<int>(document()->documentMargin()) + margins.top() +
+                           margins.bottom() + 2 * frameWidth();
+        if (height != this->height() || minimumHeight() != height) {
+            setFixedHeight(height);
+        }
+    }
+};
+
+QCheckBox* switchNamed(const QString& text) {
+    auto* box = new QCheckBox(text);
+    box->setCursor(Qt::PointingHandCursor);
+    return box;
+}
+
+QHBoxLayout* labelled(const QString& text, QWidget* control) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new Label(text, TextStyle::body));
+    row->addWidget(control);
+    control->setAccessibleName(text);
+    return row;
+}
+
+int clampedToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// The picker shows the calendar's wall-clock time whatever the process's own
+// time zone: its value is that wall-clock time written as UTC.
+QDateTime wallClock(Instant instant, const QTimeZone& zone) {
+    // A start read from a damaged file may lie anywhere (or be no number);
+    // the picker shows it within its own years (it stays as stored unless
+    // the user picks another).
+    constexpr double limit = 2.5e14; // milliseconds: about 7,900 years
+
+    const double wanted = instant.unixSeconds() * 1000.0;
+    const auto millis =
+        static_cast<qint64>(std::isnan(wanted) ? 0.0 : std::clamp(wanted, -limit, limit));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, zone);
+    return QDateTime(local.date(), local.time(), QTimeZone::utc());
+}
+
+Instant instantOf(const QDateTime& wall, const QTimeZone& zone) {
+    const QDateTime local(wall.date(), wall.time(), zone);
+    return Instant::fromUnixSeconds(static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0);
+}
+
+} // namespace
+
+TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> groups, Save onSave,
+                               std::function<void()> dismiss, Instant now,
+                               const std::string& timeZoneID, const std::string& localeName,
+                               QWidget* parent)
+    : QWidget(parent), draft_(TaskDraft::of(task, now)), groups_(std::move(groups)),
+      onSave_(std::move(onSave)), dismiss_(std::move(dismiss)), title_(new QLineEdit),
+      notes_(new GrowingTextEdit), priority_(new QComboBox),
+      estimate_(new Stepper(
+          TaskDraft::minimumEstimate, TaskDraft::maximumEstimate, TaskDraft::estimateStep,
+          [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
+      timeSpent_(new Stepper(0, TaskDraft::maximumTimeSpent, TaskDraft::timeSpentStep,
+                             [](int minutes) {
+                                 return QStringLiteral("Time spent: %1h %2m")
+                                     .arg(QString::number(minutes / 60),
+                                          QString::number(minutes % 60));
+                             })),
+      schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
+      startPicker_(new QDateTimeEdit), remind_(switchNamed(QStringLiteral("Remind me"))),
+      reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
+      overdue_(switchNamed(QStringLiteral("Once when overdue"))), blocking_(new QComboBox),
+      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      save_(new ProminentButton(QStringLiteral("Save"))) {
+    setFixedWidth(formWidth);
+
+    auto* heading = new Label(QStringLiteral("Task details"), TextStyle::title2);
+    heading->setTextStyle(TextStyle::title2, QFont::Bold);
+
+    title_->setPlaceholderText(QStringLiteral("Task title"));
+    title_->setAccessibleName(QStringLiteral("Task title"));
+    title_->setFont(textStyleFont(TextStyle::title3));
+    notes_->setPlaceholderText(QStringLiteral("Notes"));
+    notes_->setAccessibleName(QStringLiteral("Notes"));
+
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        priority_->addItem(PriorityBadge::visibleText(priority));
+    }
+    auto* sizes = new QHBoxLayout;
+    sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
+    sizes->addSpacing(12);
+    sizes->addWidget(estimate_);
+    sizes->addStretch(1);
+
+    const QTimeZone zone = [&] {
+        QTimeZone named(QByteArray::fromStdString(timeZoneID));
+        return named.isValid() ? named : QTimeZone::systemTimeZone();
+    }();
+    const QLocale locale{QString::fromStdString(localeName)};
+    startPicker_->setTimeSpec(Qt::UTC);
+    startPicker_->setLocale(locale);
+    startPicker_->setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat));
+    startPicker_->setCalendarPopup(true);
+    auto* startLayout = labelled(QStringLiteral("Start"), startPicker_);
+    startLayout->setContentsMargins(0, 0, 0, 0);
+    startLayout->addStretch(1);
+    startRow_->setLayout(startLayout);
+
+    auto* options = new QVBoxLayout(reminderOptions_);
+    options->setContentsMargins(22, 0, 0, 0);
+    options->setSpacing(spacing);
+    options->addWidget(tenMinutes_);
+    options->addWidget(overdue_);
+
+    blocking_->addItem(QStringLiteral("None"));
+    for (const DomainGroup& group : groups_) {
+        blocking_->addItem(qtext(group.name));
+    }
+    blocking_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* blockingRow = labelled(QStringLiteral("Website blocking"), blocking_);
+    blockingRow->addStretch(1);
+
+    // No shortcuts: Return in a field does not press a button.
+    cancel_->setAutoDefault(false);
+    save_->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(save_);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(padding, padding, padding, padding);
+    form->setSpacing(spacing);
+    form->addWidget(heading);
+    form->addWidget(title_);
+    form->addWidget(notes_);
+    form->addLayout(sizes);
+    form->addWidget(timeSpent_);
+    form->addWidget(schedule_);
+    form->addWidget(startRow_);
+    form->addWidget(remind_);
+    form->addWidget(reminderOptions_);
+    form->addLayout(blockingRow);
+    form->addLayout(buttons);
+
+    // Every control reads and writes the working copy only.
+    title_->setText(qtext(draft_.task.title));
+    notes_->setPlainText(qtext(draft_.task.notes));
+    startPicker_->setDateTime(wallClock(draft_.start, zone));
+    timeSpent_->setValue(clampedToInt(draft_.actualMinutes));
+    if (draft_.task.blockingGroupID) {
+        // A group that no longer exists shows no entry until one is picked.
+        const auto found =
+            std::find_if(groups_.begin(), groups_.end(), [&](const DomainGroup& group) {
+                return group.id == *draft_.task.blockingGroupID;
+            });
+        blocking_->setCurrentIndex(
+            found == groups_.end() ? -1 : static_cast<int>(found - groups_.begin()) + 1);
+    }
+
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        draft_.task.title = text.toStdString();
+        showDraft();
+    });
+    connect(notes_, &QPlainTextEdit::textChanged, this,
+            [this] { draft_.task.notes = notes_->toPlainText().toStdString(); });
+    connect(priority_, &QComboBox::activated, this, [this](int index) {
+        draft_.task.priority = allCases<TaskPriority>()[static_cast<size_t>(index)];
+    });
+    connect(estimate_, &Stepper::valueChanged, this,
+            [this](int minutes) { draft_.task.estimatedMinutes = minutes; });
+    connect(timeSpent_, &Stepper::valueChanged, this,
+            [this](int minutes) { draft_.actualMinutes = minutes; });
+    connect(schedule_, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.hasStart = on;
+        showDraft();
+    });
+    connect(startPicker_, &QDateTimeEdit::dateTimeChanged, this,
+            [this, zone](const QDateTime& wall) { draft_.start = instantOf(wall, zone); });
+    connect(remind_, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.setRemindMe(on);
+        showDraft();
+    });
+    connect(tenMinutes_, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.setTenMinutesBefore(on);
+        showDraft();
+    });
+    connect(overdue_, &QCheckBox::clicked, this, [this](bool on) {
+        draft_.setWhenOverdue(on);
+        showDraft();
+    });
+    connect(blocking_, &QComboBox::activated, this, [this](int index) {
+        draft_.task.blockingGroupID =
+            index <= 0 ? std::nullopt
+                       : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] { dismiss_(); });
+    connect(save_, &QPushButton::clicked, this, &TaskEditorView::save);
+    showDraft();
+}
+
+void TaskEditorView::showDraft() {
+    const FocusTask& task = draft_.task;
+    priority_->setCurrentIndex(rank(task.priority));
+    estimate_->setValue(clampedToInt(draft_.shownEstimate()));
+    schedule_->setChecked(draft_.hasStart);
+    startRow_->setVisible(draft_.hasStart);
+    remind_->setChecked(draft_.remindMe());
+    reminderOptions_->setVisible(draft_.remindMe());
+    tenMinutes_->setChecked(draft_.tenMinutesBefore());
+    overdue_->setChecked(draft_.whenOverdue());
+    save_->setEnabled(draft_.canSave());
+}
+
+void TaskEditorView::save() {
+    if (saved_ || !draft_.canSave()) {
+        return;
+    }
+    saved_ = true;
+    onSave_(draft_.edited(), draft_.timeSpent());
+    dismiss_();
+}
+
+} // namespace kestrelane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "AppModel.h"
+#include "TaskDraft.h"
+#include "model/DomainGroup.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kestrelane {
+
+class Stepper;
+
+// The task editor: a form over a private working copy of one task (made once,
+// when the editor is built for a presentation of the sheet). It never writes
+// to the model: "Save" hands the edited task to `onSave` once and closes the
+// sheet; "Cancel" only closes it.
+class TaskEditorView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int formWidth = 480;
+    static constexpr int padding = 26;
+    static constexpr int spacing = 18;
+
+    using Save = std::function<void(const FocusTask& edited, AppModel::TimeSpent timeSpent)>;
+
+    // `now` is the start offered when the task has none; `timeZoneID` and
+    // `localeName` are the calendar's, for the "Start" picker.
+    TaskEditorView(const FocusTask& task, std::vector<DomainGroup> groups, Save onSave,
+                   std::function<void()> dismiss, Instant now, const std::string& timeZoneID,
+                   const std::string& localeName, QWidget* parent = nullptr);
+
+    const TaskDraft& draft() const { return draft_; }
+
+    QLineEdit* titleField() const { return title_; }
+    QPlainTextEdit* notesField() const { return notes_; }
+    QComboBox* priorityPicker() const { return priority_; }
+    Stepper* estimateStepper() const { return estimate_; }
+    Stepper* timeSpentStepper() const { return timeSpent_; }
+    QCheckBox* scheduleSwitch() const { return schedule_; }
+    QDateTimeEdit* startPicker() const { return startPicker_; }
+    QCheckBox* remindSwitch() const { return remind_; }
+    QCheckBox* tenMinutesSwitch() const { return tenMinutes_; }
+    QCheckBox* overdueSwitch() const { return overdue_; }
+    QComboBox* blockingPicker() const { return blocking_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return save_; }
+
+private:
+    // Shows the working copy's current values.
+    void showDraft();
+    void save();
+
+    TaskDraft draft_;
+    std::vector<DomainGroup> groups_;
+    Save onSave_;
+    std::function<void()> dismiss_;
+    bool saved_ = false;
+
+    QLineEdit* title_;
+    QPlainTextEdit* notes_;
+    QComboBox* priority_;
+    Stepper* estimate_;
+    Stepper* timeSpent_;
+    QCheckBox* schedule_;
+    QWidget* startRow_;
+    QDateTimeEdit* startPicker_;
+    QCheckBox* remind_;
+    QWidget* reminderOptions_;
+    QCheckBox* tenMinutes_;
+    QCheckBox* overdue_;
+    QComboBox* blocking_;
+    QPushButton* cancel_;
+    QPushButton* save_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,134 @@
+#include "TaskQueue.h"
+
+#include "AppModel.h"
+#include "TaskRow.h"
+#include "toolkit/DisclosureGroup.h"
+#include "toolkit/Label.h"
+#include "toolkit/Tone.h"
+
+#include <QEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr int spacing = 10;
+
+// The completed tasks' group, label included, in the secondary colour.
+class CompletedGroup final : public DisclosureGroup {
+public:
+    CompletedGroup() : DisclosureGroup(QString()) { applyTone(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        DisclosureGroup::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            applyTone();
+        }
+    }
+
+private:
+    void applyTone() {
+        QPalette tinted = header()->palette();
+        const QColor secondary = toneColor(Tone::secondary, palette());
+        if (tinted.color(QPalette::ButtonText) == secondary) {
+            return;
+        }
+        tinted.setColor(QPalette::ButtonText, secondary);
+        tinted.setColor(QPalette::WindowText, secondary);
+        header()->setPalette(tinted);
+    }
+};
+
+} // namespace
+
+TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model),
+      heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
+      completed_(new CompletedGroup) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    stack->addWidget(heading_);
+
+    open_.layout = new QVBoxLayout;
+    open_.layout->setSpacing(spacing);
+    open_.reorderable = true;
+    stack->addLayout(open_.layout);
+
+    done_.layout = completed_->contentLayout();
+    done_.layout->setSpacing(spacing);
+    stack->addWidget(completed_);
+    refresh();
+}
+
+void TaskQueue::refresh() {
+    std::vector<const FocusTask*> open;
+    std::vector<const FocusTask*> done;
+    for (const FocusTask& task : model_.selectedDayTasks()) {
+        (task.status == TaskStatus::completed ? done : open).push_back(&task);
+    }
+    sync(open_, open);
+    sync(done_, done);
+    completed_->setTitle(QStringLiteral("Completed (") + QString::number(done.size()) +
+                         QStringLiteral(")"));
+    completed_->setVisible(!done.empty());
+}
+
+void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) {
+    std::unordered_map<Uuid, TaskRow*> byID;
+    std::vector<TaskRow*> order;
+    byID.reserve(tasks.size());
+    order.reserve(tasks.size());
+    for (const FocusTask* task : tasks) {
+        TaskRow* row = nullptr;
+        if (const auto found = list.byID.find(task->id); found != list.byID.end()) {
+            row = found->second;
+            list.byID.erase(found);
+        } else if (!byID.contains(task->id)) {
+            row = new TaskRow(model_, list.reorderable);
+        } else {
+            continue; // a second task with the same id: one row per id
+        }
+        row->display(*task, task->status == TaskStatus::completed
+                                ? qtext(model_.focusedDurationText(*task))
+                                : QString());
+        byID.emplace(task->id, row);
+        order.push_back(row);
+    }
+    for (const auto& [id, row] : list.byID) {
+        list.layout->removeWidget(row);
+        retire(row);
+    }
+    list.byID = std::move(byID);
+    if (order != list.order) {
+        // Only the rows that moved are taken out and put back.
+        for (size_t i = 0; i < order.size(); ++i) {
+            TaskRow* row = order[i];
+            if (list.layout->indexOf(row) != static_cast<int>(i)) {
+                list.layout->removeWidget(row);
+                list.layout->insertWidget(static_cast<int>(i), row);
+            }
+            if (row->isHidden()) {
+                row->show();
+            }
+        }
+        list.order = std::move(order);
+    }
+}
+
+void TaskQueue::retire(TaskRow* row) {
+    row->hide();
+    if (row->isDragging()) {
+        // Its drag is still running (in its own event loop): the row goes
+        // once the drag has ended.
+        connect(row, &TaskRow::dragFinished, row, &QObject::deleteLater);
+        return;
+    }
+    row->deleteLater();
+}
+
+} // namespace kestrelane

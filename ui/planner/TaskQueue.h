@@ -1,0 +1,58 @@
+#pragma once
+
+#include "support/Uuid.h"
+
+#include <QWidget>
+#include <unordered_map>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace kestrelane {
+
+class AppModel;
+class DisclosureGroup;
+struct FocusTask;
+class Label;
+class TaskRow;
+
+// "Your queue": the selected day's unfinished tasks in queue order, which can
+// be reordered by drag and drop, then the completed ones in a disclosure
+// group "Completed (<n>)" that starts collapsed. Rows are keyed by task id
+// and updated in place; a publication adds, removes and moves rows, it never
+// rebuilds them.
+class TaskQueue : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TaskQueue(AppModel& model, QWidget* parent = nullptr);
+
+    // Follows the model's queue of the selected day.
+    void refresh();
+
+    Label* heading() const { return heading_; }
+    DisclosureGroup* completedGroup() const { return completed_; }
+    // The rows shown, in order.
+    const std::vector<TaskRow*>& openRows() const { return open_.order; }
+    const std::vector<TaskRow*>& completedRows() const { return done_.order; }
+
+private:
+    // One list of rows, keyed by task id, in the order shown.
+    struct RowList {
+        QVBoxLayout* layout = nullptr;
+        bool reorderable = false;
+        std::unordered_map<Uuid, TaskRow*> byID;
+        std::vector<TaskRow*> order;
+    };
+
+    void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
+    void retire(TaskRow* row);
+
+    AppModel& model_;
+    Label* heading_;
+    DisclosureGroup* completed_;
+    RowList open_;
+    RowList done_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,186 @@
+#include "TaskRow.h"
+
+#include "AppModel.h"
+#include "PriorityBadge.h"
+#include "toolkit/DragText.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/Symbols.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+QToolButton* plainIconButton() {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(18, 18));
+    return button;
+}
+
+} // namespace
+
+TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
+    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
+      done_(plainIconButton()), title_(new Label(QString(), TextStyle::body)),
+      badge_(new PriorityBadge(TaskPriority::normal)),
+      minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
+      focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
+      bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
+                            Tone::secondary)),
+      edit_(plainIconButton()) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    title_->setWrapping(true);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(12);
+    if (reorderable_) {
+        handle_ = new SymbolImage("line.3.horizontal", 16, Tone::tertiary);
+        handle_->setAccessibleName(QStringLiteral("Drag to reprioritize"));
+        handle_->setCursor(Qt::OpenHandCursor);
+        row->addWidget(handle_, 0, Qt::AlignVCenter);
+        setAcceptDrops(true);
+    }
+    row->addWidget(done_, 0, Qt::AlignVCenter);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    text->addWidget(title_);
+    auto* details = new QHBoxLayout;
+    details->setSpacing(8);
+    details->addWidget(badge_, 0, Qt::AlignVCenter);
+    details->addWidget(minutes_, 0, Qt::AlignVCenter);
+    details->addWidget(focused_, 0, Qt::AlignVCenter);
+    details->addWidget(bell_, 0, Qt::AlignVCenter);
+    details->addStretch(1);
+    text->addLayout(details);
+    row->addLayout(text, 1);
+
+    row->addWidget(edit_, 0, Qt::AlignVCenter);
+
+    connect(done_, &QToolButton::clicked, this, [this] { model_.completeTask(task_); });
+    connect(edit_, &QToolButton::clicked, this, [this] { model_.setSelectedTask(task_); });
+}
+
+void TaskRow::display(const FocusTask& task, const QString& focusedText) {
+    const bool completed = task.status == TaskStatus::completed;
+    focused_->setVisible(completed);
+    if (completed) {
+        focused_->setText(focusedText);
+    }
+    if (shown_ && task == task_) {
+        return;
+    }
+    const bool wasCompleted = shown_ && task_.status == TaskStatus::completed;
+    const bool retitled = !shown_ || task.title != task_.title;
+    task_ = task;
+
+    if (retitled) {
+        const QString title = qtext(task.title);
+        title_->setText(title);
+        done_->setAccessibleName(QStringLiteral("Mark ") + title + QStringLiteral(" done"));
+        edit_->setAccessibleName(QStringLiteral("Edit ") + title);
+    }
+    if (!shown_ || completed != wasCompleted) {
+        done_->setIcon(symbolIcon(completed ? "checkmark.circle.fill" : "circle",
+                                  completed ? Tone::secondary : Tone::primary));
+        done_->setEnabled(!completed);
+        edit_->setIcon(symbolIcon("ellipsis", completed ? Tone::secondary : Tone::primary));
+        QFont font = title_->font();
+        font.setStrikeOut(completed);
+        title_->setFont(font);
+        title_->setTone(completed ? Tone::secondary : Tone::primary);
+    }
+    badge_->setPriority(task.priority);
+    if (task.estimatedMinutes) {
+        minutes_->setText(QString::number(*task.estimatedMinutes) + QStringLiteral(" min"));
+    }
+    minutes_->setVisible(task.estimatedMinutes.has_value());
+    bell_->setVisible(task.reminder && task.reminder->isEnabled);
+    shown_ = true;
+}
+
+// ---- Drag source ------------------------------------------------------------------
+
+void TaskRow::mousePressEvent(QMouseEvent* event) {
+    if (reorderable_ && event->button() == Qt::LeftButton) {
+        pressedAt_ = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    TintedPanel::mousePressEvent(event);
+}
+
+void TaskRow::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedAt_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *pressedAt_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        startDrag();
+        return;
+    }
+    TintedPanel::mouseMoveEvent(event);
+}
+
+void TaskRow::mouseReleaseEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    TintedPanel::mouseReleaseEvent(event);
+}
+
+void TaskRow::startDrag() {
+    const QPoint hotSpot = *pressedAt_;
+    pressedAt_.reset();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(taskDragData(task_.id));
+    // The preview is the row as it looks.
+    drag->setPixmap(grab());
+    drag->setHotSpot(hotSpot);
+    dragging_ = true;
+    // exec() runs its own event loop: the page keeps updating meanwhile and
+    // keeps this row alive until the drag ends (see TaskQueue).
+    QPointer<TaskRow> self(this);
+    drag->exec(Qt::MoveAction);
+    if (self) {
+        dragging_ = false;
+        emit dragFinished();
+    }
+}
+
+// ---- Drop destination -------------------------------------------------------------
+
+// Any text may hover (no highlight); what it holds is judged on the drop.
+void TaskRow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TaskRow::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TaskRow::dropEvent(QDropEvent* event) {
+    const std::optional<Uuid> dropped = droppedTaskID(event->mimeData());
+    if (!dropped || *dropped == task_.id) {
+        event->ignore();
+        return;
+    }
+    // Accepted at once; the model decides whether anything moves.
+    event->acceptProposedAction();
+    model_.reorderTask(*dropped, task_.id);
+}
+
+} // namespace kestrelane

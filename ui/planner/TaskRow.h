@@ -1,0 +1,87 @@
+#pragma once
+
+#include "TintedPanel.h"
+#include "model/FocusTask.h"
+
+#include <QPoint>
+
+class QToolButton;
+
+namespace kestrelane {
+
+class AppModel;
+class Label;
+class PriorityBadge;
+class SymbolImage;
+class SymbolLabel;
+
+// One task of the day queue: the done button, the title over a detail line
+// (priority badge, estimate, focused time of a completed task, bell of an
+// enabled reminder) and the edit button, on a faint rounded fill.
+//
+// A reorderable row (an unfinished task) shows a drag handle, can be dragged
+// (the payload is the task's id as upper-case UUID text) and takes drops: a
+// dropped task id other than its own moves that task to this row's place in
+// the queue. Drops without text, with text that is not a UUID or with the
+// row's own id are refused and change nothing.
+class TaskRow : public TintedPanel {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 12;
+    static constexpr double cornerRadius = 12;
+    static constexpr double fillOpacity = 0.035;
+
+    TaskRow(AppModel& model, bool reorderable, QWidget* parent = nullptr);
+
+    // Shows `task` (the copy the row's actions pass); `focusedText` is the
+    // model's focused-time text of a completed task.
+    void display(const FocusTask& task, const QString& focusedText);
+
+    const FocusTask& task() const { return task_; }
+    bool isReorderable() const { return reorderable_; }
+    // True while a drag started from this row runs.
+    bool isDragging() const { return dragging_; }
+
+    SymbolImage* handle() const { return handle_; }
+    QToolButton* doneButton() const { return done_; }
+    Label* title() const { return title_; }
+    PriorityBadge* badge() const { return badge_; }
+    Label* minutes() const { return minutes_; }
+    SymbolLabel* focused() const { return focused_; }
+    SymbolImage* bell() const { return bell_; }
+    QToolButton* editButton() const { return edit_; }
+
+signals:
+    // A drag from this row ended (dropped or cancelled).
+    void dragFinished();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void startDrag();
+
+    AppModel& model_;
+    const bool reorderable_;
+    FocusTask task_;
+    bool shown_ = false;
+    std::optional<QPoint> pressedAt_;
+    bool dragging_ = false;
+
+    SymbolImage* handle_ = nullptr;
+    QToolButton* done_;
+    Label* title_;
+    PriorityBadge* badge_;
+    Label* minutes_;
+    SymbolLabel* focused_;
+    SymbolImage* bell_;
+    QToolButton* edit_;
+};
+
+} // namespace kestrelane

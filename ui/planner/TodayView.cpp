@@ -1,0 +1,85 @@
+#include "TodayView.h"
+
+#include "AppModel.h"
+#include "FocusCard.h"
+#include "QuickAddRow.h"
+#include "TaskQueue.h"
+#include "WeekStrip.h"
+#include "planning/PlannerEngine.h"
+#include "toolkit/Label.h"
+#include "toolkit/SymbolLabel.h"
+#include "toolkit/UpdateCoalescer.h"
+#include "toolkit/ViewContext.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+QString workloadText(const WorkloadSummary& workload) {
+    return QStringLiteral("%1 tasks \u00B7 %2h %3m")
+        .arg(QString::number(workload.taskCount), QString::number(workload.estimatedMinutes / 60),
+             QString::number(workload.estimatedMinutes % 60));
+}
+
+TodayView::TodayView(AppModel& model, QWidget* parent)
+    : PageFrame(PageFrameStyle::today(), parent), model_(model), dates_(dateTextOf(model)),
+      strip_(new WeekStrip(model)), card_(new FocusCard(model)), quickAdd_(new QuickAddRow(model)),
+      queue_(new TaskQueue(model)),
+      warning_(new SymbolLabel("bell.slash", QString(), TextStyle::callout, Tone::orange)) {
+    warning_->textLabel()->setWrapping(true);
+    addChild(buildHeader());
+    addChild(strip_);
+    addChild(card_);
+    addChild(quickAdd_);
+    addChild(queue_);
+    addChild(warning_);
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+QWidget* TodayView::buildHeader() {
+    auto* header = new QWidget;
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* caption = new Label(QStringLiteral("TODAY"), TextStyle::caption, Tone::secondary);
+    caption->setTextStyle(TextStyle::caption, QFont::Bold);
+    date_ = new Label(QString(), TextStyle::largeTitle);
+    date_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
+    date_->setWrapping(true);
+    workload_ = new Label(QString(), TextStyle::body, Tone::secondary);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(caption);
+    titles->addWidget(date_);
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(titles, 1);
+    row->addWidget(workload_, 0, Qt::AlignBottom);
+    return header;
+}
+
+void TodayView::refresh() {
+    const LocalDay& day = model_.selectedDay();
+    if (datedDay_ != day) {
+        // Formatting a date is costly; the day changes seldom.
+        const std::optional<Instant> start = day.date(model_.calendar());
+        const std::string text = start ? dates_.format(*start, "EEEEMMMMd") : std::string();
+        date_->setText(text.empty() ? QStringLiteral("Today") : qtext(text));
+        datedDay_ = day;
+    }
+    workload_->setText(workloadText(PlannerEngine::workload(model_.tasks(), day)));
+    strip_->refresh();
+    card_->refresh();
+    quickAdd_->refresh();
+    queue_->refresh();
+    const std::optional<std::string>& warning = model_.reminderWarning();
+    if (warning) {
+        warning_->setText(qtext(*warning));
+    }
+    warning_->setVisible(warning.has_value());
+}
+
+} // namespace kestrelane

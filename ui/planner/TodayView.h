@@ -1,0 +1,62 @@
+#pragma once
+
+#include "DateText.h"
+#include "model/LocalDay.h"
+#include "toolkit/PageFrame.h"
+
+#include <optional>
+
+namespace kestrelane {
+
+class AppModel;
+class FocusCard;
+class Label;
+class QuickAddRow;
+class SymbolLabel;
+class TaskQueue;
+class UpdateCoalescer;
+class WeekStrip;
+struct WorkloadSummary;
+
+// The Today page: plans the model's selected day. From the top: the header
+// (the day's date and its workload), the week strip, the focus card, the
+// quick-add row, the day's queue, and the reminder warning while the model
+// has one. Built once; every publication of the model updates it in place.
+class TodayView : public PageFrame {
+    Q_OBJECT
+
+public:
+    explicit TodayView(AppModel& model, QWidget* parent = nullptr);
+
+    // Brings every section in line with the model now (the page does this
+    // once per event-loop turn after a publication).
+    void refresh();
+
+    Label* dateLine() const { return date_; }
+    Label* workloadLine() const { return workload_; }
+    WeekStrip* weekStrip() const { return strip_; }
+    FocusCard* focusCard() const { return card_; }
+    QuickAddRow* quickAdd() const { return quickAdd_; }
+    TaskQueue* queue() const { return queue_; }
+    SymbolLabel* reminderWarning() const { return warning_; }
+
+private:
+    QWidget* buildHeader();
+
+    AppModel& model_;
+    DateText dates_;
+    std::optional<LocalDay> datedDay_;
+    Label* date_ = nullptr;
+    Label* workload_ = nullptr;
+    WeekStrip* strip_;
+    FocusCard* card_;
+    QuickAddRow* quickAdd_;
+    TaskQueue* queue_;
+    SymbolLabel* warning_;
+    UpdateCoalescer* coalescer_;
+};
+
+// "4 tasks · 2h 5m": the count, then the minutes as hours and minutes.
+QString workloadText(const WorkloadSummary& workload);
+
+} // namespace kestrelane

@@ -1,0 +1,127 @@
+#include "WeekStrip.h"
+
+#include "AppModel.h"
+#include "planning/PlannerEngine.h"
+#include "toolkit/Label.h"
+#include "toolkit/Tone.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr int daysInWeek = 7;
+
+} // namespace
+
+DayButton::DayButton(QWidget* parent)
+    : QAbstractButton(parent), label_(new Label(QString(), TextStyle::subheadline)),
+      count_(new Label(QString(), TextStyle::caption, Tone::secondary)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label_->setTextStyle(TextStyle::subheadline, QFont::DemiBold);
+    for (Label* text : {label_, count_}) {
+        text->setAlignment(Qt::AlignHCenter);
+        // Clicks on the texts belong to the button.
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(2, 10, 2, 10);
+    stack->setSpacing(5);
+    stack->addWidget(label_);
+    stack->addWidget(count_);
+}
+
+void DayButton::display(const LocalDay& day, const QString& label, std::int64_t taskCount,
+                        bool selected) {
+    day_ = day;
+    const QString count = QString::number(taskCount);
+    label_->setText(label);
+    count_->setText(count);
+    const QString announced = label + QStringLiteral(", ") + count + QStringLiteral(" tasks");
+    if (accessibleName() != announced) {
+        setAccessibleName(announced);
+    }
+    if (selected != selected_) {
+        selected_ = selected;
+        update();
+    }
+}
+
+QColor DayButton::fillColor() const {
+    return selected_ ? withOpacity(toneColor(Tone::accent, palette()), selectedOpacity)
+                     : withOpacity(palette().color(QPalette::WindowText), restingOpacity);
+}
+
+QSize DayButton::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize DayButton::minimumSizeHint() const {
+    return layout()->minimumSize();
+}
+
+void DayButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    QColor fill = fillColor();
+    if (isDown()) {
+        fill = withOpacity(palette().color(QPalette::WindowText), 0.10);
+    }
+    painter.fillPath(shape, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(toneColor(Tone::accent, palette()), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1,
+                                cornerRadius - 1);
+    }
+}
+
+WeekStrip::WeekStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < daysInWeek; ++i) {
+        auto* button = new DayButton;
+        row->addWidget(button, 1, Qt::AlignVCenter);
+        buttons_.push_back(button);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { model_.setSelectedDay(button->day()); });
+    }
+    refresh();
+}
+
+void WeekStrip::refresh() {
+    const std::vector<LocalDay> week = model_.weekDays();
+    const std::vector<FocusTask>& tasks = model_.tasks();
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        DayButton* button = buttons_[i];
+        // A calendar may leave a day out of the week; its button goes.
+        button->setVisible(i < week.size());
+        if (i >= week.size()) {
+            continue;
+        }
+        const LocalDay& day = week[i];
+        button->display(day, qtext(model_.dayLabel(day)),
+                        PlannerEngine::workload(tasks, day).taskCount, day == model_.selectedDay());
+    }
+}
+
+std::vector<DayButton*> WeekStrip::days() const {
+    std::vector<DayButton*> shown;
+    for (DayButton* button : buttons_) {
+        if (!button->isHidden()) {
+            shown.push_back(button);
+        }
+    }
+    return shown;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/LocalDay.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+namespace kestrelane {
+
+class AppModel;
+class Label;
+
+// One day of the week strip: the day label over the number of the day's open
+// tasks, on a rounded fill that marks the selected day. Announced as
+// "Mon 14, 3 tasks".
+class DayButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr double cornerRadius = 12;
+    static constexpr double selectedOpacity = 0.18; // of the accent colour
+    static constexpr double restingOpacity = 0.04;  // of the primary colour
+
+    explicit DayButton(QWidget* parent = nullptr);
+
+    void display(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
+    const LocalDay& day() const { return day_; }
+    bool isSelectedDay() const { return selected_; }
+    Label* dayLabel() const { return label_; }
+    Label* countLabel() const { return count_; }
+    // The fill behind the labels.
+    QColor fillColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LocalDay day_;
+    bool selected_ = false;
+    Label* label_;
+    Label* count_;
+};
+
+// The seven days of the selected day's week, Monday first, sharing the width
+// equally. Clicking a day selects it in the model.
+class WeekStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WeekStrip(AppModel& model, QWidget* parent = nullptr);
+
+    // Follows the model's week, selected day and tasks.
+    void refresh();
+
+    // The buttons shown, in order.
+    std::vector<DayButton*> days() const;
+
+private:
+    AppModel& model_;
+    std::vector<DayButton*> buttons_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,50 @@
+#include "AppShell.h"
+
+#include "TrayIcon.h"
+
+namespace kestrelane {
+
+AppShell::AppShell(AppModel& model, ViewContext& context, ShellOptions options, QObject* parent)
+    : QObject(parent), model_(model), context_(context), options_(std::move(options)) {
+    if (options_.trayAvailable) {
+        tray_ = new TrayIcon(
+            model_, MenuBarContent::Actions{[this] { openWindow(); }, [this] { quit(); }}, this);
+        tray_->show();
+    }
+}
+
+AppShell::~AppShell() {
+    closeWindow();
+}
+
+void AppShell::closeWindow() {
+    if (window_) {
+        window_->disconnect(this);
+        delete window_;
+    }
+}
+
+void AppShell::openWindow() {
+    if (window_) {
+        window_->bringToFront();
+        return;
+    }
+    window_ = new MainWindow(model_, context_, options_.loop);
+    connect(window_, &QObject::destroyed, this, &AppShell::windowClosed);
+    emit windowCreated(window_);
+    window_->bringToFront();
+}
+
+void AppShell::quit() {
+    if (options_.quit) {
+        options_.quit();
+    }
+}
+
+void AppShell::windowClosed() {
+    if (!options_.trayAvailable) {
+        quit();
+    }
+}
+
+} // namespace kestrelane

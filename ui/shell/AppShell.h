@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dashboard/DashboardView.h"
+#include "dashboard/MainWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace kestrelane {
+
+class AppModel;
+class TrayIcon;
+struct ViewContext;
+
+struct ShellOptions {
+    // Whether the desktop has a system tray (QSystemTrayIcon::isSystemTrayAvailable()).
+    bool trayAvailable = true;
+    // Ends the app (QCoreApplication::quit in the program).
+    std::function<void()> quit;
+    LoopOptions loop;
+};
+
+// The app's two scenes over its one model: the main window, opened on demand
+// and destroyed when closed, and the tray icon, which lives for the whole
+// run. Closing the window leaves the tray and the model running; without a
+// system tray the window would be unreachable once closed, so closing it ends
+// the app.
+class AppShell : public QObject {
+    Q_OBJECT
+
+public:
+    AppShell(AppModel& model, ViewContext& context, ShellOptions options,
+             QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // Opens the main window, or brings the open one to the front.
+    void openWindow();
+    // Closes the main window, if open (its loop ends after one last heartbeat).
+    void closeWindow();
+    // Asks the app to end.
+    void quit();
+
+    MainWindow* window() const { return window_; }
+    TrayIcon* tray() const { return tray_; }
+
+signals:
+    // A new main window (and with it a new loop) was created.
+    void windowCreated(MainWindow* window);
+
+private:
+    void windowClosed();
+
+    AppModel& model_;
+    ViewContext& context_;
+    ShellOptions options_;
+    TrayIcon* tray_ = nullptr;
+    QPointer<MainWindow> window_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,73 @@
+#include "TrayIcon.h"
+
+#include "AppModel.h"
+#include "toolkit/Label.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace kestrelane {
+
+namespace {
+
+// Trays sit on light and dark panels alike, whatever the app's palette: the
+// shield is green while protection is in force, otherwise a grey that reads
+// on both.
+QIcon trayImage(std::string_view symbol) {
+    return symbol == "shield.fill" ? symbolIcon("shield.fill", QColor(0x34, 0xc7, 0x59))
+                                   : symbolIcon("shield", QColor(0x9a, 0x9a, 0x9a));
+}
+
+} // namespace
+
+TrayLabel trayLabel(const AppModel& model) {
+    TrayLabel label;
+    label.symbol =
+        model.engine().protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
+    if (const auto task = model.activeTask()) {
+        label.text = model.elapsedText(*task);
+    } else if (model.engine().activeSession) {
+        label.text = model.countdown();
+    }
+    return label;
+}
+
+TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
+    : QObject(parent), model_(model), content_(new MenuBarContent(model, std::move(actions), this)),
+      icon_(new QSystemTrayIcon(this)), coalescer_(new UpdateCoalescer(
+                                            model, [this] { refresh(); }, this)) {
+    icon_->setContextMenu(content_->menu());
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                // A click opens the menu, as the menu-bar extra does.
+                if (why == QSystemTrayIcon::Trigger) {
+                    content_->menu()->popup(QCursor::pos());
+                }
+            });
+    refresh();
+}
+
+TrayIcon::~TrayIcon() {
+    icon_->setContextMenu(nullptr);
+}
+
+void TrayIcon::refresh() {
+    const TrayLabel label = trayLabel(model_);
+    if (label.symbol != shown_.symbol || icon_->icon().isNull()) {
+        icon_->setIcon(trayImage(label.symbol));
+    }
+    const QString tip = label.text.empty() ? QStringLiteral("Kestrelane") : qtext(label.text);
+    if (icon_->toolTip() != tip) {
+        icon_->setToolTip(tip);
+    }
+    shown_ = label;
+}
+
+void TrayIcon::show() {
+    icon_->show();
+}
+
+} // namespace kestrelane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dashboard/MenuBarContent.h"
+
+#include <QObject>
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace kestrelane {
+
+class AppModel;
+class UpdateCoalescer;
+
+// What the menu-bar label shows: "shield.fill" while protection is active,
+// else "shield"; and the active task's focused time, else the running
+// session's countdown, else no text.
+struct TrayLabel {
+    std::string_view symbol;
+    std::string text;
+
+    bool operator==(const TrayLabel&) const = default;
+};
+
+TrayLabel trayLabel(const AppModel& model);
+
+// The tray icon for the whole run: the label's symbol as its image and, since
+// Linux trays show no text beside an icon, the label's text as its tooltip
+// ("Kestrelane" when there is none). Clicking it opens its menu.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Follows the model now (the coalescer does it once per event-loop turn).
+    void refresh();
+    void show();
+
+    QSystemTrayIcon* icon() const { return icon_; }
+    QMenu* menu() const { return content_->menu(); }
+    const TrayLabel& shown() const { return shown_; }
+
+private:
+    AppModel& model_;
+    MenuBarContent* content_;
+    QSystemTrayIcon* icon_;
+    UpdateCoalescer* coalescer_;
+    TrayLabel shown_;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace kestrelane {
+
+// What a push button does, which decides how it looks: the standard button,
+// a destructive one (red text) or the prominent one of a card (white text on
+// the accent colour). A large control is taller and takes a larger label.
+enum class ButtonRole { standard, destructive, prominent };
+
+// A push button in one of the roles. Its text is fixed UI wording; a caller
+// passing data escapes '&' with mnemonicSafe(). It never becomes a dialog's
+// default button, so Return in a nearby field presses nothing.
+class ActionButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    ActionButton(const QString& text, ButtonRole role = ButtonRole::standard,
+                 QWidget* parent = nullptr);
+
+    ButtonRole role() const { return role_; }
+    void setLarge(bool large);
+    bool isLarge() const { return large_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyRole();
+
+    ButtonRole role_;
+    bool large_ = false;
+    bool applying_ = false;
+};
+
+} // namespace kestrelane
