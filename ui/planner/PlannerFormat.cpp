@@ -20,8 +20,10 @@ QString completionText(std::int64_t completed, std::int64_t planned) {
     if (planned > 0 && completed > 0) {
         // Integer arithmetic: the floating-point rate times 100 falls just
         // short for some counts (29 of 100 would read 28%).
+        // Counts beyond a 64-bit hundredth (never met: they count tasks)
+        // divide the other way round instead of overflowing.
         const auto scaled = checkedMultiply(completed, 100);
-        percent = scaled ? *scaled / planned : completed / (planned / 100);
+        percent = scaled ? *scaled / planned : completed / std::max<std::int64_t>(1, planned / 100);
     }
     return QString::number(percent) + QStringLiteral("%");
 }

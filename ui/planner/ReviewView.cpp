@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "PlannerFormat.h"
+#include "PlannerTitle.h"
 #include "WorkloadChart.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
@@ -57,16 +58,9 @@ ReviewView::ReviewView(AppModel& model, QWidget* parent)
 
 QWidget* ReviewView::buildHeader() {
     auto* header = new QWidget;
-    auto* titles = new QVBoxLayout;
-    titles->setContentsMargins(0, 0, 0, 0);
-    titles->setSpacing(4);
-    auto* eyebrow = new Label(QStringLiteral("WEEKLY REVIEW"), TextStyle::caption, Tone::secondary);
-    eyebrow->setTextStyle(TextStyle::caption, QFont::Bold);
-    auto* title = new Label(QStringLiteral("Learn from what you finished"), TextStyle::largeTitle);
-    title->setTextStyle(TextStyle::largeTitle, QFont::Bold);
-    title->setWrapping(true);
-    titles->addWidget(eyebrow);
-    titles->addWidget(title);
+    const PlannerTitle titles = makePlannerTitle(QStringLiteral("WEEKLY REVIEW"),
+                                                 QStringLiteral("Learn from what you finished"));
+    titles.title->setWrapping(true);
 
     previous_ = chevronButton("chevron.left", QStringLiteral("Previous week"));
     next_ = chevronButton("chevron.right", QStringLiteral("Next week"));
@@ -78,7 +72,7 @@ QWidget* ReviewView::buildHeader() {
 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(titles, 1);
+    row->addLayout(titles.layout, 1);
     row->addWidget(previous_, 0, Qt::AlignVCenter);
     row->addWidget(range_, 0, Qt::AlignVCenter);
     row->addWidget(next_, 0, Qt::AlignVCenter);

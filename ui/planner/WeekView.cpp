@@ -1,6 +1,7 @@
 #include "WeekView.h"
 
 #include "AppModel.h"
+#include "PlannerTitle.h"
 #include "WeekColumn.h"
 #include "planning/PlannerEngine.h"
 #include "toolkit/ClampedLabel.h"
@@ -60,15 +61,8 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
 
 QWidget* WeekView::buildHeader() {
     auto* header = new QWidget;
-    auto* titles = new QVBoxLayout;
-    titles->setContentsMargins(0, 0, 0, 0);
-    titles->setSpacing(4);
-    auto* eyebrow = new Label(QStringLiteral("WEEK PLAN"), TextStyle::caption, Tone::secondary);
-    eyebrow->setTextStyle(TextStyle::caption, QFont::Bold);
-    auto* title = new Label(QStringLiteral("Arrange a realistic week"), TextStyle::largeTitle);
-    title->setTextStyle(TextStyle::largeTitle, QFont::Bold);
-    titles->addWidget(eyebrow);
-    titles->addWidget(title);
+    const PlannerTitle titles =
+        makePlannerTitle(QStringLiteral("WEEK PLAN"), QStringLiteral("Arrange a realistic week"));
 
     todayButton_ = new QPushButton(QStringLiteral("Today"));
     connect(todayButton_, &QPushButton::clicked, this, [this] {
@@ -80,7 +74,7 @@ QWidget* WeekView::buildHeader() {
 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(sideMargin, 24, sideMargin, 0);
-    row->addLayout(titles);
+    row->addLayout(titles.layout);
     row->addStretch(1);
     row->addWidget(todayButton_, 0, Qt::AlignVCenter);
     return header;

@@ -4,6 +4,7 @@
 
 #include "PlannerTesting.h"
 #include "dashboard/DashboardView.h"
+#include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TaskQueue.h"
 #include "planner/TodayView.h"
@@ -209,6 +210,10 @@ TEST_F(PlannerScreenshots, WeekAndReview) {
                 const QString suffix =
                     QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) + name;
                 testing::screenshot(window, qtext(destination.rawValue()).toLower() + suffix);
+                if (auto* review = qobject_cast<ReviewView*>(window.page())) {
+                    // The whole column, scrolled or not.
+                    testing::screenshot(*review->widget(), QStringLiteral("review-page") + suffix);
+                }
                 // The far end of the week: the unscheduled column.
                 if (auto* week = qobject_cast<WeekView*>(window.page())) {
                     QScrollBar* across = week->columnsArea()->horizontalScrollBar();
