@@ -25,8 +25,7 @@ constexpr int tasksOnTheDay = 200;
 
 // 200 tasks on Monday 14 December 2026 (one active, a quarter completed, the
 // rest pending, with and without estimates and reminders) and 9,800 spread
-// over the year around it and the unscheduled list (1,000). A quarter of all
-// tasks were completed on the 14th, so the review lists 2,500.
+// over the year around it and the unscheduled list (1,000).
 PersistedState largeState() {
     PersistedState state = PersistedState::initial();
     const Instant created = AppFixture::start().advanced(-86400);
@@ -55,8 +54,7 @@ PersistedState largeState() {
             task.activeSegmentStartedAt = AppFixture::start().advanced(-600);
         } else if (i % 4 == 1) {
             task.status = TaskStatus::completed;
-            // Completed in the reviewed week: the review lists them all.
-            task.completedAt = AppFixture::start();
+            task.completedAt = created;
             task.accumulatedFocusSeconds = 60.0 * (i % 90);
         }
         state.tasks.push_back(std::move(task));

@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -23,10 +24,10 @@ CompletedTaskRow::CompletedTaskRow(QWidget* parent)
     elapsed_->setFont(digits);
 
     const int symbolSize = QFontMetrics(title_->font()).ascent() + 2;
+    symbol_ = new SymbolImage("checkmark.circle.fill", symbolSize, Tone::green);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->addWidget(new SymbolImage("checkmark.circle.fill", symbolSize, Tone::green), 0,
-                   Qt::AlignVCenter);
+    row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(title_, 1);
     row->addWidget(elapsed_, 0, Qt::AlignVCenter);
 }
@@ -34,6 +35,22 @@ CompletedTaskRow::CompletedTaskRow(QWidget* parent)
 void CompletedTaskRow::setTask(const QString& title, const QString& elapsed) {
     title_->setText(title);
     elapsed_->setText(elapsed);
+}
+
+int CompletedTaskRow::heightFor(const QString& title, const QString& elapsed, int width) const {
+    const int spacing = layout()->spacing();
+    const QFontMetrics titleMetrics(title_->font());
+    const int titleWidth =
+        std::max(1, width - symbol_->sizeHint().width() -
+                        elapsed_->fontMetrics().horizontalAdvance(elapsed) - 2 * spacing);
+    const bool breaks = title.contains(QLatin1Char('\n')) || title.contains(QLatin1Char('\r'));
+    const int lines = !breaks && titleMetrics.horizontalAdvance(title) <= titleWidth
+                          ? 1
+                          : ClampedLabel::laidOutLineCount(title, title_->font(), titleWidth,
+                                                           ClampedLabel::allLines);
+    const int content = std::max({lines * titleMetrics.lineSpacing(), symbol_->sizeHint().height(),
+                                  elapsed_->fontMetrics().height()});
+    return 2 * verticalPadding + content;
 }
 
 } // namespace kestrelane

@@ -17,10 +17,18 @@ public:
 
     void setTask(const QString& title, const QString& elapsed);
 
+    // The height a row showing these texts takes at `width`, as its layout
+    // would give it, worked out from the fonts alone: cheap enough for a
+    // week of thousands of completed tasks.
+    int heightFor(const QString& title, const QString& elapsed, int width) const;
+
     ClampedLabel* title() const { return title_; }
     Label* elapsed() const { return elapsed_; }
 
 private:
+    static constexpr int verticalPadding = 4;
+
+    QWidget* symbol_;
     ClampedLabel* title_;
     Label* elapsed_;
 };

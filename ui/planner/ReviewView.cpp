@@ -158,6 +158,10 @@ QWidget* ReviewView::buildCompleted() {
     completedText_->setWrapping(true);
     stack->addWidget(completedText_);
     completedRows_ = new VirtualRows([] { return new CompletedTaskRow; }, 10);
+    // Measures the rows of the list; never shown.
+    completedProbe_ = new CompletedTaskRow(completedRows_);
+    completedProbe_->hide();
+    completedProbe_->ensurePolished();
     stack->addWidget(completedRows_);
     return card;
 }
@@ -263,11 +267,16 @@ void ReviewView::refresh() {
             completedTexts->push_back(std::move(texts));
         }
     }
-    completedRows_->setRows(std::move(completedKeys),
-                            [completedTexts](QWidget& row, std::size_t i) {
-                                const auto& [title, elapsed] = (*completedTexts)[i];
-                                static_cast<CompletedTaskRow&>(row).setTask(title, elapsed);
-                            });
+    completedRows_->setRows(
+        std::move(completedKeys),
+        [completedTexts](QWidget& row, std::size_t i) {
+            const auto& [title, elapsed] = (*completedTexts)[i];
+            static_cast<CompletedTaskRow&>(row).setTask(title, elapsed);
+        },
+        [this, completedTexts](std::size_t i, int width) {
+            const auto& [title, elapsed] = (*completedTexts)[i];
+            return completedProbe_->heightFor(title, elapsed, width);
+        });
     setShown(completedText_, review.completedTaskIDs.empty());
 }
 

@@ -90,6 +90,7 @@ private:
     VirtualRows* proposalRows_ = nullptr;
     ProposalRow* proposalProbe_ = nullptr;
     VirtualRows* completedRows_ = nullptr;
+    CompletedTaskRow* completedProbe_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
 };
 

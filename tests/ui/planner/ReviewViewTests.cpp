@@ -133,6 +133,12 @@ TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     EXPECT_EQ(rows[0]->title()->text(), QStringLiteral("Write report"));
     EXPECT_EQ(rows[0]->elapsed()->text(), QStringLiteral("01:25:00"));
     EXPECT_EQ(rows[1]->title()->text(), QStringLiteral("Plan sprint"));
+    // Worked out from the fonts, a row's height is what its layout asks for.
+    for (CompletedTaskRow* row : rows) {
+        const int width = row->width();
+        EXPECT_EQ(row->height(),
+                  row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
+    }
     EXPECT_FALSE(page.view->completedText()->isVisible());
 
     page.view->previousButton()->click();
