@@ -95,19 +95,22 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     AppModel* target = model.get();
     coreThread->runAndWait([services, target] {
         SessionEngine& engine = *services->engine;
-        engine.onChange = [&engine, target](SessionEngine::Field) {
+        services->subscriptions.push_back(engine.observe([&engine, target] {
             QMetaObject::invokeMethod(
                 target,
                 [target, state = SessionEngineState::of(engine)]() mutable {
                     target->receiveEngineState(std::move(state));
                 },
                 Qt::QueuedConnection);
-        };
-        engine.onSessionChanged = [target](const std::optional<BlockSession>& session) {
+        }));
+        services->subscriptions.push_back(engine.observeSessionChanges([&engine, target] {
             QMetaObject::invokeMethod(
-                target, [target, session] { target->syncSessionTransition(session); },
+                target,
+                [target, session = engine.activeSession()] {
+                    target->syncSessionTransition(session);
+                },
                 Qt::QueuedConnection);
-        };
+        }));
     });
     return model;
 }

@@ -34,17 +34,24 @@ std::int64_t saturatingWhole(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+bool madeFrom(const std::weak_ptr<const PersistedState>& cached,
+              const std::shared_ptr<const PersistedState>& current) {
+    return !cached.owner_before(current) && !current.owner_before(cached);
+}
+
 } // namespace
 
 // The costly derived values, kept until one of their inputs is published again.
+// They are keyed by the document they were made from: a heartbeat that finds the
+// file unchanged publishes the same shared document, and nothing is recomputed.
 struct AppModel::DerivedCache {
-    std::uint64_t snapshotGeneration = 0;
-
-    std::optional<std::uint64_t> queueGeneration;
+    // Weak, so a cache never keeps an old document alive; compared by owner,
+    // so a new document at a freed one's address is never taken for it.
+    std::weak_ptr<const PersistedState> queueDocument;
     LocalDay queueDay;
     std::vector<FocusTask> queue;
 
-    std::optional<std::uint64_t> reviewGeneration;
+    std::weak_ptr<const PersistedState> reviewDocument;
     Instant reviewDate;
     WeeklyReview review;
 
@@ -90,8 +97,8 @@ AppModel::~AppModel() {
         AppServices* services = services_;
         core_->run([services] {
             if (services) {
-                services->engine->onChange = nullptr;
-                services->engine->onSessionChanged = nullptr;
+                // No report after this point: the model is going away.
+                services->subscriptions.clear();
             }
             delete services;
         });
@@ -108,9 +115,6 @@ Uuid AppModel::restrictionProfileID() {
 template <class T>
 void AppModel::publish(T& field, T value, void (AppModel::*signal)()) {
     field = std::move(value);
-    if (&field == static_cast<void*>(&taskSnapshot_)) {
-        ++derived_->snapshotGeneration;
-    }
     emit(this->*signal)();
     emit changed();
 }
@@ -182,7 +186,7 @@ void AppModel::receiveEngineState(SessionEngineState state) {
 // ---- Derived values ---------------------------------------------------------
 
 const std::vector<FocusTask>& AppModel::tasks() const {
-    return taskSnapshot_.state.tasks;
+    return taskSnapshot_.state->tasks;
 }
 
 std::optional<FocusTask> AppModel::activeTask() const {
@@ -266,9 +270,9 @@ std::vector<LocalDay> AppModel::reviewWeekDays() const {
 
 const std::vector<FocusTask>& AppModel::selectedDayTasks() const {
     DerivedCache& cache = *derived_;
-    if (cache.queueGeneration != cache.snapshotGeneration || cache.queueDay != selectedDay_) {
+    if (!madeFrom(cache.queueDocument, taskSnapshot_.state) || cache.queueDay != selectedDay_) {
         cache.queue = PlannerEngine::queueTasks(tasks(), selectedDay_);
-        cache.queueGeneration = cache.snapshotGeneration;
+        cache.queueDocument = taskSnapshot_.state;
         cache.queueDay = selectedDay_;
     }
     return cache.queue;
@@ -280,9 +284,9 @@ std::optional<FocusTask> AppModel::nextTask() const {
 
 const WeeklyReview& AppModel::weeklyReview() const {
     DerivedCache& cache = *derived_;
-    if (cache.reviewGeneration != cache.snapshotGeneration || cache.reviewDate != reviewDate_) {
+    if (!madeFrom(cache.reviewDocument, taskSnapshot_.state) || cache.reviewDate != reviewDate_) {
         cache.review = RecommendationEngine::review(reviewDate_, tasks(), planningCalendar_);
-        cache.reviewGeneration = cache.snapshotGeneration;
+        cache.reviewDocument = taskSnapshot_.state;
         cache.reviewDate = reviewDate_;
     }
     return cache.review;
@@ -290,7 +294,7 @@ const WeeklyReview& AppModel::weeklyReview() const {
 
 std::vector<PlanningProposal> AppModel::pendingProposals() const {
     std::vector<PlanningProposal> pending;
-    for (const PlanningProposal& proposal : taskSnapshot_.state.proposals) {
+    for (const PlanningProposal& proposal : taskSnapshot_.state->proposals) {
         if (proposal.status == ProposalStatus::pending) {
             pending.push_back(proposal);
         }

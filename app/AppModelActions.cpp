@@ -348,7 +348,7 @@ QFuture<void> AppModel::generateRecommendations() {
         return finishedFuture();
     }
     const std::vector<PlanningProposal> proposals = RecommendationEngine::proposals(
-        weeklyReview(), tasks(), taskSnapshot_.state.preferences.dailyCapacityMinutes, now);
+        weeklyReview(), tasks(), taskSnapshot_.state->preferences.dailyCapacityMinutes, now);
     const std::int64_t revision = taskSnapshot_.revision;
     return onCore(
         [=](AppServices& s) {

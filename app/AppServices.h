@@ -9,11 +9,13 @@
 #include "store/DataBackupManager.h"
 #include "store/TaskStore.h"
 #include "support/Calendar.h"
+#include "support/Observers.h"
 #include "sync/CrossDeviceSessionCoordinator.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelane {
 
@@ -35,6 +37,9 @@ struct AppServices {
     Calendar calendar;
     // The runner of the hosts engine, asked whether a prompt was just dismissed.
     std::shared_ptr<PromptBackoffRunner> runner;
+
+    // The model's subscriptions to the engines; they end with the services.
+    std::vector<Subscription> subscriptions;
 };
 
 } // namespace kestrelane

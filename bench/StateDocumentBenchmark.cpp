@@ -196,6 +196,15 @@ void LoadFromFile(benchmark::State& state) {
     countBytes(state);
 }
 
+// A copy of the whole document, as a transaction that works on its own copy
+// makes.
+void CopyDocument(benchmark::State& state) {
+    for (auto _ : state) {
+        PersistedState copy = corpus().state();
+        benchmark::DoNotOptimize(copy.tasks.data());
+    }
+}
+
 void Validate(benchmark::State& state) {
     for (auto _ : state) {
         validateTasks(corpus().state());
@@ -347,6 +356,7 @@ void registerAll() {
         {"ParseIntoRecords", ParseIntoRecords},
         {"LoadFromFile", LoadFromFile},
         {"Validate", Validate},
+        {"CopyDocument", CopyDocument},
         {"WriteToBuffer", WriteToBuffer},
         {"WriteToString", WriteToString},
         {"WriteToFile", WriteToFile},

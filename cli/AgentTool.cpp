@@ -44,12 +44,14 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // engine: copies share what was last read, so the file is parsed once.
     const LocalStore localStore(setup.dataFolder / "state.json");
     std::shared_ptr<TaskStore> store;
+    std::optional<Calendar> calendar;
     try {
         store = std::make_shared<TaskStore>(localStore);
+        calendar = setup.calendar();
     } catch (const std::exception&) {
         return refused();
     }
-    auto sessions = std::make_shared<TaskSessionEngine>(store, setup.calendar);
+    auto sessions = std::make_shared<TaskSessionEngine>(store, *calendar);
 
     // The blocking engine keeps its own store on the same file: its updates
     // take the same lock and leave the task revision alone.
@@ -69,11 +71,12 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // No reminder coordinator: this program cannot cancel notifications, so
     // tasks with a live reminder are completed in the app.
     AgentCommandService service(
-        *store, *sessions, recommendations, setup.calendar, ApprovalAuthority::untrustedAgent,
+        *store, *sessions, recommendations, *calendar, ApprovalAuthority::untrustedAgent,
         {.focusCoordinator = &focusCoordinator, .blocking = blocking.get()});
-    const AgentResponseEnvelope response = service.execute(*envelope, setup.now);
     try {
-        return {encodeResponse(response) + "\n", 0};
+        std::string output = service.respond(*envelope, setup.now);
+        output += '\n';
+        return {std::move(output), 0};
     } catch (const std::exception&) {
         return refused();
     }

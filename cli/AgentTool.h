@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +19,10 @@ struct AgentToolSetup {
     std::filesystem::path dataFolder; // holds state.json and the "Backups" work folder
     std::filesystem::path hostsFile;
     std::shared_ptr<PrivilegedCommandRunning> runner;
-    Calendar calendar;
+    // Called once, after the state file is read: the user's calendar loads
+    // its time-zone and locale data, which need not sit in memory beside a
+    // large document while it is parsed.
+    std::function<Calendar()> calendar;
     Instant now;
 };
 

@@ -66,12 +66,13 @@ int main() {
         auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(hostsHelperForThisProgram(),
                                                                      "/usr/bin/pkexec");
         const EnvironmentLookup environment = processEnvironment();
-        run =
-            runAgentTool(*input, AgentToolSetup{.dataFolder = dataFolder(environment),
-                                                .hostsFile = std::filesystem::path(systemHostsFile),
-                                                .runner = std::move(runner),
-                                                .calendar = Calendar::current(environment),
-                                                .now = Instant::now()});
+        run = runAgentTool(
+            *input,
+            AgentToolSetup{.dataFolder = dataFolder(environment),
+                           .hostsFile = std::filesystem::path(systemHostsFile),
+                           .runner = std::move(runner),
+                           .calendar = [environment] { return Calendar::current(environment); },
+                           .now = Instant::now()});
     } catch (const std::exception&) {
         run = {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
     }

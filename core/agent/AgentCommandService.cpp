@@ -26,16 +26,19 @@ namespace {
 // A task without an estimate blocks websites for this many minutes.
 constexpr std::int64_t defaultFocusMinutes = 25;
 
-const FocusTask* findTask(const std::vector<FocusTask>& tasks, const Uuid& id) {
-    const auto it = std::find_if(tasks.begin(), tasks.end(),
-                                 [&](const FocusTask& task) { return task.id == id; });
-    return it == tasks.end() ? nullptr : &*it;
+// A copy of the first task of the current snapshot that `matches`, and the
+// snapshot's revision. The snapshot is let go at once, so that the transaction
+// that follows may change the stored document in place instead of copying it.
+template <class Match>
+std::pair<std::optional<FocusTask>, std::int64_t> currentTask(TaskStore& store, Match matches) {
+    const TaskStoreSnapshot snapshot = store.snapshot();
+    const auto& tasks = snapshot.state->tasks;
+    const auto it = std::find_if(tasks.begin(), tasks.end(), matches);
+    return {it == tasks.end() ? std::nullopt : std::optional<FocusTask>(*it), snapshot.revision};
 }
 
-const FocusTask* firstTaskWithStatus(const std::vector<FocusTask>& tasks, TaskStatus status) {
-    const auto it = std::find_if(tasks.begin(), tasks.end(),
-                                 [&](const FocusTask& task) { return task.status == status; });
-    return it == tasks.end() ? nullptr : &*it;
+auto hasStatus(TaskStatus status) {
+    return [status](const FocusTask& task) { return task.status == status; };
 }
 
 // The text under `key`, when there is one.
@@ -95,6 +98,31 @@ AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& se
 
 AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
+    agent::AgentAnswer answered = answer(envelope, now);
+    if (answered.result) {
+        try {
+            answered.envelope.result = resultValue(answered.result);
+        } catch (...) {
+            return agent::failureFor(std::current_exception());
+        }
+    }
+    return std::move(answered.envelope);
+}
+
+std::string AgentCommandService::respond(const AgentCommandEnvelope& envelope, Instant now) {
+    const agent::AgentAnswer answered = answer(envelope, now);
+    if (!answered.result) {
+        return encodeResponse(answered.envelope);
+    }
+    try {
+        return encodeResponse(answered.envelope, answered.result);
+    } catch (...) {
+        // As when the result fails to become a value inside the command.
+        return encodeResponse(agent::failureFor(std::current_exception()));
+    }
+}
+
+agent::AgentAnswer AgentCommandService::answer(const AgentCommandEnvelope& envelope, Instant now) {
     if (envelope.version != 1) {
         return failure(codes::unsupportedVersion, messages::unsupportedVersion);
     }
@@ -117,13 +145,14 @@ bool AgentCommandService::approvalGranted(const AgentCommandEnvelope& envelope) 
 
 // Task list, creation and update.
 
-AgentResponseEnvelope AgentCommandService::tasksList(const AgentCommandEnvelope&, Instant) {
+agent::AgentAnswer AgentCommandService::tasksList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state.tasks));
+    return {success(snapshot.revision),
+            [state = snapshot.state](json::Writer& w) { write(w, state->tasks); }};
 }
 
-AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const JSONValue::Object& payload = envelope.payload;
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     std::string title = agent::requireString("title", payload);
@@ -132,24 +161,27 @@ AgentResponseEnvelope AgentCommandService::tasksCreate(const AgentCommandEnvelop
     const auto dayText = payloadText(payload, "planned_day");
     const auto plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
 
-    const TaskStoreSnapshot snapshot = store_.snapshot();
+    const std::int64_t position = [&] {
+        // Let go before the transaction, like currentTask's snapshot.
+        const TaskStoreSnapshot snapshot = store_.snapshot();
+        return PlannerEngine::nextManualPosition(snapshot.state->tasks, plannedDay, priority);
+    }();
     const FocusTask task = FocusTask::create({
         .title = std::move(title),
         .plannedDay = plannedDay,
         .estimatedMinutes = estimatedMinutes,
         .priority = priority,
-        .manualPosition =
-            PlannerEngine::nextManualPosition(snapshot.state.tasks, plannedDay, priority),
+        .manualPosition = position,
         .createdAt = now,
     });
     const TaskStoreSnapshot saved =
         store_.transact(expectedRevision, MutationSource::agent, "task.create", task.id, now,
                         [&](PersistedState& state) { state.tasks.push_back(task); });
-    return success(saved.revision, agent::jsonValue(task));
+    return agent::successWithRecords(saved.revision, task);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksUpdate(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const JSONValue::Object& payload = envelope.payload;
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const Uuid taskID = agent::requireUUID("task_id", payload);
@@ -187,24 +219,24 @@ AgentResponseEnvelope AgentCommandService::tasksUpdate(const AgentCommandEnvelop
 // revision and come before the engines compare the expected one, so an agent
 // with a stale revision still learns why and what the current revision is.
 
-AgentResponseEnvelope AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
-                                                      Instant now) {
+agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
+                                                   Instant now) {
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = findTask(snapshot.state.tasks, taskID);
+    const auto [task, snapshotRevision] =
+        currentTask(store_, [&](const FocusTask& candidate) { return candidate.id == taskID; });
     if (!task) {
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
     if (!task->blockingGroupID) {
         return success(sessions_.start(taskID, now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshot.revision, messages::startBlockedInApp,
+    return startBlockedTask(*task, envelope, snapshotRevision, messages::startBlockedInApp,
                             expectedRevision, now);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
-                                                      Instant now) {
+agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
+                                                   Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot paused = engines_.focusCoordinator
                                          ? engines_.focusCoordinator->pause(now, expectedRevision)
@@ -212,23 +244,22 @@ AgentResponseEnvelope AgentCommandService::tasksPause(const AgentCommandEnvelope
     return success(paused.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
-                                                       Instant now) {
+agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
+                                                    Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* task = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::paused);
+    const auto [task, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::paused));
     if (!task) {
         throw TaskSessionError::noActiveTask();
     }
     if (!task->blockingGroupID) {
         return success(sessions_.resume(now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshot.revision, messages::resumeBlockedInApp,
+    return startBlockedTask(*task, envelope, snapshotRevision, messages::resumeBlockedInApp,
                             expectedRevision, now);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
-                                                     Instant now) {
+agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
+                                                  Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot skipped = engines_.focusCoordinator
                                           ? engines_.focusCoordinator->skip(now, expectedRevision)
@@ -236,14 +267,13 @@ AgentResponseEnvelope AgentCommandService::tasksSkip(const AgentCommandEnvelope&
     return success(skipped.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
-                                                         Instant now) {
+agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
+                                                      Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const FocusTask* active = firstTaskWithStatus(snapshot.state.tasks, TaskStatus::active);
+    const auto [active, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::active));
     // Without a reminder coordinator the task's notifications would outlive it.
     if (active && active->reminder && active->reminder->isEnabled && !engines_.reminders) {
-        return failure(codes::reminderRequiresApp, messages::completeInApp, snapshot.revision);
+        return failure(codes::reminderRequiresApp, messages::completeInApp, snapshotRevision);
     }
     const std::optional<Uuid> activeID = active ? std::optional<Uuid>(active->id) : std::nullopt;
     const TaskStoreSnapshot completed =
@@ -261,7 +291,7 @@ AgentResponseEnvelope AgentCommandService::tasksComplete(const AgentCommandEnvel
     return success(completed.revision);
 }
 
-AgentResponseEnvelope AgentCommandService::startBlockedTask(
+agent::AgentAnswer AgentCommandService::startBlockedTask(
     const FocusTask& task, const AgentCommandEnvelope& envelope, std::int64_t snapshotRevision,
     std::string_view refusalMessage, std::int64_t expectedRevision, Instant now) {
     std::optional<DomainGroup> group;
@@ -279,32 +309,37 @@ AgentResponseEnvelope AgentCommandService::startBlockedTask(
 
 // Review and proposals.
 
-AgentResponseEnvelope AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
+agent::AgentAnswer AgentCommandService::reviewGet(const AgentCommandEnvelope&, Instant now) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
-    return success(snapshot.revision, agent::jsonValue(review));
+    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
+    return agent::successWithRecords(snapshot.revision, review);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
-                                                             Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsGenerate(const AgentCommandEnvelope& envelope,
+                                                          Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot snapshot = store_.snapshot();
-    const WeeklyReview review = RecommendationEngine::review(now, snapshot.state.tasks, calendar_);
-    const std::vector<PlanningProposal> generated = RecommendationEngine::proposals(
-        review, snapshot.state.tasks, snapshot.state.preferences.dailyCapacityMinutes, now);
+    const std::vector<PlanningProposal> generated = [&] {
+        // Let go before the transaction, like currentTask's snapshot.
+        const TaskStoreSnapshot snapshot = store_.snapshot();
+        const WeeklyReview review =
+            RecommendationEngine::review(now, snapshot.state->tasks, calendar_);
+        return RecommendationEngine::proposals(
+            review, snapshot.state->tasks, snapshot.state->preferences.dailyCapacityMinutes, now);
+    }();
     // Saved against the revision they were computed from: a change saved by
     // another program since the snapshot makes this a revision conflict.
     const TaskStoreSnapshot saved = recommendations_.save(generated, expectedRevision, now);
-    return success(saved.revision, agent::jsonValue(generated));
+    return agent::successWithRecords(saved.revision, generated);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
+agent::AgentAnswer AgentCommandService::proposalsList(const AgentCommandEnvelope&, Instant) {
     const TaskStoreSnapshot snapshot = store_.snapshot();
-    return success(snapshot.revision, agent::jsonValue(snapshot.state.proposals));
+    return {success(snapshot.revision),
+            [state = snapshot.state](json::Writer& w) { write(w, state->proposals); }};
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
-                                                            Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
+                                                         Instant now) {
     // Decided before anything else is read: an untrusted caller learns nothing more.
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::approveInApp);
@@ -314,8 +349,8 @@ AgentResponseEnvelope AgentCommandService::proposalsApprove(const AgentCommandEn
     return success(recommendations_.approve(proposalID, expectedRevision, now).revision);
 }
 
-AgentResponseEnvelope AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
-                                                            Instant now) {
+agent::AgentAnswer AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
+                                                         Instant now) {
     if (!approvalGranted(envelope)) {
         return failure(codes::userApprovalRequired, messages::dismissInApp);
     }

@@ -2,6 +2,7 @@
 
 #include "agent/AgentCommandEnvelope.h"
 #include "agent/AgentResponseEnvelope.h"
+#include "agent/AgentResponses.h"
 #include "agent/ApprovalAuthority.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
@@ -51,29 +52,37 @@ public:
     // `now` is the one time of the whole command: creation and update times,
     // every transaction and the week of the review.
     AgentResponseEnvelope execute(const AgentCommandEnvelope& envelope, Instant now);
+    // The same command, answered as agents receive it: encodeResponse() of
+    // what execute() answers, with results written straight from the records
+    // (a list of thousands of tasks never becomes a tree of values). Throws
+    // only what encodeResponse() throws for an answer without records.
+    std::string respond(const AgentCommandEnvelope& envelope, Instant now);
 
 private:
-    using Branch = AgentResponseEnvelope (AgentCommandService::*)(const AgentCommandEnvelope&,
-                                                                  Instant);
+    using Branch = agent::AgentAnswer (AgentCommandService::*)(const AgentCommandEnvelope&,
+                                                               Instant);
     struct Command {
         std::string_view name;
         Branch run;
     };
     static const Command commandTable[];
 
-    AgentResponseEnvelope tasksList(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksCreate(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksUpdate(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksStart(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksPause(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksResume(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksSkip(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope tasksComplete(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope reviewGet(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope proposalsGenerate(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope proposalsList(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope proposalsApprove(const AgentCommandEnvelope& envelope, Instant now);
-    AgentResponseEnvelope proposalsDismiss(const AgentCommandEnvelope& envelope, Instant now);
+    // The answer of execute() and respond(), its records not yet encoded.
+    agent::AgentAnswer answer(const AgentCommandEnvelope& envelope, Instant now);
+
+    agent::AgentAnswer tasksList(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksCreate(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksUpdate(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksStart(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksPause(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksResume(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksSkip(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer tasksComplete(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer reviewGet(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer proposalsGenerate(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer proposalsList(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer proposalsApprove(const AgentCommandEnvelope& envelope, Instant now);
+    agent::AgentAnswer proposalsDismiss(const AgentCommandEnvelope& envelope, Instant now);
 
     // The refusal of "proposals.approve" and "proposals.dismiss" unless the
     // service is trusted and the envelope carries the user's approval.
@@ -82,11 +91,10 @@ private:
     // Starts `task`, which names a blocking group, through the coordinator with
     // a blocking session over that group; refused with `refusalMessage` and the
     // snapshot's revision when the service cannot start that session.
-    AgentResponseEnvelope startBlockedTask(const FocusTask& task,
-                                           const AgentCommandEnvelope& envelope,
-                                           std::int64_t snapshotRevision,
-                                           std::string_view refusalMessage,
-                                           std::int64_t expectedRevision, Instant now);
+    agent::AgentAnswer startBlockedTask(const FocusTask& task, const AgentCommandEnvelope& envelope,
+                                        std::int64_t snapshotRevision,
+                                        std::string_view refusalMessage,
+                                        std::int64_t expectedRevision, Instant now);
 
     TaskStore& store_;
     TaskSessionEngine& sessions_;

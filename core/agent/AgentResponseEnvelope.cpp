@@ -24,22 +24,60 @@ AgentResponseEnvelope AgentResponseEnvelope::parse(std::string_view text) {
     return fromJSON(document.root());
 }
 
-void write(json::Writer& w, const AgentResponseEnvelope& response) {
+namespace {
+
+// A result holds every number as a double (the protocol has no integer case),
+// so it is written the way a JSONValue that was read from its text would be.
+void writeResult(json::Writer& w, const ResultWriter& writeResult) {
+    w.setIntegers(json::Writer::Integers::asDoubles);
+    writeResult(w);
+    w.setIntegers(json::Writer::Integers::exact);
+}
+
+void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
+                   const ResultWriter* result) {
     w.beginObject();
     w.optionalField("error", response.error);
     w.field("ok", response.ok);
-    w.optionalField("result", response.result);
+    if (result) {
+        w.key("result");
+        writeResult(w, *result);
+    } else {
+        w.optionalField("result", response.result);
+    }
     w.optionalField("revision", response.revision);
     w.field("version", response.version);
     w.endObject();
 }
 
-std::string encodeResponse(const AgentResponseEnvelope& response) {
+std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {
     std::string text;
     json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
-    write(writer, response);
+    writeEnvelope(writer, response, result);
     writer.finish();
     return text;
+}
+
+} // namespace
+
+void write(json::Writer& w, const AgentResponseEnvelope& response) {
+    writeEnvelope(w, response, nullptr);
+}
+
+std::string encodeResponse(const AgentResponseEnvelope& response) {
+    return encode(response, nullptr);
+}
+
+std::string encodeResponse(const AgentResponseEnvelope& response, const ResultWriter& result) {
+    return encode(response, &result);
+}
+
+JSONValue resultValue(const ResultWriter& result) {
+    std::string text;
+    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    writeResult(writer, result);
+    writer.finish();
+    return JSONValue::parse(text);
 }
 
 } // namespace kestrelane

@@ -4,6 +4,7 @@
 #include "agent/JSONValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,18 @@ void write(json::Writer& w, const AgentResponseEnvelope& response);
 // whole numbers without a fraction, no trailing newline. Throws EncodingError
 // for a number that is not finite or text that is not UTF-8.
 std::string encodeResponse(const AgentResponseEnvelope& response);
+
+// Writes a result straight from records, with the writer set up as a result
+// is written (compact, instants as ISO 8601 text, integers as doubles).
+using ResultWriter = std::function<void(json::Writer&)>;
+
+// The response with the result that `writeResult` writes in place of the
+// envelope's own: the bytes that encodeResponse gives once that result is
+// read into a JSONValue, without building one. Throws what writeResult throws.
+std::string encodeResponse(const AgentResponseEnvelope& response, const ResultWriter& writeResult);
+
+// The result that `writeResult` writes, as a JSONValue. Throws what
+// writeResult throws, or json::ReadError.
+JSONValue resultValue(const ResultWriter& writeResult);
 
 } // namespace kestrelane

@@ -58,6 +58,25 @@ AgentResponseEnvelope failure(std::string_view code, std::string_view message,
 // A success: version 1, ok, always a revision, the result when given.
 AgentResponseEnvelope success(std::int64_t revision, std::optional<JSONValue> value = std::nullopt);
 
+// A command's answer: the envelope, and for a result of records, the writer of
+// that result. Such a result reaches the agent's response straight from the
+// records; only a caller that wants the envelope turns it into a JSONValue.
+struct AgentAnswer {
+    AgentAnswer(AgentResponseEnvelope response) : envelope(std::move(response)) {}
+    AgentAnswer(AgentResponseEnvelope response, ResultWriter writer)
+        : envelope(std::move(response)), result(std::move(writer)) {}
+
+    AgentResponseEnvelope envelope; // its result unset while `result` is set
+    ResultWriter result;
+};
+
+// A success whose result is a record or a list of records; `record` is kept
+// (a shared document costs no copy) until the answer is encoded.
+template <class Record>
+AgentAnswer successWithRecords(std::int64_t revision, Record record) {
+    return {success(revision), [kept = std::move(record)](json::Writer& w) { write(w, kept); }};
+}
+
 // The failure for a thrown error, first match wins: a task validation error,
 // a revision conflict (with the stored revision and a detail naming both),
 // the service's own argument errors, and anything else as "operation_failed".
@@ -68,11 +87,7 @@ AgentResponseEnvelope failureFor(const std::exception_ptr& error);
 // EncodingError or json::ReadError.
 template <class Record>
 JSONValue jsonValue(const Record& record) {
-    std::string text;
-    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
-    write(writer, record);
-    writer.finish();
-    return JSONValue::parse(text);
+    return resultValue([&](json::Writer& w) { write(w, record); });
 }
 
 } // namespace kestrelane::agent

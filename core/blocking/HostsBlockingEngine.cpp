@@ -126,7 +126,6 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
             throw DomainRuleError(DomainRuleError::Kind::invalidHost);
         }
     }
-    const std::lock_guard lock(transactionMutex_);
     transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
     if (currentStatus(hosts) != BlockingStatus::active) {
         throw BlockingError::verificationFailed();
@@ -134,12 +133,10 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
 }
 
 void HostsBlockingEngine::remove() {
-    const std::lock_guard lock(transactionMutex_);
     transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
 }
 
 BlockingStatus HostsBlockingEngine::status(const std::vector<std::string>& expectedHosts) {
-    const std::lock_guard lock(transactionMutex_);
     return currentStatus(expectedHosts);
 }
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace kestrelane {
 
@@ -13,7 +12,8 @@ namespace kestrelane {
 // one transaction: read the file, compute the new text, keep the old text in
 // a ".backup" work file, hand the new text to the privileged runner through a
 // ".replacement" work file, roll back when that fails, and verify after
-// applying. Transactions of one engine run whole, one at a time.
+// applying. Belongs to the thread that made it, which runs its transactions
+// one at a time.
 class HostsBlockingEngine final : public BlockingEngine {
 public:
     // Touches no file. `backupDirectory` is created on the first change.
@@ -37,7 +37,6 @@ private:
     const std::filesystem::path hostsPath_;
     const std::filesystem::path backupDirectory_;
     const std::shared_ptr<PrivilegedCommandRunning> runner_;
-    std::mutex transactionMutex_;
 };
 
 } // namespace kestrelane

@@ -46,6 +46,14 @@ SessionEngine::SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> b
     : groups_{DomainGroup::socialDistractions()}, store_(std::move(store)),
       blocker_(std::move(blocker)) {}
 
+Subscription SessionEngine::observe(std::function<void()> observer) {
+    return changes_.subscribe(std::move(observer));
+}
+
+Subscription SessionEngine::observeSessionChanges(std::function<void()> observer) {
+    return sessionObservers_.subscribe(std::move(observer));
+}
+
 void SessionEngine::start(const DomainGroup& group, double duration, SessionMode mode,
                           Instant now) {
     // Written so that not-a-number fails too; infinity could not be stored.
@@ -64,6 +72,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         throw SessionError::invalidDuration();
     }
 
+    const ChangeAnnouncer::Scope announcing(changes_);
     store_.updateAtomically([&](PersistedState& state) {
         // Only the stored session guards against a second one: it may have
         // been started by the other program, or have expired unfinished.
@@ -79,6 +88,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
     // Published before the block is written so the session shows while the
     // administrator prompt is open.
     publishSession(session);
+    changes_.announce();
     try {
         blocker_->apply(hosts);
     } catch (...) {
@@ -94,12 +104,11 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
     }
     publishStatus(ProtectionStatus::active);
     publishError(std::nullopt);
-    if (onSessionChanged) {
-        onSessionChanged(session);
-    }
+    announceSessionChange();
 }
 
 void SessionEngine::endFlexible(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     if (!activeSession_) {
         return;
     }
@@ -110,6 +119,7 @@ void SessionEngine::endFlexible(Instant now) {
 }
 
 bool SessionEngine::endIfFlexible(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     if (!activeSession_) {
         return false;
     }
@@ -121,6 +131,7 @@ bool SessionEngine::endIfFlexible(Instant now) {
 }
 
 void SessionEngine::tick(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     if (!activeSession_ || !hasExpired(*activeSession_, now)) {
         return;
     }
@@ -144,14 +155,14 @@ void SessionEngine::finishSession() {
         return;
     }
     const Uuid id = activeSession_->id;
+    // What the operation published so far shows during the prompt.
+    changes_.announce();
     blocker_->remove();
     clearStoredSession(id);
     publishSession(std::nullopt);
     publishStatus(ProtectionStatus::off);
     publishError(std::nullopt);
-    if (onSessionChanged) {
-        onSessionChanged(std::nullopt);
-    }
+    announceSessionChange();
 }
 
 void SessionEngine::markAttention(const std::exception& error) {
@@ -174,6 +185,7 @@ void SessionEngine::markAttention(const std::exception& error) {
 }
 
 void SessionEngine::recover(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     std::shared_ptr<const PersistedState> stored;
     try {
         stored = store_.loadShared();
@@ -194,6 +206,7 @@ void SessionEngine::recover(Instant now) {
         }
         return;
     }
+    changes_.announce();
     try {
         const std::vector<std::string> hosts = hostsOf(*activeSession_);
         if (blocker_->status(hosts) != BlockingStatus::active) {
@@ -211,12 +224,11 @@ void SessionEngine::recover(Instant now) {
         markAttention(error);
         return;
     }
-    if (onSessionChanged) {
-        onSessionChanged(session);
-    }
+    announceSessionChange();
 }
 
 void SessionEngine::retryProtection() {
+    const ChangeAnnouncer::Scope announcing(changes_);
     if (!activeSession_) {
         return;
     }
@@ -236,6 +248,7 @@ void SessionEngine::retryProtection() {
 }
 
 void SessionEngine::loadPersistedState() {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const auto stored = store_.loadShared();
     takeStoredGroupsAndSession(*stored);
     // Stored but unexamined: nothing here looks at the hosts file.
@@ -253,6 +266,7 @@ void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
     });
     groupsAreTheUsers_ = true;
     publishGroups(std::move(groups));
+    changes_.announce();
 }
 
 std::optional<DomainGroup> SessionEngine::group(const Uuid& id) const {
@@ -291,28 +305,27 @@ void SessionEngine::clearStoredSession(const Uuid& id) const {
 
 void SessionEngine::publishGroups(std::vector<DomainGroup> groups) {
     groups_ = std::move(groups);
-    notify(Field::groups);
+    changes_.changed();
 }
 
 void SessionEngine::publishSession(std::optional<BlockSession> session) {
     activeSession_ = std::move(session);
-    notify(Field::activeSession);
+    changes_.changed();
 }
 
 void SessionEngine::publishStatus(ProtectionStatus status) {
     protectionStatus_ = status;
-    notify(Field::protectionStatus);
+    changes_.changed();
 }
 
 void SessionEngine::publishError(std::optional<std::string> message) {
     lastError_ = std::move(message);
-    notify(Field::lastError);
+    changes_.changed();
 }
 
-void SessionEngine::notify(Field field) {
-    if (onChange) {
-        onChange(field);
-    }
+void SessionEngine::announceSessionChange() {
+    changes_.announce();
+    sessionObservers_.notify();
 }
 
 } // namespace kestrelane

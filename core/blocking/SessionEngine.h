@@ -7,6 +7,7 @@
 #include "model/DomainGroup.h"
 #include "store/LocalStore.h"
 #include "support/Instant.h"
+#include "support/Observers.h"
 #include "support/Uuid.h"
 
 #include <exception>
@@ -24,18 +25,11 @@ namespace kestrelane {
 // early where its mode allows, and turns failures met while expiring, recovering
 // or re-applying into one visible attention state.
 //
-// Synchronous and single-threaded: one thread owns the engine and calls every
-// operation; backend calls block that thread (the administrator prompt
-// included). The published values are plain copyable values; `onChange` tells
-// observers after each assignment, also when the value did not change.
+// Synchronous: the thread that made the engine calls every operation, and
+// backend calls block that thread (the administrator prompt included). The
+// published values are plain copyable values.
 class SessionEngine {
 public:
-    // The published values, as named to `onChange`.
-    enum class Field { groups, activeSession, protectionStatus, lastError };
-
-    using ChangeObserver = std::function<void(Field)>;
-    using SessionChanged = std::function<void(const std::optional<BlockSession>&)>;
-
     // The shortest session that may be started, in seconds.
     static constexpr double minimumDuration = 60;
 
@@ -54,12 +48,18 @@ public:
     // The user-facing message of the last protection failure.
     const std::optional<std::string>& lastError() const { return lastError_; }
 
-    // Called after every assignment of a published value.
-    ChangeObserver onChange;
-    // Called with the new session after a successful start or recovery, and with
-    // none after a session was finished. Must return at once and must not call
-    // back into the engine.
-    SessionChanged onSessionChanged;
+    // Tells `observer` of the published values: after every operation that
+    // assigned any of them (also to the values they held), and before a wait
+    // for the blocking backend when the operation assigned some already (a
+    // new session shows while its administrator prompt is open). The values
+    // agree with each other whenever observers are called. Observers read the
+    // getters; they must not call the engine's operations.
+    [[nodiscard]] Subscription observe(std::function<void()> observer);
+    // Tells `observer` of a change of session: after a successful start or
+    // recovery (activeSession() is the session) and after a session was
+    // finished (activeSession() is none); after observe()'s observers.
+    // Observers must return at once and must not call back into the engine.
+    [[nodiscard]] Subscription observeSessionChanges(std::function<void()> observer);
 
     // Starts a session of `duration` seconds (at least one minute; not a number
     // and infinity are refused) over `group`'s enabled rules. Throws
@@ -112,11 +112,14 @@ private:
     void finishSession();
     void markAttention(const std::exception& error);
 
+    // Assignments of the published values; observers hear of them when the
+    // operation announces its changes.
     void publishGroups(std::vector<DomainGroup> groups);
     void publishSession(std::optional<BlockSession> session);
     void publishStatus(ProtectionStatus status);
     void publishError(std::optional<std::string> message);
-    void notify(Field field);
+    // Announces the changes, then the change of session.
+    void announceSessionChange();
 
     // Locked updates under the rule that only a stored session carrying the
     // same identifier is replaced or cleared.
@@ -129,6 +132,8 @@ private:
     std::optional<BlockSession> activeSession_;
     ProtectionStatus protectionStatus_ = ProtectionStatus::off;
     std::optional<std::string> lastError_;
+    ChangeAnnouncer changes_;
+    ObserverList sessionObservers_;
 
     LocalStore store_;
     std::shared_ptr<BlockingEngine> blocker_;

@@ -33,10 +33,15 @@ FocusCoordinator::FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
     }
 }
 
+Subscription FocusCoordinator::observe(std::function<void()> observer) {
+    return changes_.subscribe(std::move(observer));
+}
+
 TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
                                           const std::optional<DomainGroup>& blockingGroup,
                                           double duration, SessionMode mode, Instant now,
                                           std::int64_t revision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const TaskStoreSnapshot started = tasks_->start(taskID, now, revision);
     if (!blockingGroup) {
         publishLastError(std::nullopt);
@@ -76,10 +81,11 @@ TaskStoreSnapshot FocusCoordinator::complete(Instant now, std::int64_t revision)
 }
 
 void FocusCoordinator::recover(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     tasks_->recover(now);
     blocking_->recover(now);
     const TaskStoreSnapshot current = tasks_->snapshot();
-    for (const FocusTask& task : current.state.tasks) {
+    for (const FocusTask& task : current.state->tasks) {
         if (task.status != TaskStatus::active) {
             continue;
         }
@@ -115,9 +121,7 @@ TaskStoreSnapshot FocusCoordinator::endFlexibleSessionAfter(const TaskStoreSnaps
 
 void FocusCoordinator::publishLastError(std::optional<std::string> message) {
     lastError_ = std::move(message);
-    if (onChange) {
-        onChange();
-    }
+    changes_.changed();
 }
 
 } // namespace kestrelane

@@ -6,6 +6,7 @@
 #include "planning/TaskSessionEngine.h"
 #include "store/TaskStore.h"
 #include "support/Instant.h"
+#include "support/Observers.h"
 #include "support/Uuid.h"
 
 #include <cstdint>
@@ -23,12 +24,9 @@ namespace kestrelane {
 // blocking while none runs. Task changes go through the task focus engine,
 // blocking changes through the session engine; errors of both pass through.
 //
-// Synchronous and single-threaded, on the thread that owns both engines.
-// `onChange` is called after every assignment of `lastError`.
+// Synchronous, on the thread that made it and both engines.
 class FocusCoordinator {
 public:
-    using ChangeObserver = std::function<void()>;
-
     static constexpr const char* protectionNotActiveMessage =
         "The active task expects website blocking, but protection is not active.";
 
@@ -42,7 +40,10 @@ public:
     // The last coordination problem as a user-facing message.
     const std::optional<std::string>& lastError() const { return lastError_; }
 
-    ChangeObserver onChange;
+    // Tells `observer` after every operation that assigned `lastError` (also
+    // to the value it held). Observers read the getter; they must not call the
+    // coordinator's operations.
+    [[nodiscard]] Subscription observe(std::function<void()> observer);
 
     // Starts the task and, with a group, a blocking session of `duration`
     // seconds in `mode`. When the session cannot start, the task start is
@@ -75,6 +76,7 @@ private:
     void publishLastError(std::optional<std::string> message);
 
     std::optional<std::string> lastError_;
+    ChangeAnnouncer changes_;
     std::shared_ptr<TaskSessionEngine> tasks_;
     std::shared_ptr<SessionEngine> blocking_;
 };

@@ -67,8 +67,13 @@ TaskSessionEngine::TaskSessionEngine(std::shared_ptr<TaskStore> store, Calendar 
     }
 }
 
+Subscription TaskSessionEngine::observe(std::function<void()> observer) {
+    return changes_.subscribe(std::move(observer));
+}
+
 TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
                                            std::int64_t expectedRevision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, startAction, taskID, now,
         [&](PersistedState& state) {
@@ -95,11 +100,11 @@ TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
         });
     publishActiveTaskID(taskID);
     publishNextTaskID(std::nullopt);
-    publishLastError(std::nullopt);
     return result;
 }
 
 TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRevision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const Uuid id = currentActiveTaskID();
     TaskStoreSnapshot result = store_->transact(expectedRevision, MutationSource::app, pauseAction,
                                                 id, now, [&](PersistedState& state) {
@@ -116,17 +121,24 @@ TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRev
 }
 
 TaskStoreSnapshot TaskSessionEngine::resume(Instant now, std::int64_t expectedRevision) {
-    const TaskStoreSnapshot current = store_->snapshot();
-    const auto paused =
-        std::find_if(current.state.tasks.begin(), current.state.tasks.end(),
-                     [](const FocusTask& t) { return t.status == TaskStatus::paused; });
-    if (paused == current.state.tasks.end()) {
-        throw TaskSessionError::noActiveTask();
-    }
-    return start(paused->id, now, expectedRevision);
+    const Uuid id = [&] {
+        // Let go before the transaction, which may then change the stored
+        // document in place instead of copying it.
+        const TaskStoreSnapshot current = store_->snapshot();
+        const auto& tasks = current.state->tasks;
+        const auto paused = std::find_if(tasks.begin(), tasks.end(), [](const FocusTask& t) {
+            return t.status == TaskStatus::paused;
+        });
+        if (paused == tasks.end()) {
+            throw TaskSessionError::noActiveTask();
+        }
+        return paused->id;
+    }();
+    return start(id, now, expectedRevision);
 }
 
 TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const Uuid id = currentActiveTaskID();
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, skipAction, id, now, [&](PersistedState& state) {
@@ -150,6 +162,7 @@ TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevi
 }
 
 TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expectedRevision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const Uuid id = currentActiveTaskID();
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, completeAction, id, now, [&](PersistedState& state) {
@@ -162,7 +175,7 @@ TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expected
     publishActiveTaskID(std::nullopt);
 
     std::optional<LocalDay> day;
-    if (const FocusTask* completed = findTask(result.state.tasks, id);
+    if (const FocusTask* completed = findTask(result.state->tasks, id);
         completed != nullptr && completed->plannedDay) {
         day = completed->plannedDay;
     } else {
@@ -170,7 +183,7 @@ TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expected
     }
     std::optional<Uuid> next;
     if (day) {
-        if (const auto task = PlannerEngine::nextTask(result.state.tasks, *day, now, calendar_)) {
+        if (const auto task = PlannerEngine::nextTask(result.state->tasks, *day, now, calendar_)) {
             next = task->id;
         }
     }
@@ -180,6 +193,7 @@ TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expected
 
 TaskStoreSnapshot TaskSessionEngine::cancelStart(const Uuid& taskID, Instant now,
                                                  std::int64_t expectedRevision) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     TaskStoreSnapshot result =
         store_->transact(expectedRevision, MutationSource::app, cancelStartAction, taskID, now,
                          [&](PersistedState& state) {
@@ -198,16 +212,16 @@ TaskStoreSnapshot TaskSessionEngine::cancelStart(const Uuid& taskID, Instant now
 }
 
 void TaskSessionEngine::recover(Instant /*now*/) {
+    const ChangeAnnouncer::Scope announcing(changes_);
     const TaskStoreSnapshot current = store_->snapshot();
     std::optional<Uuid> running;
-    for (const FocusTask& task : current.state.tasks) {
+    for (const FocusTask& task : current.state->tasks) {
         if (task.status == TaskStatus::active && task.activeSegmentStartedAt) {
             running = task.id;
             break;
         }
     }
     publishActiveTaskID(running);
-    publishLastError(std::nullopt);
 }
 
 TaskStoreSnapshot TaskSessionEngine::snapshot() {
@@ -216,7 +230,7 @@ TaskStoreSnapshot TaskSessionEngine::snapshot() {
 
 Uuid TaskSessionEngine::currentActiveTaskID() {
     const TaskStoreSnapshot current = store_->snapshot();
-    for (const FocusTask& task : current.state.tasks) {
+    for (const FocusTask& task : current.state->tasks) {
         if (task.status == TaskStatus::active) {
             publishActiveTaskID(task.id);
             return task.id;
@@ -227,23 +241,12 @@ Uuid TaskSessionEngine::currentActiveTaskID() {
 
 void TaskSessionEngine::publishActiveTaskID(std::optional<Uuid> id) {
     activeTaskID_ = std::move(id);
-    notify(Field::activeTaskID);
+    changes_.changed();
 }
 
 void TaskSessionEngine::publishNextTaskID(std::optional<Uuid> id) {
     nextTaskID_ = std::move(id);
-    notify(Field::nextTaskID);
-}
-
-void TaskSessionEngine::publishLastError(std::optional<std::string> message) {
-    lastError_ = std::move(message);
-    notify(Field::lastError);
-}
-
-void TaskSessionEngine::notify(Field field) {
-    if (onChange) {
-        onChange(field);
-    }
+    changes_.changed();
 }
 
 } // namespace kestrelane

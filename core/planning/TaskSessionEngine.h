@@ -4,13 +4,13 @@
 #include "store/TaskStore.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
+#include "support/Observers.h"
 #include "support/Uuid.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace kestrelane {
 
@@ -20,16 +20,10 @@ namespace kestrelane {
 // transaction against the caller's expected revision, recorded with the source
 // "app" whoever asked for it, and returns the snapshot after the change.
 //
-// Synchronous and single-threaded: one thread owns the engine. The published
-// values are plain copyable values; `onChange` tells observers after each
-// assignment, also when the value did not change.
+// Synchronous: the thread that made the engine calls every operation. The
+// published values are plain copyable values.
 class TaskSessionEngine {
 public:
-    // The published values, as named to `onChange`.
-    enum class Field { activeTaskID, nextTaskID, lastError };
-
-    using ChangeObserver = std::function<void(Field)>;
-
     // `store` must not be null; it is shared with the other engines of the
     // program. `calendar` decides "today" for the suggestion after a completion.
     TaskSessionEngine(std::shared_ptr<TaskStore> store, Calendar calendar);
@@ -41,11 +35,12 @@ public:
     const std::optional<Uuid>& activeTaskID() const { return activeTaskID_; }
     // The task suggested for work after the last completion.
     const std::optional<Uuid>& nextTaskID() const { return nextTaskID_; }
-    // Cleared by a successful start and by recover(); nothing here sets it.
-    const std::optional<std::string>& lastError() const { return lastError_; }
 
-    // Called after every assignment of a published value.
-    ChangeObserver onChange;
+    // Tells `observer` of the published values after every operation that
+    // assigned any of them (also to the values they held), once the operation
+    // is over, whether it succeeded or not. Observers read the getters; they
+    // must not call the engine's operations.
+    [[nodiscard]] Subscription observe(std::function<void()> observer);
 
     // Makes a pending or paused task active with a new focus segment from
     // `now` ("task.start"). Throws TaskSessionError (anotherTaskActive while
@@ -87,12 +82,10 @@ private:
 
     void publishActiveTaskID(std::optional<Uuid> id);
     void publishNextTaskID(std::optional<Uuid> id);
-    void publishLastError(std::optional<std::string> message);
-    void notify(Field field);
 
     std::optional<Uuid> activeTaskID_;
     std::optional<Uuid> nextTaskID_;
-    std::optional<std::string> lastError_;
+    ChangeAnnouncer changes_;
 
     std::shared_ptr<TaskStore> store_;
     Calendar calendar_;

@@ -5,9 +5,10 @@
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,41 +62,40 @@ PersistedState LocalStore::decode(const json::Value& root) {
 }
 
 struct LocalStore::Memory {
-    std::mutex mutex;
-    FileIdentity identity;
-    FileFingerprint fingerprint;
     std::shared_ptr<const PersistedState> state;
+    // The file the document came from, held open, with its identity then.
+    HeldFile file;
+    // The size and hash of the file's bytes, for a file whose identity alone
+    // cannot prove it unchanged.
+    std::optional<FileFingerprint> fingerprint;
+
+    void remember(std::shared_ptr<const PersistedState> document, HeldFile from,
+                  std::optional<FileFingerprint> bytes) {
+        state = std::move(document);
+        file = std::move(from);
+        fingerprint = bytes;
+    }
+    void forget() { remember(nullptr, HeldFile(), std::nullopt); }
 };
 
 LocalStore::LocalStore(std::filesystem::path url)
     : url_(std::move(url)), memory_(std::make_shared<Memory>()) {}
 
-std::shared_ptr<const PersistedState> LocalStore::remembered(const FileIdentity& identity) const {
-    const std::lock_guard lock(memory_->mutex);
-    return memory_->state && memory_->identity == identity ? memory_->state : nullptr;
-}
-
-void LocalStore::remember(const FileIdentity& identity, const FileFingerprint& fingerprint,
-                          std::shared_ptr<const PersistedState> state) const {
-    const std::lock_guard lock(memory_->mutex);
-    memory_->identity = identity;
-    memory_->fingerprint = fingerprint;
-    memory_->state = std::move(state);
-}
-
 std::shared_ptr<const PersistedState> LocalStore::readAndRemember() const {
-    FileIdentity identity;
-    FileFingerprint fingerprint;
+    PaddedFile read = readFileHoldingIt(url_);
+    std::optional<FileFingerprint> fingerprint;
+    if (!read.held.changesShow) {
+        ContentHash hash;
+        hash.update(std::string_view(read.bytes.data(), read.bytes.size()));
+        fingerprint = FileFingerprint{read.bytes.size(), hash.value()};
+    }
     std::shared_ptr<const PersistedState> state;
     {
-        simdjson::padded_string bytes = readFilePadded(url_, identity);
-        ContentHash hash;
-        hash.update(std::string_view(bytes.data(), bytes.size()));
-        fingerprint = {bytes.size(), hash.value()};
-        const json::Document document = json::Document::parsePadded(std::move(bytes));
-        state = std::make_shared<const PersistedState>(decode(document.root()));
+        const json::Document document = json::Document::parsePadded(std::move(read.bytes));
+        // Made changeable, for takeForChange(); shared only as const.
+        state = std::make_shared<PersistedState>(decode(document.root()));
     }
-    remember(identity, fingerprint, state);
+    memory_->remember(state, std::move(read.held), fingerprint);
     return state;
 }
 
@@ -125,71 +125,103 @@ std::shared_ptr<const PersistedState> readStateFile(const std::filesystem::path&
 
 std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
     return readStateFile(url_, [&](const FileIdentity& identity) {
-        auto state = remembered(identity);
-        return state ? state : readAndRemember();
+        const Memory& memory = *memory_;
+        return memory.state && memory.file.identity == identity ? memory.state : readAndRemember();
     });
 }
 
 std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
-    return readStateFile(url_, [&](const FileIdentity&) {
-        std::shared_ptr<const PersistedState> state;
-        FileFingerprint known;
-        {
-            const std::lock_guard lock(memory_->mutex);
-            state = memory_->state;
-            known = memory_->fingerprint;
+    return readStateFile(url_, [&](const FileIdentity& identity) {
+        const Memory& memory = *memory_;
+        if (!memory.state || memory.file.identity != identity) {
+            return readAndRemember();
         }
-        if (state) {
-            // Identity alone could be fooled by a reused inode with the same size
-            // and times; the bytes cannot.
-            FileIdentity identity;
-            if (fingerprintFile(url_, identity) == known) {
-                remember(identity, known, state);
-                return state;
-            }
+        // The common case costs nothing: the file is held open and its last
+        // change is old enough that any later one would show (see HeldFile).
+        if (memory.file.changesShow) {
+            return memory.state;
+        }
+        // Otherwise the bytes decide, read in small pieces (far cheaper than
+        // parsing them).
+        FileIdentity read;
+        if (memory.fingerprint && fingerprintFile(url_, read) == *memory.fingerprint &&
+            read == identity) {
+            return memory.state;
         }
         return readAndRemember();
     });
 }
 
-PersistedState LocalStore::load() const {
-    return *loadShared();
-}
-
-PersistedState LocalStore::loadForUpdate() const {
-    return *loadForUpdateShared();
+PersistedState LocalStore::takeForChange(std::shared_ptr<const PersistedState>& document) const {
+    Memory& memory = *memory_;
+    const long holders = memory.state == document ? 2 : 1;
+    // The initial document is shared without an owner (no count at all): it
+    // is always copied.
+    if (document.use_count() != holders) {
+        return *document;
+    }
+    // The last other holder, on whatever thread, released it before the count
+    // fell: its reads happen before the changes made from here on.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    memory.forget();
+    // The document was made changeable (readAndRemember, saveShared); only
+    // the pointers to it were const.
+    PersistedState taken = std::move(const_cast<PersistedState&>(*document));
+    document.reset();
+    return taken;
 }
 
 void LocalStore::save(const PersistedState& state) const {
-    saveShared(state);
+    PersistedState copy = state;
+    saveShared(std::move(copy));
 }
 
-std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState state) const {
+std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
     validateTasks(state);
     createDirectories(folderOf(url_));
+    // The previous file is copied by the kernel and on its way to disk while
+    // the new document is encoded; it is committed first all the same.
+    std::optional<AtomicFileWriter> backup;
     if (fileIdentity(url_)) {
         const auto folder = stateBackupsFolder();
         createDirectories(folder);
-        copyFileAtomically(url_, folder / ("state-" + Uuid::random().text() + ".json"));
+        backup.emplace(folder / ("state-" + Uuid::random().text() + ".json"));
+        backup->copyFrom(url_);
     }
     AtomicFileWriter file(url_);
     ContentHash hash;
     std::uint64_t size = 0;
-    json::Writer writer(
-        [&](std::string_view chunk) {
-            file.write(chunk);
-            hash.update(chunk);
-            size += chunk.size();
-        },
-        json::Writer::Style::pretty);
-    write(writer, state);
-    writer.finish();
-    const FileIdentity identity = file.commit();
-    auto saved = std::make_shared<const PersistedState>(std::move(state));
-    remember(identity, {size, hash.value()}, saved);
+    try {
+        json::Writer writer(
+            [&](std::string_view chunk) {
+                file.write(chunk);
+                hash.update(chunk);
+                size += chunk.size();
+            },
+            json::Writer::Style::pretty);
+        write(writer, state);
+        writer.finish();
+    } catch (...) {
+        // As when the copy is made first: a save that fails after it leaves
+        // the backup in place.
+        if (backup) {
+            try {
+                backup->commit();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (backup) {
+        backup->commit();
+    }
+    HeldFile held = file.commitHoldingIt();
+    std::shared_ptr<const PersistedState> saved =
+        std::make_shared<PersistedState>(std::move(state));
+    memory_->remember(saved, std::move(held), FileFingerprint{size, hash.value()});
     return saved;
 }
 
@@ -206,7 +238,7 @@ void LocalStore::migrateToCurrentSchema() const {
         // Probe failures pass through as the reader gives them.
         const json::Document document = json::Document::load(url_);
         if (probeSchemaVersion(document.root()) < PersistedState::currentSchemaVersion) {
-            save(loadForUpdate());
+            saveShared(loadForUpdate());
         }
     });
 }

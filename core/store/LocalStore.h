@@ -16,7 +16,11 @@ namespace kestrelane {
 // old versions, saves it whole and atomically after copying the previous file
 // into "State Backups", and runs work under an exclusive lock on a lock file
 // beside it. The lock is the only thing that coordinates the app and the tool.
-// Copies of a store share what it remembers of the file.
+//
+// Copies of a store share what it remembers of the file (the last document
+// read or saved), and with it the thread that made the first one: all of them
+// belong to that thread. The documents handed out are never changed after
+// they are handed out, so they may be read on any thread.
 class LocalStore {
 public:
     explicit LocalStore(std::filesystem::path url);
@@ -28,24 +32,40 @@ public:
     // The document as stored, or PersistedState::initial() when the file does
     // not exist (nothing is created); a file that cannot even be looked at is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
-    // but a LocalStoreError becomes LocalStoreError::unreadable.
-    PersistedState load() const;
-    // load() for a caller that holds the lock and is about to write: the
-    // remembered document is reused only when the file's bytes are the ones it
-    // came from, never on its identity alone.
-    PersistedState loadForUpdate() const;
+    // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered
+    // document is reused while the file's identity is unchanged: every save of
+    // both programs replaces the file whole.
+    PersistedState load() const { return *loadShared(); }
+    // load() for a caller that holds the lock and is about to change the
+    // document and save it: the remembered document is reused only when the
+    // file is proven unchanged, so a change that another program made since
+    // cannot be written over. The document is taken over without a copy when
+    // nothing else holds it (see takeForChange).
+    PersistedState loadForUpdate() const {
+        std::shared_ptr<const PersistedState> document = loadForUpdateShared();
+        return takeForChange(document);
+    }
     // The same two reads without copying the document: the pointer shares
     // what the store remembers.
     std::shared_ptr<const PersistedState> loadShared() const;
     std::shared_ptr<const PersistedState> loadForUpdateShared() const;
 
+    // `document`, read from this store, as a value to change. When `document`
+    // and this store's memory are all that hold it, it is taken over without a
+    // copy: `document` is reset and the store forgets it (a change that fails
+    // leaves nothing half-done in its memory; the next read reads the file
+    // again). Otherwise it is copied and `document` kept: anything else that
+    // holds it, such as a snapshot handed out, must see it unchanged.
+    PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
+
     // Validates every task, copies an existing file into "State Backups", then
     // replaces the file atomically with the pretty-printed, key-sorted
     // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
     void save(const PersistedState& state) const;
-    // save() that takes the document over and returns it as remembered, so a
-    // caller that keeps it needs no copy.
-    std::shared_ptr<const PersistedState> saveShared(PersistedState state) const;
+    // save() that takes the document over once it is saved (a failed save
+    // leaves `state` as it was) and returns it as remembered, so a caller
+    // that keeps it needs no copy.
+    std::shared_ptr<const PersistedState> saveShared(PersistedState&& state) const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the
@@ -81,10 +101,10 @@ public:
             PersistedState state = loadForUpdate();
             if constexpr (std::is_void_v<Result>) {
                 body(state);
-                save(state);
+                saveShared(std::move(state));
             } else {
                 Result result = body(state);
-                save(state);
+                saveShared(std::move(state));
                 return result;
             }
         });
@@ -103,15 +123,12 @@ private:
         int fd_ = -1;
     };
 
-    // The last document this store (or a copy of it) read or saved, with what
-    // identifies the file it came from. Parsing a large document costs far more
-    // than checking that the file is still the same, and one command reads the
-    // file several times.
+    // The last document this store (or a copy of it) read or saved, with the
+    // file it came from. Parsing a large document costs far more than checking
+    // that the file is still the same, and one command reads the file several
+    // times.
     struct Memory;
-    std::shared_ptr<const PersistedState> remembered(const FileIdentity& identity) const;
     std::shared_ptr<const PersistedState> readAndRemember() const;
-    void remember(const FileIdentity& identity, const FileFingerprint& fingerprint,
-                  std::shared_ptr<const PersistedState> state) const;
 
     std::filesystem::path url_;
     std::shared_ptr<Memory> memory_;

@@ -2,7 +2,24 @@
 
 #include "support/CheckedMath.h"
 
+#include <stdexcept>
+
 namespace kestrelane {
+
+TaskStoreSnapshot::TaskStoreSnapshot(std::shared_ptr<const PersistedState> document)
+    : state(std::move(document)) {
+    if (!state) {
+        throw std::invalid_argument("A task store snapshot needs a document");
+    }
+    revision = state->revision;
+}
+
+TaskStoreSnapshot::TaskStoreSnapshot(PersistedState document)
+    : TaskStoreSnapshot(std::make_shared<const PersistedState>(std::move(document))) {}
+
+bool TaskStoreSnapshot::operator==(const TaskStoreSnapshot& other) const {
+    return revision == other.revision && (state == other.state || *state == *other.state);
+}
 
 TaskStore::TaskStore(LocalStore store) : store_(std::move(store)), state_(store_.loadShared()) {}
 
@@ -11,44 +28,66 @@ TaskStore::TaskStore(LocalStore store, PersistedState recoveryState)
       state_(std::make_shared<const PersistedState>(std::move(recoveryState))) {}
 
 TaskStoreSnapshot TaskStore::snapshot() {
-    std::lock_guard lock(mutex_);
     try {
         state_ = store_.loadShared();
     } catch (const Error&) {
         // Keep showing the last document read or saved.
     }
-    return TaskStoreSnapshot(*state_);
+    return TaskStoreSnapshot(state_);
+}
+
+void TaskStore::reloadAfterFailedChange() {
+    try {
+        state_ = store_.loadShared();
+    } catch (const Error&) {
+        // The file turned unreadable while this store held its lock: with no
+        // stored document known any more, the store starts over from the
+        // initial one, as a store opened on an unreadable file does. It still
+        // never writes it: every transaction reads the file first.
+        state_ = std::make_shared<const PersistedState>(PersistedState::initial());
+    }
 }
 
 TaskStoreSnapshot TaskStore::transact(std::int64_t expectedRevision, MutationSource source,
                                       const std::string& action, std::optional<Uuid> taskID,
                                       Instant now, const Body& body) {
-    std::lock_guard lock(mutex_);
     return store_.withExclusiveLock([&] {
-        state_ = store_.loadForUpdateShared();
-        if (expectedRevision != state_->revision) {
-            throw TaskStoreError::revisionConflict(expectedRevision, state_->revision);
+        std::shared_ptr<const PersistedState> loaded = store_.loadForUpdateShared();
+        state_ = loaded;
+        if (expectedRevision != loaded->revision) {
+            throw TaskStoreError::revisionConflict(expectedRevision, loaded->revision);
         }
-        const auto next = checkedAdd(state_->revision, 1);
+        const auto next = checkedAdd(loaded->revision, 1);
         if (!next) {
-            throw TaskStoreError::revisionExhausted(state_->revision);
+            throw TaskStoreError::revisionExhausted(loaded->revision);
         }
-        // The change works on a copy, so that whatever fails below leaves the
-        // cache holding the document as stored, never one that was not saved.
-        // (The copy costs about 1% of the load and save it sits between.)
-        PersistedState changed = *state_;
-        body(changed);
-        for (const FocusTask& task : changed.tasks) {
-            task.validate();
+        // The change works on a copy while a snapshot of the loaded document
+        // is out (one handed out never changes), and on the document itself
+        // otherwise: nothing but this store could see it then, and should the
+        // transaction fail, the cache goes back to the file, which a failed
+        // transaction leaves as it was.
+        state_.reset();
+        PersistedState changed = store_.takeForChange(loaded);
+        state_ = loaded; // none when taken over
+        try {
+            body(changed);
+            for (const FocusTask& task : changed.tasks) {
+                task.validate();
+            }
+            changed.revision = *next;
+            changed.auditEvents.push_back({.id = Uuid::random(),
+                                           .timestamp = now,
+                                           .source = source,
+                                           .action = action,
+                                           .taskID = taskID});
+            state_ = store_.saveShared(std::move(changed));
+        } catch (...) {
+            if (!state_) {
+                reloadAfterFailedChange();
+            }
+            throw;
         }
-        changed.revision = *next;
-        changed.auditEvents.push_back({.id = Uuid::random(),
-                                       .timestamp = now,
-                                       .source = source,
-                                       .action = action,
-                                       .taskID = taskID});
-        state_ = store_.saveShared(std::move(changed));
-        return TaskStoreSnapshot(*state_);
+        return TaskStoreSnapshot(state_);
     });
 }
 

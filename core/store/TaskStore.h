@@ -7,19 +7,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace kestrelane {
 
-// A revision and the document it belongs to.
+// A revision and the document it belongs to. The document is shared, never
+// copied: taking a snapshot, keeping it and handing it to another thread cost
+// nothing. It is immutable once in a snapshot, so any thread may read it while
+// the store's thread goes on.
 struct TaskStoreSnapshot {
     std::int64_t revision = 0;
-    PersistedState state;
+    std::shared_ptr<const PersistedState> state; // never null
 
-    explicit TaskStoreSnapshot(PersistedState s) : revision(s.revision), state(std::move(s)) {}
-    bool operator==(const TaskStoreSnapshot&) const = default;
+    // `document` must not be null.
+    explicit TaskStoreSnapshot(std::shared_ptr<const PersistedState> document);
+    // Shares a new document holding `document`.
+    explicit TaskStoreSnapshot(PersistedState document);
+
+    // Equal revisions and equal documents.
+    bool operator==(const TaskStoreSnapshot& other) const;
 };
 
 class TaskStoreError : public Error {
@@ -58,7 +65,8 @@ private:
 // The one way tasks, proposals and the audit log change. Each transaction runs
 // whole under the state file's lock: load, check the caller's revision, change,
 // validate every task, raise the revision by one, append an audit event, save.
-// Operations of one store run one at a time.
+// Belongs to the thread that made it, which runs its operations one at a time;
+// only the snapshots it hands out may cross to other threads.
 class TaskStore {
 public:
     using Body = std::function<void(PersistedState&)>;
@@ -76,21 +84,25 @@ public:
     TaskStoreSnapshot snapshot();
 
     // Runs `body` on the stored document as one transaction and returns the
-    // saved snapshot (revision expectedRevision + 1). Errors of `body`, of
-    // validation and of the store pass through unchanged; on any failure the
-    // file is left as it was and the cache holds the document as loaded. A
-    // stored revision that cannot be raised fails with revisionExhausted.
-    // `body` runs under the file lock: it must not call this store or take the
-    // lock itself.
+    // saved snapshot (revision expectedRevision + 1). `body` works on a copy,
+    // or on the loaded document itself when no snapshot of it is out. Errors of
+    // `body`, of validation and of the store pass through unchanged; on any
+    // failure the file is left as it was and the cache holds the document as
+    // loaded. A stored revision that cannot be raised fails with
+    // revisionExhausted. `body` runs under the file lock: it must not call this
+    // store or take the lock itself.
     TaskStoreSnapshot transact(std::int64_t expectedRevision, MutationSource source,
                                const std::string& action, std::optional<Uuid> taskID, Instant now,
                                const Body& body);
 
 private:
+    // After a transaction that changed the loaded document itself failed.
+    void reloadAfterFailedChange();
+
     LocalStore store_;
-    // The last document read or saved, shared with the local store's memory.
+    // The last document read or saved, shared with the local store's memory
+    // and with the snapshots handed out.
     std::shared_ptr<const PersistedState> state_;
-    std::mutex mutex_;
 };
 
 } // namespace kestrelane

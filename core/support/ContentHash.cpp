@@ -1,5 +1,6 @@
 #include "ContentHash.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kestrelane {
@@ -13,6 +14,10 @@ constexpr std::uint64_t rotateLeft(std::uint64_t value, int bits) {
     return (value << bits) | (value >> (64 - bits));
 }
 
+constexpr std::uint64_t mixWord(std::uint64_t state, std::uint64_t word) {
+    return rotateLeft(state ^ (word * wordMultiplier), 29) * multiplier;
+}
+
 std::uint64_t finalMix(std::uint64_t value) {
     value ^= value >> 33;
     value *= multiplier;
@@ -22,41 +27,59 @@ std::uint64_t finalMix(std::uint64_t value) {
     return value;
 }
 
+std::uint64_t wordAt(const unsigned char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8); // little-endian order on this platform
+    return word;
+}
+
 } // namespace
 
-void ContentHash::consume(std::uint64_t word) {
-    state_ = rotateLeft(state_ ^ (word * wordMultiplier), 29) * multiplier;
+void ContentHash::consume(const unsigned char* block) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        state_[lane] = mixWord(state_[lane], wordAt(block + 8 * lane));
+    }
 }
 
 void ContentHash::update(std::string_view bytes) {
     length_ += bytes.size();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t size = bytes.size();
-    while (pendingBytes_ != 0 && size != 0) {
-        pending_ |= static_cast<std::uint64_t>(*data++) << (8 * pendingBytes_);
-        --size;
-        if (++pendingBytes_ == 8) {
-            consume(pending_);
-            pending_ = 0;
-            pendingBytes_ = 0;
+    if (pendingBytes_ != 0) {
+        const std::size_t taken = std::min(size, blockSize - pendingBytes_);
+        std::memcpy(pending_.data() + pendingBytes_, data, taken);
+        pendingBytes_ += taken;
+        data += taken;
+        size -= taken;
+        if (pendingBytes_ < blockSize) {
+            return;
         }
+        consume(pending_.data());
+        pendingBytes_ = 0;
     }
-    for (; size >= 8; data += 8, size -= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data, 8); // little-endian order, like the pending bytes
-        consume(word);
+    for (; size >= blockSize; data += blockSize, size -= blockSize) {
+        consume(data);
     }
-    for (; size != 0; ++data, --size) {
-        pending_ |= static_cast<std::uint64_t>(*data) << (8 * pendingBytes_++);
-    }
+    std::memcpy(pending_.data(), data, size);
+    pendingBytes_ = size;
 }
 
 std::uint64_t ContentHash::value() const {
-    std::uint64_t state = state_;
+    std::array<std::uint64_t, lanes> state = state_;
     if (pendingBytes_ != 0) {
-        state = rotateLeft(state ^ (pending_ * wordMultiplier), 29) * multiplier;
+        // The unfinished block, padded with zero bytes (the length tells
+        // them from real ones).
+        std::array<unsigned char, blockSize> block{};
+        std::memcpy(block.data(), pending_.data(), pendingBytes_);
+        for (std::size_t lane = 0; 8 * lane < pendingBytes_; ++lane) {
+            state[lane] = mixWord(state[lane], wordAt(block.data() + 8 * lane));
+        }
     }
-    return finalMix(state ^ length_);
+    std::uint64_t combined = length_;
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        combined = mixWord(combined, state[lane]);
+    }
+    return finalMix(combined);
 }
 
 } // namespace kestrelane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -15,12 +16,18 @@ public:
     std::uint64_t value() const;
 
 private:
-    void consume(std::uint64_t word);
+    // Four independent lanes, each taking every fourth 8-byte word, so that
+    // the multiplications of neighbouring words overlap in the processor.
+    static constexpr std::size_t lanes = 4;
+    static constexpr std::size_t blockSize = 8 * lanes;
 
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+    void consume(const unsigned char* block);
+
+    std::array<std::uint64_t, lanes> state_ = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL,
+                                               0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
     std::uint64_t length_ = 0;
-    std::uint64_t pending_ = 0; // bytes of an unfinished word, lowest first
-    unsigned pendingBytes_ = 0;
+    std::array<unsigned char, blockSize> pending_{}; // the bytes of an unfinished block
+    std::size_t pendingBytes_ = 0;
 };
 
 } // namespace kestrelane

@@ -27,23 +27,7 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-int openForReading(const fs::path& path) {
+OpenFile openForReading(const fs::path& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,7 +35,7 @@ int openForReading(const fs::path& path) {
     if (fd < 0) {
         fail("read", path, errno);
     }
-    return fd;
+    return OpenFile(fd);
 }
 
 std::size_t fileSize(int fd, const fs::path& path) {
@@ -122,17 +106,33 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
 bool fileExists(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
 std::string readFile(const fs::path& path) {
-    FileDescriptor fd(openForReading(path));
-    std::string bytes(fileSize(fd.get(), path), '\0');
+    const OpenFile fd = openForReading(path);
+    std::string bytes(fileSize(fd.descriptor(), path), '\0');
     char* data = bytes.data();
     const std::size_t used =
-        readAll(fd.get(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
+        readAll(fd.descriptor(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
             bytes.resize(capacity);
             return bytes.data();
         });
@@ -160,7 +160,24 @@ FileIdentity identityOf(int fd, const fs::path& path) {
     return identityOf(info);
 }
 
+// The kernel's coarse real-time clock: the clock that stamps file changes, or
+// one that those stamps never fall behind.
+struct timespec fileClockNow() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
 } // namespace
+
+bool changesWouldShow(const FileIdentity& identity, const struct timespec& before) {
+    // File systems that keep coarser stamps leave whole multiples of 100 ns.
+    constexpr std::int64_t coarseStamp = 100; // nanoseconds
+    const bool older =
+        identity.changedSeconds < before.tv_sec ||
+        (identity.changedSeconds == before.tv_sec && identity.changedNanoseconds < before.tv_nsec);
+    return older && identity.changedNanoseconds % coarseStamp != 0;
+}
 
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
     struct stat info {};
@@ -175,13 +192,13 @@ std::optional<FileIdentity> fileIdentity(const fs::path& path) {
 }
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
-    FileDescriptor fd(openForReading(path));
-    identity = identityOf(fd.get(), path);
+    const OpenFile fd = openForReading(path);
+    identity = identityOf(fd.descriptor(), path);
     ContentHash hash;
     std::uint64_t size = 0;
     std::string buffer(256 * 1024, '\0');
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(fd.descriptor(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -197,28 +214,31 @@ FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
 }
 
 simdjson::padded_string readFilePadded(const fs::path& path) {
-    FileIdentity ignored;
-    return readFilePadded(path, ignored);
+    return std::move(readFileHoldingIt(path).bytes);
 }
 
-simdjson::padded_string readFilePadded(const fs::path& path, FileIdentity& identity) {
-    FileDescriptor fd(openForReading(path));
-    identity = identityOf(fd.get(), path);
-    simdjson::padded_string bytes(fileSize(fd.get(), path));
+PaddedFile readFileHoldingIt(const fs::path& path) {
+    PaddedFile read;
+    const struct timespec before = fileClockNow();
+    read.held.file = openForReading(path);
+    const int fd = read.held.file.descriptor();
+    read.held.identity = identityOf(fd, path);
+    read.held.changesShow = changesWouldShow(read.held.identity, before);
+    simdjson::padded_string& bytes = read.bytes;
+    bytes = simdjson::padded_string(fileSize(fd, path));
     adviseHugePages(bytes.data(), bytes.size()); // fresh memory, not yet written
     char* data = bytes.data();
     const std::size_t used =
-        readAll(fd.get(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t filled) {
+        readAll(fd, path, data, bytes.size(), [&](std::size_t capacity, std::size_t filled) {
             simdjson::padded_string larger(capacity);
             std::memcpy(larger.data(), bytes.data(), filled);
             bytes = std::move(larger);
             return bytes.data();
         });
     if (used != bytes.size()) {
-        simdjson::padded_string exact(bytes.data(), used);
-        return exact;
+        bytes = simdjson::padded_string(bytes.data(), used);
     }
-    return bytes;
+    return read;
 }
 
 void createDirectories(const fs::path& path) {
@@ -268,31 +288,42 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
     }
 }
 
-FileIdentity AtomicFileWriter::commit() {
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : destination_(std::move(other.destination_)), temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_) {}
+
+HeldFile AtomicFileWriter::commitHoldingIt() {
     if (::fsync(fd_) != 0) {
         fail("write", destination_, errno);
     }
-    const int fd = fd_;
-    fd_ = -1;
+    HeldFile held;
+    held.file = OpenFile(std::exchange(fd_, -1));
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         const int error = errno;
-        ::close(fd);
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
+    const struct timespec before = fileClockNow();
     struct stat info {};
-    const bool known = ::fstat(fd, &info) == 0;
-    const int fstatError = errno;
-    if (::close(fd) != 0) {
+    if (::fstat(held.file.descriptor(), &info) != 0) {
         fail("write", destination_, errno);
     }
-    if (!known) {
-        fail("write", destination_, fstatError);
-    }
+    held.identity = identityOf(info);
+    held.changesShow = changesWouldShow(held.identity, before);
     syncFolder(destination_.parent_path());
-    return identityOf(info);
+    return held;
+}
+
+FileIdentity AtomicFileWriter::commit() {
+    HeldFile held = commitHoldingIt();
+    // Closed here to report what closing reports, for callers that keep
+    // nothing open.
+    if (::close(held.file.release()) != 0) {
+        fail("write", destination_, errno);
+    }
+    return held.identity;
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
@@ -334,11 +365,15 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
     }
 }
 
+void AtomicFileWriter::copyFrom(const fs::path& source) {
+    const OpenFile in = openForReading(source);
+    fileSize(in.descriptor(), source); // refuses a folder
+    copyFrom(in.descriptor(), source);
+}
+
 void copyFileAtomically(const fs::path& source, const fs::path& destination) {
-    FileDescriptor in(openForReading(source));
-    fileSize(in.get(), source); // refuses a folder
     AtomicFileWriter writer(destination);
-    writer.copyFrom(in.get(), source);
+    writer.copyFrom(source);
     writer.commit();
 }
 

@@ -5,10 +5,12 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrelane {
 
@@ -36,6 +38,53 @@ struct FileIdentity {
 // file or folder). Any other failure is a SystemError.
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
 
+// An open file descriptor, closed when destroyed. While a file is held open
+// its inode cannot be freed, so no other file can take over its number.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+
+    int descriptor() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+// A file held open since it was read or written, with its identity as it was
+// then.
+//
+// `changesShow` tells whether that identity, found again at the file's path,
+// proves the file unchanged. Held open, the file cannot be replaced by another
+// that reuses its inode number, so the same device and inode mean the same
+// file, and only a write in place could have changed it. Every such write
+// stamps the change time with the kernel's clock; so when the last change
+// was stamped before a reading of that clock taken just before the identity,
+// any later change carries a later stamp and shows. It is false when the last
+// change is not yet that old (a later one in the same clock tick could share
+// its stamp), and on file systems that keep coarser stamps, which round them
+// down: a change time that is a whole number of 100 ns is taken for one of
+// those. (A clock set back by hand could also hide a change; nothing short of
+// reading the bytes can rule that out.)
+struct HeldFile {
+    OpenFile file;
+    FileIdentity identity;
+    bool changesShow = false;
+};
+
+// Whether `identity`, taken of a held file after the file clock (the kernel's
+// coarse real-time clock) read `before`, proves the file unchanged whenever it
+// is found again: the rule of HeldFile::changesShow.
+bool changesWouldShow(const FileIdentity& identity, const struct timespec& before);
+
 // The file's size and the ContentHash of its bytes, read in small pieces.
 struct FileFingerprint {
     std::uint64_t size = 0;
@@ -48,8 +97,14 @@ FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity&
 std::string readFile(const std::filesystem::path& path);
 // The whole file in a buffer padded for the JSON parser.
 simdjson::padded_string readFilePadded(const std::filesystem::path& path);
-// The same, also giving the identity of the very file that was read.
-simdjson::padded_string readFilePadded(const std::filesystem::path& path, FileIdentity& identity);
+
+// A whole file read into a buffer padded for the JSON parser, and the very
+// file that was read, still open.
+struct PaddedFile {
+    simdjson::padded_string bytes;
+    HeldFile held;
+};
+PaddedFile readFileHoldingIt(const std::filesystem::path& path);
 
 // Creates the folder and any missing parents (mode 0755 less the umask).
 void createDirectories(const std::filesystem::path& path);
@@ -66,13 +121,19 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
 
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
+
     void write(std::string_view bytes);
+    // Appends the whole of the file at `source`, copied by the kernel where it
+    // can, and on its way to disk when this returns.
+    void copyFrom(const std::filesystem::path& source);
     // Returns the identity of the file now at the destination.
     FileIdentity commit();
+    // The same, keeping the new file open.
+    HeldFile commitHoldingIt();
 
 private:
-    friend void copyFileAtomically(const std::filesystem::path& source,
-                                   const std::filesystem::path& destination);
     // Appends the rest of the open file `source`.
     void copyFrom(int source, const std::filesystem::path& sourcePath);
     // Counts bytes written and starts writing them to disk in batches.

@@ -12,7 +12,6 @@
 namespace kestrelane::json {
 
 struct Document::Storage {
-    simdjson::padded_string text;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
 };
@@ -117,15 +116,17 @@ Document Document::parse(std::string_view text, std::size_t maxDepth) {
 
 Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDepth) {
     auto storage = std::make_unique<Storage>();
-    storage->text = std::move(text);
-    prepare(storage->parser, storage->text.size(), maxDepth);
-    auto result = storage->parser.parse(storage->text);
+    // The tree holds copies of the strings it needs, so the text is freed as
+    // soon as it is parsed: a large document's records are built without it.
+    simdjson::padded_string input = std::move(text);
+    prepare(storage->parser, input.size(), maxDepth);
+    auto result = storage->parser.parse(input);
     if (result.error() == simdjson::NUMBER_ERROR) {
         // Rare, so handled only once the fast parse has failed.
-        if (auto widened = widenedIntegerLiterals(storage->text)) {
-            storage->text = simdjson::padded_string(*widened);
-            prepare(storage->parser, storage->text.size(), maxDepth);
-            result = storage->parser.parse(storage->text);
+        if (auto widened = widenedIntegerLiterals(input)) {
+            input = simdjson::padded_string(*widened);
+            prepare(storage->parser, input.size(), maxDepth);
+            result = storage->parser.parse(input);
         }
     }
     if (result.error()) {

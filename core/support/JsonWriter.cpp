@@ -44,22 +44,54 @@ inline bool needsEscaping(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// A word made only of bytes of a text of 1 to 8 bytes, each of them present at
+// least once: enough to tell whether any of them needs escaping or is not
+// ASCII, without a loop over the bytes.
+inline std::uint64_t wordOfShortText(const char* data, std::size_t size) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        low = first;
+        high = last;
+    } else {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(data[i]));
+        };
+        low = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16 | byte(0) << 24;
+        high = low;
+    }
+    return low | high << 32;
+}
+
 // Checks that the text is UTF-8 (plain ASCII, the common case, needs no closer
 // look) and tells whether any byte of it needs escaping, in one pass.
 inline bool checkText(std::string_view text) {
     std::uint64_t high = 0;
     std::uint64_t escapes = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        high |= word;
-        escapes |= escapeBits(word);
-    }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        high |= c;
-        escapes |= needsEscaping(c) ? 1 : 0;
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            high |= word;
+            escapes |= escapeBits(word);
+        }
+        if (i < size) {
+            // The last eight bytes, some of them seen already.
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + size - 8, 8);
+            high |= word;
+            escapes |= escapeBits(word);
+        }
+    } else if (size != 0) {
+        const std::uint64_t word = wordOfShortText(text.data(), size);
+        high = word;
+        escapes = escapeBits(word);
     }
     if ((high & everyByte(0x80)) != 0 && !isValidUtf8(text)) {
         throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
@@ -67,22 +99,31 @@ inline bool checkText(std::string_view text) {
     return escapes != 0;
 }
 
+// Copies between one and two `Piece`s' worth of bytes as two pieces, which
+// overlap unless the size is exactly two pieces.
+template <class Piece>
+inline void copyTwoPieces(char* to, const char* from, std::size_t size) {
+    Piece head;
+    Piece tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Most pieces of a document are a few bytes long: copy those without a call.
 inline char* copyBytes(char* to, std::string_view text) {
     const std::size_t size = text.size();
     const char* from = text.data();
     if (size >= 8 && size <= 16) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    } else if (size < 8) {
-        for (std::size_t i = 0; i < size; ++i) {
-            to[i] = from[i];
-        }
-    } else {
+        copyTwoPieces<std::uint64_t>(to, from, size);
+    } else if (size >= 4 && size < 8) {
+        copyTwoPieces<std::uint32_t>(to, from, size);
+    } else if (size != 0 && size < 4) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    } else if (size != 0) {
         std::memcpy(to, from, size);
     }
     return to + size;
@@ -204,11 +245,19 @@ inline std::size_t Writer::separatorSize() const {
 inline char* Writer::newline(char* at) const {
     if (style_ == Style::pretty) {
         *at++ = '\n';
+        static constexpr std::string_view spaces = "                                ";
         const std::size_t indent = 2 * levels_.size();
+        if (indent <= spaces.size()) {
+            return copyBytes(at, spaces.substr(0, indent));
+        }
         std::memset(at, ' ', indent);
         at += indent;
     }
     return at;
+}
+
+inline std::size_t Writer::nextKeyStart() const {
+    return levels_.empty() ? 0 : levels_.back().keyStart + levels_.back().keySize;
 }
 
 inline char* Writer::separate(char* at) {
@@ -235,7 +284,8 @@ void Writer::key(std::string_view name) {
         throw std::logic_error("JSON writer: a key outside an object");
     }
     Level& level = levels_.back();
-    if (!level.empty && !sortsAfter(name, std::string_view(keys_).substr(level.keyStart))) {
+    if (!level.empty &&
+        !sortsAfter(name, std::string_view(keys_.data() + level.keyStart, level.keySize))) {
         throw std::logic_error("JSON writer: keys out of order: " + std::string(name));
     }
     const bool escapes = checkText(name);
@@ -245,8 +295,11 @@ void Writer::key(std::string_view name) {
         *at++ = ',';
     }
     level.empty = false;
-    keys_.resize(level.keyStart);
-    keys_.append(name);
+    if (keys_.size() < level.keyStart + name.size()) {
+        keys_.resize(2 * (level.keyStart + name.size()));
+    }
+    copyBytes(keys_.data() + level.keyStart, name);
+    level.keySize = name.size();
     at = newline(at);
     if (escapes) {
         commit(at);
@@ -266,7 +319,7 @@ void Writer::beginObject() {
     char* at = separate(reserve(separatorSize() + 1));
     *at++ = '{';
     commit(at);
-    levels_.push_back({true, true, keys_.size()});
+    levels_.push_back({true, true, nextKeyStart(), 0});
     handOver();
 }
 
@@ -276,7 +329,6 @@ void Writer::endObject() {
     }
     const Level level = levels_.back();
     levels_.pop_back();
-    keys_.resize(level.keyStart);
     char* at = reserve(separatorSize() + 1);
     if (!level.empty) {
         at = newline(at);
@@ -290,7 +342,7 @@ void Writer::beginArray() {
     char* at = separate(reserve(separatorSize() + 1));
     *at++ = '[';
     commit(at);
-    levels_.push_back({false, true, keys_.size()});
+    levels_.push_back({false, true, nextKeyStart(), 0});
     handOver();
 }
 
@@ -386,6 +438,10 @@ void Writer::boolean(bool value) {
 }
 
 void Writer::integer(std::int64_t value) {
+    if (integers_ == Integers::asDoubles) {
+        number(static_cast<double>(value));
+        return;
+    }
     constexpr std::size_t digits = 20; // -9223372036854775808
     char* at = separate(reserve(separatorSize() + digits));
     commit(std::to_chars(at, at + digits, value).ptr);

@@ -26,6 +26,9 @@ public:
     // How instants are written: seconds since 2001 as a number (state.json), or
     // ISO 8601 UTC text with whole seconds (agent results).
     enum class Instants { referenceSeconds, iso8601 };
+    // How integers are written: exactly, or as the nearest double, the way a
+    // value that holds every number as a double writes them (agent results).
+    enum class Integers { exact, asDoubles };
 
     using Sink = std::function<void(std::string_view)>;
 
@@ -39,6 +42,8 @@ public:
     void beginArray();
     void endArray();
     void key(std::string_view name);
+    // From the next value on.
+    void setIntegers(Integers integers) { integers_ = integers; }
 
     void string(std::string_view text);
     void boolean(bool value);
@@ -69,6 +74,7 @@ private:
         bool isObject;
         bool empty;
         std::size_t keyStart; // where this level's last key starts in keys_
+        std::size_t keySize;  // and its size; 0 before the first key
     };
 
     // Text goes into the buffer in three steps: reserve room for at most so
@@ -81,6 +87,8 @@ private:
     // comma, a line break and indentation); returns where the value starts.
     char* separate(char* at);
     char* newline(char* at) const;
+    // Where the keys of a level opened now go in keys_.
+    std::size_t nextKeyStart() const;
     void putQuoted(std::string_view text); // the text must be valid UTF-8
     void put(std::string_view text);
     void flush();
@@ -98,8 +106,11 @@ private:
     std::size_t used_ = 0;
     Style style_;
     Instants instants_;
+    Integers integers_ = Integers::exact;
     std::vector<Level> levels_;
-    std::string keys_; // the last key of each open object, outermost first
+    // The last key of each open object, outermost first, where the levels say;
+    // its size only grows, so that storing a key is a plain copy.
+    std::string keys_;
     bool afterKey_ = false;
 };
 

@@ -67,5 +67,38 @@ TEST(AgentResponsesTests, RecordsBecomeResultsWithISODatesAndUpperCaseIDs) {
     EXPECT_THROW(jsonValue(proposal), EncodingError);
 }
 
+// Written straight from the records, a result gives the very bytes of the same
+// records read into a value first, down to integers beyond what a double holds
+// exactly (2^53 + 1 comes out as 2^53: the protocol holds numbers as doubles).
+TEST(AgentResponsesTests, RecordsWrittenStraightGiveTheBytesOfTheirValue) {
+    FocusTask odd = FocusTask::create({.title = "Say \"hi\"\tto caf\u00E9 \U0001F600\n",
+                                       .plannedDay = LocalDay{2026, 3, 10},
+                                       .estimatedMinutes = 25,
+                                       .manualPosition = (std::int64_t{1} << 53) + 1,
+                                       .createdAt = Instant(794136600.75)});
+    odd.skipCount = INT64_MAX;
+    odd.accumulatedFocusSeconds = 1e21;
+    odd.notes = std::string("\x01\\/", 3);
+    FocusTask plain = FocusTask::create({.title = "Plain", .createdAt = Instant(-0.0)});
+    plain.accumulatedFocusSeconds = 0.1;
+    const std::vector<FocusTask> tasks{odd, plain};
+    const ResultWriter writeTasks = [&](json::Writer& w) { write(w, tasks); };
+
+    const std::string straight = encodeResponse(success(4), writeTasks);
+    EXPECT_EQ(straight, encodeResponse(success(4, jsonValue(tasks))));
+    EXPECT_EQ(resultValue(writeTasks), jsonValue(tasks));
+    EXPECT_NE(straight.find(R"("manualPosition":9007199254740992,)"), std::string::npos);
+    EXPECT_EQ(straight.find(R"("skipCount":9223372036854775807)"), std::string::npos);
+    // The envelope's own numbers stay exact.
+    const std::string exhausted = encodeResponse(success(INT64_MAX), writeTasks);
+    EXPECT_TRUE(exhausted.ends_with(R"("revision":9223372036854775807,"version":1})"));
+
+    // A record that cannot be written fails the encoding, for the caller to
+    // answer as it answers any other failure.
+    odd.createdAt = Instant(1e300);
+    EXPECT_THROW(encodeResponse(success(4), [&](json::Writer& w) { write(w, odd); }),
+                 EncodingError);
+}
+
 } // namespace
 } // namespace kestrelane::agent

@@ -37,7 +37,7 @@ AgentResponseEnvelope AgentServiceFixture::execute(std::string_view envelopeJSON
 }
 
 std::string AgentServiceFixture::run(std::string_view envelopeJSON, Instant now) {
-    return encodeResponse(execute(envelopeJSON, now));
+    return service->respond(AgentCommandEnvelope::parse(envelopeJSON), now);
 }
 
 FocusTask storedTask(std::string title, TaskStatus status) {

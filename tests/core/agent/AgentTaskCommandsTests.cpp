@@ -54,6 +54,8 @@ TEST(AgentTaskCommandsTests, ListAnswersEveryStoredTaskInStoredOrder) {
 
     const AgentResponseEnvelope response =
         fixture.execute(R"({"version":1,"command":"tasks.list"})");
+    // Straight from the records, the agent reads the same bytes.
+    EXPECT_EQ(fixture.run(R"({"version":1,"command":"tasks.list"})"), encodeResponse(response));
     ASSERT_TRUE(response.result);
     const auto* tasks = response.result->array();
     ASSERT_TRUE(tasks);

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <deque>
-#include <thread>
 
 namespace kestrelane {
 namespace {
@@ -406,48 +403,6 @@ TEST(HostsBlockingEngineTests, Status) {
         EXPECT_EQ(parseBlockingStatus(text), status);
     }
     EXPECT_EQ(parseBlockingStatus("Active"), std::nullopt);
-}
-
-// Holds every replacement for a moment and notes how many run at once.
-class SlowRunner : public FakeRunner {
-public:
-    void replace(const fs::path& source, const fs::path& destination) override {
-        const int now = ++inside;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        writeFileAtomically(destination, readFile(source));
-        --inside;
-    }
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-};
-
-TEST(HostsBlockingEngineTests, TransactionsOfOneEngineRunOneAtATime) {
-    TemporaryDirectory dir;
-    testing::writeTextFile(dir / "hosts", original);
-    auto runner = std::make_shared<SlowRunner>();
-    HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
-
-    // Overlapping, each apply would verify against the other's block and fail.
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (const std::string host : {"a.com", "b.com", "c.com", "d.com"}) {
-        threads.emplace_back([&, host] {
-            try {
-                engine.apply({host});
-            } catch (const Error&) {
-                ++failures;
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(runner->most, 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backups"), {}), 4);
 }
 
 TEST(HostsBlockingEngineTests, ErrorMessages) {

@@ -16,7 +16,6 @@ using testing::failure;
 using testing::FakeBlockingEngine;
 using testing::TemporaryDirectory;
 using Op = FakeBlockingEngine::Operation;
-using Field = SessionEngine::Field;
 
 constexpr Instant t0(800'000'000);
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -49,22 +48,40 @@ BlockSession sessionEnding(Instant endsAt, SessionMode mode, DomainGroup group =
             endsAt.advanced(-1500), endsAt,           SessionState::active};
 }
 
+// The published values as an observer saw them when told.
+struct Seen {
+    std::optional<BlockSession> session;
+    ProtectionStatus status = ProtectionStatus::off;
+    std::optional<std::string> error;
+    bool operator==(const Seen&) const = default;
+};
+
 // One engine over a state file in its own folder, with a fake backend and
-// every callback recorded.
+// every announcement recorded.
 struct Harness {
     TemporaryDirectory dir;
     LocalStore store{dir / "Kestrelane" / "state.json"};
     std::shared_ptr<FakeBlockingEngine> blocker = std::make_shared<FakeBlockingEngine>();
     SessionEngine engine{store, blocker};
+    std::vector<Seen> announced;
+    // The published session each time a change of session was announced.
     std::vector<std::optional<BlockSession>> sessionChanges;
-    std::vector<Field> notified;
 
-    Harness() {
-        engine.onSessionChanged = [this](const std::optional<BlockSession>& session) {
-            sessionChanges.push_back(session);
-        };
-        engine.onChange = [this](Field field) { notified.push_back(field); };
+    Seen seen() const {
+        return {engine.activeSession(), engine.protectionStatus(), engine.lastError()};
     }
+
+    Subscription observing = engine.observe([this] {
+        // Never half done: protection is not in force without a session.
+        EXPECT_FALSE(engine.protectionStatus() == ProtectionStatus::active &&
+                     !engine.activeSession());
+        announced.push_back(seen());
+    });
+    Subscription observingSessions = engine.observeSessionChanges([this] {
+        // Told after the values it goes with were announced.
+        EXPECT_TRUE(!announced.empty() && announced.back() == seen());
+        sessionChanges.push_back(engine.activeSession());
+    });
 
     // Writes a document at revision 7 holding these groups and session.
     void storeDocument(std::vector<DomainGroup> groups, std::optional<BlockSession> session) {
@@ -151,13 +168,14 @@ TEST(SessionEngineTests, StartStoresAndPublishesTheSessionBeforeTheBlockIsWritte
     const DomainGroup work = workGroup();
     h.storeDocument({work}, std::nullopt);
     h.engine.loadPersistedState();
-    h.notified.clear();
+    h.announced.clear();
 
     h.blocker->duringCall = [&](Op) {
-        // The administrator prompt would be open now.
+        // The administrator prompt would be open now, the session announced.
         ASSERT_TRUE(h.engine.activeSession());
         EXPECT_EQ(h.storedSession(), h.engine.activeSession());
         EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_EQ(h.announced, std::vector<Seen>{h.seen()});
     };
     h.engine.start(work, 1500, SessionMode::strict, t0);
 
@@ -179,8 +197,8 @@ TEST(SessionEngineTests, StartStoresAndPublishesTheSessionBeforeTheBlockIsWritte
     EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
     EXPECT_EQ(h.engine.lastError(), std::nullopt);
     EXPECT_EQ(h.sessionChanges, (std::vector<std::optional<BlockSession>>{session}));
-    EXPECT_EQ(h.notified, (std::vector<Field>{Field::activeSession, Field::protectionStatus,
-                                              Field::lastError}));
+    EXPECT_EQ(h.announced, (std::vector<Seen>{{session, ProtectionStatus::off, std::nullopt},
+                                              {session, ProtectionStatus::active, std::nullopt}}));
 }
 
 TEST(SessionEngineTests, AnyStoredSessionRefusesAStart) {
@@ -208,7 +226,7 @@ TEST(SessionEngineTests, AnyStoredSessionRefusesAStart) {
         EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
         EXPECT_TRUE(h.blocker->calls.empty());
         EXPECT_TRUE(h.sessionChanges.empty());
-        EXPECT_TRUE(h.notified.empty());
+        EXPECT_TRUE(h.announced.empty());
     }
 }
 
@@ -243,6 +261,8 @@ TEST(SessionEngineTests, AFailedApplyTakesOnlyItsOwnSessionBackOut) {
         EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
         EXPECT_EQ(h.engine.lastError(), earlier);
         EXPECT_TRUE(h.sessionChanges.empty());
+        // Announced although the start fails.
+        EXPECT_EQ(h.announced.back(), (Seen{std::nullopt, ProtectionStatus::off, earlier}));
     }
 }
 
@@ -289,6 +309,9 @@ TEST(SessionEngineTests, EndingEarlyFollowsTheModeAndTheEndTime) {
                 // Deleted, never stored as completed.
                 EXPECT_EQ(h.fileText().find("activeSession"), std::string::npos);
                 EXPECT_EQ(h.sessionChanges.back(), std::nullopt);
+                // One announcement of the finished state.
+                EXPECT_EQ(h.announced.back(), Seen{});
+                EXPECT_EQ(h.announced.size(), 3u); // with the start's two
             }
         }
     }
@@ -306,7 +329,7 @@ TEST(SessionEngineTests, WithoutAPublishedSessionEndingAndTickingDoNothing) {
     EXPECT_EQ(h.engine.remainingTime(t0), 0);
     EXPECT_TRUE(h.blocker->calls.empty());
     EXPECT_TRUE(h.storedSession());
-    EXPECT_TRUE(h.notified.empty());
+    EXPECT_TRUE(h.announced.empty());
 }
 
 TEST(SessionEngineTests, FinishingLeavesASessionWithAnotherIdentifierStored) {
@@ -543,7 +566,7 @@ TEST(SessionEngineTests, LoadingTakesTheStoredStateWithoutTouchingTheHostsFile) 
     EXPECT_EQ(failure([&] { broken.engine.loadPersistedState(); }),
               "This data was created by unsupported schema version 3.");
     EXPECT_EQ(broken.engine.groups(), std::vector<DomainGroup>{DomainGroup::socialDistractions()});
-    EXPECT_TRUE(broken.notified.empty());
+    EXPECT_TRUE(broken.announced.empty());
 }
 
 TEST(SessionEngineTests, ReplacingGroupsIsRefusedOnlyWhileAStrictSessionIsStored) {

@@ -48,10 +48,6 @@ FocusTask task(const std::string& id, TaskStatus status = TaskStatus::pending,
 // Both engines over one state file on a temporary folder, a fake blocking
 // backend, and the coordinator over them.
 struct Rig {
-    Rig() {
-        coordinator.onChange = [this] { ++announcements; };
-    }
-
     std::int64_t seed(std::vector<FocusTask> list) {
         return store
             ->transact(store->snapshot().revision, MutationSource::user, "seed", std::nullopt,
@@ -93,6 +89,7 @@ struct Rig {
     std::shared_ptr<SessionEngine> sessions = std::make_shared<SessionEngine>(local, blocker);
     FocusCoordinator coordinator{tasks, sessions};
     int announcements = 0;
+    Subscription observing = coordinator.observe([this] { ++announcements; });
 };
 
 TEST(FocusCoordinatorTests, StartWithAGroupStartsItsBlockingSession) {
@@ -101,14 +98,14 @@ TEST(FocusCoordinatorTests, StartWithAGroupStartsItsBlockingSession) {
     const auto result = rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
                                               SessionMode::strict, t0, revision);
     EXPECT_EQ(result.revision, revision + 1);
-    ASSERT_TRUE(result.state.activeSession.has_value()); // the fresh snapshot
-    EXPECT_EQ(result.state.activeSession->group, workGroup());
-    EXPECT_EQ(result.state.activeSession->endsAt, t0.advanced(tenMinutes));
-    EXPECT_EQ(result.state.activeSession->mode, SessionMode::strict);
-    EXPECT_EQ(result.state, rig.stored());
+    ASSERT_TRUE(result.state->activeSession.has_value()); // the fresh snapshot
+    EXPECT_EQ(result.state->activeSession->group, workGroup());
+    EXPECT_EQ(result.state->activeSession->endsAt, t0.advanced(tenMinutes));
+    EXPECT_EQ(result.state->activeSession->mode, SessionMode::strict);
+    EXPECT_EQ(*result.state, rig.stored());
     EXPECT_EQ(rig.blocker->block, DomainRules::expandedHosts({"news.com"}));
     EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
-    EXPECT_EQ(rig.sessions->activeSession(), result.state.activeSession);
+    EXPECT_EQ(rig.sessions->activeSession(), result.state->activeSession);
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
     EXPECT_EQ(rig.tasks->activeTaskID(), fixedID("A"));
 }
@@ -171,6 +168,7 @@ TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
                   }),
                   c.message);
         EXPECT_EQ(rig.coordinator.lastError(), c.message);
+        EXPECT_EQ(rig.announcements, 1); // announced, although the start failed
 
         // Pending again, whatever it was, with its focused time kept.
         FocusTask expected = subject;
@@ -319,7 +317,7 @@ TEST(FocusCoordinatorTests, PauseSkipAndCompleteAroundTheSessionsEnd) {
         } else {
             const auto result = act();
             EXPECT_EQ(result.revision, started.revision + 1);
-            EXPECT_EQ(result.state.tasks, rig.stored().tasks);
+            EXPECT_EQ(result.state->tasks, rig.stored().tasks);
         }
         EXPECT_EQ(rig.storedTask("A").status, c.status);
         EXPECT_EQ(rig.sessions->activeSession().has_value(), !c.sessionEnds);
@@ -386,12 +384,12 @@ TEST(FocusCoordinatorTests, TheResultIsTheTaskChangeUnlessAnotherWriterMovedOn) 
         const auto result = rig.coordinator.pause(t0.advanced(60), started.revision);
         if (c.otherWriterDuringRemove) {
             EXPECT_EQ(result.revision, started.revision + 2);
-            EXPECT_EQ(result.state, rig.stored());
+            EXPECT_EQ(*result.state, rig.stored());
         } else {
             // The pause's own snapshot, taken before the session ended.
             EXPECT_EQ(result.revision, started.revision + 1);
-            EXPECT_EQ(result.state.tasks, rig.stored().tasks);
-            EXPECT_TRUE(result.state.activeSession.has_value());
+            EXPECT_EQ(result.state->tasks, rig.stored().tasks);
+            EXPECT_TRUE(result.state->activeSession.has_value());
         }
         EXPECT_EQ(rig.stored().activeSession, std::nullopt);
     }

@@ -244,20 +244,20 @@ TEST_F(RecommendationStoreTests, SaveReplacesOnlyPendingProposalsAsTheAgent) {
     const PlanningProposal fresh2 = proposal("A2", ProposalKind::reschedule, t2.id, {}, {});
     const auto saved = engine.save({fresh1, fresh2}, 1, now);
     EXPECT_EQ(saved.revision, 2);
-    EXPECT_EQ(saved.state.proposals,
+    EXPECT_EQ(saved.state->proposals,
               (std::vector<PlanningProposal>{approved, dismissed, fresh1, fresh2}));
-    EXPECT_EQ(saved.state.tasks, seeded->state.tasks);
-    EXPECT_EQ(saved.state, store->store().load());
+    EXPECT_EQ(saved.state->tasks, seeded->state->tasks);
+    EXPECT_EQ(*saved.state, store->store().load());
     const TaskAuditEvent event = lastEvent();
     EXPECT_EQ(event.source, MutationSource::agent);
     EXPECT_EQ(event.action, "proposals.generate");
     EXPECT_EQ(event.taskID, std::nullopt);
     EXPECT_EQ(event.timestamp, now);
-    EXPECT_EQ(saved.state.auditEvents.size(), seeded->state.auditEvents.size() + 1);
+    EXPECT_EQ(saved.state->auditEvents.size(), seeded->state->auditEvents.size() + 1);
 
     const auto cleared = engine.save({}, 2, now);
     EXPECT_EQ(cleared.revision, 3);
-    EXPECT_EQ(cleared.state.proposals, (std::vector<PlanningProposal>{approved, dismissed}));
+    EXPECT_EQ(cleared.state->proposals, (std::vector<PlanningProposal>{approved, dismissed}));
 }
 
 TEST_F(RecommendationStoreTests, ApproveMovesOnlyTheTasksDayAsTheUser) {
@@ -266,13 +266,13 @@ TEST_F(RecommendationStoreTests, ApproveMovesOnlyTheTasksDayAsTheUser) {
     FocusTask moved = t1;
     moved.plannedDay = mar4;
     moved.updatedAt = now;
-    EXPECT_EQ(result.state.tasks, (std::vector<FocusTask>{moved, t2}));
+    EXPECT_EQ(result.state->tasks, (std::vector<FocusTask>{moved, t2}));
     PlanningProposal done = reduce;
     done.status = ProposalStatus::approved;
     EXPECT_EQ(
-        result.state.proposals,
+        result.state->proposals,
         (std::vector<PlanningProposal>{done, approved, reschedule, dismissed, unscheduled, split}));
-    EXPECT_EQ(result.state, store->store().load());
+    EXPECT_EQ(*result.state, store->store().load());
     const TaskAuditEvent event = lastEvent();
     EXPECT_EQ(event.source, MutationSource::user);
     EXPECT_EQ(event.action, "proposal.approve");
@@ -284,18 +284,18 @@ TEST_F(RecommendationStoreTests, ApproveMovesOnlyTheTasksDayAsTheUser) {
               RecommendationError::proposalNotPending());
     EXPECT_EQ(errorOf<RecommendationError>([&] { engine.approve(reschedule.id, 2, now); }),
               RecommendationError::taskChanged());
-    EXPECT_EQ(store->store().load(), result.state);
+    EXPECT_EQ(store->store().load(), *result.state);
 }
 
 TEST_F(RecommendationStoreTests, ApprovingWithoutASuggestedDayUnschedulesAndSplitTaskIsApproved) {
     const auto first = engine.approve(unscheduled.id, 1, now);
-    EXPECT_EQ(first.state.tasks[1].plannedDay, std::nullopt);
-    EXPECT_EQ(first.state.tasks[1].updatedAt, now);
-    EXPECT_EQ(first.state.proposals[4].status, ProposalStatus::approved);
+    EXPECT_EQ(first.state->tasks[1].plannedDay, std::nullopt);
+    EXPECT_EQ(first.state->tasks[1].updatedAt, now);
+    EXPECT_EQ(first.state->proposals[4].status, ProposalStatus::approved);
 
     const auto second = engine.approve(split.id, 2, now);
-    EXPECT_EQ(second.state.tasks[0].plannedDay, mar6);
-    EXPECT_EQ(second.state.proposals[5].status, ProposalStatus::approved);
+    EXPECT_EQ(second.state->tasks[0].plannedDay, mar6);
+    EXPECT_EQ(second.state->proposals[5].status, ProposalStatus::approved);
 }
 
 TEST_F(RecommendationStoreTests, DismissMarksOnlyTheProposalAsTheUser) {
@@ -304,8 +304,8 @@ TEST_F(RecommendationStoreTests, DismissMarksOnlyTheProposalAsTheUser) {
         change([](PersistedState& state) { state.tasks.erase(state.tasks.begin()); });
     const auto result = engine.dismiss(reschedule.id, revision, now);
     EXPECT_EQ(result.revision, revision + 1);
-    EXPECT_EQ(result.state.tasks, (std::vector<FocusTask>{t2}));
-    EXPECT_EQ(result.state.proposals[2].status, ProposalStatus::dismissed);
+    EXPECT_EQ(result.state->tasks, (std::vector<FocusTask>{t2}));
+    EXPECT_EQ(result.state->proposals[2].status, ProposalStatus::dismissed);
     const TaskAuditEvent event = lastEvent();
     EXPECT_EQ(event.source, MutationSource::user);
     EXPECT_EQ(event.action, "proposal.dismiss");
@@ -349,7 +349,7 @@ TEST_F(RecommendationStoreTests, RefusalsLeaveTheFileUnchanged) {
         TemporaryDirectory caseDir;
         auto caseStore = std::make_shared<TaskStore>(LocalStore(caseDir / "state.json"));
         caseStore->transact(0, MutationSource::app, "seed", std::nullopt, Instant(100),
-                            [&](PersistedState& state) { state = seeded->state; });
+                            [&](PersistedState& state) { state = *seeded->state; });
         if (c.changeFirst) {
             caseStore->transact(1, MutationSource::agent, "task.update", std::nullopt, Instant(150),
                                 c.changeFirst);
@@ -386,13 +386,13 @@ TEST_F(RecommendationStoreTests, GeneratedProposalsSaveAndApprove) {
         change([](PersistedState& state) { state.tasks[0].estimatedMinutes = 500; });
     const auto snapshot = store->snapshot();
     const WeeklyReview review = RecommendationEngine::review(
-        berlinTime(2026, 3, 4), snapshot.state.tasks, berlin(Calendar::monday));
+        berlinTime(2026, 3, 4), snapshot.state->tasks, berlin(Calendar::monday));
     const auto proposals = RecommendationEngine::proposals(
-        review, snapshot.state.tasks, snapshot.state.preferences.dailyCapacityMinutes, now);
+        review, snapshot.state->tasks, snapshot.state->preferences.dailyCapacityMinutes, now);
     ASSERT_EQ(proposals.size(), 1u);
     const auto saved = engine.save(proposals, revision, now);
     const auto result = engine.approve(proposals[0].id, saved.revision, now);
-    EXPECT_EQ(result.state.tasks[0].plannedDay, mar4);
+    EXPECT_EQ(result.state->tasks[0].plannedDay, mar4);
 }
 
 } // namespace

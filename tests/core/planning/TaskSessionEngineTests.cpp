@@ -20,7 +20,6 @@ using testing::fixedID;
 using testing::plainTask;
 using testing::TemporaryDirectory;
 using testing::thrownError;
-using Field = TaskSessionEngine::Field;
 using ErrorKind = TaskSessionError::Kind;
 
 constexpr LocalDay mar3{2026, 3, 3};
@@ -28,12 +27,16 @@ constexpr LocalDay mar4{2026, 3, 4};
 constexpr LocalDay mar5{2026, 3, 5};
 constexpr LocalDay mar6{2026, 3, 6};
 
+// The engine's published values as an observer saw them when told.
+struct Announced {
+    std::optional<Uuid> activeTaskID;
+    std::optional<Uuid> nextTaskID;
+    bool operator==(const Announced&) const = default;
+};
+
 // A task store on its own temporary folder with an engine over it, seeded by a
 // transaction of the user (revision 1).
 struct Bench {
-    Bench() {
-        engine.onChange = [this](Field field) { notified.push_back(field); };
-    }
 
     std::int64_t seed(std::vector<FocusTask> tasks) {
         return store
@@ -55,7 +58,10 @@ struct Bench {
     TemporaryDirectory dir;
     std::shared_ptr<TaskStore> store = std::make_shared<TaskStore>(LocalStore(dir / "state.json"));
     TaskSessionEngine engine{store, berlin(Calendar::monday)};
-    std::vector<Field> notified;
+    std::vector<Announced> announced;
+    Subscription observing = engine.observe([this] {
+        announced.push_back({engine.activeTaskID(), engine.nextTaskID()});
+    });
 };
 
 FocusTask task(const std::string& id, std::optional<LocalDay> day, std::int64_t position,
@@ -272,10 +278,10 @@ TEST(TaskSessionEngineTests, TransitionsOfEveryStatus) {
         FocusTask expected = before;
         c.change(expected);
         EXPECT_EQ(result->revision, revision + 1);
-        EXPECT_EQ(result->state, bench.stored());
-        EXPECT_EQ(result->state.tasks, (std::vector<FocusTask>{expected, other}));
-        ASSERT_EQ(result->state.auditEvents.size(), stored.auditEvents.size() + 1);
-        const TaskAuditEvent& event = result->state.auditEvents.back();
+        EXPECT_EQ(*result->state, bench.stored());
+        EXPECT_EQ(result->state->tasks, (std::vector<FocusTask>{expected, other}));
+        ASSERT_EQ(result->state->auditEvents.size(), stored.auditEvents.size() + 1);
+        const TaskAuditEvent& event = result->state->auditEvents.back();
         EXPECT_EQ(event.source, MutationSource::app);
         EXPECT_EQ(event.action, c.action);
         EXPECT_EQ(event.taskID, before.id);
@@ -343,7 +349,7 @@ TEST(TaskSessionEngineTests, TwoActiveTasksAreHandledInStoredOrder) {
         const std::int64_t revision =
             bench.seed({task("C0", mar3, 0), running("A1", mar3, 1), running("A2", mar3, 2)});
         const auto result = run(bench.engine, op, Uuid(), Instant(1030), revision);
-        EXPECT_EQ(result.state.auditEvents.back().taskID, fixedID("A1"));
+        EXPECT_EQ(result.state->auditEvents.back().taskID, fixedID("A1"));
         EXPECT_NE(bench.storedTask("A1").status, TaskStatus::active);
         EXPECT_EQ(bench.storedTask("A2").status, TaskStatus::active);
     }
@@ -365,7 +371,7 @@ TEST(TaskSessionEngineTests, NoActiveTaskWinsOverAStaleRevision) {
         EXPECT_EQ(bench.stored(), stored);
         EXPECT_EQ(bench.stored().revision, revision);
         EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
-        EXPECT_TRUE(bench.notified.empty());
+        EXPECT_TRUE(bench.announced.empty());
     }
 }
 
@@ -376,15 +382,15 @@ TEST(TaskSessionEngineTests, AStaleRevisionIsAConflictOnceATaskIsFound) {
         std::string target;
         // Pause, skip and complete publish the task they found before their
         // transaction fails; start and cancelStart publish nothing.
-        std::vector<Field> notified;
+        bool publishesTheTaskFound;
     };
     const Case cases[] = {
-        {Op::start, {task("A", mar3, 0)}, "A", {}},
-        {Op::resume, {task("A", mar3, 0, TaskStatus::paused)}, "", {}},
-        {Op::cancelStart, {running("A", mar3, 0)}, "A", {}},
-        {Op::pause, {running("A", mar3, 0)}, "", {Field::activeTaskID}},
-        {Op::skip, {running("A", mar3, 0)}, "", {Field::activeTaskID}},
-        {Op::complete, {running("A", mar3, 0)}, "", {Field::activeTaskID}},
+        {Op::start, {task("A", mar3, 0)}, "A", false},
+        {Op::resume, {task("A", mar3, 0, TaskStatus::paused)}, "", false},
+        {Op::cancelStart, {running("A", mar3, 0)}, "A", false},
+        {Op::pause, {running("A", mar3, 0)}, "", true},
+        {Op::skip, {running("A", mar3, 0)}, "", true},
+        {Op::complete, {running("A", mar3, 0)}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(opName(c.op));
@@ -395,9 +401,14 @@ TEST(TaskSessionEngineTests, AStaleRevisionIsAConflictOnceATaskIsFound) {
             [&] { run(bench.engine, c.op, fixedID(c.target), Instant(1030), revision - 1); });
         EXPECT_EQ(error, TaskStoreError::revisionConflict(revision - 1, revision));
         EXPECT_EQ(bench.stored(), stored);
-        EXPECT_EQ(bench.notified, c.notified);
+        if (c.publishesTheTaskFound) {
+            // Announced although the operation failed.
+            EXPECT_EQ(bench.announced, (std::vector<Announced>{{fixedID("A"), std::nullopt}}));
+        } else {
+            EXPECT_TRUE(bench.announced.empty());
+        }
         EXPECT_EQ(bench.engine.activeTaskID(),
-                  c.notified.empty() ? std::nullopt : std::optional(fixedID("A")));
+                  c.publishesTheTaskFound ? std::optional(fixedID("A")) : std::nullopt);
     }
 }
 
@@ -426,9 +437,9 @@ TEST(TaskSessionEngineTests, FocusedTimeOfAClosedSegment) {
         a.accumulatedFocusSeconds = c.accumulated;
         const std::int64_t revision = bench.seed({a});
         const auto result = bench.engine.pause(c.now, revision);
-        EXPECT_EQ(result.state.tasks.front().accumulatedFocusSeconds, c.expected);
-        EXPECT_EQ(result.state.tasks.front().activeSegmentStartedAt, std::nullopt);
-        EXPECT_EQ(bench.storedTask("A"), result.state.tasks.front());
+        EXPECT_EQ(result.state->tasks.front().accumulatedFocusSeconds, c.expected);
+        EXPECT_EQ(result.state->tasks.front().activeSegmentStartedAt, std::nullopt);
+        EXPECT_EQ(bench.storedTask("A"), result.state->tasks.front());
     }
 }
 
@@ -501,7 +512,7 @@ TEST(TaskSessionEngineTests, CompleteSuggestsTheNextTaskOfTheCompletedTasksDay) 
         EXPECT_EQ(bench.engine.nextTaskID(),
                   c.next ? std::optional(fixedID(*c.next)) : std::nullopt);
         EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
-        EXPECT_EQ(result.state.tasks.back().accumulatedFocusSeconds, 60);
+        EXPECT_EQ(result.state->tasks.back().accumulatedFocusSeconds, 60);
 
         // The next start clears the suggestion.
         bench.engine.start(fixedID("A6"), now, result.revision);
@@ -523,7 +534,7 @@ TEST(TaskSessionEngineTests, ResumeStartsTheFirstPausedTaskInStoredOrder) {
     EXPECT_EQ(resumed.activeSegmentStartedAt, Instant(1030));
     EXPECT_EQ(resumed.accumulatedFocusSeconds, 40);
     EXPECT_EQ(bench.storedTask("C2").status, TaskStatus::paused);
-    EXPECT_EQ(result.state.auditEvents.back().action, "task.start");
+    EXPECT_EQ(result.state->auditEvents.back().action, "task.start");
     EXPECT_EQ(bench.engine.activeTaskID(), fixedID("C1"));
 }
 
@@ -539,7 +550,7 @@ TEST(TaskSessionEngineTests, CancelStartUndoesAStartOfAPausedTask) {
     expected.status = TaskStatus::pending; // not paused again
     expected.startedAt.reset();
     expected.updatedAt = Instant(1030);
-    EXPECT_EQ(cancelled.state.tasks, std::vector<FocusTask>{expected});
+    EXPECT_EQ(cancelled.state->tasks, std::vector<FocusTask>{expected});
     EXPECT_EQ(cancelled.revision, revision + 2);
     EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
 }
@@ -553,29 +564,32 @@ TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {
     // Recovery reports the first active task whose timer runs, and writes nothing.
     bench.engine.recover(Instant(1030));
     EXPECT_EQ(bench.engine.activeTaskID(), fixedID("E1"));
-    EXPECT_EQ(bench.engine.lastError(), std::nullopt);
-    EXPECT_EQ(bench.notified, (std::vector<Field>{Field::activeTaskID, Field::lastError}));
+    EXPECT_EQ(bench.announced, (std::vector<Announced>{{fixedID("E1"), std::nullopt}}));
     EXPECT_EQ(bench.stored().revision, revision);
 
-    // Pause acts on the first active task and announces it before and after.
-    bench.notified.clear();
+    // Pause acts on the first active task; it announces the task it found even
+    // though it fails.
+    bench.announced.clear();
     EXPECT_EQ(thrownError<TaskSessionError>([&] { bench.engine.pause(Instant(1030), revision); }),
               TaskSessionError::noActiveTask());
     EXPECT_EQ(bench.engine.activeTaskID(), fixedID("E0"));
-    EXPECT_EQ(bench.notified, std::vector<Field>{Field::activeTaskID});
+    EXPECT_EQ(bench.announced, (std::vector<Announced>{{fixedID("E0"), std::nullopt}}));
 
-    bench.notified.clear();
+    // One announcement per operation, of the values it ends with.
+    bench.announced.clear();
     const auto skipped = bench.engine.skip(Instant(1030), revision);
     EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
-    EXPECT_EQ(bench.notified, (std::vector<Field>{Field::activeTaskID, Field::activeTaskID}));
+    EXPECT_EQ(bench.announced, (std::vector<Announced>{{std::nullopt, std::nullopt}}));
 
-    bench.notified.clear();
-    bench.engine.pause(Instant(1040), skipped.revision);
-    const auto started = bench.engine.start(fixedID("B"), Instant(1050), skipped.revision + 1);
+    bench.announced.clear();
+    const auto completed = bench.engine.complete(Instant(1040), skipped.revision);
+    const std::optional<Uuid> next = bench.engine.nextTaskID();
+    EXPECT_TRUE(next.has_value());
+    EXPECT_EQ(bench.announced, (std::vector<Announced>{{std::nullopt, next}}));
+    const auto started = bench.engine.start(fixedID("B"), Instant(1050), completed.revision);
     EXPECT_EQ(bench.engine.activeTaskID(), fixedID("B"));
-    EXPECT_EQ(bench.notified,
-              (std::vector<Field>{Field::activeTaskID, Field::activeTaskID, Field::activeTaskID,
-                                  Field::nextTaskID, Field::lastError}));
+    EXPECT_EQ(bench.announced,
+              (std::vector<Announced>{{std::nullopt, next}, {fixedID("B"), std::nullopt}}));
     EXPECT_EQ(started.revision, revision + 3);
 }
 

@@ -32,9 +32,9 @@ TEST(TaskStoreTests, FirstTransactionCreatesTheFileAtRevisionOne) {
             state.tasks.push_back(FocusTask::create({.title = "Write", .createdAt = Instant(5)}));
         });
     EXPECT_EQ(snapshot.revision, 1);
-    EXPECT_EQ(store.store().load(), snapshot.state);
-    EXPECT_EQ(snapshot.state.groups, PersistedState::initial().groups);
-    EXPECT_EQ(snapshot.state.auditEvents.size(), 1u);
+    EXPECT_EQ(store.store().load(), *snapshot.state);
+    EXPECT_EQ(snapshot.state->groups, PersistedState::initial().groups);
+    EXPECT_EQ(snapshot.state->auditEvents.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "Kestrelane" / "State Backups"));
     EXPECT_THROW(store.transact(0, MutationSource::agent, "task.update", std::nullopt, Instant(6),
                                 unchanged),
@@ -53,11 +53,11 @@ TEST(TaskStoreTests, TransactionRaisesTheRevisionAndRecordsTheEvent) {
         [&](PersistedState& state) { state.tasks[1].status = TaskStatus::completed; });
 
     EXPECT_EQ(snapshot.revision, 13);
-    EXPECT_EQ(snapshot.state.revision, 13);
-    EXPECT_EQ(local.load(), snapshot.state);
-    EXPECT_EQ(snapshot.state.tasks[1].status, TaskStatus::completed);
-    ASSERT_EQ(snapshot.state.auditEvents.size(), 1u);
-    const TaskAuditEvent& event = snapshot.state.auditEvents.back();
+    EXPECT_EQ(snapshot.state->revision, 13);
+    EXPECT_EQ(local.load(), *snapshot.state);
+    EXPECT_EQ(snapshot.state->tasks[1].status, TaskStatus::completed);
+    ASSERT_EQ(snapshot.state->auditEvents.size(), 1u);
+    const TaskAuditEvent& event = snapshot.state->auditEvents.back();
     EXPECT_EQ(event.action, "task.complete");
     EXPECT_EQ(event.source, MutationSource::user);
     EXPECT_EQ(event.taskID, taskID);
@@ -74,8 +74,8 @@ TEST(TaskStoreTests, BodyThatChangesNothingStillRaisesTheRevision) {
         const auto snapshot = store.transact(expected, MutationSource::agent, "proposals.generate",
                                              std::nullopt, Instant(9), unchanged);
         EXPECT_EQ(snapshot.revision, expected + 1);
-        EXPECT_EQ(snapshot.state.auditEvents.size(), static_cast<std::size_t>(expected - 3));
-        EXPECT_FALSE(snapshot.state.auditEvents.back().taskID);
+        EXPECT_EQ(snapshot.state->auditEvents.size(), static_cast<std::size_t>(expected - 3));
+        EXPECT_FALSE(snapshot.state->auditEvents.back().taskID);
         EXPECT_EQ(entries(local.stateBackupsFolder()).size(),
                   static_cast<std::size_t>(expected - 3));
     }
@@ -165,6 +165,76 @@ TEST(TaskStoreTests, FailingTransactionsLeaveTheFileUntouched) {
         writeTextFile(local.url(), "garbage");
         EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(stored));
     }
+}
+
+TEST(TaskStoreTests, SnapshotsShareOneDocumentThatNoTransactionChanges) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(2, {"Write"}));
+    TaskStore store(local);
+
+    // Taking a snapshot copies nothing: every one of an unchanged file shares
+    // the same document.
+    const TaskStoreSnapshot before = store.snapshot();
+    EXPECT_EQ(store.snapshot().state, before.state);
+    const PersistedState kept = *before.state;
+
+    const auto changed =
+        store.transact(2, MutationSource::app, "task.update", std::nullopt, Instant(3),
+                       [](PersistedState& state) { state.tasks[0].title = "Changed"; });
+    // The document handed out before is as it was: the change worked on a
+    // document of its own, which the store and its next snapshots now share.
+    EXPECT_EQ(*before.state, kept);
+    EXPECT_EQ(before.revision, 2);
+    EXPECT_NE(changed.state, before.state);
+    EXPECT_EQ(changed.state->tasks[0].title, "Changed");
+    EXPECT_EQ(store.snapshot().state, changed.state);
+
+    // A failing change leaves the shared document alone too.
+    EXPECT_THROW(store.transact(3, MutationSource::app, "task.update", std::nullopt, Instant(4),
+                                [](PersistedState& state) {
+                                    state.tasks[0].title = "Lost";
+                                    throw CallerError("no");
+                                }),
+                 CallerError);
+    EXPECT_EQ(changed.state->tasks[0].title, "Changed");
+    EXPECT_EQ(store.snapshot().state, changed.state);
+}
+
+// With no snapshot out, a transaction changes the loaded document itself; when
+// it fails, the cache is read again from the file it left alone, and when even
+// that fails, the store starts over from the initial document.
+TEST(TaskStoreTests, AFailedChangeInPlaceTakesTheCacheBackToTheFile) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    const PersistedState stored = document(4, {"Write"});
+    local.save(stored);
+    TaskStore store(local);
+
+    const auto failing = [&](bool spoilTheFile) {
+        return [&, spoilTheFile](PersistedState& state) {
+            state.tasks.clear();
+            if (spoilTheFile) {
+                writeTextFile(local.url(), "garbage");
+            }
+            throw CallerError("no");
+        };
+    };
+    EXPECT_THROW(store.transact(4, MutationSource::app, "task.update", std::nullopt, Instant(5),
+                                failing(false)),
+                 CallerError);
+    writeTextFile(local.url(), "garbage");
+    EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(stored));
+
+    local.save(stored);
+    EXPECT_THROW(store.transact(4, MutationSource::app, "task.update", std::nullopt, Instant(5),
+                                failing(true)),
+                 CallerError);
+    EXPECT_EQ(store.snapshot(), TaskStoreSnapshot(PersistedState::initial()));
+    EXPECT_EQ(readTextFile(local.url()), "garbage"); // and never written from it
+    EXPECT_THROW(
+        store.transact(0, MutationSource::app, "task.update", std::nullopt, Instant(5), unchanged),
+        LocalStoreError);
 }
 
 TEST(TaskStoreTests, SnapshotsKeepTheLastDocumentWhileTheFileIsUnreadable) {

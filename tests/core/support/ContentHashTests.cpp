@@ -22,10 +22,14 @@ std::uint64_t hashInPieces(std::string_view bytes, const std::vector<std::size_t
 }
 
 TEST(ContentHashTests, DependsOnTheBytesNotOnHowTheyArrive) {
-    const std::string bytes = "{\n  \"schemaVersion\" : 2,\n  \"tasks\" : []\n}\xE2\x82\xAC";
+    const std::string bytes =
+        "{\n  \"schemaVersion\" : 2,\n  \"tasks\" : []\n}\xE2\x82\xAC and some more text, enough "
+        "for three blocks of 32 bytes";
     const std::uint64_t whole = hashInPieces(bytes, {});
     const std::vector<std::vector<std::size_t>> splits = {
-        {1}, {7}, {8}, {9}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {15, 16, 17}, {bytes.size()}};
+        {1},          {7},          {8},          {9},
+        {31},         {32},         {33},         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        {15, 16, 17}, {31, 63, 64}, {40, 41, 96}, {bytes.size()}};
     for (const auto& cuts : splits) {
         EXPECT_EQ(hashInPieces(bytes, cuts), whole) << cuts.size();
     }
@@ -33,19 +37,13 @@ TEST(ContentHashTests, DependsOnTheBytesNotOnHowTheyArrive) {
 
 TEST(ContentHashTests, TellsNearbyContentsApart) {
     std::set<std::uint64_t> values;
-    const std::vector<std::string> contents = {"",
-                                               std::string(1, '\0'),
-                                               std::string(2, '\0'),
-                                               std::string(8, '\0'),
-                                               std::string(9, '\0'),
-                                               "a",
-                                               "b",
-                                               "ab",
-                                               "ba",
-                                               "abcdefgh",
-                                               "abcdefgi",
-                                               "abcdefghi",
-                                               "bbcdefghi"};
+    const std::vector<std::string> contents = {
+        "", std::string(1, '\0'), std::string(2, '\0'), std::string(8, '\0'), std::string(9, '\0'),
+        "a", "b", "ab", "ba", "abcdefgh", "abcdefgi", "abcdefghi", "bbcdefghi",
+        // Words swapped between the lanes.
+        "11111111222222223333333344444444", "22222222111111113333333344444444",
+        "111111112222222233333333444444445", "111111112222222233333333444444446",
+        std::string(32, '\0'), std::string(33, '\0')};
     for (const auto& content : contents) {
         values.insert(hashInPieces(content, {}));
     }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -126,6 +127,55 @@ TEST(FilesTests, FailedCopiesLeaveNothingBehind) {
         EXPECT_THROW(copyFileAtomically(source, dir / "out" / "copy"), SystemError) << source;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// A held file's identity proves it unchanged only once its last change is
+// older than the clock reading taken before the identity, and only on file
+// systems that keep nanoseconds.
+TEST(FilesTests, AHeldFilesIdentityProvesItUnchangedOnceItsLastChangeIsOlder) {
+    const struct timespec before { 1000, 500'000'000 };
+    struct Case {
+        std::int64_t seconds;
+        std::int64_t nanoseconds;
+        bool changesShow;
+    };
+    const Case cases[] = {
+        {1000, 499'999'999, true},  // one nanosecond older
+        {999, 123'456'789, true},   // a second older
+        {1000, 500'000'000, false}, // in the same tick: a later change could share it
+        {1000, 600'000'001, false}, // later (a fine-grained stamp)
+        {999, 0, false},            // whole seconds: a coarse file system
+        {999, 123'456'700, false},  // whole 100 ns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.seconds << "." << c.nanoseconds);
+        FileIdentity identity;
+        identity.changedSeconds = c.seconds;
+        identity.changedNanoseconds = c.nanoseconds;
+        EXPECT_EQ(changesWouldShow(identity, before), c.changesShow);
+    }
+}
+
+TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
+    TemporaryDirectory dir;
+    AtomicFileWriter writer(dir / "file");
+    writer.write("first");
+    HeldFile written = writer.commitHoldingIt();
+    EXPECT_TRUE(written.file.isOpen());
+    EXPECT_EQ(fileIdentity(dir / "file"), written.identity);
+
+    PaddedFile read = readFileHoldingIt(dir / "file");
+    EXPECT_EQ(std::string(read.bytes), "first");
+    EXPECT_EQ(read.held.identity, written.identity);
+
+    // Replaced, the file at the path is another one; the held one stays what
+    // it was, so its inode cannot come back under the path.
+    writeFileAtomically(dir / "file", "second");
+    EXPECT_NE(fileIdentity(dir / "file"), read.held.identity);
+    EXPECT_NE(fileIdentity(dir / "file")->inode, read.held.identity.inode);
+    char byte = 0;
+    EXPECT_EQ(::pread(read.held.file.descriptor(), &byte, 1, 0), 1);
+    EXPECT_EQ(byte, 'f');
 }
 
 } // namespace

@@ -42,6 +42,41 @@ TEST(JsonWriterTests, EscapesStrings) {
     EXPECT_THROW(compactString("\xFF"), EncodingError);
 }
 
+// Texts and keys are checked in words of eight bytes: a byte that needs
+// escaping, or one that is not UTF-8, is found wherever it stands.
+TEST(JsonWriterTests, EveryByteOfEveryLengthIsChecked) {
+    struct Special {
+        char byte;
+        std::string escaped; // empty: refused as not UTF-8
+    };
+    const Special specials[] = {
+        {'"', R"(\")"}, {'\\', R"(\\)"}, {'\x1f', R"(\u001f)"}, {'\xFF', ""}};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const Special& special : specials) {
+                SCOPED_TRACE(::testing::Message()
+                             << length << " at " << at << " " << static_cast<int>(special.byte));
+                std::string text(length, 'k');
+                text[at] = special.byte;
+                std::string out;
+                Writer w(out, Writer::Style::compact);
+                w.beginObject();
+                if (special.escaped.empty()) {
+                    EXPECT_THROW(w.key(text), EncodingError);
+                    EXPECT_THROW(w.string(text), EncodingError);
+                    continue;
+                }
+                w.key(text);
+                w.string(text);
+                w.endObject();
+                const std::string expected =
+                    std::string(at, 'k') + special.escaped + std::string(length - at - 1, 'k');
+                EXPECT_EQ(out, "{\"" + expected + "\":\"" + expected + "\"}");
+            }
+        }
+    }
+}
+
 TEST(JsonWriterTests, WritesNumbersInTheirShortestFormAndWholeNumbersWithoutFraction) {
     struct Case {
         double value;

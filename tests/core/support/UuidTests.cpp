@@ -38,6 +38,38 @@ TEST(UuidTests, RefusesEveryOtherForm) {
     }
 }
 
+// Every digit position is read, and only the 22 hex digits count as digits:
+// each byte value at each position, against a plain reading.
+TEST(UuidTests, EveryByteAtEveryDigitPosition) {
+    const std::string model = "0123ABCD-ef45-6789-aBcD-0123456789Ef";
+    const Uuid expected = *Uuid::parse(model);
+    for (std::size_t at = 0; at < model.size(); ++at) {
+        if (model[at] == '-') {
+            continue;
+        }
+        const std::size_t digit = at - (at > 8) - (at > 13) - (at > 18) - (at > 23);
+        for (int value = 0; value < 256; ++value) {
+            std::string text = model;
+            const char c = static_cast<char>(value);
+            text[at] = c;
+            const int nibble = c >= '0' && c <= '9'   ? c - '0'
+                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+            const auto parsed = Uuid::parse(text);
+            if (nibble < 0) {
+                EXPECT_EQ(parsed, std::nullopt) << at << " " << value;
+                continue;
+            }
+            Uuid::Bytes bytes = expected.bytes();
+            const int shift = digit % 2 == 0 ? 4 : 0;
+            bytes[digit / 2] =
+                static_cast<std::uint8_t>((bytes[digit / 2] & ~(0x0F << shift)) | nibble << shift);
+            EXPECT_EQ(parsed, Uuid(bytes)) << at << " " << value;
+        }
+    }
+}
+
 TEST(UuidTests, RandomValuesAreVersion4AndDistinct) {
     std::set<Uuid> seen;
     for (int i = 0; i < 100; ++i) {

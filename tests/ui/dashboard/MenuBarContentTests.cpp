@@ -34,7 +34,7 @@ FocusTask taskIn(TaskStatus status, double focusedSeconds) {
 }
 
 void showTasks(AppModel& model, std::vector<FocusTask> tasks) {
-    PersistedState state = model.taskSnapshot().state;
+    PersistedState state = *model.taskSnapshot().state;
     state.tasks = std::move(tasks);
     model.setTaskSnapshot(TaskStoreSnapshot(state));
 }
