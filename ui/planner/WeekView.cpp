@@ -145,7 +145,7 @@ void WeekView::refresh() {
         }
     }
 
-    const std::int64_t capacity = model_.taskSnapshot().state.preferences.dailyCapacityMinutes;
+    const std::int64_t capacity = model_.taskSnapshot().state->preferences.dailyCapacityMinutes;
     dayQueues_.resize(days_.size());
     for (std::size_t i = 0; i < days_.size(); ++i) {
         const std::int64_t minutes = PlannerEngine::workload(perDay[i], days_[i]).estimatedMinutes;
