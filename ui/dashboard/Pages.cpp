@@ -3,8 +3,10 @@
 #include "BlockingDashboardView.h"
 #include "DataSafetyView.h"
 #include "PairedDevicesView.h"
+#include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodayView.h"
+#include "planner/WeekView.h"
 #include "toolkit/Label.h"
 #include "toolkit/PageFrame.h"
 
@@ -26,10 +28,10 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
         return new TodayView(model, parent);
 
     case Destination::week:
-        return makePlaceholderPage(destination, parent);
+        return new WeekView(model, parent);
 
     case Destination::review:
-        return makePlaceholderPage(destination, parent);
+        return new ReviewView(model, parent);
 
     case Destination::blocking:
         return new BlockingDashboardView(model, parent);

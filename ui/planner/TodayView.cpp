@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "FocusCard.h"
+#include "PlannerTitle.h"
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
 #include "WeekStrip.h"
@@ -42,21 +43,14 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
 QWidget* TodayView::buildHeader() {
     auto* header = new QWidget;
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* caption = new Label(QStringLiteral("TODAY"), TextStyle::caption, Tone::secondary);
-    caption->setTextStyle(TextStyle::caption, QFont::Bold);
-    date_ = new Label(QString(), TextStyle::largeTitle);
-    date_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
+    const PlannerTitle titles = makePlannerTitle(QStringLiteral("TODAY"), QString());
+    date_ = titles.title;
     date_->setWrapping(true);
     workload_ = new Label(QString(), TextStyle::body, Tone::secondary);
 
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(caption);
-    titles->addWidget(date_);
-
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(titles, 1);
+    row->addLayout(titles.layout, 1);
     row->addWidget(workload_, 0, Qt::AlignBottom);
     return header;
 }

@@ -1,22 +1,29 @@
-// Pictures of the Today page and the task editor, for a person to look at:
-// written only when KESTRELANE_SCREENSHOTS names a folder (skipped otherwise).
+// Pictures of the planner pages and the task editor, for a person to look
+// at: written only when KESTRELANE_SCREENSHOTS names a folder (skipped
+// otherwise).
 
 #include "PlannerTesting.h"
 #include "dashboard/DashboardView.h"
+#include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TaskQueue.h"
 #include "planner/TodayView.h"
+#include "planner/WeekView.h"
 #include "toolkit/DisclosureGroup.h"
+#include "toolkit/Label.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace kestrelane {
 namespace {
 
 using testing::december;
+using testing::estimatedTask;
 using testing::PlannerFixture;
 using testing::plannerTask;
 using testing::settle;
@@ -140,6 +147,82 @@ TEST_F(PlannerScreenshots, TaskEditor) {
         editor.show();
         settle();
         testing::screenshot(editor, QStringLiteral("editor-") + name);
+    }
+}
+
+// A week with an overloaded Monday, a long title, data that looks like
+// markup, completed work and a long unscheduled column; two proposals.
+PersistedState aPlannedWeek() {
+    PersistedState state = PersistedState::initial();
+    auto add = [&](std::string title, std::optional<LocalDay> day,
+                   std::optional<std::int64_t> minutes,
+                   TaskPriority priority = TaskPriority::normal) -> FocusTask& {
+        FocusTask task = estimatedTask(std::move(title), day, minutes);
+        task.priority = priority;
+        task.manualPosition = static_cast<std::int64_t>(state.tasks.size());
+        state.tasks.push_back(task);
+        return state.tasks.back();
+    };
+    add("Write the quarterly report for the board & the investors, with all appendices",
+        december(14), 240, TaskPriority::critical);
+    add("Plan sprint", december(14), 120, TaskPriority::high);
+    add("Review budget", december(14), 150);
+    FocusTask& done = add("Call supplier", december(14), 30, TaskPriority::low);
+    done.status = TaskStatus::completed;
+    done.completedAt = start;
+    done.accumulatedFocusSeconds = 1820;
+    add("Prepare <b>demo</b>", december(15), 90, TaskPriority::high);
+    add("Team lunch", december(16), std::nullopt, TaskPriority::low);
+    FocusTask& shipped = add("Ship release 2.4", december(16), 180, TaskPriority::critical);
+    shipped.status = TaskStatus::completed;
+    shipped.completedAt = start.advanced(3600);
+    shipped.accumulatedFocusSeconds = 11460;
+    add("Dentist", december(18), 60);
+    add("Read \"Deep Work\" chapter 3", std::nullopt, 45);
+    add("Sort photos", std::nullopt, std::nullopt, TaskPriority::low);
+    add("Renew passport", std::nullopt, 20, TaskPriority::high);
+    for (int i = 0; i < 7; ++i) {
+        add("Inbox item " + std::to_string(i + 1), std::nullopt, 15);
+    }
+    state.proposals = {
+        PlanningProposal{.taskID = state.tasks[1].id,
+                         .reason = "Move work from an overloaded day",
+                         .originalPlannedDay = december(14),
+                         .suggestedPlannedDay = december(15)},
+        PlanningProposal{.taskID = state.tasks[10].id,
+                         .reason = "This task has been skipped repeatedly"},
+    };
+    return state;
+}
+
+TEST_F(PlannerScreenshots, WeekAndReview) {
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        PlannerFixture fixture(aPlannedWeek());
+        for (const Destination destination : {Destination::week, Destination::review}) {
+            fixture.model->setDestination(destination);
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                DashboardView window(*fixture.model, fixture.context);
+                window.resize(size);
+                window.show();
+                settle();
+                settle();
+                const QString suffix =
+                    QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) + name;
+                testing::screenshot(window, qtext(destination.rawValue()).toLower() + suffix);
+                if (auto* review = qobject_cast<ReviewView*>(window.page())) {
+                    // The whole column, scrolled or not.
+                    testing::screenshot(*review->widget(), QStringLiteral("review-page") + suffix);
+                }
+                // The far end of the week: the unscheduled column.
+                if (auto* week = qobject_cast<WeekView*>(window.page())) {
+                    QScrollBar* across = week->columnsArea()->horizontalScrollBar();
+                    across->setValue(across->maximum());
+                    settle();
+                    testing::screenshot(window, QStringLiteral("week-end") + suffix);
+                }
+            }
+        }
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include "planner/TodayView.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <stdexcept>
 
 namespace kestrelane::testing {
@@ -19,13 +23,30 @@ FocusTask plannerTask(std::string title, std::optional<LocalDay> day,
     return task;
 }
 
-PlannerFixture::PlannerFixture(std::vector<FocusTask> tasks, std::vector<DomainGroup> groups) {
+FocusTask estimatedTask(std::string title, std::optional<LocalDay> day,
+                        std::optional<std::int64_t> minutes) {
+    return plannerTask(std::move(title), day,
+                       [minutes](FocusTask& task) { task.estimatedMinutes = minutes; });
+}
+
+namespace {
+
+PersistedState stateOf(std::vector<FocusTask> tasks, std::vector<DomainGroup> groups) {
     PersistedState state = PersistedState::initial();
     state.tasks = std::move(tasks);
     if (!groups.empty()) {
         state.groups = std::move(groups);
     }
     state.revision = 1;
+    return state;
+}
+
+} // namespace
+
+PlannerFixture::PlannerFixture(std::vector<FocusTask> tasks, std::vector<DomainGroup> groups)
+    : PlannerFixture(stateOf(std::move(tasks), std::move(groups))) {}
+
+PlannerFixture::PlannerFixture(PersistedState state) {
     writeState(state);
     model = compose();
     await(model->recover());
@@ -58,6 +79,25 @@ FocusTask PlannerFixture::stored(const std::string& title) const {
         }
     }
     throw std::runtime_error("no stored task " + title);
+}
+
+std::unique_ptr<QMimeData> textData(std::optional<QString> text) {
+    auto data = std::make_unique<QMimeData>();
+    if (text) {
+        data->setText(*text);
+    } else {
+        data->setHtml(QStringLiteral("<p>no plain text</p>"));
+    }
+    return data;
+}
+
+bool drop(QWidget* target, const QMimeData& data) {
+    const QPoint middle(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(middle, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(middle, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
 }
 
 } // namespace kestrelane::testing

@@ -2,12 +2,17 @@
 
 #include "UiTesting.h"
 #include "model/FocusTask.h"
+#include "model/PersistedState.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QMimeData;
+class QWidget;
 
 namespace kestrelane {
 class TodayView;
@@ -23,12 +28,18 @@ LocalDay december(std::int64_t day);
 FocusTask plannerTask(std::string title, std::optional<LocalDay> day,
                       const std::function<void(FocusTask&)>& adjust = {});
 
+// A pending task on `day` with an estimate (none: no estimate).
+FocusTask estimatedTask(std::string title, std::optional<LocalDay> day,
+                        std::optional<std::int64_t> minutes = std::nullopt);
+
 // The view fixture with a model over stored tasks.
 struct PlannerFixture : ViewFixture {
     // Stores `tasks` (and `groups`, the seeded group when empty) and builds
     // the model over them.
     explicit PlannerFixture(std::vector<FocusTask> tasks = {},
                             std::vector<DomainGroup> groups = {});
+    // Stores `state` as it is and builds the model over it.
+    explicit PlannerFixture(PersistedState state);
     // Lets the actions a view started finish first: their continuations
     // hop between the core and the GUI thread, and a model destroyed with
     // one still queued would abort.
@@ -42,6 +53,13 @@ struct PlannerFixture : ViewFixture {
 
 // The Today page shown at the detail size of the default window.
 std::unique_ptr<TodayView> showToday(AppModel& model);
+
+// Plain text to drop (none: a drag that carries only HTML).
+std::unique_ptr<QMimeData> textData(std::optional<QString> text);
+
+// A drag of `data` entering `target` and dropped there, as the window system
+// delivers it; true when the drop was accepted.
+bool drop(QWidget* target, const QMimeData& data);
 
 // The texts of `buttons`, in order.
 template <class Button>

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -24,10 +23,12 @@ namespace {
 
 using testing::await;
 using testing::december;
+using testing::drop;
 using testing::PlannerFixture;
 using testing::plannerTask;
 using testing::settle;
 using testing::showToday;
+using testing::textData;
 using testing::waitUntil;
 
 FocusTask queued(std::string title, std::int64_t position,
@@ -249,27 +250,6 @@ TEST(TaskQueue, RowsAreKeptByTaskAndFollowTheModel) {
     queue->completedRows()[0]->editButton()->click();
     ASSERT_TRUE(fixture.model->selectedTask());
     EXPECT_EQ(fixture.model->selectedTask()->title, "Second");
-}
-
-std::unique_ptr<QMimeData> textData(std::optional<QString> text) {
-    auto data = std::make_unique<QMimeData>();
-    if (text) {
-        data->setText(*text);
-    } else {
-        data->setHtml(QStringLiteral("<p>no plain text</p>"));
-    }
-    return data;
-}
-
-// A drag of `data` entering `target` and dropped there, as the window system
-// delivers it; true when the drop was accepted.
-bool drop(QWidget* target, const QMimeData& data) {
-    const QPoint middle(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(middle, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent event(middle, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-    return event.isAccepted();
 }
 
 TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {

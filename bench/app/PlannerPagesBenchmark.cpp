@@ -1,10 +1,13 @@
-// What a heartbeat costs the Today page on the GUI thread, with 200 tasks on
-// the selected day and 10,000 in the file. Runs offscreen over temporary
-// folders (the model's test fixture: fake privileged runner, fake
-// notifications); nothing of the user's is read or written.
+// What a heartbeat and the switch to the page cost the planner pages (Today,
+// Week, Review) on the GUI thread, with 200 tasks on the selected day, 1,000
+// unscheduled and 10,000 in the file. Runs offscreen over temporary folders
+// (the model's test fixture: fake privileged runner, fake notifications);
+// nothing of the user's is read or written.
 
 #include "AppTesting.h"
+#include "planner/ReviewView.h"
 #include "planner/TodayView.h"
+#include "planner/WeekView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +25,7 @@ constexpr int tasksOnTheDay = 200;
 
 // 200 tasks on Monday 14 December 2026 (one active, a quarter completed, the
 // rest pending, with and without estimates and reminders) and 9,800 spread
-// over the year around it and the unscheduled list.
+// over the year around it and the unscheduled list (1,000).
 PersistedState largeState() {
     PersistedState state = PersistedState::initial();
     const Instant created = AppFixture::start().advanced(-86400);
@@ -60,14 +63,17 @@ PersistedState largeState() {
     return state;
 }
 
+// The detail area of the default window (1040 wide, sidebar 212).
+constexpr QSize detailSize(828, 780);
+
+template <class Page>
 struct Scene {
     Scene() {
         fixture.writeState(largeState());
         model = fixture.compose();
         testing::await(model->recover());
-        // The detail area of the default window (1040 wide, sidebar 212).
-        view = std::make_unique<TodayView>(*model);
-        view->resize(828, 780);
+        view = std::make_unique<Page>(*model);
+        view->resize(detailSize);
         view->show();
         QApplication::processEvents();
     }
@@ -83,12 +89,13 @@ struct Scene {
 
     AppFixture fixture;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<TodayView> view;
+    std::unique_ptr<Page> view;
 };
 
 // The page's own refresh after a heartbeat's publication: the derived values
-// it reads (queue, next task, workloads) and the in-place updates.
-void refreshAfterHeartbeat(benchmark::State& state, Scene& scene) {
+// it reads and the in-place updates.
+template <class Page>
+void refreshAfterHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
         scene.publishHeartbeat(scene.model->taskSnapshot());
@@ -99,7 +106,8 @@ void refreshAfterHeartbeat(benchmark::State& state, Scene& scene) {
 
 // Everything the GUI thread does for a heartbeat: the publication, the
 // coalesced refresh, layout and painting of what changed.
-void wholeHeartbeat(benchmark::State& state, Scene& scene) {
+template <class Page>
+void wholeHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
         TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
@@ -109,12 +117,12 @@ void wholeHeartbeat(benchmark::State& state, Scene& scene) {
     }
 }
 
-// Navigating to the page: building it with its 200 rows, laid out and
-// painted once (for comparison; the heartbeat never does this).
-void buildPage(benchmark::State& state, Scene& scene) {
+// Navigating to the page: building it, laid out and painted once.
+template <class Page>
+void buildPage(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
-        TodayView page(*scene.model);
-        page.resize(828, 780);
+        Page page(*scene.model);
+        page.resize(detailSize);
         page.show();
         QApplication::processEvents();
         state.PauseTiming();
@@ -126,21 +134,40 @@ void buildPage(benchmark::State& state, Scene& scene) {
 } // namespace
 } // namespace kestrelane
 
+namespace {
+
+// Registers the three benchmarks of a page, named after it ("Today...").
+template <class Page>
+void registerPage(const std::string& name, kestrelane::Scene<Page>& scene) {
+    benchmark::RegisterBenchmark(
+        (name + "RefreshAfterHeartbeat").c_str(),
+        [&scene](benchmark::State& state) { kestrelane::refreshAfterHeartbeat(state, scene); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "WholeHeartbeat").c_str(), [&scene](
+                                                                        benchmark::State& state) {
+        kestrelane::wholeHeartbeat(state, scene);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "BuildPage").c_str(), [&scene](benchmark::State& state) {
+        kestrelane::buildPage(state, scene);
+    })->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    kestrelane::Scene scene;
-    benchmark::RegisterBenchmark("TodayRefreshAfterHeartbeat", [&](benchmark::State& state) {
-        kestrelane::refreshAfterHeartbeat(state, scene);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TodayWholeHeartbeat", [&](benchmark::State& state) {
-        kestrelane::wholeHeartbeat(state, scene);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TodayBuildPage", [&](benchmark::State& state) {
-        kestrelane::buildPage(state, scene);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        // One page at a time: each scene has its own model and folders.
+        kestrelane::Scene<kestrelane::TodayView> today;
+        registerPage("Today", today);
+        kestrelane::Scene<kestrelane::WeekView> week;
+        registerPage("Week", week);
+        kestrelane::Scene<kestrelane::ReviewView> review;
+        registerPage("Review", review);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,216 @@
+#include "PlannerTesting.h"
+#include "planner/CompletedTaskRow.h"
+#include "planner/PlannerFormat.h"
+#include "planner/ProposalRow.h"
+#include "planner/ReviewView.h"
+#include "planner/WorkloadChart.h"
+#include "toolkit/ClampedLabel.h"
+#include "toolkit/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::december;
+using testing::estimatedTask;
+using testing::settle;
+using testing::waitUntil;
+
+TEST(PlannerFormat, WritesPercentagesTimesAndBarHeights) {
+    struct Percent {
+        std::int64_t completed;
+        std::int64_t planned;
+        const char* text;
+    };
+    const Percent percents[] = {
+        {2, 3, "66%"}, {29, 100, "29%"}, {57, 100, "57%"}, {1, 1, "100%"},
+        {0, 0, "0%"},  {0, 5, "0%"},     {1, 3, "33%"},
+    };
+    for (const Percent& p : percents) {
+        EXPECT_EQ(completionText(p.completed, p.planned), QString::fromUtf8(p.text));
+    }
+
+    struct Time {
+        std::int64_t minutes;
+        const char* text;
+    };
+    const Time times[] = {{0, "0h 0m"},   {59, "0h 59m"}, {60, "1h 0m"},
+                          {90, "1h 30m"}, {125, "2h 5m"}, {1441, "24h 1m"}};
+    for (const Time& t : times) {
+        EXPECT_EQ(hoursAndMinutesText(t.minutes), QString::fromUtf8(t.text));
+    }
+    EXPECT_EQ(estimateText(25), QStringLiteral("25m"));
+
+    struct Bar {
+        std::int64_t minutes;
+        double height;
+    };
+    const Bar bars[] = {{0, 3}, {10, 3}, {15, 3}, {16, 3.2}, {600, 120}, {900, 180}, {-20, 3}};
+    for (const Bar& b : bars) {
+        EXPECT_DOUBLE_EQ(workloadBarHeight(b.minutes), b.height) << b.minutes;
+    }
+}
+
+// The Review page over a stored state.
+struct ReviewPage : testing::PlannerFixture {
+    explicit ReviewPage(PersistedState state) : PlannerFixture(std::move(state)) {
+        view = std::make_unique<ReviewView>(*model);
+        view->resize(828, 780);
+        view->show();
+        settle();
+    }
+
+    QStringList values() const {
+        QStringList texts;
+        for (const auto& metric : view->metrics()) {
+            texts << metric.title->text() + QLatin1Char('|') + metric.value->text() +
+                         QLatin1Char('|') + metric.detail->text();
+        }
+        return texts;
+    }
+
+    // The model's label of a day of December ("Mon 14" in its own locale).
+    QString label(std::int64_t dayOfMonth) const {
+        return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
+    }
+
+    std::unique_ptr<ReviewView> view;
+};
+
+TEST(ReviewView, AnEmptyWeek) {
+    ReviewPage page(PersistedState::initial());
+    EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 14 \u2013 Dec 20"));
+    EXPECT_EQ(page.values(),
+              (QStringList{"Completion|0%|0 of 0 tasks", "Planned|0h 0m|estimated work",
+                           "Focused|0h 0m|recorded time", "Carry-over|0|unfinished tasks"}));
+    ASSERT_EQ(page.view->chart()->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_DOUBLE_EQ(page.view->chart()->bar(i)->barHeight(), 3);
+    }
+    EXPECT_EQ(page.view->chart()->label(0)->text(), page.label(14));
+    EXPECT_TRUE(page.view->recommendationsText()->isVisible());
+    EXPECT_FALSE(page.view->allButtons()->isVisible());
+    EXPECT_TRUE(page.view->proposalRows().empty());
+    EXPECT_TRUE(page.view->completedText()->isVisible());
+    EXPECT_EQ(page.view->completedText()->text(),
+              QStringLiteral("Nothing completed in this week yet."));
+}
+
+TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
+    // Three planned tasks, two finished in the week: two thirds read 66%.
+    FocusTask first = estimatedTask("Write report", december(14), 45);
+    first.status = TaskStatus::completed;
+    first.completedAt = AppFixture::start();
+    first.accumulatedFocusSeconds = 5100;
+    FocusTask second = estimatedTask("Plan sprint", december(15), 14);
+    second.status = TaskStatus::completed;
+    second.completedAt = AppFixture::start().advanced(60);
+    second.accumulatedFocusSeconds = 60;
+    FocusTask open = estimatedTask("Review budget", december(16), 900);
+    PersistedState state = PersistedState::initial();
+    state.tasks = {first, second, open};
+    ReviewPage page(state);
+
+    EXPECT_EQ(page.values(),
+              (QStringList{"Completion|66%|2 of 3 tasks", "Planned|15h 59m|estimated work",
+                           "Focused|1h 26m|recorded time", "Carry-over|1|unfinished tasks"}));
+    // Wednesday's 900 minutes stand 180 high; the chart grows for them.
+    WorkloadChart* chart = page.view->chart();
+    EXPECT_DOUBLE_EQ(chart->bar(2)->barHeight(), 180);
+    EXPECT_EQ(chart->bar(2)->height(), 180);
+    EXPECT_DOUBLE_EQ(chart->bar(0)->barHeight(), 3);
+    EXPECT_EQ(chart->bar(2)->accessibleName(), page.label(16) + QStringLiteral(": 15h 0m"));
+    EXPECT_GT(chart->height(), 180);
+    EXPECT_EQ(chart->bar(0)->mapTo(chart, QPoint(0, chart->bar(0)->height())).y(),
+              chart->bar(2)->mapTo(chart, QPoint(0, chart->bar(2)->height())).y());
+
+    const auto rows = page.view->completedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->title()->text(), QStringLiteral("Write report"));
+    EXPECT_EQ(rows[0]->elapsed()->text(), QStringLiteral("01:25:00"));
+    EXPECT_EQ(rows[1]->title()->text(), QStringLiteral("Plan sprint"));
+    // Worked out from the fonts, a row's height is what its layout asks for.
+    for (CompletedTaskRow* row : rows) {
+        const int width = row->width();
+        EXPECT_EQ(row->height(),
+                  row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
+    }
+    EXPECT_FALSE(page.view->completedText()->isVisible());
+
+    page.view->previousButton()->click();
+    settle();
+    EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 7 \u2013 Dec 13"));
+    EXPECT_EQ(page.view->chart()->label(0)->text(), page.label(7));
+    EXPECT_EQ(page.values().first(), QStringLiteral("Completion|0%|0 of 0 tasks"));
+    EXPECT_TRUE(page.view->completedRows().empty());
+    EXPECT_EQ(page.view->previousButton()->accessibleName(), QStringLiteral("Previous week"));
+    EXPECT_EQ(page.view->nextButton()->accessibleName(), QStringLiteral("Next week"));
+    page.view->nextButton()->click();
+    settle();
+    EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 14 \u2013 Dec 20"));
+    EXPECT_EQ(page.view->completedRows().size(), 2u);
+}
+
+TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
+    FocusTask loose = estimatedTask("Read article", std::nullopt, 20);
+    FocusTask monday = estimatedTask("Write report", december(14), 30);
+    monday.skipCount = 2;
+    PlanningProposal fromNowhere{.taskID = loose.id,
+                                 .reason = "This task has been skipped repeatedly",
+                                 .suggestedPlannedDay = december(15)};
+    PlanningProposal vanished{.taskID = Uuid::random(),
+                              .reason = "Move work from an overloaded day",
+                              .originalPlannedDay = december(14),
+                              .suggestedPlannedDay = december(15)};
+    PlanningProposal handled{
+        .taskID = monday.id, .reason = "Handled", .status = ProposalStatus::approved};
+    PersistedState state = PersistedState::initial();
+    state.tasks = {loose, monday};
+    state.proposals = {fromNowhere, handled, vanished};
+    ReviewPage page(state);
+
+    auto rows = page.view->proposalRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->reason()->text(), QStringLiteral("This task has been skipped repeatedly"));
+    EXPECT_EQ(rows[0]->taskTitle()->text(), QStringLiteral("Read article"));
+    EXPECT_EQ(rows[0]->change()->text(), QStringLiteral("Unscheduled \u2192 Dec 15"));
+    EXPECT_EQ(rows[1]->taskTitle()->text(), QStringLiteral("Task"));
+    EXPECT_EQ(rows[1]->change()->text(), QStringLiteral("Dec 14 \u2192 Dec 15"));
+    EXPECT_FALSE(page.view->recommendationsText()->isVisible());
+    EXPECT_TRUE(page.view->allButtons()->isVisible());
+
+    // Approving moves the task; the other row keeps its widget.
+    ProposalRow* kept = rows[1];
+    rows[0]->approveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
+    settle();
+    rows = page.view->proposalRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], kept);
+    EXPECT_EQ(page.model->tasks()[0].plannedDay, december(15));
+
+    page.view->dismissAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
+    settle();
+    EXPECT_TRUE(page.view->proposalRows().empty());
+    EXPECT_TRUE(page.view->recommendationsText()->isVisible());
+    EXPECT_FALSE(page.view->allButtons()->isVisible());
+
+    // Monday's task was skipped twice: "Generate" proposes to move it.
+    page.view->generateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
+    settle();
+    rows = page.view->proposalRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->taskTitle()->text(), QStringLiteral("Write report"));
+    EXPECT_EQ(rows[0]->change()->text(), QStringLiteral("Dec 14 \u2192 Dec 15"));
+    rows[0]->dismissButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
+}
+
+} // namespace
+} // namespace kestrelane

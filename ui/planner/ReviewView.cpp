@@ -1,0 +1,299 @@
+#include "ReviewView.h"
+
+#include "AppModel.h"
+#include "PlannerFormat.h"
+#include "PlannerTitle.h"
+#include "WorkloadChart.h"
+#include "toolkit/Card.h"
+#include "toolkit/Label.h"
+#include "toolkit/ProminentButton.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/UpdateCoalescer.h"
+#include "toolkit/ViewContext.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <unordered_map>
+
+namespace kestrelane {
+
+namespace {
+
+Card* sectionCard(int spacing) {
+    auto* card = new Card;
+    card->setExpandsToWidth(true);
+    card->contentLayout()->setSpacing(spacing);
+    return card;
+}
+
+QPushButton* chevronButton(std::string_view symbol, const QString& name) {
+    auto* button = new QPushButton;
+    button->setIcon(symbolIcon(symbol, Tone::primary));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+void setShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() == shown) {
+        widget->setVisible(shown);
+    }
+}
+
+} // namespace
+
+ReviewView::ReviewView(AppModel& model, QWidget* parent)
+    : PageFrame(PageFrameStyle::review(), parent), model_(model), dates_(dateTextOf(model)) {
+    addChild(buildHeader());
+    addChild(buildMetrics());
+    addChild(buildWorkload());
+    addChild(buildRecommendations());
+    addChild(buildCompleted());
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+QWidget* ReviewView::buildHeader() {
+    auto* header = new QWidget;
+    const PlannerTitle titles = makePlannerTitle(QStringLiteral("WEEKLY REVIEW"),
+                                                 QStringLiteral("Learn from what you finished"));
+    titles.title->setWrapping(true);
+
+    previous_ = chevronButton("chevron.left", QStringLiteral("Previous week"));
+    next_ = chevronButton("chevron.right", QStringLiteral("Next week"));
+    connect(previous_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(-1); });
+    connect(next_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(1); });
+    range_ = new Label(QString(), TextStyle::headline);
+    range_->setMinimumWidth(170);
+    range_->setAlignment(Qt::AlignCenter);
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(titles.layout, 1);
+    row->addWidget(previous_, 0, Qt::AlignVCenter);
+    row->addWidget(range_, 0, Qt::AlignVCenter);
+    row->addWidget(next_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* ReviewView::buildMetrics() {
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const std::array<QString, 4> titles{QStringLiteral("Completion"), QStringLiteral("Planned"),
+                                        QStringLiteral("Focused"), QStringLiteral("Carry-over")};
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        Card* card = sectionCard(7);
+        Metric& metric = metrics_[i];
+        metric.title = new Label(titles[i], TextStyle::caption, Tone::secondary);
+        metric.value = new Label(QString(), TextStyle::title2);
+        metric.value->setTextStyle(TextStyle::title2, QFont::Bold);
+        metric.detail = new Label(QString(), TextStyle::caption, Tone::secondary);
+        metric.detail->setWrapping(true);
+        card->contentLayout()->addWidget(metric.title);
+        card->contentLayout()->addWidget(metric.value);
+        card->contentLayout()->addWidget(metric.detail);
+        row->addWidget(card, 1);
+    }
+    return strip;
+}
+
+QWidget* ReviewView::buildWorkload() {
+    Card* card = sectionCard(12);
+    card->contentLayout()->addWidget(
+        new Label(QStringLiteral("Daily workload"), TextStyle::headline));
+    chart_ = new WorkloadChart;
+    card->contentLayout()->addWidget(chart_);
+    return card;
+}
+
+QWidget* ReviewView::buildRecommendations() {
+    Card* card = sectionCard(12);
+    QVBoxLayout* stack = card->contentLayout();
+    auto* head = new QHBoxLayout;
+    head->addWidget(new Label(QStringLiteral("Recommendations"), TextStyle::headline));
+    head->addStretch(1);
+    generate_ = new QPushButton(QStringLiteral("Generate"));
+    connect(generate_, &QPushButton::clicked, this, [this] { model_.generateRecommendations(); });
+    head->addWidget(generate_);
+    stack->addLayout(head);
+
+    recommendationsText_ = new Label(
+        QStringLiteral(
+            "Generate up to three practical schedule improvements from this week's facts."),
+        TextStyle::body, Tone::secondary);
+    recommendationsText_->setWrapping(true);
+    stack->addWidget(recommendationsText_);
+    proposalRows_ = new VirtualRows([this] { return new ProposalRow(model_); }, 12);
+    // Measures the rows of the list; never shown.
+    proposalProbe_ = new ProposalRow(model_, proposalRows_);
+    proposalProbe_->hide();
+    proposalProbe_->ensurePolished();
+    stack->addWidget(proposalRows_);
+
+    allButtons_ = new QWidget;
+    auto* all = new QHBoxLayout(allButtons_);
+    all->setContentsMargins(0, 0, 0, 0);
+    dismissAll_ = new QPushButton(QStringLiteral("Dismiss all"));
+    approveAll_ = new ProminentButton(QStringLiteral("Approve all"));
+    connect(dismissAll_, &QPushButton::clicked, this, [this] { model_.dismissAllProposals(); });
+    connect(approveAll_, &QPushButton::clicked, this, [this] { model_.approveAllProposals(); });
+    all->addWidget(dismissAll_);
+    all->addStretch(1);
+    all->addWidget(approveAll_);
+    stack->addWidget(allButtons_);
+    return card;
+}
+
+QWidget* ReviewView::buildCompleted() {
+    Card* card = sectionCard(10);
+    QVBoxLayout* stack = card->contentLayout();
+    stack->addWidget(new Label(QStringLiteral("Completed tasks"), TextStyle::headline));
+    completedText_ = new Label(QStringLiteral("Nothing completed in this week yet."),
+                               TextStyle::body, Tone::secondary);
+    completedText_->setWrapping(true);
+    stack->addWidget(completedText_);
+    completedRows_ = new VirtualRows([] { return new CompletedTaskRow; }, 10);
+    // Measures the rows of the list; never shown.
+    completedProbe_ = new CompletedTaskRow(completedRows_);
+    completedProbe_->hide();
+    completedProbe_->ensurePolished();
+    stack->addWidget(completedRows_);
+    return card;
+}
+
+QString ReviewView::dayText(const LocalDay& day) {
+    auto found = dayTexts_.find(day);
+    if (found == dayTexts_.end()) {
+        const auto start = day.date(model_.calendar());
+        const QString text = start ? qtext(dates_.format(*start, "MMMd")) : QString();
+        found = dayTexts_.emplace(day, text).first;
+    }
+    return found->second;
+}
+
+void ReviewView::refresh() {
+    const WeeklyReview& review = model_.weeklyReview();
+    range_->setText(dayText(review.weekStart) + QStringLiteral(" \u2013 ") +
+                    dayText(review.weekEnd));
+
+    const auto number = [](auto value) { return QString::number(value); };
+    const std::array<std::pair<QString, QString>, 4> values{{
+        {completionText(review.completedTaskCount, review.plannedTaskCount),
+         number(review.completedTaskCount) + QStringLiteral(" of ") +
+             number(review.plannedTaskCount) + QStringLiteral(" tasks")},
+        {hoursAndMinutesText(review.plannedMinutes), QStringLiteral("estimated work")},
+        {hoursAndMinutesText(review.actualMinutes), QStringLiteral("recorded time")},
+        {number(review.carryoverTaskIDs.size()), QStringLiteral("unfinished tasks")},
+    }};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        metrics_[i].value->setText(values[i].first);
+        metrics_[i].detail->setText(values[i].second);
+    }
+
+    std::vector<WorkloadChart::Day> days;
+    for (const LocalDay& day : model_.reviewWeekDays()) {
+        const auto entry = review.dailyWorkload.find(day);
+        days.push_back({day, qtext(model_.dayLabel(day)),
+                        entry == review.dailyWorkload.end() ? 0 : entry->second});
+    }
+    chart_->setDays(days);
+
+    // The tasks the rows name: the first task of each id, found in one pass.
+    const std::vector<PlanningProposal> proposals = model_.pendingProposals();
+    std::unordered_map<Uuid, const FocusTask*> named;
+    for (const PlanningProposal& proposal : proposals) {
+        named.emplace(proposal.taskID, nullptr);
+    }
+    for (const Uuid& id : review.completedTaskIDs) {
+        named.emplace(id, nullptr);
+    }
+    if (!named.empty()) {
+        for (const FocusTask& task : model_.tasks()) {
+            const auto found = named.find(task.id);
+            if (found != named.end() && !found->second) {
+                found->second = &task;
+            }
+        }
+    }
+    const auto taskOf = [&](const Uuid& id) { return named.at(id); };
+
+    // The rows keep copies of what they show: they are made and filled
+    // later too, as the page scrolls.
+    struct ProposalTexts {
+        PlanningProposal proposal;
+        ProposalRow::Texts texts;
+    };
+    auto proposalTexts = std::make_shared<std::vector<ProposalTexts>>();
+    std::vector<VirtualRows::Row> proposalKeys;
+    const auto side = [this](const std::optional<LocalDay>& day) {
+        return day ? dayText(*day) : QStringLiteral("Unscheduled");
+    };
+    for (const PlanningProposal& proposal : proposals) {
+        const FocusTask* task = taskOf(proposal.taskID);
+        ProposalTexts row{proposal,
+                          {qtext(proposal.reason),
+                           task ? qtext(task->title) : QStringLiteral("Task"),
+                           side(proposal.originalPlannedDay) + QStringLiteral(" \u2192 ") +
+                               side(proposal.suggestedPlannedDay)}};
+        proposalKeys.push_back(
+            {proposal.id, qHashMulti(0, row.texts.reason, row.texts.taskTitle, row.texts.change)});
+        proposalTexts->push_back(std::move(row));
+    }
+    proposalRows_->setRows(
+        std::move(proposalKeys),
+        [proposalTexts](QWidget& row, std::size_t i) {
+            const ProposalTexts& shown = (*proposalTexts)[i];
+            static_cast<ProposalRow&>(row).setProposal(shown.proposal, shown.texts.taskTitle,
+                                                       shown.texts.change);
+        },
+        [this, proposalTexts](std::size_t i, int width) {
+            return proposalProbe_->heightFor((*proposalTexts)[i].texts, width);
+        });
+    setShown(recommendationsText_, proposals.empty());
+    setShown(allButtons_, !proposals.empty());
+
+    // A completed id whose task is gone shows no row.
+    auto completedTexts = std::make_shared<std::vector<std::pair<QString, QString>>>();
+    std::vector<VirtualRows::Row> completedKeys;
+    for (const Uuid& id : review.completedTaskIDs) {
+        if (const FocusTask* task = taskOf(id)) {
+            std::pair<QString, QString> texts{qtext(task->title), qtext(model_.elapsedText(*task))};
+            completedKeys.push_back({id, qHashMulti(0, texts.first, texts.second)});
+            completedTexts->push_back(std::move(texts));
+        }
+    }
+    completedRows_->setRows(
+        std::move(completedKeys),
+        [completedTexts](QWidget& row, std::size_t i) {
+            const auto& [title, elapsed] = (*completedTexts)[i];
+            static_cast<CompletedTaskRow&>(row).setTask(title, elapsed);
+        },
+        [this, completedTexts](std::size_t i, int width) {
+            const auto& [title, elapsed] = (*completedTexts)[i];
+            return completedProbe_->heightFor(title, elapsed, width);
+        });
+    setShown(completedText_, review.completedTaskIDs.empty());
+}
+
+std::vector<ProposalRow*> ReviewView::proposalRows() const {
+    std::vector<ProposalRow*> rows;
+    for (QWidget* row : proposalRows_->shownRows()) {
+        rows.push_back(static_cast<ProposalRow*>(row));
+    }
+    return rows;
+}
+
+std::vector<CompletedTaskRow*> ReviewView::completedRows() const {
+    std::vector<CompletedTaskRow*> rows;
+    for (QWidget* row : completedRows_->shownRows()) {
+        rows.push_back(static_cast<CompletedTaskRow*>(row));
+    }
+    return rows;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "CompletedTaskRow.h"
+#include "DateText.h"
+#include "ProposalRow.h"
+#include "VirtualRows.h"
+#include "model/LocalDay.h"
+#include "toolkit/PageFrame.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+class QPushButton;
+
+namespace kestrelane {
+
+class AppModel;
+class Label;
+class UpdateCoalescer;
+class WorkloadChart;
+
+// The Review page: the weekly review of the week holding the model's review
+// date, with the previous and next week; four metric cards (completion,
+// planned and focused time, carry-over), the planned minutes of each day as
+// a bar chart, the pending recommendations with "Generate", "Dismiss" and
+// "Approve" (and "Dismiss all" / "Approve all" while there are any), and the
+// tasks completed in the week.
+class ReviewView : public PageFrame {
+    Q_OBJECT
+
+public:
+    // The texts of one metric card.
+    struct Metric {
+        Label* title = nullptr;
+        Label* value = nullptr;
+        Label* detail = nullptr;
+    };
+
+    explicit ReviewView(AppModel& model, QWidget* parent = nullptr);
+
+    // Brings the page in line with the model now (the coalescer does this
+    // once per event-loop turn after a publication).
+    void refresh();
+
+    QPushButton* previousButton() const { return previous_; }
+    QPushButton* nextButton() const { return next_; }
+    Label* range() const { return range_; }
+    // Completion, Planned, Focused, Carry-over.
+    const std::array<Metric, 4>& metrics() const { return metrics_; }
+    WorkloadChart* chart() const { return chart_; }
+    QPushButton* generateButton() const { return generate_; }
+    Label* recommendationsText() const { return recommendationsText_; }
+    // The rows made (those on screen and near it), in order.
+    std::vector<ProposalRow*> proposalRows() const;
+    QWidget* allButtons() const { return allButtons_; }
+    QPushButton* dismissAllButton() const { return dismissAll_; }
+    QPushButton* approveAllButton() const { return approveAll_; }
+    Label* completedText() const { return completedText_; }
+    std::vector<CompletedTaskRow*> completedRows() const;
+
+    // "Dec 14": the abbreviated month and the day of the month in the user's
+    // locale; the empty text for a day without a date.
+    QString dayText(const LocalDay& day);
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildMetrics();
+    QWidget* buildWorkload();
+    QWidget* buildRecommendations();
+    QWidget* buildCompleted();
+
+    AppModel& model_;
+    DateText dates_;
+    // A day's text never changes while the page lives (locale and calendar
+    // stay), so each is formatted once.
+    std::map<LocalDay, QString> dayTexts_;
+
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    Label* range_ = nullptr;
+    std::array<Metric, 4> metrics_;
+    WorkloadChart* chart_ = nullptr;
+    QPushButton* generate_ = nullptr;
+    Label* recommendationsText_ = nullptr;
+    QWidget* allButtons_ = nullptr;
+    QPushButton* dismissAll_ = nullptr;
+    QPushButton* approveAll_ = nullptr;
+    Label* completedText_ = nullptr;
+    VirtualRows* proposalRows_ = nullptr;
+    ProposalRow* proposalProbe_ = nullptr;
+    VirtualRows* completedRows_ = nullptr;
+    CompletedTaskRow* completedProbe_ = nullptr;
+    UpdateCoalescer* coalescer_ = nullptr;
+};
+
+} // namespace kestrelane

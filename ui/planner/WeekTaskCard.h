@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/FocusTask.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QPoint>
+
+class QMenu;
+class QToolButton;
+
+namespace kestrelane {
+
+class AppModel;
+class ClampedLabel;
+class Label;
+class PriorityBadge;
+
+// A task's card on the Week page: the title (at most two lines), the priority
+// badge with the estimate, and the "Move" menu (the seven days of the week
+// shown, then "Unscheduled"). A click, Enter or the "Edit" accessibility
+// action opens the task editor; dragging the card carries the task's id as
+// plain text. The card keeps the copy of the task it shows and acts on it.
+class WeekTaskCard : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 10;
+    static constexpr int spacing = 7;
+    static constexpr double radius = 11;
+    // Below the rounded shape: room for its shadow.
+    static constexpr int shadowRoom = 3;
+    static constexpr int titleLines = 2;
+
+    // The heights of a card's parts, the same for every card of a page.
+    struct Metrics {
+        QFont titleFont;
+        int titleLine = 0;
+        int detailRow = 0;
+        int moveButton = 0;
+
+        // Measured on a card that is never shown.
+        static Metrics measure(AppModel& model);
+        // The rounded shape's height for a title of `lines` lines.
+        int shapeHeight(int lines) const;
+    };
+
+    WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* parent = nullptr);
+
+    // Shows `task`, whose title takes `lines` lines; changes only what differs.
+    void setTask(const FocusTask& task, int lines);
+    const FocusTask& task() const { return task_; }
+
+    // Sets the model's selected task to this card's task (the editor opens).
+    void openEditor();
+    // While the user drags the card or its menu is open, it must stay.
+    bool isBusy() const;
+
+    ClampedLabel* title() const { return title_; }
+    PriorityBadge* badge() const { return badge_; }
+    Label* minutes() const { return minutes_; }
+    QToolButton* moveButton() const { return moveButton_; }
+    // The "Move" menu (made now if it was not yet).
+    QMenu* moveMenu();
+    // Fills the "Move" menu from the model's week (done each time it opens).
+    void populateMoveMenu();
+
+signals:
+    // A drag of this card ended (dropped or not).
+    void dragFinished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void startDrag();
+    QMenu* makeMoveMenu();
+
+    AppModel& model_;
+    Metrics metrics_;
+    FocusTask task_;
+    int lines_ = 0;
+    ClampedLabel* title_;
+    QWidget* detailRow_;
+    PriorityBadge* badge_;
+    Label* minutes_;
+    QToolButton* moveButton_;
+    QMenu* moveMenu_ = nullptr;
+    QPoint pressPosition_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,198 @@
+#include "WeekView.h"
+
+#include "AppModel.h"
+#include "PlannerTitle.h"
+#include "WeekColumn.h"
+#include "planning/PlannerEngine.h"
+#include "toolkit/ClampedLabel.h"
+#include "toolkit/Label.h"
+#include "toolkit/UpdateCoalescer.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kestrelane {
+
+namespace {
+
+constexpr int sideMargin = 26;
+constexpr int columnSpacing = 12;
+
+} // namespace
+
+WeekView::WeekView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), metrics_(WeekTaskCard::Metrics::measure(model)) {
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(18);
+    page->addWidget(buildHeader());
+
+    row_ = new QWidget;
+    auto* columns = new QHBoxLayout(row_);
+    columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
+    columns->setSpacing(columnSpacing);
+    unscheduled_ = new WeekColumn(model_, metrics_, lineCounter(), std::nullopt);
+    connect(unscheduled_, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
+    columns->addWidget(unscheduled_, 0, Qt::AlignTop);
+    columns->addStretch(1);
+
+    area_ = new QScrollArea;
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setWidget(row_);
+    area_->viewport()->setAutoFillBackground(false);
+    row_->setAutoFillBackground(false);
+    area_->viewport()->installEventFilter(this);
+    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeCards(); });
+    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
+    page->addWidget(area_, 1);
+
+    coalescer_ = new UpdateCoalescer(
+        model_, [this] { refresh(); }, this);
+    refresh();
+}
+
+QWidget* WeekView::buildHeader() {
+    auto* header = new QWidget;
+    const PlannerTitle titles =
+        makePlannerTitle(QStringLiteral("WEEK PLAN"), QStringLiteral("Arrange a realistic week"));
+
+    todayButton_ = new QPushButton(QStringLiteral("Today"));
+    connect(todayButton_, &QPushButton::clicked, this, [this] {
+        // The system clock at the click, not the model's last heartbeat.
+        if (const auto today = LocalDay::containing(model_.currentInstant(), model_.calendar())) {
+            model_.setSelectedDay(*today);
+        }
+    });
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(sideMargin, 24, sideMargin, 0);
+    row->addLayout(titles.layout);
+    row->addStretch(1);
+    row->addWidget(todayButton_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void WeekView::syncDays(const std::vector<LocalDay>& days) {
+    if (days == days_) {
+        return;
+    }
+    auto* columns = static_cast<QHBoxLayout*>(row_->layout());
+    while (dayColumns_.size() > days.size()) {
+        // Only when the calendar cannot place a day of the week.
+        WeekColumn* gone = dayColumns_.back();
+        dayColumns_.pop_back();
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (dayColumns_.size() < days.size()) {
+        auto* column = new WeekColumn(model_, metrics_, lineCounter(), days[dayColumns_.size()]);
+        connect(column, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
+        columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
+        dayColumns_.push_back(column);
+    }
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        dayColumns_[i]->setDay(days[i], qtext(model_.dayLabel(days[i])));
+    }
+    days_ = days;
+}
+
+WeekColumn::LineCounter WeekView::lineCounter() {
+    return [this](const FocusTask& task) { return titleLines(task); };
+}
+
+int WeekView::titleLines(const FocusTask& task) {
+    auto [entry, added] = titleLines_.try_emplace(task.id);
+    if (added || entry->second.title != task.title) {
+        entry->second.title = task.title;
+        entry->second.lines =
+            ClampedLabel::lineCount(qtext(task.title), metrics_.titleFont, WeekColumn::titleWidth,
+                                    WeekTaskCard::titleLines);
+    }
+    return entry->second.lines;
+}
+
+void WeekView::refresh() {
+    syncDays(model_.weekDays());
+
+    // One pass over the tasks finds the week's tasks and the unscheduled
+    // ones; each day's few are then put in queue order.
+    std::vector<std::vector<FocusTask>> perDay(days_.size());
+    std::vector<const FocusTask*> unscheduled;
+    const auto [first, last] = std::minmax_element(days_.begin(), days_.end());
+    for (const FocusTask& task : model_.tasks()) {
+        if (task.status == TaskStatus::archived) {
+            continue;
+        }
+        if (!task.plannedDay) {
+            unscheduled.push_back(&task);
+            continue;
+        }
+        const LocalDay& day = *task.plannedDay;
+        if (days_.empty() || day < *first || *last < day) {
+            continue;
+        }
+        const auto at = std::find(days_.begin(), days_.end(), day);
+        if (at != days_.end()) {
+            perDay[static_cast<std::size_t>(at - days_.begin())].push_back(task);
+        }
+    }
+
+    const std::int64_t capacity = model_.taskSnapshot().state->preferences.dailyCapacityMinutes;
+    dayQueues_.resize(days_.size());
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        const std::int64_t minutes = PlannerEngine::workload(perDay[i], days_[i]).estimatedMinutes;
+        dayQueues_[i] = PlannerEngine::queueTasks(perDay[i], days_[i]);
+        std::vector<const FocusTask*> queue;
+        queue.reserve(dayQueues_[i].size());
+        for (const FocusTask& task : dayQueues_[i]) {
+            queue.push_back(&task);
+        }
+        dayColumns_[i]->setWorkload(minutes, minutes > capacity);
+        dayColumns_[i]->setTasks(queue);
+    }
+    unscheduled_->setTasks(unscheduled);
+    placeCards();
+}
+
+void WeekView::placeCards(std::optional<QSize> viewportSize) {
+    if (!coalescer_) {
+        return; // still being built
+    }
+    // The columns read the model's tasks: after a publication they must be
+    // refreshed before they make cards.
+    if (coalescer_->isPending()) {
+        coalescer_->flush();
+        return;
+    }
+    // Worked out from the scroll position rather than the columns'
+    // geometry, which the row's layout updates only later.
+    const QSize size = viewportSize.value_or(area_->viewport()->size());
+    const QPoint scrolled(area_->horizontalScrollBar()->value(),
+                          area_->verticalScrollBar()->value());
+    int left = sideMargin;
+    const auto place = [&](WeekColumn* column) {
+        column->setVisibleRect(QRect(QPoint(scrolled.x() - left, scrolled.y()), size));
+        left += WeekColumn::columnWidth + columnSpacing;
+    };
+    for (WeekColumn* column : dayColumns_) {
+        place(column);
+    }
+    place(unscheduled_);
+}
+
+bool WeekView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::Resize) {
+        placeCards(static_cast<QResizeEvent*>(event)->size());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kestrelane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Label.h"
+
+#include <array>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace kestrelane {
+
+// A label of at most a given number of lines: the text wraps at word
+// boundaries (or anywhere within a word too long for a line), and when it
+// needs more lines the last one shown ends in "…". Line breaks in the text
+// are kept. The whole text stays the label's text, so assistive technology
+// reads all of it.
+class ClampedLabel : public Label {
+    Q_OBJECT
+
+public:
+    // As many lines as the text needs: a wrapping label that is cheaper to
+    // lay out than QLabel's word wrap (which tries several widths for its
+    // size hints), for lists of many rows.
+    static constexpr int allLines = std::numeric_limits<int>::max();
+
+    ClampedLabel(const QString& text, TextStyle style, int maximumLines, QWidget* parent = nullptr);
+    ~ClampedLabel() override;
+
+    int maximumLines() const { return maximumLines_; }
+
+    // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.
+    static int lineCount(const QString& text, const QFont& font, int width, int maximumLines);
+    // The same, laid out whatever the text's length (for callers that know
+    // the text is wider than `width` or holds line breaks).
+    static int laidOutLineCount(const QString& text, const QFont& font, int width,
+                                int maximumLines);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Lines;
+
+    int maximumLines_;
+    // The lines last painted, kept while text, font and width stay.
+    std::unique_ptr<Lines> painted_;
+    // What was worked out for the text in this font: whether it is one line
+    // without breaks, its width on one line, and its lines at a few widths.
+    struct Measured {
+        QString text;
+        QFont font;
+        bool valid = false;
+        bool oneLine = true;
+        int advance = 0;
+        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
+        std::size_t nextSlot = 0;
+    };
+    const Measured& measured() const;
+    mutable Measured measured_;
+};
+
+} // namespace kestrelane
