@@ -2,10 +2,10 @@
 
 #include "AppModel.h"
 #include "PriorityBadge.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
-#include "toolkit/ProminentButton.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 
@@ -18,16 +18,15 @@ namespace kestrelane {
 
 namespace {
 
-QPushButton* plainButton(const QString& text) {
-    auto* button = new QPushButton(text);
+// The card's buttons are large controls; a symbol goes before the text.
+ActionButton* cardButton(const QString& text, ButtonRole role = ButtonRole::standard,
+                         std::string_view symbol = {}) {
+    auto* button = new ActionButton(text, role);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QPushButton* plainButton(std::string_view symbol, const QString& text) {
-    QPushButton* button = plainButton(text);
-    button->setIcon(symbolIcon(symbol, Tone::primary));
+    button->setLarge(true);
+    if (!symbol.empty()) {
+        button->setIcon(symbolIcon(symbol, Tone::primary));
+    }
     return button;
 }
 
@@ -54,13 +53,13 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
       title_(new Label(QString(), TextStyle::title2)),
       estimate_(new SymbolLabel("clock", QString(), TextStyle::callout, Tone::secondary)),
       elapsed_(new SymbolLabel("stopwatch", QString(), TextStyle::callout, Tone::secondary)),
-      pause_(plainButton("pause.fill", QStringLiteral("Pause"))),
-      done_(new ProminentButton("checkmark", QStringLiteral("Done"))),
-      skip_(plainButton(QStringLiteral("Skip"))),
-      resume_(new ProminentButton("play.fill", QStringLiteral("Resume Focus"))),
-      start_(new ProminentButton("play.fill", QStringLiteral("Start Focus"))),
-      edit_(plainButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
-                                                           resume_, start_, edit_} {
+      pause_(cardButton(QStringLiteral("Pause"), ButtonRole::standard, "pause.fill")),
+      done_(cardButton(QStringLiteral("Done"), ButtonRole::prominent, "checkmark")),
+      skip_(cardButton(QStringLiteral("Skip"))),
+      resume_(cardButton(QStringLiteral("Resume Focus"), ButtonRole::prominent, "play.fill")),
+      start_(cardButton(QStringLiteral("Start Focus"), ButtonRole::prominent, "play.fill")),
+      edit_(cardButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
+                                                          resume_, start_, edit_} {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     heading_->setWeight(QFont::Bold);
     title_->setTextStyle(TextStyle::title2, QFont::Bold);
@@ -87,7 +86,6 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
 
     auto* actions = new QHBoxLayout;
     for (QPushButton* button : buttons_) {
-        setLargeControlSize(button);
         actions->addWidget(button);
     }
     actions->addStretch(1);

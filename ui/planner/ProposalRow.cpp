@@ -1,9 +1,9 @@
 #include "ProposalRow.h"
 
 #include "AppModel.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
-#include "toolkit/ProminentButton.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Tone.h"
 
@@ -19,7 +19,7 @@ ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
       taskTitle_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
       change_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
       dismiss_(new QPushButton(QStringLiteral("Dismiss"))),
-      approve_(new ProminentButton(QStringLiteral("Approve"))) {
+      approve_(new ActionButton(QStringLiteral("Approve"), ButtonRole::prominent)) {
     change_->setTone(Tone::secondary);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);

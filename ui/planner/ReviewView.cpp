@@ -4,9 +4,9 @@
 #include "PlannerFormat.h"
 #include "PlannerTitle.h"
 #include "WorkloadChart.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
-#include "toolkit/ProminentButton.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 #include "toolkit/ViewContext.h"
@@ -139,7 +139,7 @@ QWidget* ReviewView::buildRecommendations() {
     auto* all = new QHBoxLayout(allButtons_);
     all->setContentsMargins(0, 0, 0, 0);
     dismissAll_ = new QPushButton(QStringLiteral("Dismiss all"));
-    approveAll_ = new ProminentButton(QStringLiteral("Approve all"));
+    approveAll_ = new ActionButton(QStringLiteral("Approve all"), ButtonRole::prominent);
     connect(dismissAll_, &QPushButton::clicked, this, [this] { model_.dismissAllProposals(); });
     connect(approveAll_, &QPushButton::clicked, this, [this] { model_.approveAllProposals(); });
     all->addWidget(dismissAll_);

@@ -1,8 +1,8 @@
 #include "TaskEditorView.h"
 
 #include "PriorityBadge.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
-#include "toolkit/ProminentButton.h"
 #include "toolkit/Stepper.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -124,7 +124,7 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
       reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
       overdue_(switchNamed(QStringLiteral("Once when overdue"))), blocking_(new QComboBox),
       cancel_(new QPushButton(QStringLiteral("Cancel"))),
-      save_(new ProminentButton(QStringLiteral("Save"))) {
+      save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
 
     auto* heading = new Label(QStringLiteral("Task details"), TextStyle::title2);

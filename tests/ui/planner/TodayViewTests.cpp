@@ -5,6 +5,7 @@
 #include "planner/TodayView.h"
 #include "planner/WeekStrip.h"
 #include "planning/WorkloadSummary.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
@@ -193,7 +194,7 @@ TEST(TodayView, TheCardShowsEachStateWithItsButtons) {
         EXPECT_EQ(testing::buttonTexts(card->shownButtons()), c.buttons);
         for (QPushButton* button : card->shownButtons()) {
             EXPECT_EQ(button->text() == QString::fromUtf8(c.prominent),
-                      button->inherits("kestrelane::ProminentButton"))
+                      qobject_cast<ActionButton*>(button)->role() == ButtonRole::prominent)
                 << button->text().toStdString();
             EXPECT_TRUE(button->isEnabled());
         }
