@@ -34,6 +34,8 @@ namespace kestrelane {
 
 class AppServices;
 class CoreThread;
+template <class T>
+struct Outcome;
 
 // The application model: the one GUI-thread object behind every page and the
 // tray menu. It holds the pages' published state, derives what they show, and
@@ -247,6 +249,11 @@ private:
     QFuture<void> runTaskChange(const char* action, std::optional<Uuid> taskID,
                                 std::function<void(PersistedState&)> change,
                                 std::function<void()> afterSuccess);
+    // The end of a task-list change: the new snapshot, or the error shown.
+    void publishTaskChange(Outcome<TaskStoreSnapshot> result);
+    // The same, but after a failure the list is read again before the error
+    // shows, for changes that fail when the list moved underneath them.
+    QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
     QFuture<void> handleProposal(const PlanningProposal& proposal, bool approve);
     QFuture<void> handleAllProposals(bool approve);
     QFuture<void> replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,

@@ -57,15 +57,31 @@ QFuture<void> AppModel::runTaskChange(const char* action, std::optional<Uuid> ta
             });
         },
         [this, afterSuccess](Outcome<TaskStoreSnapshot> result) {
-            if (!result.succeeded()) {
-                setEditorError(std::move(result.error));
-                return;
-            }
-            setTaskSnapshot(std::move(*result.value));
-            if (afterSuccess) {
+            const bool changed = result.succeeded();
+            publishTaskChange(std::move(result));
+            if (changed && afterSuccess) {
                 afterSuccess();
             }
         });
+}
+
+void AppModel::publishTaskChange(Outcome<TaskStoreSnapshot> result) {
+    if (result.succeeded()) {
+        setTaskSnapshot(std::move(*result.value));
+    } else {
+        setEditorError(std::move(result.error));
+    }
+}
+
+QFuture<void> AppModel::publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result) {
+    if (result.succeeded()) {
+        setTaskSnapshot(std::move(*result.value));
+        return finishedFuture();
+    }
+    return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
+        setEditorError(error);
+        return finishedFuture();
+    });
 }
 
 QFuture<void> AppModel::addTask() {
@@ -210,14 +226,7 @@ QFuture<void> AppModel::reorderTask(const Uuid& taskID, const Uuid& targetID) {
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-                return finishedFuture();
-            }
-            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
-                setEditorError(error);
-                return finishedFuture();
-            });
+            return publishTaskChangeOrRefresh(std::move(result));
         });
 }
 
@@ -250,13 +259,7 @@ QFuture<void> AppModel::completeTask(const FocusTask& task) {
             }
             return result;
         },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-            } else {
-                setEditorError(std::move(result.error));
-            }
-        });
+        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }
 
 // ---- Focus ------------------------------------------------------------------
@@ -286,15 +289,12 @@ QFuture<void> AppModel::startTask(const FocusTask& task) {
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
+            const bool started = result.succeeded();
+            QFuture<void> published = publishTaskChangeOrRefresh(std::move(result));
+            if (started) {
                 setEditorError(std::nullopt);
-                return finishedFuture();
             }
-            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
-                setEditorError(error);
-                return finishedFuture();
-            });
+            return published;
         });
 }
 
@@ -312,13 +312,7 @@ QFuture<void> AppModel::pauseActiveTask() {
         [=](AppServices& s) {
             return capture([&] { return s.focusCoordinator->pause(now, revision); });
         },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-            } else {
-                setEditorError(std::move(result.error));
-            }
-        });
+        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }
 
 QFuture<void> AppModel::skipActiveTask() {
@@ -331,13 +325,7 @@ QFuture<void> AppModel::skipActiveTask() {
         [=](AppServices& s) {
             return capture([&] { return s.focusCoordinator->skip(now, revision); });
         },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-            } else {
-                setEditorError(std::move(result.error));
-            }
-        });
+        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }
 
 // ---- Proposals --------------------------------------------------------------
@@ -354,13 +342,7 @@ QFuture<void> AppModel::generateRecommendations() {
         [=](AppServices& s) {
             return capture([&] { return s.recommendations.save(proposals, revision, now); });
         },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-            } else {
-                setEditorError(std::move(result.error));
-            }
-        });
+        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }
 
 QFuture<void> AppModel::handleProposal(const PlanningProposal& proposal, bool approve) {
@@ -378,14 +360,7 @@ QFuture<void> AppModel::handleProposal(const PlanningProposal& proposal, bool ap
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
-            if (result.succeeded()) {
-                setTaskSnapshot(std::move(*result.value));
-                return finishedFuture();
-            }
-            return andThen(refreshTasks(), this, [this, error = std::move(result.error)] {
-                setEditorError(error);
-                return finishedFuture();
-            });
+            return publishTaskChangeOrRefresh(std::move(result));
         });
 }
 
