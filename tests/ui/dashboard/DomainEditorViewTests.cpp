@@ -66,6 +66,29 @@ TEST(DomainEditorView, AGroupWithoutRulesShowsOnlyTheHeaderAndTheAddRow) {
     EXPECT_EQ(editor.groupName()->textFormat(), Qt::PlainText);
 }
 
+TEST(DomainEditorView, TypingSurvivesHeartbeats) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    editor.show();
+    editor.activateWindow();
+    QLineEdit* field = editor.domainField();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+    QTest::keyClicks(field, QStringLiteral("news.exampel"));
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_Left);
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        testing::await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(field->text(), QStringLiteral("news.exampel"));
+        EXPECT_EQ(field->cursorPosition(), 10);
+        EXPECT_TRUE(field->hasFocus());
+    }
+    EXPECT_EQ(fixture.model->domainInput(), "news.exampel");
+}
+
 TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);

@@ -187,6 +187,40 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     EXPECT_EQ(fixture.readState().tasks[0].accumulatedFocusSeconds, (27 + 5) * 60);
 }
 
+TEST(TaskEditor, TypingSurvivesHeartbeats) {
+    PlannerFixture fixture({task([](FocusTask& t) {
+        t.status = TaskStatus::active;
+        t.startedAt = testing::AppFixture::start();
+        t.activeSegmentStartedAt = testing::AppFixture::start();
+    })});
+    QWidget sheet;
+    TaskEditorRequest request{
+        .task = fixture.model->tasks()[0],
+        .groups = fixture.model->engine().groups,
+        .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
+        .dismiss = [] {},
+    };
+    auto* editor = qobject_cast<TaskEditorView*>(
+        makeTaskEditor(std::move(request), *fixture.model, fixture.context, &sheet));
+    ASSERT_TRUE(editor);
+    sheet.show();
+    sheet.activateWindow();
+    QLineEdit* title = editor->titleField();
+    title->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+
+    QTest::keyClicks(title, QStringLiteral(" for Friday"));
+    QTest::keyClick(title, Qt::Key_Left);
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(title->text(), QStringLiteral("Prepare the talk for Friday"));
+        EXPECT_EQ(title->cursorPosition(), 26);
+        EXPECT_TRUE(title->hasFocus());
+    }
+}
+
 TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
     const Instant scheduled = Instant::fromUnixSeconds(1797253200); // Mon 14 Dec 13:00 UTC
     {
