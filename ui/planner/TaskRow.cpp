@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "PriorityBadge.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -33,15 +34,18 @@ QToolButton* plainIconButton() {
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
-      done_(plainIconButton()), title_(new Label(QString(), TextStyle::body)),
+      done_(plainIconButton()),
+      // Wraps onto as many lines as the title needs, a word too long for a
+      // line (a pasted address) anywhere within it.
+      title_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
       bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary)),
       edit_(plainIconButton()) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    title_->setWrapping(true);
+    // As tall as its title needs at the row's width (see Card).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);

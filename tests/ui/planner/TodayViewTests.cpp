@@ -1,12 +1,15 @@
 #include "PlannerTesting.h"
 #include "planner/FocusCard.h"
 #include "planner/PriorityBadge.h"
+#include "planner/QuickAddRow.h"
 #include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
 #include "planner/TodayView.h"
 #include "planner/WeekStrip.h"
 #include "planning/WorkloadSummary.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrelane {
@@ -335,6 +339,66 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     fixture.model->setReminderWarning(std::nullopt);
     settle();
     EXPECT_TRUE(warning->isHidden());
+}
+
+// Whether `label` is tall enough for every line of its text at its width,
+// words too long for a line broken anywhere.
+void expectWholeText(const Label& label) {
+    const int needed =
+        ClampedLabel::lineCount(label.text(), label.font(), label.width(), ClampedLabel::allLines);
+    EXPECT_GE(label.height(), needed * label.fontMetrics().lineSpacing())
+        << label.text().toStdString() << " needs " << needed << " lines";
+}
+
+TEST(TodayView, AnUnbreakableTitleWrapsAnywhereOnTheCardAndInItsRow) {
+    const std::string url = "https://example.com/reports/" + std::string(172, 'q');
+    PlannerFixture fixture({plannerTask(url, december(14))});
+    const auto view = showToday(*fixture.model);
+    ASSERT_EQ(view->queue()->openRows().size(), 1u);
+    TaskRow* row = view->queue()->openRows()[0];
+    FocusCard* card = view->focusCard();
+    ASSERT_EQ(card->title()->text(), qtext(url));
+    for (const int width : {828, 640, 560}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 780);
+        settle();
+        expectWholeText(*row->title());
+        expectWholeText(*card->title());
+        // Within the row: the edit button stays beside it, nothing spills.
+        EXPECT_LE(row->title()->geometry().right(), row->editButton()->geometry().left());
+        EXPECT_LE(card->title()->mapTo(view.get(), card->title()->rect().bottomRight()).x(),
+                  view->width());
+    }
+}
+
+TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
+    testing::ViewFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {estimated("Write report", december(14), 30)};
+    stored.revision = 1;
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    const auto view = showToday(*model);
+
+    // The header and an empty area: no count, no "Day cleared", no strip of
+    // empty days, no queue.
+    EXPECT_EQ(view->dateLine()->text(), QStringLiteral("Monday, December 14"));
+    EXPECT_FALSE(view->workloadLine()->isVisible());
+    EXPECT_FALSE(view->weekStrip()->isVisible());
+    EXPECT_FALSE(view->focusCard()->isVisible());
+    EXPECT_FALSE(view->quickAdd()->isVisible());
+    EXPECT_FALSE(view->queue()->isVisible());
+
+    await(model->refreshTasks());
+    settle();
+    EXPECT_TRUE(view->workloadLine()->isVisible());
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 tasks \u00B7 0h 30m"));
+    EXPECT_TRUE(view->weekStrip()->isVisible());
+    EXPECT_TRUE(view->focusCard()->isVisible());
+    EXPECT_EQ(view->focusCard()->title()->text(), QStringLiteral("Write report"));
+    EXPECT_TRUE(view->quickAdd()->isVisible());
+    EXPECT_TRUE(view->queue()->isVisible());
+    EXPECT_EQ(view->queue()->openRows().size(), 1u);
 }
 
 } // namespace
