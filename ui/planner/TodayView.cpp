@@ -42,14 +42,16 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
 
 QWidget* TodayView::buildHeader() {
     auto* header = new QWidget;
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as the date needs where it wraps.
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const PlannerTitle titles = makePlannerTitle(QStringLiteral("TODAY"), QString());
     date_ = titles.title;
-    date_->setWrapping(true);
     workload_ = new Label(QString(), TextStyle::body, Tone::secondary);
 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
+    // The date wraps before it comes closer than this to the workload.
+    row->setSpacing(headerGap);
     row->addLayout(titles.layout, 1);
     row->addWidget(workload_, 0, Qt::AlignBottom);
     return header;

@@ -371,6 +371,48 @@ TEST(TodayView, AnUnbreakableTitleWrapsAnywhereOnTheCardAndInItsRow) {
     }
 }
 
+TEST(TodayView, TheHeadersDateAndWorkloadStayApartAtEveryWidth) {
+    for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
+        SCOPED_TRACE(locale);
+        testing::ViewFixture fixture;
+        fixture.calendar = Calendar::forLocale("UTC", locale);
+        PersistedState stored = PersistedState::initial();
+        stored.tasks = {estimated("Write report", december(14), 750),
+                        estimated("Plan", december(14), 750)};
+        fixture.writeState(stored);
+        const auto model = fixture.compose();
+        await(model->recover());
+        const auto view = showToday(*model);
+        Label* date = view->dateLine();
+        Label* workload = view->workloadLine();
+        ASSERT_FALSE(date->text().isEmpty());
+        for (int width = 828; width >= 420; width -= 8) {
+            SCOPED_TRACE(width);
+            view->resize(width, 780);
+            settle();
+            expectWholeText(*date);
+            EXPECT_GE(workload->geometry().left() - date->geometry().right() - 1,
+                      TodayView::headerGap);
+            // The date starts where the eyebrow above it does, whatever the
+            // direction of its text.
+            QImage ink(date->size(), QImage::Format_ARGB32_Premultiplied);
+            ink.fill(Qt::transparent);
+            date->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+            int left = -1;
+            for (int x = 0; x < ink.width() && left < 0; ++x) {
+                for (int y = 0; y < ink.height(); ++y) {
+                    if (ink.pixelColor(x, y).alpha() > 0) {
+                        left = x;
+                        break;
+                    }
+                }
+            }
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left, 4);
+        }
+    }
+}
+
 TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
     testing::ViewFixture fixture;
     PersistedState stored = PersistedState::initial();
