@@ -27,25 +27,72 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
-OpenFile openForReading(const fs::path& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fail("read", path, errno);
-    }
-    return OpenFile(fd);
+[[noreturn]] void failRefused(const fs::path& path, std::string_view reason, int errorNumber) {
+    throw SystemError("Could not read \"" + path.string() + "\": " + std::string(reason),
+                      errorNumber);
 }
 
-std::size_t fileSize(int fd, const fs::path& path) {
-    struct stat info {};
+[[noreturn]] void failTooLarge(const fs::path& path) {
+    failRefused(path, "The file is larger than 512 MiB", EFBIG);
+}
+
+// Refuses anything but a regular file, naming what it is.
+void requireRegularFile(const struct stat& info, const fs::path& path) {
+    const mode_t type = info.st_mode & S_IFMT;
+    if (type == S_IFREG) {
+        return;
+    }
+    if (type == S_IFDIR) {
+        fail("read", path, EISDIR);
+    }
+    if (type == S_IFIFO) {
+        failRefused(path, "It is a named pipe (FIFO), not a regular file", EINVAL);
+    }
+    if (type == S_IFSOCK) {
+        failRefused(path, "It is a socket, not a regular file", EINVAL);
+    }
+    if (type == S_IFCHR || type == S_IFBLK) {
+        failRefused(path, "It is a device, not a regular file", EINVAL);
+    }
+    failRefused(path, "It is not a regular file", EINVAL);
+}
+
+// The one way a file is opened to be read: without waiting (opening a FIFO
+// would wait for a writer), and only a regular file (a symbolic link to one is
+// fine) of at most maximumReadableFileBytes, checked before anything is read.
+// `info` receives the status of the very file opened.
+OpenFile openForReading(const fs::path& path, struct stat& info) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; say what it is rather than
+        // "No such device or address".
+        struct stat target {};
+        if (error == ENXIO && ::stat(path.c_str(), &target) == 0) {
+            requireRegularFile(target, path);
+        }
+        fail("read", path, error);
+    }
+    OpenFile file(fd);
     if (::fstat(fd, &info) != 0) {
         fail("read", path, errno);
     }
-    if (S_ISDIR(info.st_mode)) {
-        fail("read", path, EISDIR);
+    requireRegularFile(info, path);
+    if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
+        failTooLarge(path);
     }
+    return file;
+}
+
+OpenFile openForReading(const fs::path& path) {
+    struct stat info {};
+    return openForReading(path, info);
+}
+
+std::size_t fileSize(const struct stat& info) {
     return static_cast<std::size_t>(info.st_size);
 }
 
@@ -72,6 +119,9 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
             return used;
         }
         const auto read = static_cast<std::size_t>(count);
+        if (used + read > maximumReadableFileBytes) {
+            failTooLarge(path); // it grew past the limit while being read
+        }
         if (full) {
             capacity = std::max({capacity * 2, used + read, std::size_t{4096}});
             data = grow(capacity, used);
@@ -128,8 +178,9 @@ bool fileExists(const fs::path& path) {
 }
 
 std::string readFile(const fs::path& path) {
-    const OpenFile fd = openForReading(path);
-    std::string bytes(fileSize(fd.descriptor(), path), '\0');
+    struct stat info {};
+    const OpenFile fd = openForReading(path, info);
+    std::string bytes(fileSize(info), '\0');
     char* data = bytes.data();
     const std::size_t used =
         readAll(fd.descriptor(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
@@ -150,14 +201,6 @@ FileIdentity identityOf(const struct stat& info) {
             .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
             .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
             .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
-}
-
-FileIdentity identityOf(int fd, const fs::path& path) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        fail("read", path, errno);
-    }
-    return identityOf(info);
 }
 
 // The kernel's coarse real-time clock: the clock that stamps file changes, or
@@ -192,8 +235,9 @@ std::optional<FileIdentity> fileIdentity(const fs::path& path) {
 }
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
-    const OpenFile fd = openForReading(path);
-    identity = identityOf(fd.descriptor(), path);
+    struct stat info {};
+    const OpenFile fd = openForReading(path, info);
+    identity = identityOf(info);
     ContentHash hash;
     std::uint64_t size = 0;
     std::string buffer(256 * 1024, '\0');
@@ -220,12 +264,13 @@ simdjson::padded_string readFilePadded(const fs::path& path) {
 PaddedFile readFileHoldingIt(const fs::path& path) {
     PaddedFile read;
     const struct timespec before = fileClockNow();
-    read.held.file = openForReading(path);
+    struct stat info {};
+    read.held.file = openForReading(path, info);
     const int fd = read.held.file.descriptor();
-    read.held.identity = identityOf(fd, path);
+    read.held.identity = identityOf(info);
     read.held.changesShow = changesWouldShow(read.held.identity, before);
     simdjson::padded_string& bytes = read.bytes;
-    bytes = simdjson::padded_string(fileSize(fd, path));
+    bytes = simdjson::padded_string(fileSize(info));
     adviseHugePages(bytes.data(), bytes.size()); // fresh memory, not yet written
     char* data = bytes.data();
     const std::size_t used =
@@ -367,7 +412,6 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
 
 void AtomicFileWriter::copyFrom(const fs::path& source) {
     const OpenFile in = openForReading(source);
-    fileSize(in.descriptor(), source); // refuses a folder
     copyFrom(in.descriptor(), source);
 }
 

@@ -85,6 +85,12 @@ struct HeldFile {
 // is found again: the rule of HeldFile::changesShow.
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before);
 
+// The largest file read as data. Every read below refuses a larger file before
+// reading any of it, and refuses anything but a regular file (a FIFO, a device
+// or a socket) at once instead of waiting on it; a symbolic link to a regular
+// file is read as that file.
+inline constexpr std::uint64_t maximumReadableFileBytes = std::uint64_t{512} * 1024 * 1024;
+
 // The file's size and the ContentHash of its bytes, read in small pieces.
 struct FileFingerprint {
     std::uint64_t size = 0;

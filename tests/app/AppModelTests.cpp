@@ -3,6 +3,7 @@
 #include "cli/AgentToolHarness.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
         }
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+    }
+}
+
+// Before, a named pipe in the state file's place kept the app from starting:
+// its core thread waited in open for ever.
+TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        c.make(fixture.stateFile());
+        const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
+        const auto model = fixture.compose();
+        ASSERT_TRUE(model->editorError());
+        const std::string& error = *model->editorError();
+        EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
+                                      fixture.stateFile().string() + "\": "))
+            << error;
+        EXPECT_TRUE(error.ends_with(c.reason)) << error;
+
+        // The window's loop goes on; the daily backup says why it cannot be made.
+        await(model->recover());
+        await(model->heartbeat());
+        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
 }
 

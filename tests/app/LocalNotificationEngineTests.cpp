@@ -4,6 +4,7 @@
 #include "PrivateSessionBus.h"
 #include "planning/ReminderPlanner.h"
 #include "testing/Failure.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,26 @@ TEST(LocalNotificationEngine, ADamagedPendingFileCountsAsEmptyAndIsReplaced) {
     const ReminderRequest later = request("Later", fixture.at(60));
     engine->schedule({later});
     EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+}
+
+// Before, a named pipe there stopped the reminder thread for good, and the
+// app could not even end (it waits for that thread).
+TEST(LocalNotificationEngine, APendingFileThatIsNotARegularFileCountsAsEmptyAtOnce) {
+    for (const auto& odd : testing::oddFileCases()) {
+        SCOPED_TRACE(odd.name);
+        EngineFixture fixture;
+        testing::makeOddFile(odd.kind, fixture.file);
+        const testing::FifoWaitBreaker breaker(odd.kind == testing::OddFileKind::fifo ? fixture.file
+                                                                                      : fs::path());
+        {
+            const auto engine = fixture.engine();
+            EXPECT_TRUE(engine->pendingRequests().empty());
+            const ReminderRequest later = request("Later", fixture.at(60));
+            engine->schedule({later});
+            EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+        }
+        EXPECT_FALSE(breaker.broke()) << "the engine waited on the file";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "StoreTesting.h"
 #include "store/DataBackupManager.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,47 @@ TEST(DataBackupManagerTests, RefusedRestores) {
         }
         EXPECT_EQ(readTextFile(f.store.url()), bytes);
         EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
+    }
+}
+
+// A file chosen to restore that is not a regular file, or is too large, is
+// refused at once and before any of it is read, and so is such a file in the
+// state file's place for a daily backup or an export.
+TEST(DataBackupManagerTests, OddAndOversizedFilesAreRefusedAtOnce) {
+    const auto refusedAtOnce = [](const std::function<void()>& operation,
+                                  const std::filesystem::path& file,
+                                  const testing::UnreadableFileCase& c) {
+        const auto outcome = testing::refusalOf(operation, c, file);
+        EXPECT_FALSE(outcome.waited);
+        EXPECT_TRUE(outcome.message.starts_with("Could not read \"" + file.string() + "\": "))
+            << outcome.message;
+        EXPECT_TRUE(outcome.message.ends_with(c.reason)) << outcome.message;
+    };
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        {
+            Fixture f;
+            f.store.save(document(9));
+            const std::string bytes = readTextFile(f.store.url());
+            const auto source = f.dir / "Chosen" / "backup.json";
+            c.make(source);
+            refusedAtOnce([&] { f.manager.restoreBackup(source); }, source, c);
+            EXPECT_EQ(readTextFile(f.store.url()), bytes);
+            EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
+        }
+        {
+            Fixture f;
+            c.make(f.store.url());
+            const auto exported = f.dir / "Export" / "Kestrelane Backup.json";
+            refusedAtOnce(
+                [&] {
+                    f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar);
+                },
+                f.store.url(), c);
+            refusedAtOnce([&] { f.manager.exportBackup(exported); }, f.store.url(), c);
+            EXPECT_TRUE(entries(f.manager.dailyBackupDirectory()).empty());
+            EXPECT_FALSE(std::filesystem::exists(exported));
+        }
     }
 }
 
