@@ -111,6 +111,17 @@ TEST_F(Screenshots, Toolkit) {
     }
 }
 
+// Shows the window at `size` once its loop's first recovery has finished
+// (its heartbeat an hour away); false when it did not in time.
+bool showRecovered(DashboardView& view, QSize size) {
+    bool recovered = false;
+    QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
+                     [&recovered] { recovered = true; });
+    view.resize(size);
+    view.show();
+    return testing::waitUntil([&recovered] { return recovered; });
+}
+
 TEST_F(Screenshots, Window) {
     for (const Appearance& appearance : appearances()) {
         QApplication::setPalette(appearance.palette);
@@ -118,12 +129,7 @@ TEST_F(Screenshots, Window) {
         auto model = fixture.compose();
         for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
             DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
-            bool recovered = false;
-            QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
-                             [&recovered] { recovered = true; });
-            view.resize(size);
-            view.show();
-            ASSERT_TRUE(testing::waitUntil([&recovered] { return recovered; }));
+            ASSERT_TRUE(showRecovered(view, size));
             // What the foot of the sidebar shows when protection needs attention.
             model->setProtectionError(
                 "The hosts file could not be written: the administrator prompt was "
@@ -237,12 +243,7 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                 auto model = fixture.compose();
                 for (const QSize size : sizes) {
                     DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
-                    bool recovered = false;
-                    QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
-                                     [&recovered] { recovered = true; });
-                    view.resize(size);
-                    view.show();
-                    ASSERT_TRUE(testing::waitUntil([&recovered] { return recovered; }));
+                    ASSERT_TRUE(showRecovered(view, size));
                     for (const Destination destination : Destination::allCases) {
                         model->setDestination(destination);
                         settle();
