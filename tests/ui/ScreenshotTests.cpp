@@ -131,9 +131,10 @@ TEST_F(Screenshots, Window) {
             DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
             ASSERT_TRUE(showRecovered(view, size));
             // What the foot of the sidebar shows when protection needs attention.
-            model->setProtectionError(
-                "The hosts file could not be written: the administrator prompt was "
-                "dismissed. Try again to restore the block.");
+            // (No polkit agent to ask: pkexec's reason follows the message.)
+            model->setProtectionError("Administrator approval was cancelled. No changes were "
+                                      "made. Error getting authority: Error initializing "
+                                      "authority: Could not connect: No such file or directory");
             settle();
             testing::screenshot(
                 view, QStringLiteral("window-%1x%2-")
