@@ -95,7 +95,8 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
-    splitter->addWidget(buildSidebar());
+    QWidget* sidebar = buildSidebar();
+    splitter->addWidget(sidebar);
 
     auto* detailArea = new QWidget;
     detail_ = new QVBoxLayout(detailArea);
@@ -105,6 +106,10 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({sidebarWidth, 1040 - sidebarWidth});
+    // Read in the order seen, the sidebar first: the splitter keeps its
+    // children in an order of its own.
+    detailArea->lower();
+    sidebar->lower();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,6 +169,10 @@ QWidget* DashboardView::buildSidebar() {
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto selected = list_->selectedItems();
         if (selected.isEmpty()) {
+            // Unselected from the keyboard or assistive technology (Ctrl+Space,
+            // a toggle action): the page stays, and so does its row. Later,
+            // not now: choosing another row clears the selection first.
+            QMetaObject::invokeMethod(this, &DashboardView::syncSelection, Qt::QueuedConnection);
             return;
         }
         const auto destination =

@@ -4,6 +4,7 @@
 #include "TaskRow.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
@@ -76,6 +77,9 @@ void TaskQueue::refresh() {
     completed_->setTitle(QStringLiteral("Completed (") + QString::number(done.size()) +
                          QStringLiteral(")"));
     completed_->setVisible(!done.empty());
+    // Read and tabbed through in the order shown, also after a reorder.
+    keepScreenOrder(widgetsInLayoutOrder(done_.layout));
+    keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
 void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) {

@@ -90,6 +90,8 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     if (retitled) {
         const QString title = qtext(task.title);
         title_->setText(title);
+        // The row reads as one group named by its task.
+        setAccessibleName(title);
         done_->setAccessibleName(QStringLiteral("Mark ") + title + QStringLiteral(" done"));
         edit_->setAccessibleName(QStringLiteral("Edit ") + title);
     }
