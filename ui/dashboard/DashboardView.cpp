@@ -5,6 +5,7 @@
 #include "ErrorAlert.h"
 #include "Pages.h"
 #include "StatusInset.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -68,6 +69,18 @@ public:
             path.addRoundedRect(row, 6, 6);
             painter->fillPath(path, withOpacity(option.palette.color(QPalette::WindowText), 0.05));
         }
+        // The row the arrow keys are on, while the list has the keyboard focus.
+        if ((option.state & QStyle::State_HasFocus) && option.widget &&
+            option.widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            QPainterPath path;
+            path.addRoundedRect(row.adjusted(1, 1, -1, -1), 5, 5);
+            painter->setPen(QPen(selected && active
+                                     ? option.palette.color(QPalette::HighlightedText)
+                                     : toneColor(Tone::accent, option.palette),
+                                 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(path);
+        }
         const bool onAccent = selected && active;
         const int iconSize = 17;
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
@@ -116,6 +129,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     layout->addWidget(splitter);
 
     sheet_ = new EditorSheet(model_, context_, this);
+    focusRing_ = new FocusRing(this);
     alert_ = new ErrorAlert(model_, this);
     coalescer_ = new UpdateCoalescer(
         model_, [this] { refresh(); }, this);
@@ -151,6 +165,7 @@ QWidget* DashboardView::buildSidebar() {
 
     list_ = new QListWidget;
     list_->setAccessibleName(QStringLiteral("Wrenmoor"));
+    FocusRing::drawsOwnRing(list_);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,9 +184,9 @@ QWidget* DashboardView::buildSidebar() {
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto selected = list_->selectedItems();
         if (selected.isEmpty()) {
-            // Unselected from the keyboard or assistive technology (Ctrl+Space,
-            // a toggle action): the page stays, and so does its row. Later,
-            // not now: choosing another row clears the selection first.
+            // Unselected with Ctrl (a click or Space): the page stays, and so
+            // does its row. Later, not now: choosing another row through
+            // assistive technology clears the selection first.
             QMetaObject::invokeMethod(this, &DashboardView::syncSelection, Qt::QueuedConnection);
             return;
         }

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -94,6 +95,10 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             list.byID.erase(found);
         } else if (!byID.contains(task->id)) {
             row = new TaskRow(model_, list.reorderable);
+            if (list.reorderable) {
+                connect(row, &TaskRow::moveRequested, this,
+                        [this, row](int step) { moveRow(row, step); });
+            }
         } else {
             continue; // a second task with the same id: one row per id
         }
@@ -122,6 +127,19 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         }
         list.order = std::move(order);
     }
+}
+
+void TaskQueue::moveRow(TaskRow* row, int step) {
+    // As a drop on the neighbour: the row takes its place.
+    const auto at = std::find(open_.order.begin(), open_.order.end(), row);
+    if (at == open_.order.end()) {
+        return;
+    }
+    const auto index = (at - open_.order.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
+        return;
+    }
+    model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
 }
 
 void TaskQueue::retire(TaskRow* row) {

@@ -6,6 +6,7 @@
 #include "RoundedFill.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/Tone.h"
@@ -67,6 +68,7 @@ public:
         setToolButtonStyle(Qt::ToolButtonTextOnly);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::drawsOwnRing(this);
     }
 
     QMenu* ensureMenu() {
@@ -254,6 +256,7 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
       moveButton_(new MoveButton([this](QWidget* owner) { return makeMoveMenu(owner); })) {
     QAccessible::installFactory(accessibleCard);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawsOwnRing(this);
     title_->setTextStyle(TextStyle::subheadline, QFont::DemiBold);
 
     auto* detail = new QHBoxLayout(detailRow_);

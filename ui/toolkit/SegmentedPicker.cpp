@@ -1,5 +1,6 @@
 #include "SegmentedPicker.h"
 
+#include "FocusRing.h"
 #include "Label.h"
 #include "TextStyle.h"
 #include "Tone.h"
@@ -28,6 +29,7 @@ public:
         setAccessibleName(label);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::drawsOwnRing(this);
         setCursor(Qt::PointingHandCursor);
         setFont(textStyleFont(TextStyle::body));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -72,6 +72,8 @@ Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidge
       up_(stepButton(symbolIcon("plus"), QStringLiteral("Increment"), this)) {
     QAccessible::installFactory(accessibleStepper);
     setFocusPolicy(Qt::TabFocus);
+    // As wide as its label and buttons: the focus ring goes around them.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -81,7 +83,6 @@ Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidge
     pair->addWidget(down_);
     pair->addWidget(up_);
     row->addLayout(pair);
-    row->addStretch(1);
     connect(down_, &QToolButton::clicked, this, &Stepper::stepDown);
     connect(up_, &QToolButton::clicked, this, &Stepper::stepUp);
     display(value_);

@@ -301,10 +301,11 @@ TEST(Sidebar, SwitchesPagesThroughAssistiveTechnology) {
     EXPECT_EQ(view.pageDestination(), Destination::week);
     EXPECT_TRUE(sidebarRow(view, QStringLiteral("Week"))->state().selected);
 
-    // Toggling the chosen row again does not leave the page without a row.
-    sidebarRow(view, QStringLiteral("Week"))
-        ->actionInterface()
-        ->doAction(QAccessibleActionInterface::toggleAction());
+    // Unselecting the chosen row (Ctrl and a click) does not leave the page
+    // without its row.
+    QListWidget& list = *view.sidebar();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(1)).center());
     settle();
     EXPECT_EQ(view.pageDestination(), Destination::week);
     EXPECT_TRUE(view.sidebar()->item(1)->isSelected());

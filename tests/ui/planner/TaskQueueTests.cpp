@@ -341,6 +341,47 @@ TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {
     expectOrderShown({"D", "C", "A", "B"});
 }
 
+TEST(TaskQueue, RowsMoveWithoutAMouse) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2), completed("Done", 60)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    TaskRow* b = queue->openRows()[1];
+    const auto revision = [&] { return fixture.model->taskSnapshot().revision; };
+
+    // Alt+Up with the focus in the row moves it up; the focus stays with it.
+    const std::int64_t before = revision();
+    view->activateWindow();
+    b->editButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return b->editButton()->hasFocus(); }));
+    QTest::keyClick(b->editButton(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "B"; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_TRUE(b->editButton()->hasFocus());
+    EXPECT_GT(revision(), before);
+
+    // At the top there is no place further up: nothing is asked of the model.
+    const std::int64_t atTop = revision();
+    QTest::keyClick(b->editButton(), Qt::Key_Up, Qt::AltModifier);
+    await(fixture.model->heartbeat());
+    EXPECT_EQ(revision(), atTop);
+
+    // The same through assistive technology, down twice.
+    EXPECT_TRUE(testing::accessibleActions(b).contains(TaskRow::moveDownAction()));
+    ASSERT_TRUE(testing::doAccessibleAction(b, TaskRow::moveDownAction()));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[1] == "B"; }));
+    ASSERT_TRUE(testing::doAccessibleAction(b, TaskRow::moveDownAction()));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[2] == "B"; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(fixture.stored("B").manualPosition, 2);
+
+    // A completed row does not move.
+    queue->completedGroup()->setExpanded(true);
+    settle();
+    ASSERT_EQ(queue->completedRows().size(), 1u);
+    EXPECT_FALSE(
+        testing::accessibleActions(queue->completedRows()[0]).contains(TaskRow::moveUpAction()));
+}
+
 TEST(TaskQueue, RefusedDropsChangeNothing) {
     PlannerFixture fixture({queued("A", 0), queued("B", 1), completed("Done", 60)});
     const auto view = showToday(*fixture.model);

@@ -2,6 +2,7 @@
 #include "toolkit/Card.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/PageFrame.h"
 #include "toolkit/ScreenOrder.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QScrollBar>
@@ -354,6 +356,40 @@ TEST(ScreenOrder, ReadsAndTabsThroughRowsInTheOrderShown) {
     const QObjectList before = window.children();
     keepScreenOrder(widgetsInLayoutOrder(stack));
     EXPECT_EQ(window.children(), before);
+}
+
+TEST(FocusRing, FollowsTheKeyboardFocusUnlessAControlDrawsItsOwn) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QToolButton;
+    auto* plain = new QToolButton;
+    auto* picker = new SegmentedPicker(QStringLiteral("Mode"),
+                                       {QStringLiteral("Flexible"), QStringLiteral("Strict")});
+    for (QWidget* widget : std::initializer_list<QWidget*>{first, plain, picker}) {
+        layout->addWidget(widget);
+    }
+    FocusRing ring(&window);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return first->hasFocus(); }));
+    EXPECT_FALSE(ring.widget()); // focus not moved with the keyboard
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(plain->hasFocus());
+    EXPECT_EQ(ring.widget(), plain);
+    // Around the control, and not read by assistive technology.
+    QWidget* frame = plain->parentWidget()->findChild<QFocusFrame*>();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->geometry().contains(plain->geometry()));
+    for (QObject* child : testing::accessibleChildObjects(&window, false)) {
+        EXPECT_NE(child, frame);
+    }
+
+    // The picker's segment draws its own ring.
+    QTest::keyClick(plain, Qt::Key_Tab);
+    ASSERT_TRUE(picker->segment(0)->hasFocus());
+    EXPECT_FALSE(ring.widget());
 }
 
 TEST(DisclosureGroup, StartsCollapsedAndTogglesItsContent) {
