@@ -337,9 +337,8 @@ def choose_strict_and_custom(program):
 def move_to_unscheduled(program, session):
     program.sidebar("Week")
     card = program.find("the task's card", name=TASK, role="panel")
-    move = wait_for("the card's Move button",
-                    lambda: find(card, role="push button", name="Move") or
-                    find(card, name="Move"))
+    # A menu button (its role's name differs between versions of the bridge).
+    move = wait_for("the card's Move button", lambda: find(card, name="Move"))
     act(move, "ShowMenu")
     entry = wait_for("the Unscheduled entry of the Move menu",
                      lambda: find(move, role="menu item", name="Unscheduled"))
@@ -361,7 +360,7 @@ def export_then_switch_pages(program, session):
     name_field.queryEditableText().setTextContents(existing)
     act(wait_for("the panel's Save button",
                  lambda: find(dialog, role="push button", name="Save")), "Press")
-    question = program.find("the replace question", contains="already exists")
+    program.find("the replace question", contains="already exists")
     log("the replace question is open")
     # The modal question does not stop assistive technology.
     program.sidebar("Today")
@@ -372,7 +371,6 @@ def export_then_switch_pages(program, session):
     with open(existing, encoding="utf-8") as file:
         if file.read() != "an older backup\n":
             raise Failure("the existing file was replaced")
-    del question
     log("switched pages with the replace question open; the program keeps running")
 
 
