@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,26 +287,111 @@ PaddedFile readFileHoldingIt(const fs::path& path) {
     return read;
 }
 
-void createDirectories(const fs::path& path) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error) {
-        fail("create the folder", path, error.value());
+namespace {
+
+// Creates `path` with `mode` after its missing parents with `parentMode`;
+// returns 0 or the error number of the step that failed.
+int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        if (const int error = makeFolders(parent, parentMode, parentMode)) {
+            return error;
+        }
+    }
+    if (::mkdir(path.c_str(), mode) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // Made by someone else meanwhile: as good.
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return 0;
+    }
+    return error;
+}
+
+} // namespace
+
+void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode) {
+    if (const int error =
+            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode))) {
+        fail("create the folder", path, error);
+    }
+}
+
+bool linkFile(const fs::path& source, const fs::path& destination) {
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) {
+        fail("read", source, errno);
+    }
+    requireRegularFile(info, source);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        switch (error) {
+        case EXDEV:      // another file system
+        case EPERM:      // no links here, or not allowed for this file
+        case EOPNOTSUPP: // (ENOTSUP is the same number on Linux)
+        case EMLINK:     // too many links to the file already
+        case ENOSYS:
+            return false;
+        default:
+            fail("write", destination, error);
+        }
+    }
+    syncFolder(destination.parent_path());
+    return true;
+}
+
+std::optional<std::string_view> AtomicFileWriter::destinationNameOf(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t uuidLength = 36;
+    if (name.size() <= uuidLength + 1 + suffix.size() || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    const std::size_t dot = name.size() - suffix.size() - uuidLength - 1;
+    const std::string_view uuid = name.substr(dot + 1, uuidLength);
+    const auto parsed = Uuid::parse(uuid);
+    if (name[dot] != '.' || !parsed || parsed->text() != uuid) {
+        return std::nullopt;
+    }
+    return name.substr(0, dot);
 }
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode)
     : destination_(std::move(destination)) {
-    temporary_ = destination_;
-    temporary_ += '.';
-    temporary_ += Uuid::random().text();
-    temporary_ += ".tmp";
-    do {
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     static_cast<mode_t>(mode));
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-        fail("write", destination_, errno);
+    for (;;) {
+        temporary_ = destination_;
+        temporary_ += '.';
+        temporary_ += Uuid::random().text();
+        temporary_ += ".tmp";
+        do {
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(mode));
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            fail("write", destination_, errno);
+        }
+        // Locked for as long as this writer lives (the lock goes with the
+        // process, however it ends). A file system without locks leaves it
+        // unlocked, and a sweep then leaves it alone.
+        int locked = 0;
+        do {
+            locked = ::flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        // A sweep that came between the creation and the lock has removed
+        // the name: start again under a new one.
+        struct stat info {};
+        if (locked != 0 || ::fstat(fd_, &info) != 0 || info.st_nlink > 0) {
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -348,6 +434,8 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
+    // No longer a temporary file: nothing needs to know it is alive.
+    ::flock(held.file.descriptor(), LOCK_UN);
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
     const struct timespec before = fileClockNow();
@@ -415,8 +503,8 @@ void AtomicFileWriter::copyFrom(const fs::path& source) {
     copyFrom(in.descriptor(), source);
 }
 
-void copyFileAtomically(const fs::path& source, const fs::path& destination) {
-    AtomicFileWriter writer(destination);
+void copyFileAtomically(const fs::path& source, const fs::path& destination, unsigned mode) {
+    AtomicFileWriter writer(destination, mode);
     writer.copyFrom(source);
     writer.commit();
 }

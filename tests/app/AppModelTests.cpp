@@ -634,5 +634,65 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
     EXPECT_TRUE(model->lastSyncedSession());
 }
 
+// ---- Privacy and tidiness of the data -------------------------------------------
+
+// Measured before: the daily backups were 0644 in a 0755 folder under the
+// usual umask. The app's backups and exports are private; a folder the user
+// chose keeps its mode.
+TEST(AppModelData, BackupsAndExportsArePrivateUnderTheUsualUmask) {
+    const testing::ScopedUmask umask(022);
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+
+    await(model->recover());
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+    const fs::path chosen = fixture.folder / "Chosen";
+    fs::create_directories(chosen);
+    ::chmod(chosen.c_str(), 0755);
+    await(model->exportBackup(chosen / "Kestrelane Backup.json"));
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder()), 0700u);
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"),
+              0600u);
+    EXPECT_EQ(testing::permissions(chosen / "Kestrelane Backup.json"), 0600u);
+    EXPECT_EQ(testing::permissions(chosen), 0755u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile()), 0600u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile().parent_path()), 0700u);
+}
+
+// Measured before: apps killed while saving left their temporary files for
+// good. The app's next locked save sweeps them, as the tool's does.
+TEST(AppModelData, TheNextSaveSweepsWhatKilledWritersLeft) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const fs::path data = fixture.stateFile().parent_path();
+    fs::create_directories(data / "State Backups");
+    testing::leaveKilledWritersDebris(fixture.stateFile());
+    testing::leaveKilledWritersDebris(data / "State Backups" /
+                                      ("state-" + Uuid::random().text() + ".json"));
+    const auto debris = [&] {
+        int count = 0;
+        for (const auto& folder : {data, data / "State Backups"}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                count +=
+                    AtomicFileWriter::destinationNameOf(entry.path().filename().string()) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(debris(), 2);
+    const auto model = fixture.compose();
+
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(debris(), 0);
+    EXPECT_EQ(fixture.readState().tasks.size(), 1u);
+}
+
 } // namespace
 } // namespace kestrelane

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -149,6 +151,28 @@ Refusal refusalOf(const std::function<void()>& operation, const UnreadableFileCa
         },
         c.fifo ? file : fs::path());
     return refusal;
+}
+
+void leaveKilledWritersDebris(const fs::path& destination) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        failed("fork for", destination);
+    }
+    if (child == 0) {
+        try {
+            AtomicFileWriter writer(destination);
+            writer.write("{\"half of");
+            ::raise(SIGKILL);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFSIGNALED(status)) {
+        throw std::runtime_error("the writer of " + destination.string() + " was not killed");
+    }
 }
 
 unsigned permissions(const fs::path& path) {

@@ -75,6 +75,10 @@ private:
 bool endsWithoutWaiting(const std::function<void()>& work, const std::filesystem::path& fifo,
                         std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// What a writer of `destination` killed halfway through leaves behind: its
+// temporary file, from a child process killed with SIGKILL mid-write.
+void leaveKilledWritersDebris(const std::filesystem::path& destination);
+
 // The permission bits of `path` (0644, 0700), not following a last link.
 unsigned permissions(const std::filesystem::path& path);
 

@@ -9,6 +9,7 @@ namespace {
 
 using testing::document;
 using testing::entries;
+using testing::permissions;
 using testing::readTextFile;
 using testing::storedTask;
 using testing::TemporaryDirectory;
@@ -268,6 +269,64 @@ TEST(DataBackupManagerTests, OddAndOversizedFilesAreRefusedAtOnce) {
             EXPECT_FALSE(std::filesystem::exists(exported));
         }
     }
+}
+
+TEST(DataBackupManagerTests, BackupsAndExportsArePrivateAndTheUsersFoldersKeepTheirModes) {
+    const testing::ScopedUmask umask(022);
+    Fixture f;
+    f.store.save(document(1));
+
+    const auto daily = f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+    EXPECT_EQ(permissions(f.manager.dailyBackupDirectory()), 0700u);
+    EXPECT_EQ(permissions(daily), 0600u);
+    // The documents folder it had to make is the user's, made as any folder.
+    EXPECT_EQ(permissions(f.dir / "Documents"), 0755u);
+
+    // A folder the user chose keeps its mode; the export itself is private,
+    // also where it replaces a readable file.
+    const auto shared = f.dir / "Shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 0775);
+    writeTextFile(shared / "Kestrelane Backup.json", "an older export");
+    ::chmod((shared / "Kestrelane Backup.json").c_str(), 0644);
+    f.manager.exportBackup(shared / "Kestrelane Backup.json");
+    EXPECT_EQ(permissions(shared), 0775u);
+    EXPECT_EQ(permissions(shared / "Kestrelane Backup.json"), 0600u);
+
+    f.manager.exportBackup(f.dir / "New" / "Backup.json");
+    EXPECT_EQ(permissions(f.dir / "New"), 0755u);
+    EXPECT_EQ(permissions(f.dir / "New" / "Backup.json"), 0600u);
+}
+
+// The daily backups of an older installation were readable by every account:
+// the next backup closes the folder and its backups, and sweeps what a killed
+// app left there. Files that are not backups are not the program's.
+TEST(DataBackupManagerTests, TheNextDailyBackupNarrowsAndSweepsTheFolder) {
+    Fixture f;
+    f.store.save(document(1));
+    const auto folder = f.manager.dailyBackupDirectory();
+    {
+        const testing::ScopedUmask old(022);
+        writeTextFile(folder / "Kestrelane-2026-03-01.json", "an older backup");
+        writeTextFile(folder / "holiday.jpg", "the user's");
+        for (const auto& name : {"Kestrelane-2026-03-01.json", "holiday.jpg"}) {
+            ::chmod((folder / name).c_str(), 0644);
+        }
+        ::chmod(folder.c_str(), 0755);
+        ::chmod((f.dir / "Documents").c_str(), 0755);
+    }
+    testing::leaveKilledWritersDebris(folder / "Kestrelane-2026-03-02.json");
+    ASSERT_EQ(entries(folder).size(), 3u);
+
+    f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+
+    EXPECT_EQ(entries(folder),
+              (std::vector<std::string>{"Kestrelane-2026-03-01.json", "Kestrelane-2026-03-03.json",
+                                        "holiday.jpg"}));
+    EXPECT_EQ(permissions(folder), 0700u);
+    EXPECT_EQ(permissions(folder / "Kestrelane-2026-03-01.json"), 0600u);
+    EXPECT_EQ(permissions(folder / "holiday.jpg"), 0644u);
+    EXPECT_EQ(permissions(f.dir / "Documents"), 0755u);
 }
 
 // The restore writes under the state file's lock: it waits for a transaction
