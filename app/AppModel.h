@@ -232,8 +232,6 @@ signals:
     void backupStatusChanged();
 
 private:
-    friend class AppModelTestAccess;
-
     AppModel(std::unique_ptr<CoreThread> core, AppServices* services, AppEnvironment environment,
              SessionEngineState engineState, std::optional<std::string> recoveryMessage);
 
