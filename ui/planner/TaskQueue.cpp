@@ -48,7 +48,8 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
       completed_(new CompletedGroup) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Its height follows its rows' wrapping, not its size hint.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(spacing);

@@ -40,7 +40,9 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
       bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary)),
       edit_(plainIconButton()) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its title needs at the row's width: the size hint measures
+    // the title at another width, so it must not cap the height.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     title_->setWrapping(true);
 
     auto* row = new QHBoxLayout(this);

@@ -42,7 +42,8 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
 
 QWidget* TodayView::buildHeader() {
     auto* header = new QWidget;
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The date wraps in a narrow column: the height follows the width.
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const PlannerTitle titles = makePlannerTitle(QStringLiteral("TODAY"), QString());
     date_ = titles.title;
     date_->setWrapping(true);
