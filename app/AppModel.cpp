@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrelane {
 
@@ -50,6 +51,9 @@ struct AppModel::DerivedCache {
     std::weak_ptr<const PersistedState> queueDocument;
     LocalDay queueDay;
     std::vector<FocusTask> queue;
+
+    std::weak_ptr<const PersistedState> workloadDocument;
+    std::unordered_map<LocalDay, WorkloadSummary> workloads;
 
     std::weak_ptr<const PersistedState> reviewDocument;
     Instant reviewDate;
@@ -285,8 +289,28 @@ const std::vector<FocusTask>& AppModel::selectedDayTasks() const {
     return cache.queue;
 }
 
+bool AppModel::isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const {
+    return madeFrom(seen, taskSnapshot_.state);
+}
+
 std::optional<FocusTask> AppModel::nextTask() const {
-    return PlannerEngine::nextTask(tasks(), selectedDay_, now_, calendar_);
+    // The day's queue holds every task the day's next task can be, already
+    // in queue order, so choosing from it gives the same task as choosing
+    // from all tasks, without a pass over them on every heartbeat.
+    return PlannerEngine::nextTask(selectedDayTasks(), selectedDay_, now_, calendar_);
+}
+
+WorkloadSummary AppModel::workload(const LocalDay& day) const {
+    DerivedCache& cache = *derived_;
+    if (!madeFrom(cache.workloadDocument, taskSnapshot_.state)) {
+        cache.workloads.clear();
+        cache.workloadDocument = taskSnapshot_.state;
+    }
+    auto [entry, added] = cache.workloads.try_emplace(day);
+    if (added) {
+        entry->second = PlannerEngine::workload(tasks(), day);
+    }
+    return entry->second;
 }
 
 const WeeklyReview& AppModel::weeklyReview() const {
@@ -361,6 +385,10 @@ std::string AppModel::dayLabel(const LocalDay& day) const {
         return {};
     }
     return derived_->dayLabels.weekdayAndDay(*start);
+}
+
+const DateText& AppModel::dateText() const {
+    return derived_->dayLabels;
 }
 
 // ---- Core thread plumbing ---------------------------------------------------

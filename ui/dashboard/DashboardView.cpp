@@ -211,6 +211,7 @@ void DashboardView::showPage(Destination destination) {
 void DashboardView::syncSelection() {
     const std::optional<Destination> destination = model_.destination();
     const QSignalBlocker blocker(list_);
+    bool changed = false;
     for (int row = 0; row < list_->count(); ++row) {
         QListWidgetItem* item = list_->item(row);
         const bool chosen =
@@ -218,12 +219,18 @@ void DashboardView::syncSelection() {
                                destination->value();
         if (item->isSelected() != chosen) {
             item->setSelected(chosen);
+            changed = true;
         }
         if (chosen && list_->currentRow() != row) {
             list_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            changed = true;
         }
     }
-    list_->viewport()->update();
+    // Only a new selection repaints the list: the heartbeat publishes every
+    // second, and the sidebar has nothing to show for it.
+    if (changed) {
+        list_->viewport()->update();
+    }
 }
 
 } // namespace kestrelane

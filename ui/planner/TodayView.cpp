@@ -6,7 +6,6 @@
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
 #include "WeekStrip.h"
-#include "planning/PlannerEngine.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -65,7 +64,7 @@ void TodayView::refresh() {
         date_->setText(text.empty() ? QStringLiteral("Today") : qtext(text));
         datedDay_ = day;
     }
-    workload_->setText(workloadText(PlannerEngine::workload(model_.tasks(), day)));
+    workload_->setText(workloadText(model_.workload(day)));
     strip_->refresh();
     card_->refresh();
     quickAdd_->refresh();

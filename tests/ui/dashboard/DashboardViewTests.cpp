@@ -254,6 +254,38 @@ TEST(Sidebar, KeepsThePageAcrossHeartbeats) {
     EXPECT_EQ(view.page(), page.data());
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(Sidebar, HeartbeatsLeaveItUnpainted) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1040, 780);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus().starts_with("Protected"); }));
+    settle();
+    PaintCounter list(view.sidebar()->viewport());
+    PaintCounter inset(view.statusInset());
+    for (int beat = 0; beat < 3; ++beat) {
+        d.clock.advance(1);
+        await(d.model->heartbeat());
+        settle();
+    }
+    EXPECT_EQ(list.paints, 0);
+    EXPECT_EQ(inset.paints, 0);
+
+    // A new destination is shown.
+    d.model->setDestination(Destination::week);
+    ASSERT_TRUE(waitUntil([&] { return list.paints > 0; }));
+}
+
 TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     // The message the model holds at start when the data file did not open.
     Dashboard d;
