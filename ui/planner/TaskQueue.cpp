@@ -7,6 +7,7 @@
 #include "toolkit/Tone.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +16,29 @@ namespace kestrelane {
 namespace {
 
 constexpr int spacing = 10;
+
+// Showing a widget lays out each of its visible ancestors at once, so rows
+// shown one by one would lay the page out once per row (hundreds of times
+// when a busy day opens). While this lives, the layout of the rows' widget
+// waits; the rows are then laid out together, once, at the next turn of the
+// event loop.
+class HeldLayout {
+public:
+    explicit HeldLayout(QLayout* layout) : layout_(layout), enabled_(layout->isEnabled()) {
+        layout_->setEnabled(false);
+    }
+    ~HeldLayout() {
+        layout_->setEnabled(enabled_);
+        // A layout request is due (the rows' changes asked for one).
+        layout_->invalidate();
+    }
+    HeldLayout(const HeldLayout&) = delete;
+    HeldLayout& operator=(const HeldLayout&) = delete;
+
+private:
+    QLayout* layout_;
+    bool enabled_;
+};
 
 // The completed tasks' group, label included, in the secondary colour.
 class CompletedGroup final : public DisclosureGroup {
@@ -67,10 +91,21 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
 }
 
 void TaskQueue::refresh() {
+    // A heartbeat that found the file unchanged changes no row, unless one
+    // shows a focused time that still runs.
+    if (shownDay_ == model_.selectedDay() && model_.isTaskDocument(shownDocument_) &&
+        !clockShown_) {
+        return;
+    }
+    shownDay_ = model_.selectedDay();
+    shownDocument_ = model_.taskSnapshot().state;
+    clockShown_ = false;
     std::vector<const FocusTask*> open;
     std::vector<const FocusTask*> done;
     for (const FocusTask& task : model_.selectedDayTasks()) {
-        (task.status == TaskStatus::completed ? done : open).push_back(&task);
+        const bool completed = task.status == TaskStatus::completed;
+        (completed ? done : open).push_back(&task);
+        clockShown_ = clockShown_ || (completed && task.activeSegmentStartedAt);
     }
     sync(open_, open);
     sync(done_, done);
@@ -90,7 +125,12 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             row = found->second;
             list.byID.erase(found);
         } else if (!byID.contains(task->id)) {
-            row = new TaskRow(model_, list.reorderable);
+            if (list.spare.empty()) {
+                row = new TaskRow(model_, list.reorderable);
+            } else {
+                row = list.spare.back();
+                list.spare.pop_back();
+            }
         } else {
             continue; // a second task with the same id: one row per id
         }
@@ -102,10 +142,11 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
     }
     for (const auto& [id, row] : list.byID) {
         list.layout->removeWidget(row);
-        retire(row);
+        retire(list, row);
     }
     list.byID = std::move(byID);
     if (order != list.order) {
+        const HeldLayout held(list.layout->parentWidget()->layout());
         // Only the rows that moved are taken out and put back.
         for (size_t i = 0; i < order.size(); ++i) {
             TaskRow* row = order[i];
@@ -121,7 +162,7 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
     }
 }
 
-void TaskQueue::retire(TaskRow* row) {
+void TaskQueue::retire(RowList& list, TaskRow* row) {
     row->hide();
     if (row->isDragging()) {
         // Its drag is still running (in its own event loop): the row goes
@@ -129,7 +170,9 @@ void TaskQueue::retire(TaskRow* row) {
         connect(row, &TaskRow::dragFinished, row, &QObject::deleteLater);
         return;
     }
-    row->deleteLater();
+    // Kept for the next task to show: switching back to a busy day then
+    // fills rows instead of building them.
+    list.spare.push_back(row);
 }
 
 } // namespace kestrelane

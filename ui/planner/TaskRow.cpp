@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "PriorityBadge.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -33,7 +34,8 @@ QToolButton* plainIconButton() {
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
-      done_(plainIconButton()), title_(new Label(QString(), TextStyle::body)),
+      done_(plainIconButton()),
+      title_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
@@ -43,7 +45,6 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     // As tall as its title needs at the row's width: the size hint measures
     // the title at another width, so it must not cap the height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    title_->setWrapping(true);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
