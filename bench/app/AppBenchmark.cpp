@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,31 +43,50 @@ namespace {
 using namespace kestrelane;
 namespace fs = std::filesystem;
 
+// The processor time the calling thread has used: unlike the wall clock, it
+// does not count the time other programs on a busy machine take from it.
+qint64 threadCPUNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Adds up the time the GUI thread spends delivering events (outermost
-// deliveries only: nested ones are inside them).
+// deliveries only: nested ones are inside them), as wall-clock time and as the
+// thread's processor time.
 class TimedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --depth_;
-            return handled;
+        if (depth_ > 0) {
+            return QApplication::notify(receiver, event);
         }
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QApplication::notify(receiver, event);
-        busyNanoseconds_ += timer.nsecsElapsed();
-        --depth_;
+        bool handled = false;
+        measure([&] { handled = QApplication::notify(receiver, event); });
         return handled;
     }
 
+    // Runs `work` on the GUI thread, counted as busy time.
+    template <class Work>
+    void measure(Work work) {
+        ++depth_;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 cpu = threadCPUNanoseconds();
+        work();
+        cpuNanoseconds_ += threadCPUNanoseconds() - cpu;
+        busyNanoseconds_ += timer.nsecsElapsed();
+        --depth_;
+    }
+
     qint64 takeBusyNanoseconds() { return std::exchange(busyNanoseconds_, 0); }
+    qint64 takeCPUNanoseconds() { return std::exchange(cpuNanoseconds_, 0); }
 
 private:
     int depth_ = 0;
     qint64 busyNanoseconds_ = 0;
+    qint64 cpuNanoseconds_ = 0;
 };
 
 // Writes the hosts file as the root helper would, without privileges: the
@@ -131,34 +151,41 @@ Summary summarise(std::vector<double> values) {
     return {at(0.5), values.front(), at(0.95), values.back()};
 }
 
-// The GUI-thread and wall times of `step` (run `runs` times after `before`,
-// which is not timed) until the window has settled.
+// The GUI-thread time (wall clock and processor), and the wall time, of
+// `step` (run `runs` times after `before`, which is not timed) until the
+// window has settled.
 struct Timed {
     Summary busy;
+    Summary cpu;
     Summary wall;
 };
 
 Timed timeSteps(TimedApplication& application, int runs, const std::function<void()>& before,
                 const std::function<void()>& step) {
     std::vector<double> busy;
+    std::vector<double> cpu;
     std::vector<double> wall;
     for (int i = 0; i < runs; ++i) {
         before();
         settle();
         application.takeBusyNanoseconds();
+        application.takeCPUNanoseconds();
         QElapsedTimer timer;
         timer.start();
-        step();
+        // As a click would be: delivered on the GUI thread.
+        application.measure(step);
         settle();
         wall.push_back(milliseconds(timer.nsecsElapsed()));
         busy.push_back(milliseconds(application.takeBusyNanoseconds()));
+        cpu.push_back(milliseconds(application.takeCPUNanoseconds()));
     }
-    return {summarise(busy), summarise(wall)};
+    return {summarise(busy), summarise(cpu), summarise(wall)};
 }
 
 void printTimed(const char* name, const Timed& timed) {
-    std::printf("%-28s %8.2f %8.2f %8.2f %10.2f %8.2f %8.2f\n", name, timed.busy.median,
-                timed.busy.min, timed.busy.max, timed.wall.median, timed.wall.min, timed.wall.max);
+    std::printf("%-28s %8.2f %8.2f %8.2f %10.2f %8.2f %8.2f %10.2f\n", name, timed.busy.median,
+                timed.busy.min, timed.busy.max, timed.cpu.median, timed.cpu.min, timed.cpu.max,
+                timed.wall.median);
 }
 
 } // namespace
@@ -218,33 +245,39 @@ int main(int argc, char** argv) {
     std::printf("%zu tasks on the day, %zu completed this week\n\n",
                 model->selectedDayTasks().size(), model->weeklyReview().completedTaskIDs.size());
 
-    std::printf("heartbeat\n%-12s %35s %35s\n", "page", "GUI ms (median/min/p95/max)",
-                "wall ms (median/min/p95/max)");
+    std::printf("heartbeat\n%-12s %35s %26s %17s\n", "page", "GUI ms (median/min/p95/max)",
+                "GUI CPU ms (median/min/max)", "wall ms (med/max)");
     for (const auto destination : Destination::allCases) {
         model->setDestination(Destination(destination));
         settle();
         std::vector<double> busy;
+        std::vector<double> cpu;
         std::vector<double> wall;
         for (int i = 0; i < heartbeats; ++i) {
             application.takeBusyNanoseconds();
+            application.takeCPUNanoseconds();
             QElapsedTimer timer;
             timer.start();
-            const QFuture<void> beat = model->heartbeat();
+            QFuture<void> beat;
+            // As the loop's timer would: on the GUI thread.
+            application.measure([&] { beat = model->heartbeat(); });
             processUntil([&beat] { return beat.isFinished(); });
             settle();
             wall.push_back(milliseconds(timer.nsecsElapsed()));
             busy.push_back(milliseconds(application.takeBusyNanoseconds()));
+            cpu.push_back(milliseconds(application.takeCPUNanoseconds()));
         }
         const Summary b = summarise(busy);
+        const Summary c = summarise(cpu);
         const Summary w = summarise(wall);
-        std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n",
+        std::printf("%-12s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n",
                     std::string(Destination(destination).rawValue()).c_str(), b.median, b.min,
-                    b.p95, b.max, w.median, w.min, w.p95, w.max);
+                    b.p95, b.max, c.median, c.min, c.max, w.median, w.max);
     }
 
     const int runs = std::max(3, heartbeats / 3);
-    std::printf("\n%d runs each\n%-28s %26s %28s\n", runs, "step", "GUI ms (median/min/max)",
-                "wall ms (median/min/max)");
+    std::printf("\n%d runs each\n%-28s %26s %28s %10s\n", runs, "step", "GUI ms (median/min/max)",
+                "GUI CPU ms (median/min/max)", "wall ms");
     const LocalDay today = model->selectedDay();
     const std::vector<LocalDay> week = model->weekDays();
     const auto after = std::find(week.begin(), week.end(), today);
