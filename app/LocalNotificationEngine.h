@@ -74,9 +74,16 @@ private:
     Deliverer* deliverer_ = nullptr; // lives on, and is deleted by, `thread_`
 };
 
-// `text` for a notification body, which servers may read as markup: "&", "<"
-// and ">" become entities, so the text shows as written. (The summary is plain
-// text for every server and goes as it is.)
+// `text` as a notification shows it: without control characters (C0, DEL and
+// C1), which a title may hold but no notification should act on, and without
+// the characters that override or isolate the direction of text (U+202A to
+// U+202E, U+2066 to U+2069), which could make it read as something else. A
+// run of line breaks and tabs becomes one space; everything else stays.
+// Used for the summary, which every server takes as plain text.
+QString notificationPlainText(std::string_view text);
+
+// notificationPlainText for a notification body, which servers may read as
+// markup: "&", "<" and ">" become entities, so the text shows as written.
 QString notificationBodyText(std::string_view text);
 
 } // namespace kestrelane

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kestrelane;
@@ -25,7 +26,11 @@ int main(int argc, char** argv) {
     // The window can be closed while the app lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(SingleInstance::defaultServerName());
+    const SingleInstance::Location location = SingleInstance::defaultLocation();
+    if (!location.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", location.problem.toLocal8Bit().constData());
+    }
+    SingleInstance instance(location.serverName);
     if (instance.claim() == SingleInstance::Claim::alreadyRunning) {
         return 0;
     }

@@ -70,13 +70,14 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     const fs::path backup = backupDirectory_ / (name + ".backup");
     const fs::path replacement = backupDirectory_ / (name + ".replacement");
     try {
-        createDirectories(backupDirectory_);
-        writeFileAtomically(backup, oldText);
+        // Private, like everything beside the state file.
+        createDirectories(backupDirectory_, 0700, 0700);
+        writeFileAtomically(backup, oldText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
     try {
-        writeFileAtomically(replacement, newText);
+        writeFileAtomically(replacement, newText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }

@@ -4,6 +4,7 @@
 #include "planning/PlannerEngine.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,31 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
         }
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+    }
+}
+
+// Before, a named pipe in the state file's place kept the app from starting:
+// its core thread waited in open for ever.
+TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        c.make(fixture.stateFile());
+        const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
+        const auto model = fixture.compose();
+        ASSERT_TRUE(model->editorError());
+        const std::string& error = *model->editorError();
+        EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
+                                      fixture.stateFile().string() + "\": "))
+            << error;
+        EXPECT_TRUE(error.ends_with(c.reason)) << error;
+
+        // The window's loop goes on; the daily backup says why it cannot be made.
+        await(model->recover());
+        await(model->heartbeat());
+        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
 }
 
@@ -580,6 +606,66 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
     EXPECT_TRUE(model->engine().activeSession);
     EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
     EXPECT_TRUE(model->lastSyncedSession());
+}
+
+// ---- Privacy and tidiness of the data -------------------------------------------
+
+// Measured before: the daily backups were 0644 in a 0755 folder under the
+// usual umask. The app's backups and exports are private; a folder the user
+// chose keeps its mode.
+TEST(AppModelData, BackupsAndExportsArePrivateUnderTheUsualUmask) {
+    const testing::ScopedUmask umask(022);
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+
+    await(model->recover());
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+    const fs::path chosen = fixture.folder / "Chosen";
+    fs::create_directories(chosen);
+    ::chmod(chosen.c_str(), 0755);
+    await(model->exportBackup(chosen / "Kestrelane Backup.json"));
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder()), 0700u);
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"),
+              0600u);
+    EXPECT_EQ(testing::permissions(chosen / "Kestrelane Backup.json"), 0600u);
+    EXPECT_EQ(testing::permissions(chosen), 0755u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile()), 0600u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile().parent_path()), 0700u);
+}
+
+// Measured before: apps killed while saving left their temporary files for
+// good. The app's next locked save sweeps them, as the tool's does.
+TEST(AppModelData, TheNextSaveSweepsWhatKilledWritersLeft) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const fs::path data = fixture.stateFile().parent_path();
+    fs::create_directories(data / "State Backups");
+    testing::leaveKilledWritersDebris(fixture.stateFile());
+    testing::leaveKilledWritersDebris(data / "State Backups" /
+                                      ("state-" + Uuid::random().text() + ".json"));
+    const auto debris = [&] {
+        int count = 0;
+        for (const auto& folder : {data, data / "State Backups"}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                count +=
+                    AtomicFileWriter::destinationNameOf(entry.path().filename().string()) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(debris(), 2);
+    const auto model = fixture.compose();
+
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(debris(), 0);
+    EXPECT_EQ(fixture.readState().tasks.size(), 1u);
 }
 
 } // namespace

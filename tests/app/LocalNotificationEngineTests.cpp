@@ -4,6 +4,7 @@
 #include "PrivateSessionBus.h"
 #include "planning/ReminderPlanner.h"
 #include "testing/Failure.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,55 @@ TEST(LocalNotificationEngine, ADueReminderArrivesWithItsTitleAndAPlainTextBody) 
     engine->schedule({});
     EXPECT_EQ(service.summaries(), texts({"Tom & Jerry <draft>", "Now"}));
     EXPECT_TRUE(engine->pendingRequests().empty());
+}
+
+// Measured before: ESC, BEL, U+202E and a newline in a title reached the
+// summary as they were. Control and direction characters never reach the
+// service; everything else does, unchanged.
+TEST(LocalNotificationEngine, ControlAndDirectionCharactersNeverReachTheService) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {"escape sequence and bell", "Tea\x1B[31m time\x07", "Tea[31m time"},
+        {"line breaks and tabs become one space", "Call\r\nthe\tbank\n\nnow", "Call the bank now"},
+        {"direction override",
+         "Pay \xE2\x80\xAE"
+         "gnp.exe",
+         "Pay gnp.exe"},
+        {"every override and isolate",
+         "a\xE2\x80\xAA"
+         "b\xE2\x80\xAB"
+         "c\xE2\x80\xAC"
+         "d\xE2\x80\xAD"
+         "e\xE2\x81\xA6"
+         "f\xE2\x81\xA7"
+         "g\xE2\x81\xA8"
+         "h\xE2\x81\xA9",
+         "abcdefgh"},
+        {"C1 controls and DEL", "x\xC2\x80y\xC2\x9Fz\x7F", "xyz"},
+        {"marks and other scripts stay",
+         "Caf\xC3\xA9 \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x8E\x89 \xE2\x80\x94 "
+         "ok",
+         "Caf\xC3\xA9 \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x8E\x89 \xE2\x80\x94 "
+         "ok"},
+    };
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    const auto engine = fixture.engine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReminderRequest reminder = request(c.text, fixture.at(0));
+        reminder.body = c.text;
+        const auto before = service.calls().size();
+        engine->schedule({reminder});
+        ASSERT_EQ(service.calls().size(), before + 1);
+        const testing::NotifyCall call = service.calls().back();
+        EXPECT_EQ(call.summary, QString::fromUtf8(c.shown));
+        EXPECT_EQ(call.body, QString::fromUtf8(c.shown));
+    }
 }
 
 TEST(LocalNotificationEngine, ScheduleStopsAtTheFirstRequestThatCannotBeAdded) {
@@ -284,6 +334,26 @@ TEST(LocalNotificationEngine, ADamagedPendingFileCountsAsEmptyAndIsReplaced) {
     const ReminderRequest later = request("Later", fixture.at(60));
     engine->schedule({later});
     EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+}
+
+// Before, a named pipe there stopped the reminder thread for good, and the
+// app could not even end (it waits for that thread).
+TEST(LocalNotificationEngine, APendingFileThatIsNotARegularFileCountsAsEmptyAtOnce) {
+    for (const auto& odd : testing::oddFileCases()) {
+        SCOPED_TRACE(odd.name);
+        EngineFixture fixture;
+        testing::makeOddFile(odd.kind, fixture.file);
+        const testing::FifoWaitBreaker breaker(odd.kind == testing::OddFileKind::fifo ? fixture.file
+                                                                                      : fs::path());
+        {
+            const auto engine = fixture.engine();
+            EXPECT_TRUE(engine->pendingRequests().empty());
+            const ReminderRequest later = request("Later", fixture.at(60));
+            engine->schedule({later});
+            EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+        }
+        EXPECT_FALSE(breaker.broke()) << "the engine waited on the file";
+    }
 }
 
 } // namespace

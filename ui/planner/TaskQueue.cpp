@@ -4,12 +4,14 @@
 #include "TaskRow.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
 #include <QLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -112,6 +114,9 @@ void TaskQueue::refresh() {
     completed_->setTitle(QStringLiteral("Completed (") + QString::number(done.size()) +
                          QStringLiteral(")"));
     completed_->setVisible(!done.empty());
+    // Read and tabbed through in the order shown, also after a reorder.
+    keepScreenOrder(widgetsInLayoutOrder(done_.layout));
+    keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
 void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) {
@@ -127,6 +132,10 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         } else if (!byID.contains(task->id)) {
             if (list.spare.empty()) {
                 row = new TaskRow(model_, list.reorderable);
+                if (list.reorderable) {
+                    connect(row, &TaskRow::moveRequested, this,
+                            [this, row](int step) { moveRow(row, step); });
+                }
             } else {
                 row = list.spare.back();
                 list.spare.pop_back();
@@ -160,6 +169,19 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         }
         list.order = std::move(order);
     }
+}
+
+void TaskQueue::moveRow(TaskRow* row, int step) {
+    // As a drop on the neighbour: the row takes its place.
+    const auto at = std::find(open_.order.begin(), open_.order.end(), row);
+    if (at == open_.order.end()) {
+        return;
+    }
+    const auto index = (at - open_.order.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
+        return;
+    }
+    model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
 }
 
 void TaskQueue::retire(RowList& list, TaskRow* row) {

@@ -21,11 +21,11 @@ struct PersistedState;
 class TaskRow;
 
 // "Your queue": the selected day's unfinished tasks in queue order, which can
-// be reordered by drag and drop, then the completed ones in a disclosure
-// group "Completed (<n>)" that starts collapsed. Rows are keyed by task id
-// and updated in place; a publication adds, removes and moves rows, it never
-// rebuilds them. Rows that leave are kept hidden and shown again for the next
-// tasks that come (another day's).
+// be reordered by drag and drop (or Alt+Up and Alt+Down on a row), then the
+// completed ones in a disclosure group "Completed (<n>)" that starts
+// collapsed. Rows are keyed by task id and updated in place; a publication
+// adds, removes and moves rows, it never rebuilds them. Rows that leave are
+// kept hidden and shown again for the next tasks that come (another day's).
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -53,6 +53,8 @@ private:
     };
 
     void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
+    // Moves an open row `step` places, as a drop on its neighbour would.
+    void moveRow(TaskRow* row, int step);
     void retire(RowList& list, TaskRow* row);
 
     AppModel& model_;

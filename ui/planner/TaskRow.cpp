@@ -8,6 +8,7 @@
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,40 @@ QToolButton* plainIconButton() {
     return button;
 }
 
+// A row for assistive technology: a group named by its task, which a
+// reorderable row can move up or down.
+class TaskRowAccessible final : public QAccessibleWidget {
+public:
+    explicit TaskRowAccessible(TaskRow* row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (row()->isReorderable()) {
+            names << TaskRow::moveUpAction() << TaskRow::moveDownAction();
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (row()->isReorderable() && name == TaskRow::moveUpAction()) {
+            emit row()->moveRequested(-1);
+        } else if (row()->isReorderable() && name == TaskRow::moveDownAction()) {
+            emit row()->moveRequested(1);
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    TaskRow* row() const { return static_cast<TaskRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleRow(const QString&, QObject* object) {
+    if (auto* row = qobject_cast<TaskRow*>(object)) {
+        return new TaskRowAccessible(row);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
@@ -42,6 +78,7 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
       bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary)),
       edit_(plainIconButton()) {
+    QAccessible::installFactory(accessibleRow);
     // As tall as its title needs at the row's width: the size hint measures
     // the title at another width, so it must not cap the height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -55,6 +92,13 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
         handle_->setCursor(Qt::OpenHandCursor);
         row->addWidget(handle_, 0, Qt::AlignVCenter);
         setAcceptDrops(true);
+        // What a drag does, from the keyboard: while the focus is in the row.
+        for (const auto& [key, step] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}}) {
+            auto* shortcut = new QShortcut(QKeySequence(Qt::AltModifier | key), this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, step = step] { emit moveRequested(step); });
+        }
     }
     row->addWidget(done_, 0, Qt::AlignVCenter);
 
@@ -93,6 +137,8 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     if (retitled) {
         const QString title = qtext(task.title);
         title_->setText(title);
+        // The row reads as one group named by its task.
+        setAccessibleName(title);
         done_->setAccessibleName(QStringLiteral("Mark ") + title + QStringLiteral(" done"));
         edit_->setAccessibleName(QStringLiteral("Edit ") + title);
     }

@@ -23,7 +23,9 @@ class SymbolLabel;
 // (the payload is the task's id as upper-case UUID text) and takes drops: a
 // dropped task id other than its own moves that task to this row's place in
 // the queue. Drops without text, with text that is not a UUID or with the
-// row's own id are refused and change nothing.
+// row's own id are refused and change nothing. Without a mouse, Alt+Up and
+// Alt+Down (or the row's "Move up" and "Move down" accessibility actions) ask
+// to move it one place.
 class TaskRow : public TintedPanel {
     Q_OBJECT
 
@@ -52,9 +54,15 @@ public:
     SymbolImage* bell() const { return bell_; }
     QToolButton* editButton() const { return edit_; }
 
+    // The accessibility actions of a reorderable row.
+    static QString moveUpAction() { return QStringLiteral("Move up"); }
+    static QString moveDownAction() { return QStringLiteral("Move down"); }
+
 signals:
     // A drag from this row ended (dropped or cancelled).
     void dragFinished();
+    // The user asked to move the row `step` places (-1 up, 1 down).
+    void moveRequested(int step);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

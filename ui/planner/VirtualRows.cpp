@@ -1,5 +1,7 @@
 #include "VirtualRows.h"
 
+#include "toolkit/ScreenOrder.h"
+
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +153,10 @@ QRect VirtualRows::onScreen() const {
 }
 
 void VirtualRows::place() {
+    placing_.run([this] { placeOnce(); });
+}
+
+void VirtualRows::placeOnce() {
     findScrollArea();
     const int width = this->width();
     if (width <= 0) {
@@ -177,6 +183,7 @@ void VirtualRows::place() {
         }
     }
     std::unordered_map<Uuid, QWidget*> next;
+    std::vector<QWidget*> order;
     for (std::size_t i = first; i < tops_.size() && tops_[i] <= wanted.bottom(); ++i) {
         const Uuid& key = rows_[i].key;
         QWidget* row = nullptr;
@@ -203,12 +210,15 @@ void VirtualRows::place() {
             row->show();
         }
         next.emplace(key, row);
+        order.push_back(row);
     }
     for (const auto& [key, row] : shown_) {
         row->hide();
         spare_.push_back(row);
     }
     shown_ = std::move(next);
+    // Reused rows are read and tabbed through top to bottom.
+    keepScreenOrder(order);
 }
 
 void VirtualRows::resizeEvent(QResizeEvent* event) {

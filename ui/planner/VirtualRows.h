@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Uuid.h"
+#include "toolkit/SinglePass.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +88,7 @@ private:
     // The bottom of the part wanted as widgets, in the list's coordinates.
     int wantedBottom() const;
     void place();
+    void placeOnce();
     // The enclosing scroll area's viewport in the list's coordinates (the
     // whole list outside a scroll area).
     QRect onScreen() const;
@@ -108,6 +110,9 @@ private:
     // The height last given to the layout, to tell it when that changes.
     int laidOutHeight_ = -1;
 
+    // Hiding a focused row moves the focus, which may scroll and place the
+    // rows again: after the pass that hid it.
+    SinglePass placing_;
     std::unordered_map<Uuid, QWidget*> shown_;
     std::vector<QWidget*> spare_;
     QPointer<QScrollArea> area_;

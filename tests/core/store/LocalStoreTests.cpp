@@ -1,6 +1,7 @@
 #include "StoreTesting.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,36 @@ TEST(LocalStoreTests, UnreadableFiles) {
             EXPECT_FALSE(error.description().empty());
             EXPECT_EQ(error.message(), "Kestrelane data could not be read: " + error.description());
         }
+    }
+}
+
+// A named pipe, a device or a socket in the state file's place is refused at
+// once (a read would wait for ever, or never end), and so is a file too large
+// to read; every locked operation stops there too, writing nothing.
+TEST(LocalStoreTests, OddAndOversizedStateFilesAreRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        c.make(store.url());
+        // The migration passes the reader's error on as it comes; the others
+        // wrap it as unreadable.
+        const std::string refusal = "Could not read \"" + store.url().string() + "\": ";
+        const std::function<void()> operations[] = {
+            [&] { store.load(); },
+            [&] { store.updateAtomically([](PersistedState&) {}); },
+            [&] { store.migrateToCurrentSchema(); },
+        };
+        for (const auto& operation : operations) {
+            const auto outcome = testing::refusalOf(operation, c, store.url());
+            EXPECT_FALSE(outcome.waited);
+            EXPECT_TRUE(
+                outcome.message.starts_with("Kestrelane data could not be read: " + refusal) ||
+                outcome.message.starts_with(refusal))
+                << outcome.message;
+            EXPECT_TRUE(outcome.message.ends_with(c.reason)) << outcome.message;
+        }
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
     }
 }
 
