@@ -425,7 +425,6 @@ QFuture<void> AppModel::recover() {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
         TaskStoreSnapshot snapshot;
-        std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<BlockSession> activeSession;
     };
     // The bridge's steps follow the published recovery, each awaited in turn.
@@ -436,29 +435,40 @@ QFuture<void> AppModel::recover() {
             auto protectionError = protectionErrorOf(s);
             auto groupID = firstGroupID(*s.engine);
             auto snapshot = s.taskStore->snapshot();
-            // Before the first change there is nothing to back up: a new user
-            // is not greeted by a read error about a file that cannot exist yet.
-            std::optional<Outcome<std::filesystem::path>> backup;
-            std::error_code error;
-            if (std::filesystem::exists(s.taskStore->store().url(), error) || error) {
-                backup = capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
-            }
             return Recovered{std::move(protectionError), groupID, std::move(snapshot),
-                             std::move(backup), s.engine->activeSession()};
+                             s.engine->activeSession()};
         },
         [this, session](Recovered r) {
             setProtectionError(std::move(r.protectionError));
             setSelectedGroupID(r.firstGroupID);
             setTaskSnapshot(std::move(r.snapshot));
-            if (r.backup && r.backup->succeeded()) {
-                setBackupStatus(protectedTodayText(*r.backup->value));
-            } else if (r.backup) {
-                setBackupStatus("Backup needs attention");
-                setEditorError(std::move(r.backup->error));
-            }
             *session = std::move(r.activeSession);
         });
-    auto synced = andThen(recovered, this, [this, session] {
+    // Then the day's backup, a copy of the whole file: the pages lay out the
+    // tasks meanwhile.
+    auto backedUp = andThen(recovered, this, [this, now] {
+        return onCore(
+            [now](AppServices& s) {
+                // Before the first change there is nothing to back up: a new
+                // user is not greeted by a read error about a file that
+                // cannot exist yet.
+                std::optional<Outcome<std::filesystem::path>> backup;
+                std::error_code error;
+                if (std::filesystem::exists(s.taskStore->store().url(), error) || error) {
+                    backup = capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
+                }
+                return backup;
+            },
+            [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                if (backup && backup->succeeded()) {
+                    setBackupStatus(protectedTodayText(*backup->value));
+                } else if (backup) {
+                    setBackupStatus("Backup needs attention");
+                    setEditorError(std::move(backup->error));
+                }
+            });
+    });
+    auto synced = andThen(backedUp, this, [this, session] {
         return *session ? syncSessionTransition(*session) : finishedFuture();
     });
     return andThen(synced, this, [this] { return refreshPairedProtection(); });

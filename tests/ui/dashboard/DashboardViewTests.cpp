@@ -353,6 +353,8 @@ TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
     MainWindow window(*d.model, context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
+    // The recovery's backup comes after its task list.
+    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus() != "Preparing backup\u2026"; }));
     d.model->setDestination(Destination::dataSafety);
     settle();
     auto* page = qobject_cast<DataSafetyView*>(window.dashboard()->page());
@@ -422,6 +424,8 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
+    // The recovery's failed backup replaces the message, after the task list.
+    ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Backup needs attention"; }));
     settle();
     ErrorAlert& alert = *window.dashboard()->alert();
     ASSERT_TRUE(alert.box());
