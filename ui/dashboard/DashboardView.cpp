@@ -227,7 +227,9 @@ void DashboardView::showPage(Destination destination) {
         detail_->removeWidget(page_);
         page_->deleteLater();
     }
-    page_ = makePage(destination, model_, context_, nullptr);
+    // Made inside the detail area: a page built elsewhere and moved in would
+    // resolve the palette and fonts of all its widgets a second time.
+    page_ = makePage(destination, model_, context_, detail_->parentWidget());
     pageDestination_ = destination;
     detail_->addWidget(page_);
 }

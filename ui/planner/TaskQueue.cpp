@@ -89,7 +89,9 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     done_.layout = completed_->contentLayout();
     done_.layout->setSpacing(spacing);
     stack->addWidget(completed_);
-    refresh();
+    completed_->hide();
+    // The rows come with the first refresh(), once the queue has its place
+    // in the page: rows made before would all be moved into it again.
 }
 
 void TaskQueue::refresh() {
@@ -131,7 +133,9 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             list.byID.erase(found);
         } else if (!byID.contains(task->id)) {
             if (list.spare.empty()) {
-                row = new TaskRow(model_, list.reorderable);
+                // Made in its place (moved in, it would resolve its palette
+                // and fonts again).
+                row = new TaskRow(model_, list.reorderable, list.layout->parentWidget());
                 if (list.reorderable) {
                     connect(row, &TaskRow::moveRequested, this,
                             [this, row](int step) { moveRow(row, step); });

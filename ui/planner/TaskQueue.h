@@ -32,7 +32,8 @@ class TaskQueue : public QWidget {
 public:
     explicit TaskQueue(AppModel& model, QWidget* parent = nullptr);
 
-    // Follows the model's queue of the selected day.
+    // Follows the model's queue of the selected day (the first call shows
+    // it).
     void refresh();
 
     Label* heading() const { return heading_; }

@@ -159,8 +159,10 @@ void VirtualRows::place() {
 void VirtualRows::placeOnce() {
     findScrollArea();
     const int width = this->width();
-    if (width <= 0) {
-        return; // not laid out yet: nothing to show
+    if (width <= 0 || !isVisible()) {
+        // Not on screen (or not laid out yet): measuring now would be at a
+        // width the list will not have. Shown, it places its rows.
+        return;
     }
     const QRect wanted = onScreen().adjusted(0, -overscan, 0, overscan);
     measureThrough(width, wanted.bottom());

@@ -92,6 +92,11 @@ void PageFrame::addChild(QWidget* child) {
     column_->insertWidget(column_->count() - 1, child, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
 }
 
+QSize PageFrame::sizeHint() const {
+    const int line = fontMetrics().height();
+    return {36 * line, 24 * line};
+}
+
 void PageFrame::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
