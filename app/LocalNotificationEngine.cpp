@@ -2,7 +2,6 @@
 
 #include "planning/ReminderPlanner.h"
 #include "support/EnumText.h"
-#include "support/Error.h"
 #include "support/Files.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
@@ -192,9 +191,10 @@ public:
         const Instant now = clock_();
         for (const ReminderRequest& request : requests) {
             if (isDue(request, now)) {
-                if (const auto reason = show(bus_, request)) {
-                    throw Error("The notification service did not accept the reminder: " + *reason);
-                }
+                // Its moment passed before it was planned (a start saved a
+                // few minutes away with the ten-minute reminder on): like a
+                // one-time trigger set in the past, it never fires. What an
+                // earlier plan left under its id goes too.
                 if (erase(request.id)) {
                     saveQuietly();
                 }

@@ -52,10 +52,12 @@ public:
     ReminderAuthorization authorizationStatus() override;
     // There is nothing to ask: whether the service is there.
     bool requestAuthorization() override;
-    // In list order: a request whose time has come is shown at once; a later
-    // one is added to the pending file (replacing one with the same id). The
-    // first request the service refuses, or that cannot be written, throws; the
-    // ones before it stay, the rest are not added.
+    // In list order: a request whose time has already come is dropped (never
+    // shown, as a one-time trigger in the past never fires); a later one is
+    // added to the pending file (replacing one with the same id). The first
+    // request that cannot be written throws; the ones before it stay, the
+    // rest are not added. Requests that came due while no engine ran were
+    // planned while still ahead: those are shown at start.
     void schedule(const std::vector<ReminderRequest>& requests) override;
     void cancel(const Uuid& taskID) override;
 

@@ -88,7 +88,8 @@ void HostsBlockingEngine::transact(const Transform& transform) {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
         if (error.kind() == BlockingError::Kind::authorizationCancelled) {
-            throw BlockingError::authorizationCancelled();
+            // Nothing was written: there is nothing to roll back.
+            throw;
         }
         failure = error.message();
     } catch (const std::exception& error) {

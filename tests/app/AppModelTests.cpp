@@ -212,19 +212,62 @@ TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {
     EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
 }
 
-TEST(AppModelRecovery, AFirstStartHasNothingToBackUpAndShowsNoAlert) {
+TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     AppFixture fixture; // no state file yet
     const auto model = fixture.compose();
+    const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
 
     await(model->recover());
-
     EXPECT_FALSE(model->editorError());
     EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
-    // Asked for explicitly, the backup still says why it cannot be made.
+
+    // Asked for before anything was saved: said plainly, without an alert.
     await(model->createDailyBackup());
-    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-    EXPECT_TRUE(model->editorError());
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(model->editorError());
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(fs::exists(today));
+
+    // The first task saves the file; the next heartbeat makes the day's backup.
+    model->setQuickTitle("First task");
+    await(model->addTask());
+    ASSERT_TRUE(fs::exists(fixture.stateFile()));
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
+    ASSERT_TRUE(fs::exists(today));
+    EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
+    EXPECT_FALSE(model->editorError());
+
+    // Made once: later heartbeats leave it, and the status, alone.
+    model->setQuickTitle("Second task");
+    await(model->addTask());
+    model->setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
+}
+
+TEST(AppModelRecovery, TasksCountAsLoadedOnlyOnceTheFirstSnapshotIsRead) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Write report", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    // The initial state says nothing about the user's tasks yet.
+    EXPECT_FALSE(model->tasksLoaded());
+    EXPECT_TRUE(model->tasks().empty());
+
+    await(model->refreshTasks());
+    EXPECT_TRUE(model->tasksLoaded());
+    EXPECT_EQ(model->tasks().size(), 1u);
+
+    // Without a data folder nothing will be read: what it has is all there is.
+    AppEnvironment nowhere = fixture.environment();
+    nowhere.locations.reset();
+    nowhere.locationsError = "no home";
+    EXPECT_TRUE(AppModel::compose(std::move(nowhere))->tasksLoaded());
 }
 
 TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
@@ -346,6 +389,40 @@ TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
     await(model->retryProtection());
     EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
     EXPECT_FALSE(model->protectionError());
+}
+
+TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    {
+        const auto first = fixture.compose();
+        await(first->recover());
+        await(first->start());
+        ASSERT_EQ(first->engine().protectionStatus, ProtectionStatus::active);
+    }
+    // The app starts again; the block went missing and the hosts file cannot
+    // be written (read-only) when the recovery re-applies it.
+    writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
+    fixture.runner->setFailure("Read-only file system");
+    const auto model = fixture.compose();
+    await(model->recover());
+    ASSERT_TRUE(model->protectionError());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    await(model->heartbeat());
+    ASSERT_TRUE(model->protectionError());
+
+    // The file is writable again and "Reapply protection" works: the status
+    // line clears, and the heartbeats after it keep it clear.
+    fixture.runner->setFailure(std::nullopt);
+    await(model->retryProtection());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->protectionError());
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
+    }
+    EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
 }
 
 // ---- Threading ---------------------------------------------------------------

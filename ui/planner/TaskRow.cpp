@@ -82,6 +82,8 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
         handle_ = new SymbolImage("line.3.horizontal", 16, Tone::tertiary, this);
     }
     done_ = plainIconButton(this);
+    // Wraps onto as many lines as the title needs, a word too long for a
+    // line (a pasted address) anywhere within it.
     title_ = new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines, this);
     badge_ = new PriorityBadge(TaskPriority::normal, this);
     minutes_ = new Label(QString(), TextStyle::caption, Tone::secondary, this);

@@ -10,6 +10,7 @@ class QToolButton;
 namespace kestrelane {
 
 class AppModel;
+class ClampedLabel;
 class Label;
 class PriorityBadge;
 class SymbolImage;
@@ -47,7 +48,7 @@ public:
 
     SymbolImage* handle() const { return handle_; }
     QToolButton* doneButton() const { return done_; }
-    Label* title() const { return title_; }
+    ClampedLabel* title() const { return title_; }
     PriorityBadge* badge() const { return badge_; }
     Label* minutes() const { return minutes_; }
     SymbolLabel* focused() const { return focused_; }
@@ -84,7 +85,7 @@ private:
 
     SymbolImage* handle_ = nullptr;
     QToolButton* done_;
-    Label* title_;
+    ClampedLabel* title_;
     PriorityBadge* badge_;
     Label* minutes_;
     SymbolLabel* focused_;

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "PlannerFormat.h"
 #include "RoundedFill.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
@@ -36,7 +37,8 @@ WeekColumn::WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, Li
 
 QWidget* WeekColumn::buildDayHead() {
     auto* head = new QWidget;
-    label_ = new Label(QString(), TextStyle::headline);
+    // Starts at the leading edge whatever the direction of the day's name.
+    label_ = new ClampedLabel(QString(), TextStyle::headline, 1);
     workload_ = new Label(hoursAndMinutesText(0), TextStyle::caption, Tone::secondary);
     openButton_ = new QToolButton;
     openButton_->setAutoRaise(true);

@@ -206,17 +206,26 @@ TEST(HostsBlockingEngineTests, NothingToChangeWritesNothingAndAsksForNothing) {
 }
 
 TEST(HostsBlockingEngineTests, CancelledApprovalKeepsTheBackupAndRemovesTheReplacement) {
-    Fixture f;
-    f.runner->outcomes.push_back({false, BlockingError::authorizationCancelled(), {}});
-    EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
-              BlockingError::authorizationCancelled());
-    EXPECT_EQ(f.hostsText(), original);
-    EXPECT_EQ(f.runner->calls.size(), 1u); // no rollback
-    EXPECT_EQ(f.runner->refreshes, 0);
-    const auto files = f.workFiles();
-    ASSERT_EQ(files.size(), 1u);
-    uuidOf(files[0], ".backup");
-    EXPECT_EQ(readFile(f.backups / files[0]), original);
+    // Dismissed, or no way to ask at all (the prompt's reason comes along).
+    const BlockingError cancellations[] = {
+        BlockingError::authorizationCancelled(),
+        BlockingError::authorizationCancelled("Error getting authority: Could not connect"),
+    };
+    for (const BlockingError& cancelled : cancellations) {
+        SCOPED_TRACE(cancelled.message());
+        Fixture f;
+        f.runner->outcomes.push_back({false, cancelled, {}});
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }), cancelled);
+        EXPECT_EQ(f.hostsText(), original);
+        EXPECT_EQ(f.runner->calls.size(), 1u); // no rollback
+        EXPECT_EQ(f.runner->refreshes, 0);
+        const auto files = f.workFiles();
+        ASSERT_EQ(files.size(), 1u);
+        uuidOf(files[0], ".backup");
+        EXPECT_EQ(readFile(f.backups / files[0]), original);
+    }
+    EXPECT_EQ(cancellations[1].message(), "Administrator approval was cancelled. No changes were "
+                                          "made. Error getting authority: Could not connect");
 }
 
 TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {

@@ -5,6 +5,7 @@
 #include "planner/TaskQueue.h"
 #include "planner/TaskRow.h"
 #include "planner/TodayView.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"

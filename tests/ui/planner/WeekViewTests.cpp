@@ -403,5 +403,38 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
     EXPECT_LT(column.cardCount(), 30);
 }
 
+TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
+    // Titles around the width of a card's line, where a measure rounded to
+    // whole points once gave a card one line for a title painted on two.
+    const std::string titles[] = {
+        "Write the quarterly report",
+        "Write the quarterly reports",
+        "Write the quarterly repor",
+        "Plan the offsite for the team",
+        "Review the budget with finance and legal before the end of the quarter",
+        "https://example.com/" + std::string(180, 'q'),
+        "\u0645\u0631\u0627\u062C\u0639\u0629 \u0645\u064A\u0632\u0627\u0646\u064A\u0629",
+    };
+    std::vector<FocusTask> tasks;
+    for (const std::string& title : titles) {
+        FocusTask task = estimatedTask(title, december(14), 30);
+        task.manualPosition = static_cast<std::int64_t>(tasks.size());
+        tasks.push_back(task);
+    }
+    WeekPage page(tasks);
+    for (const FocusTask& task : tasks) {
+        SCOPED_TRACE(task.title);
+        WeekTaskCard* card = page.day(0).card(task.id);
+        ASSERT_TRUE(card);
+        ClampedLabel* title = card->title();
+        const int lines = title->paintedLines();
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(lines, WeekTaskCard::titleLines);
+        EXPECT_EQ(title->height(), lines * QFontMetrics(title->font()).lineSpacing());
+    }
+    // Longer than two lines: two, the second ending in "…".
+    EXPECT_EQ(page.day(0).card(tasks[5].id)->title()->paintedLines(), 2);
+}
+
 } // namespace
 } // namespace kestrelane
