@@ -55,7 +55,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     page->addWidget(area_, 1);
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -3,7 +3,7 @@
 // opens at start and can be closed and opened again.
 
 #include "AppModel.h"
-#include "dashboard/HeartbeatLoop.h"
+#include "HeartbeatLoop.h"
 #include "shell/AppShell.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
