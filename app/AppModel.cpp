@@ -7,8 +7,10 @@
 #include "FutureChain.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
+#include "planning/WeekPlan.h"
 #include "sync/SessionIntentRevision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -54,6 +56,9 @@ struct AppModel::DerivedCache {
 
     std::weak_ptr<const PersistedState> workloadDocument;
     std::unordered_map<LocalDay, WorkloadSummary> workloads;
+
+    std::weak_ptr<const PersistedState> weekDocument;
+    std::shared_ptr<const WeekPlan> week;
 
     std::weak_ptr<const PersistedState> reviewDocument;
     Instant reviewDate;
@@ -314,6 +319,17 @@ WorkloadSummary AppModel::workload(const LocalDay& day) const {
         entry->second = PlannerEngine::workload(tasks(), day);
     }
     return entry->second;
+}
+
+std::shared_ptr<const WeekPlan> AppModel::weekPlan() const {
+    DerivedCache& cache = *derived_;
+    const std::vector<LocalDay> days = weekDays();
+    if (!cache.week || !madeFrom(cache.weekDocument, taskSnapshot_.state) ||
+        !std::ranges::equal(days, cache.week->days, {}, {}, &WeekPlan::Day::day)) {
+        cache.week = std::make_shared<const WeekPlan>(WeekPlan::of(tasks(), days));
+        cache.weekDocument = taskSnapshot_.state;
+    }
+    return cache.week;
 }
 
 const WeeklyReview& AppModel::weeklyReview() const {

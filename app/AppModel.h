@@ -36,6 +36,7 @@ namespace kestrelane {
 class AppServices;
 class CoreThread;
 class DateText;
+struct WeekPlan;
 template <class T>
 struct Outcome;
 
@@ -146,6 +147,10 @@ public:
     // PlannerEngine::workload of the tasks on `day` (the Today page's header
     // and week strip), kept for the document it was worked out from.
     WorkloadSummary workload(const LocalDay& day) const;
+    // The Week page's figures for weekDays(): each day's queue and workload
+    // and the unscheduled tasks, made once per document and week. A plan never
+    // changes; a new document or week gives a new one.
+    std::shared_ptr<const WeekPlan> weekPlan() const;
     const WeeklyReview& weeklyReview() const;
     std::vector<PlanningProposal> pendingProposals() const;
 
