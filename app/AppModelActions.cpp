@@ -161,10 +161,9 @@ QFuture<void> AppModel::reorderTask(const Uuid& taskID, const Uuid& targetID) {
     return onCore(
         [=](AppServices& s) {
             return capture([&] {
-                return s.taskStore->transact(revision, MutationSource::user, "task.reorder", taskID,
-                                             now, [&](PersistedState& state) {
-                                                 TaskEdits::reorder(state, day, positions, now);
-                                             });
+                return s.taskStore->transact(
+                    revision, MutationSource::user, "task.reorder", taskID, now,
+                    [&](PersistedState& state) { TaskEdits::reorder(state, day, positions, now); });
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {

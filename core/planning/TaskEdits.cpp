@@ -40,17 +40,8 @@ FocusTask& require(PersistedState& state, const Uuid& id) {
     throw TaskSessionError::taskNotFound();
 }
 
-// The one list of the fields a task's editor owns. A field added to the editor
-// is added here, and to the table of the tests that pins every field down.
 void update(FocusTask& stored, const FocusTask& edited, TimeSpent timeSpent, Instant now) {
-    stored.title = edited.title;
-    stored.notes = edited.notes;
-    stored.plannedDay = edited.plannedDay;
-    stored.scheduledStart = edited.scheduledStart;
-    stored.estimatedMinutes = edited.estimatedMinutes;
-    stored.priority = edited.priority;
-    stored.reminder = edited.reminder;
-    stored.blockingGroupID = edited.blockingGroupID;
+    std::apply([&](auto... field) { ((stored.*field = edited.*field), ...); }, editorFields);
     if (timeSpent == TimeSpent::replace) {
         stored.accumulatedFocusSeconds = edited.accumulatedFocusSeconds;
     }

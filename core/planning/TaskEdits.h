@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -45,12 +46,25 @@ FocusTask* find(PersistedState& state, const Uuid& id);
 // The same, throwing TaskSessionError::taskNotFound when there is none.
 FocusTask& require(PersistedState& state, const Uuid& id);
 
-// Copies the fields that a task's editor owns from `edited` onto `stored` and
-// sets `updatedAt` to `now`: title (as it is, not trimmed), notes, planned
-// day, scheduled start, estimate, priority, reminder, blocking group, and the
-// focused time with TimeSpent::replace. Identity, queue position, status and
-// the timer's fields stay the stored task's, whatever `edited` holds, so a
-// running focus segment goes on. Checks nothing.
+// The fields a task's editor owns, listed once: saving an edited task (the
+// app's editor, the agent's update) copies these and no others. A field the
+// editor gains is added here, or saving drops it; the tests classify every
+// field of FocusTask and stop compiling when one is added unclassified. The
+// focused time is the editor's too, but is copied only on request (TimeSpent).
+inline constexpr auto editorFields = std::tuple{&FocusTask::title,
+                                                &FocusTask::notes,
+                                                &FocusTask::plannedDay,
+                                                &FocusTask::scheduledStart,
+                                                &FocusTask::estimatedMinutes,
+                                                &FocusTask::priority,
+                                                &FocusTask::reminder,
+                                                &FocusTask::blockingGroupID};
+
+// Copies the editorFields from `edited` onto `stored` (the title as it is, not
+// trimmed), and the focused time with TimeSpent::replace, and sets `updatedAt`
+// to `now`. Identity, queue position, status and the timer's fields stay the
+// stored task's, whatever `edited` holds, so a running focus segment goes on.
+// Checks nothing.
 void update(FocusTask& stored, const FocusTask& edited, TimeSpent timeSpent, Instant now);
 
 // ("task.update") The editor's save: finds the stored task (taskNotFound),
