@@ -27,6 +27,13 @@ AgentToolRun refused() {
     return {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
 }
 
+// Commands that only read and never look at the audit log: their store reads
+// the documents without it (and could not save one).
+bool onlyReadsTasks(const AgentCommandEnvelope& envelope) {
+    return envelope.command == "tasks.list" || envelope.command == "review.get" ||
+           envelope.command == "proposals.list";
+}
+
 } // namespace
 
 AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
@@ -42,7 +49,9 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
 
     // One store on the state file, copied into the task store and the blocking
     // engine: copies share what was last read, so the file is parsed once.
-    const LocalStore localStore(setup.dataFolder / "state.json");
+    const LocalStore localStore(setup.dataFolder / "state.json",
+                                onlyReadsTasks(*envelope) ? LocalStore::Reading::withoutAuditLog
+                                                          : LocalStore::Reading::whole);
     std::shared_ptr<TaskStore> store;
     std::optional<Calendar> calendar;
     try {

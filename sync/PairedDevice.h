@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/EnumText.h"
 #include "support/Instant.h"
+#include "support/JsonEnum.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 #include "sync/SyncSchema.h"

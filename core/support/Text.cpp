@@ -1,8 +1,7 @@
 #include "Text.h"
 
-#include <simdjson.h>
-
 #include <cstdint>
+#include <cstring>
 
 namespace kestrelane {
 
@@ -65,7 +64,55 @@ std::string_view trimmedWhitespace(std::string_view text) {
 }
 
 bool isValidUtf8(std::string_view text) {
-    return simdjson::validate_utf8(text.data(), text.size());
+    const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = byte + text.size();
+    while (byte < end) {
+        // ASCII eight bytes at a time: most text is.
+        while (end - byte >= 8) {
+            std::uint64_t block = 0;
+            std::memcpy(&block, byte, sizeof block);
+            if ((block & 0x8080808080808080u) != 0) {
+                break;
+            }
+            byte += 8;
+        }
+        if (byte == end) {
+            break;
+        }
+        const unsigned lead = *byte;
+        if (lead < 0x80) {
+            ++byte;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and
+        // code points above U+10FFFF (RFC 3629, table 3-7 of Unicode).
+        std::size_t length = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - byte) < length || byte[1] < low || byte[1] > high) {
+            return false;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (byte[i] < 0x80 || byte[i] > 0xBF) {
+                return false;
+            }
+        }
+        byte += length;
+    }
+    return true;
 }
 
 std::string asciiLowercased(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "StoreTesting.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
+#include "support/JsonReader.h"
 
 #include <gtest/gtest.h>
 
