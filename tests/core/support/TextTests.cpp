@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace kestrelane {
 namespace {
 
@@ -34,6 +37,67 @@ TEST(TextTests, ValidatesUtf8) {
     EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80")); // above U+10FFFF
     EXPECT_FALSE(isValidUtf8("\xE2\x82"));         // truncated
     EXPECT_FALSE(isValidUtf8("\xFF"));
+}
+
+// Whether `bytes` is well-formed UTF-8, by the definition: each sequence
+// spells its code point in the shortest form, not a surrogate, at most
+// U+10FFFF.
+bool isWellFormed(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = lead < 0x80       ? 1
+                                   : lead >> 5 == 6  ? 2
+                                   : lead >> 4 == 14 ? 3
+                                   : lead >> 3 == 30 ? 4
+                                                     : 0;
+        if (length == 0 || at + length > bytes.size()) {
+            return false;
+        }
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(bytes[at + i]);
+            if (next >> 6 != 2) {
+                return false;
+            }
+            point = point << 6 | (next & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < shortest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Every sequence of up to three bytes, and four-byte ones around every
+// boundary, alone and after ASCII that fills the eight-byte steps.
+TEST(TextTests, ValidatesEveryShortSequenceAsTheDefinitionDoes) {
+    std::vector<std::string> sequences;
+    for (int a = 0; a < 256; ++a) {
+        sequences.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b) {
+            sequences.push_back({static_cast<char>(a), static_cast<char>(b)});
+            if (a >= 0xE0) {
+                for (int c : {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF}) {
+                    sequences.push_back(
+                        {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                    if (a >= 0xF0) {
+                        for (int d : {0x7F, 0x80, 0xBF, 0xC0}) {
+                            sequences.push_back({static_cast<char>(a), static_cast<char>(b),
+                                                 static_cast<char>(c), static_cast<char>(d)});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (const std::string& bytes : sequences) {
+        const bool valid = isWellFormed(bytes);
+        ASSERT_EQ(isValidUtf8(bytes), valid) << ::testing::PrintToString(bytes);
+        ASSERT_EQ(isValidUtf8("sevenAS" + bytes + "tail"), valid)
+            << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST(TextTests, LowercasesAsciiOnly) {
