@@ -1,9 +1,8 @@
 #pragma once
 
+#include "support/EnumText.h"
 #include "support/Instant.h"
-#include "support/JsonEnum.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "sync/SyncSchema.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "JSONValue.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 #include <cmath>
 
 namespace kestrelane {

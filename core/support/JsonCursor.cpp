@@ -87,6 +87,29 @@ std::optional<std::string_view> plainString(Source& source) {
     return content;
 }
 
+// Whether the key that lies in the text at `raw` (after its opening quote)
+// is `name`: the same bytes, then the closing quote. Names hold no quote or
+// backslash, so the quote ends the key. Whatever is read past a shorter key
+// lies within the text or its padding.
+bool isKey(const char* raw, std::string_view name) {
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t text = 0;
+        std::uint64_t wanted = 0;
+        std::memcpy(&text, raw + at, 8);
+        std::memcpy(&wanted, name.data() + at, 8);
+        if (text != wanted) {
+            return false;
+        }
+    }
+    for (; at < name.size(); ++at) {
+        if (raw[at] != name[at]) {
+            return false;
+        }
+    }
+    return raw[name.size()] == '"';
+}
+
 // Whether a key, as it lies in the text (after its opening quote), holds an
 // escape: it then reads as another text than its bytes.
 bool hasEscape(const ondemand::raw_json_string& key) {
@@ -392,11 +415,11 @@ Members Cursor::readMembers(const Key* keys, const std::uint8_t* byName, std::si
         }
         const ondemand::raw_json_string key = current.key();
         std::size_t index = count;
-        if (expected < count && key.unsafe_is_equal(keys[byName[expected]].name)) {
+        if (expected < count && isKey(key.raw(), keys[byName[expected]].name)) {
             index = byName[expected++];
         } else {
             for (std::size_t i = 0; i < count; ++i) {
-                if (key.unsafe_is_equal(keys[byName[i]].name)) {
+                if (isKey(key.raw(), keys[byName[i]].name)) {
                     index = byName[i];
                     expected = i + 1;
                     break;

@@ -6,6 +6,7 @@
 namespace kestrelane::json {
 
 class Cursor;
+class Object;
 class Value;
 class Writer;
 
