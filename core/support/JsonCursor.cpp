@@ -142,12 +142,16 @@ struct ParserImplementation {
 template struct ParserImplementation<&ondemand::parser::implementation>;
 
 // Makes the parser's buffers ready for a text of `size` bytes, advised as
-// above. A parser that already holds buffers large enough keeps them.
+// above. A parser that already holds buffers large enough keeps them. The
+// reader enforces `maxDepth` itself; the parser's own limit (checked in
+// builds with its development checks) lies beyond any container the reader
+// opens.
 void prepare(ondemand::parser& parser, std::size_t size, std::size_t maxDepth) {
-    if (parser.capacity() >= size && parser.max_depth() == maxDepth) {
+    const std::size_t parserDepth = maxDepth + 2;
+    if (parser.capacity() >= size && parser.max_depth() == parserDepth) {
         return;
     }
-    check(parser.allocate(size, maxDepth));
+    check(parser.allocate(size, parserDepth));
     const auto& implementation = parser.*parserImplementation();
     adviseHugePages(implementation->structural_indexes.get(), size * sizeof(std::uint32_t));
 }

@@ -5,13 +5,11 @@
 #include "Memory.h"
 #include "Uuid.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -520,21 +518,16 @@ void readObject(Cursor& value, const Keys<N>& keys, Read&& read) {
 // Reads every element of an array with `read`, in order.
 template <class Read>
 auto readArray(Cursor& value, Read read) {
-    using Element = std::remove_cvref_t<decltype(read(std::declval<Cursor&>()))>;
     Cursor::Elements elements = value.elements();
-    std::vector<Element> result;
+    std::vector<std::remove_cvref_t<decltype(read(std::declval<Cursor&>()))>> result;
+    // Counted first, so that the records are made once, in memory of their
+    // size: the walk costs less than growing a large array would (its
+    // copies, and more fresh memory than the array itself).
+    result.reserve(elements.count());
+    // The elements are yet to be written: a large array gets huge pages.
+    adviseHugePages(result.data(), result.capacity() * sizeof(result[0]));
     Cursor element;
     while (elements.next(element)) {
-        if (result.size() == result.capacity()) {
-            // Counting the elements first would walk the array twice. The
-            // storage grows instead, each larger block advised for huge pages
-            // before the elements move in (fresh memory costs most).
-            std::vector<Element> larger;
-            larger.reserve(std::max<std::size_t>(16, 2 * result.capacity()));
-            adviseHugePages(larger.data(), larger.capacity() * sizeof(Element));
-            std::move(result.begin(), result.end(), std::back_inserter(larger));
-            result.swap(larger);
-        }
         result.push_back(read(element));
     }
     return result;

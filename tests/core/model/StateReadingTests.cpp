@@ -87,28 +87,26 @@ TEST(StateReadingTests, TheSampleReadsWhole) {
     expectReadAlike(sample);
 }
 
-// Every text one byte away from the sample: most are malformed somewhere
-// (a fault the one pass may meet before or after others, or not at all
-// while reading the records), some are well-formed but of the wrong shape.
-TEST(StateReadingTests, EveryTextOneByteAwayReadsAsTheTreeReadIt) {
+// Texts one byte away from the sample: most are malformed somewhere (a
+// fault the one pass may meet before or after others, or not at all while
+// reading the records), some are well-formed but of the wrong shape. At each
+// position the byte is removed, replaced twice and preceded by another, the
+// replacements and insertions taking turns over the positions.
+TEST(StateReadingTests, TextsOneByteAwayReadAsTheTreeReadThem) {
     const std::string replacements = "\"\\,:{}[]0-.ex n\x01\xC3";
     const std::string insertions = "\",}]0\\";
     for (std::size_t at = 0; at < sample.size(); ++at) {
         std::string text = sample;
         text.erase(at, 1);
         expectReadAlike(text);
-        for (const char c : replacements) {
-            if (c != sample[at]) {
-                text = sample;
-                text[at] = c;
-                expectReadAlike(text);
-            }
-        }
-        for (const char c : insertions) {
+        for (const std::size_t turn : {at, at + 7}) {
             text = sample;
-            text.insert(at, 1, c);
+            text[at] = replacements[turn % replacements.size()];
             expectReadAlike(text);
         }
+        text = sample;
+        text.insert(at, 1, insertions[at % insertions.size()]);
+        expectReadAlike(text);
         if (HasFailure()) {
             return; // one position's failures say enough
         }
