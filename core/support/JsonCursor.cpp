@@ -418,26 +418,26 @@ Members Cursor::readMembers(const Key* keys, const std::uint8_t* byName, std::si
             throw Malformed{simdjson::DEPTH_ERROR};
         }
         const ondemand::raw_json_string key = current.key();
+        // A key missing from the record skips ahead: the search starts
+        // where the previous key was found, then wraps around.
         std::size_t index = count;
-        if (expected < count && isKey(key.raw(), keys[byName[expected]].name)) {
-            index = byName[expected++];
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (isKey(key.raw(), keys[byName[i]].name)) {
-                    index = byName[i];
-                    expected = i + 1;
-                    break;
-                }
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t position =
+                expected + step < count ? expected + step : expected + step - count;
+            if (isKey(key.raw(), keys[byName[position]].name)) {
+                index = byName[position];
+                expected = position + 1;
+                break;
             }
-            if (index == count && hasEscape(key)) {
-                // Escapes spell a key in other bytes; it is the key they spell.
-                std::string_view unescaped;
-                check(current.unescaped_key().get(unescaped));
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (keys[i].name == unescaped) {
-                        index = i;
-                        break;
-                    }
+        }
+        if (index == count && hasEscape(key)) {
+            // Escapes spell a key in other bytes; it is the key they spell.
+            std::string_view unescaped;
+            check(current.unescaped_key().get(unescaped));
+            for (std::size_t i = 0; i < count; ++i) {
+                if (keys[i].name == unescaped) {
+                    index = i;
+                    break;
                 }
             }
         }
