@@ -30,7 +30,11 @@ struct Composed {
 // Runs on the core thread.
 Composed composeServices(const AppEnvironment& environment, const DataLocations& locations) {
     Composed composed;
-    const LocalStore store(locations.stateFile);
+    // Saves keep "State Backups" bounded by the app's own clock and calendar.
+    const LocalStore store(
+        locations.stateFile,
+        StateBackupRetention{.now = environment.clock,
+                             .calendar = [calendar = environment.calendar] { return calendar; }});
 
     std::shared_ptr<TaskStore> taskStore;
     try {

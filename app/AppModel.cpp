@@ -70,6 +70,8 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
       core_(std::move(core)), services_(services) {
     if (!environment.locations) {
         storageError_ = "Kestrelane cannot find your data folder: " + environment.locationsError;
+        // No file will be read: the initial state is all there is.
+        tasksLoaded_ = true;
     }
     const Instant created = clock_();
     now_ = created;
@@ -120,6 +122,7 @@ void AppModel::publish(T& field, T value, void (AppModel::*signal)()) {
 }
 
 void AppModel::setTaskSnapshot(TaskStoreSnapshot value) {
+    tasksLoaded_ = true;
     std::shared_ptr<const PersistedState> previous = taskSnapshot_.state;
     publish(taskSnapshot_, std::move(value), &AppModel::taskSnapshotChanged);
     if (core_ && previous != taskSnapshot_.state) {
@@ -408,13 +411,7 @@ QFuture<void> AppModel::recover() {
             auto protectionError = protectionErrorOf(s);
             auto groupID = firstGroupID(*s.engine);
             auto snapshot = s.taskStore->snapshot();
-            // Before the first change there is nothing to back up: a new user
-            // is not greeted by a read error about a file that cannot exist yet.
-            std::optional<Outcome<std::filesystem::path>> backup;
-            std::error_code error;
-            if (std::filesystem::exists(s.taskStore->store().url(), error) || error) {
-                backup = capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
-            }
+            auto backup = dailyBackupOfData(s, now);
             return Recovered{std::move(protectionError), groupID, std::move(snapshot),
                              std::move(backup), s.engine->activeSession()};
         },
@@ -422,11 +419,11 @@ QFuture<void> AppModel::recover() {
             setProtectionError(std::move(r.protectionError));
             setSelectedGroupID(r.firstGroupID);
             setTaskSnapshot(std::move(r.snapshot));
-            if (r.backup && r.backup->succeeded()) {
-                setBackupStatus(protectedTodayText(*r.backup->value));
-            } else if (r.backup) {
-                setBackupStatus("Backup needs attention");
-                setEditorError(std::move(r.backup->error));
+            // Without data yet, the day's backup is made by the first
+            // heartbeat that finds the state file.
+            dailyBackupOwed_ = !r.backup;
+            if (r.backup) {
+                publishDailyBackup(std::move(*r.backup));
             }
             *session = std::move(r.activeSession);
         });
@@ -449,19 +446,25 @@ QFuture<void> AppModel::heartbeat() {
     struct Beat {
         TaskStoreSnapshot snapshot;
         std::optional<std::string> protectionError;
+        std::optional<Outcome<std::filesystem::path>> backup;
     };
     auto beat = onCore(
-        [now](AppServices& s) {
+        [now, backupOwed = dailyBackupOwed_](AppServices& s) {
             // A prompt the user just dismissed is not put up again every second.
             if (!s.runner->recentlyDismissed(now)) {
                 s.engine->tick(now);
             }
             auto snapshot = s.taskStore->snapshot();
-            return Beat{std::move(snapshot), protectionErrorOf(s)};
+            auto backup = backupOwed ? dailyBackupOfData(s, now) : std::nullopt;
+            return Beat{std::move(snapshot), protectionErrorOf(s), std::move(backup)};
         },
         [this](Beat b) {
             setTaskSnapshot(std::move(b.snapshot));
             setProtectionError(std::move(b.protectionError));
+            if (b.backup && dailyBackupOwed_) {
+                dailyBackupOwed_ = false;
+                publishDailyBackup(std::move(*b.backup));
+            }
         });
     heartbeatInFlight_ = andThen(beat, this, [this] { return refreshPairedProtection(); });
     return heartbeatInFlight_;
@@ -481,18 +484,26 @@ QFuture<void> AppModel::createDailyBackup() {
         setBackupStatus("Backup needs attention");
         return finishedFuture();
     }
-    return onCore(
-        [now](AppServices& s) {
-            return capture([&] { return s.backups.createDailyBackup(now, s.calendar); });
-        },
-        [this](Outcome<std::filesystem::path> backup) {
-            if (backup.succeeded()) {
-                setBackupStatus(protectedTodayText(*backup.value));
-            } else {
-                setBackupStatus("Backup needs attention");
-                setEditorError(std::move(backup.error));
-            }
-        });
+    return onCore([now](AppServices& s) { return dailyBackupOfData(s, now); },
+                  [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                      if (!backup) {
+                          // Said without an alert: nothing is wrong.
+                          dailyBackupOwed_ = true;
+                          setBackupStatus(nothingToBackUpText);
+                          return;
+                      }
+                      dailyBackupOwed_ = false;
+                      publishDailyBackup(std::move(*backup));
+                  });
+}
+
+void AppModel::publishDailyBackup(Outcome<std::filesystem::path> backup) {
+    if (backup.succeeded()) {
+        setBackupStatus(protectedTodayText(*backup.value));
+    } else {
+        setBackupStatus("Backup needs attention");
+        setEditorError(std::move(backup.error));
+    }
 }
 
 QFuture<void> AppModel::retryProtection() {
@@ -500,10 +511,12 @@ QFuture<void> AppModel::retryProtection() {
     if (storageError_) {
         return finishedFuture();
     }
+    // The status line reads as the heartbeat will: the coordinator's problem
+    // first (it follows the engine, so a reapply that worked clears it).
     return onCore(
         [](AppServices& s) {
             s.engine->retryProtection();
-            return s.engine->lastError();
+            return protectionErrorOf(s);
         },
         [this](std::optional<std::string> error) { setProtectionError(std::move(error)); });
 }

@@ -93,6 +93,12 @@ public:
     const std::vector<PairedDevice>& pairedDevices() const { return pairedDevices_; }
     PairingState pairingState() const { return pairingState_; }
     const std::string& backupStatus() const { return backupStatus_; }
+    // Whether the task list has been read (it is published with the first
+    // snapshot): until then the model holds the initial, empty state, which
+    // says nothing about the user's tasks.
+    bool tasksLoaded() const { return tasksLoaded_; }
+    // "Back Up Now" before anything was saved.
+    static constexpr const char* nothingToBackUpText = "Nothing to back up yet";
 
     void setTaskSnapshot(TaskStoreSnapshot value);
     void setDestination(std::optional<Destination> value);
@@ -256,6 +262,8 @@ private:
     QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
     QFuture<void> handleProposal(const PlanningProposal& proposal, bool approve);
     QFuture<void> handleAllProposals(bool approve);
+    // The status of a daily backup made, or the alert of one that failed.
+    void publishDailyBackup(Outcome<std::filesystem::path> backup);
     QFuture<void> replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
                                 std::function<void()> afterSuccess);
 
@@ -284,6 +292,9 @@ private:
     std::vector<PairedDevice> pairedDevices_;
     PairingState pairingState_ = PairingState::waitingForICloud;
     std::string backupStatus_ = "Preparing backup\u2026";
+    bool tasksLoaded_ = false;
+    // The day's backup waits for the state file (there was none at recovery).
+    bool dailyBackupOwed_ = false;
 
     SessionEngineState engine_;
 

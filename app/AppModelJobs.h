@@ -6,7 +6,10 @@
 #include "AppModel.h"
 #include "AppServices.h"
 #include "CoreThread.h"
+#include "FutureChain.h"
 
+#include <filesystem>
+#include <optional>
 #include <type_traits>
 
 namespace kestrelane {
@@ -50,6 +53,18 @@ inline std::optional<std::string> protectionErrorOf(const AppServices& services)
         return error;
     }
     return services.engine->lastError();
+}
+
+// The day's backup, or none when there is nothing to back up yet: until the
+// first change is saved there is no state file, and a new user is not greeted
+// by a read error about a file that cannot exist yet.
+inline std::optional<Outcome<std::filesystem::path>> dailyBackupOfData(AppServices& services,
+                                                                       Instant now) {
+    std::error_code error;
+    if (!std::filesystem::exists(services.taskStore->store().url(), error) && !error) {
+        return std::nullopt;
+    }
+    return capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
 }
 
 inline std::optional<Uuid> firstGroupID(const SessionEngine& engine) {

@@ -1,7 +1,6 @@
 #include "LocalNotificationEngine.h"
 
 #include "planning/ReminderPlanner.h"
-#include "support/Error.h"
 #include "support/Files.h"
 #include "support/JsonEnum.h"
 #include "support/JsonReader.h"
@@ -70,14 +69,14 @@ std::optional<std::string> show(const QDBusConnection& bus, const ReminderReques
     QDBusMessage call = QDBusMessage::createMethodCall(
         notificationsService(), QStringLiteral("/org/freedesktop/Notifications"),
         notificationsService(), QStringLiteral("Notify"));
-    call << QStringLiteral("Kestrelane")          // app_name
-         << 0u                                    // replaces_id: a new notification
-         << QString()                             // app_icon
-         << QString::fromStdString(request.title) // summary: plain text
-         << notificationBodyText(request.body)    // body: may be read as markup
-         << QStringList()                         // actions
-         << QVariantMap()                         // hints
-         << qint32{-1};                           // expire_timeout: the server's default
+    call << QStringLiteral("Kestrelane")         // app_name
+         << 0u                                   // replaces_id: a new notification
+         << QString()                            // app_icon
+         << notificationPlainText(request.title) // summary: plain text
+         << notificationBodyText(request.body)   // body: may be read as markup
+         << QStringList()                        // actions
+         << QVariantMap()                        // hints
+         << qint32{-1};                          // expire_timeout: the server's default
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return std::nullopt;
@@ -124,10 +123,46 @@ void writePendingFile(const fs::path& file, const std::vector<ReminderRequest>& 
     writeFileAtomically(file, text, 0600);
 }
 
+bool isLineBreakOrTab(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085';
+}
+
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isDirectionOverride(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
+QString notificationPlainText(std::string_view text) {
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString plain;
+    plain.reserve(decoded.size());
+    bool lastWasBreak = false;
+    // Every character dropped lies in the Basic Multilingual Plane, so
+    // surrogate pairs pass through whole.
+    for (const QChar character : decoded) {
+        const char16_t c = character.unicode();
+        if (isLineBreakOrTab(c)) {
+            if (!lastWasBreak) {
+                plain += QLatin1Char(' ');
+            }
+            lastWasBreak = true;
+            continue;
+        }
+        if (!isControl(c) && !isDirectionOverride(c)) {
+            plain += character;
+            lastWasBreak = false;
+        }
+    }
+    return plain;
+}
+
 QString notificationBodyText(std::string_view text) {
-    QString escaped = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString escaped = notificationPlainText(text);
     escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
@@ -161,9 +196,10 @@ public:
         const Instant now = clock_();
         for (const ReminderRequest& request : requests) {
             if (isDue(request, now)) {
-                if (const auto reason = show(bus_, request)) {
-                    throw Error("The notification service did not accept the reminder: " + *reason);
-                }
+                // Its moment passed before it was planned (a start saved a
+                // few minutes away with the ten-minute reminder on): like a
+                // one-time trigger set in the past, it never fires. What an
+                // earlier plan left under its id goes too.
                 if (erase(request.id)) {
                     saveQuietly();
                 }

@@ -52,10 +52,12 @@ public:
     ReminderAuthorization authorizationStatus() override;
     // There is nothing to ask: whether the service is there.
     bool requestAuthorization() override;
-    // In list order: a request whose time has come is shown at once; a later
-    // one is added to the pending file (replacing one with the same id). The
-    // first request the service refuses, or that cannot be written, throws; the
-    // ones before it stay, the rest are not added.
+    // In list order: a request whose time has already come is dropped (never
+    // shown, as a one-time trigger in the past never fires); a later one is
+    // added to the pending file (replacing one with the same id). The first
+    // request that cannot be written throws; the ones before it stay, the
+    // rest are not added. Requests that came due while no engine ran were
+    // planned while still ahead: those are shown at start.
     void schedule(const std::vector<ReminderRequest>& requests) override;
     void cancel(const Uuid& taskID) override;
 
@@ -74,9 +76,16 @@ private:
     Deliverer* deliverer_ = nullptr; // lives on, and is deleted by, `thread_`
 };
 
-// `text` for a notification body, which servers may read as markup: "&", "<"
-// and ">" become entities, so the text shows as written. (The summary is plain
-// text for every server and goes as it is.)
+// `text` as a notification shows it: without control characters (C0, DEL and
+// C1), which a title may hold but no notification should act on, and without
+// the characters that override or isolate the direction of text (U+202A to
+// U+202E, U+2066 to U+2069), which could make it read as something else. A
+// run of line breaks and tabs becomes one space; everything else stays.
+// Used for the summary, which every server takes as plain text.
+QString notificationPlainText(std::string_view text);
+
+// notificationPlainText for a notification body, which servers may read as
+// markup: "&", "<" and ">" become entities, so the text shows as written.
 QString notificationBodyText(std::string_view text);
 
 } // namespace kestrelane

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kestrelane;
@@ -31,7 +32,11 @@ int main(int argc, char** argv) {
     // The window can be closed while the app lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(SingleInstance::defaultServerName());
+    const SingleInstance::Location location = SingleInstance::defaultLocation();
+    if (!location.problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", location.problem.toLocal8Bit().constData());
+    }
+    SingleInstance instance(location.serverName);
     if (instance.claim() == SingleInstance::Claim::alreadyRunning) {
         return 0;
     }

@@ -7,8 +7,10 @@
 #include "planning/FocusCoordinator.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/TaskSessionEngine.h"
+#include "store/DataLocations.h"
 #include "store/TaskStore.h"
 
+#include <memory>
 #include <optional>
 
 namespace kestrelane {
@@ -47,16 +49,28 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
         return refused();
     }
 
+    // The user's calendar, made once and only when first needed: by the
+    // command, or by a save that keeps "State Backups" bounded by calendar day.
+    auto calendarMade = std::make_shared<std::optional<Calendar>>();
+    const auto calendarOnce = [calendarMade, make = setup.calendar] {
+        if (!*calendarMade) {
+            calendarMade->emplace(make());
+        }
+        return **calendarMade;
+    };
+
     // One store on the state file, copied into the task store and the blocking
     // engine: copies share what was last read, so the file is parsed once.
-    const LocalStore localStore(setup.dataFolder / "state.json",
-                                onlyReadsTasks(*envelope) ? LocalStore::Reading::withoutAuditLog
-                                                          : LocalStore::Reading::whole);
+    const LocalStore localStore(
+        setup.dataFolder / "state.json",
+        StateBackupRetention{.now = [now = setup.now] { return now; }, .calendar = calendarOnce},
+        onlyReadsTasks(*envelope) ? LocalStore::Reading::withoutAuditLog
+                                  : LocalStore::Reading::whole);
     std::shared_ptr<TaskStore> store;
     std::optional<Calendar> calendar;
     try {
         store = std::make_shared<TaskStore>(localStore);
-        calendar = setup.calendar();
+        calendar = calendarOnce();
     } catch (const std::exception&) {
         return refused();
     }
@@ -66,7 +80,7 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // take the same lock and leave the task revision alone.
     auto blocking = std::make_shared<SessionEngine>(
         localStore, std::make_shared<HostsBlockingEngine>(
-                        setup.hostsFile, setup.dataFolder / "Backups", setup.runner));
+                        setup.hostsFile, setup.dataFolder / hostsWorkFolderName, setup.runner));
     try {
         // The stored groups and session, without reading or changing the hosts file.
         blocking->loadPersistedState();

@@ -17,7 +17,11 @@ std::string messageFor(BlockingError::Kind kind, const std::string& detail) {
     case BlockingError::Kind::rollbackFailed:
         return "The update failed and rollback needs attention: " + detail;
     case BlockingError::Kind::authorizationCancelled:
-        return "Administrator approval was cancelled. No changes were made.";
+        // The reason, when the prompt gave one, says why it could not be
+        // answered (no agent to ask, not authorised).
+        return detail.empty()
+                   ? "Administrator approval was cancelled. No changes were made."
+                   : "Administrator approval was cancelled. No changes were made. " + detail;
     case BlockingError::Kind::verificationFailed:
         return "The hosts file update could not be verified.";
     }
@@ -69,8 +73,8 @@ BlockingError BlockingError::dnsRefreshFailed(std::string detail) {
 BlockingError BlockingError::rollbackFailed(std::string detail) {
     return BlockingError(Kind::rollbackFailed, std::move(detail));
 }
-BlockingError BlockingError::authorizationCancelled() {
-    return BlockingError(Kind::authorizationCancelled, {});
+BlockingError BlockingError::authorizationCancelled(std::string reason) {
+    return BlockingError(Kind::authorizationCancelled, std::move(reason));
 }
 BlockingError BlockingError::verificationFailed() {
     return BlockingError(Kind::verificationFailed, {});

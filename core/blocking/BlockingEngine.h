@@ -42,11 +42,14 @@ public:
     static BlockingError writeFailed(std::string detail);
     static BlockingError dnsRefreshFailed(std::string detail);
     static BlockingError rollbackFailed(std::string detail);
-    static BlockingError authorizationCancelled();
+    // The administrator command never ran: the prompt was dismissed or could
+    // not be answered. `reason` is the prompt's own one-line reason, if any.
+    static BlockingError authorizationCancelled(std::string reason = {});
     static BlockingError verificationFailed();
 
     Kind kind() const { return kind_; }
-    // The text the message carries; empty for the two cases without one.
+    // The text the message carries; empty for verificationFailed, and for
+    // authorizationCancelled without a reason.
     const std::string& detail() const { return detail_; }
 
     bool operator==(const BlockingError& other) const {

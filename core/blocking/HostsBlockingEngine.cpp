@@ -70,13 +70,14 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     const fs::path backup = backupDirectory_ / (name + ".backup");
     const fs::path replacement = backupDirectory_ / (name + ".replacement");
     try {
-        createDirectories(backupDirectory_);
-        writeFileAtomically(backup, oldText);
+        // Private, like everything beside the state file.
+        createDirectories(backupDirectory_, 0700, 0700);
+        writeFileAtomically(backup, oldText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
     try {
-        writeFileAtomically(replacement, newText);
+        writeFileAtomically(replacement, newText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
@@ -87,7 +88,8 @@ void HostsBlockingEngine::transact(const Transform& transform) {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
         if (error.kind() == BlockingError::Kind::authorizationCancelled) {
-            throw BlockingError::authorizationCancelled();
+            // Nothing was written: there is nothing to roll back.
+            throw;
         }
         failure = error.message();
     } catch (const std::exception& error) {

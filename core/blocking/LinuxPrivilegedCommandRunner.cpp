@@ -15,8 +15,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// pkexec's own exit status when the user dismissed the prompt.
+// pkexec's own exit statuses when it never ran the helper: 126 when the
+// prompt was dismissed, 127 when the user is not authorised or there is no
+// authority or agent to ask. The helper never exits with either itself.
 constexpr int pkexecDismissed = 126;
+constexpr int pkexecNotAuthorized = 127;
+
+// The first line of pkexec's message that says something ("Error executing
+// command as another user: Not authorized"), without what follows it.
+std::string firstLineOf(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trimmedWhitespace(text.substr(0, end));
+        if (!line.empty()) {
+            return std::string(line);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -80,8 +100,11 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     const std::string errorText(isValidUtf8(result.standardError)
                                     ? trimmedWhitespace(result.standardError)
                                     : std::string_view());
-    if ((throughPkexec && result.exitCode == pkexecDismissed) ||
-        asciiLowercased(errorText).find("cancel") != std::string::npos) {
+    if (throughPkexec &&
+        (result.exitCode == pkexecDismissed || result.exitCode == pkexecNotAuthorized)) {
+        throw BlockingError::authorizationCancelled(firstLineOf(errorText));
+    }
+    if (asciiLowercased(errorText).find("cancel") != std::string::npos) {
         throw BlockingError::authorizationCancelled();
     }
     if (errorText.empty() && result.terminatingSignal != 0) {

@@ -33,9 +33,11 @@ public:
                                  Elevation elevation = Elevation::automatic, uid_t helperOwner = 0);
 
     // `destination` must be /etc/hosts: the helper writes nothing else.
-    // pkexec's exit status 126 (the prompt was dismissed) and an error text
-    // holding "cancel" in any case are authorizationCancelled; every other
-    // failure is writeFailed with the trimmed error text.
+    // pkexec's exit statuses 126 and 127 (the helper never ran: the prompt
+    // was dismissed, the user is not authorised, or there is no authority to
+    // ask) are authorizationCancelled with pkexec's first line of explanation;
+    // so is any failure whose error text holds "cancel" in any case, without
+    // one. Every other failure is writeFailed with the trimmed error text.
     void replace(const std::filesystem::path& source,
                  const std::filesystem::path& destination) override;
     // The helper already flushed DNS caches as part of replace(): nothing to do.

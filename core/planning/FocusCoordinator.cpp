@@ -31,6 +31,25 @@ FocusCoordinator::FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
     if (!tasks_ || !blocking_) {
         throw std::invalid_argument("FocusCoordinator needs both engines");
     }
+    followingBlocking_ = blocking_->observe([this] { followBlocking(); });
+}
+
+void FocusCoordinator::followBlocking() {
+    const ChangeAnnouncer::Scope announcing(changes_);
+    const std::optional<std::string>& blockingError = blocking_->lastError();
+    if (blocking_->protectionStatus() == ProtectionStatus::active && !blockingError) {
+        // Protection is in force: a blocking problem reported earlier (a
+        // failed recovery, a missing session, a failed start) is over.
+        if (lastError_) {
+            publishLastError(std::nullopt);
+        }
+        mirrorsBlocking_ = true;
+        return;
+    }
+    if (mirrorsBlocking_ && lastError_ != blockingError) {
+        publishLastError(blockingError);
+        mirrorsBlocking_ = true;
+    }
 }
 
 Subscription FocusCoordinator::observe(std::function<void()> observer) {
@@ -96,6 +115,7 @@ void FocusCoordinator::recover(Instant now) {
         break;
     }
     publishLastError(blocking_->lastError());
+    mirrorsBlocking_ = true;
 }
 
 void FocusCoordinator::refuseWhileStrictSessionRuns(Instant now) const {
@@ -121,6 +141,7 @@ TaskStoreSnapshot FocusCoordinator::endFlexibleSessionAfter(const TaskStoreSnaps
 
 void FocusCoordinator::publishLastError(std::optional<std::string> message) {
     lastError_ = std::move(message);
+    mirrorsBlocking_ = false;
     changes_.changed();
 }
 

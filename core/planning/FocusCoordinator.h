@@ -70,15 +70,25 @@ public:
     // the session engine's lastError. Never throws.
     void recover(Instant now);
 
+    // Between operations `lastError` follows the session engine, so that it
+    // never outlives what it reports: once protection is in force again
+    // without an error (a reapply or recovery that succeeded, a new session),
+    // it is cleared; while it holds the engine's own error, it follows that
+    // error (cleared with it, replaced by a newer one).
+
 private:
+    void followBlocking();
     void refuseWhileStrictSessionRuns(Instant now) const;
     TaskStoreSnapshot endFlexibleSessionAfter(const TaskStoreSnapshot& changed, Instant now);
     void publishLastError(std::optional<std::string> message);
 
     std::optional<std::string> lastError_;
+    // `lastError_` is the session engine's lastError, taken at recovery.
+    bool mirrorsBlocking_ = false;
     ChangeAnnouncer changes_;
     std::shared_ptr<TaskSessionEngine> tasks_;
     std::shared_ptr<SessionEngine> blocking_;
+    Subscription followingBlocking_;
 };
 
 } // namespace kestrelane

@@ -1,6 +1,7 @@
 #include "DataBackupManager.h"
 
 #include "support/Files.h"
+#include "support/FolderUpkeep.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -47,22 +48,29 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
                                                            const Calendar& calendar) const {
     const CheckedFile current = checkFile(store_.url());
-    createDirectories(dailyBackupDirectory_);
+    // The folder is the program's own (its parents are the user's): private,
+    // as is every backup in it, also those of an older installation.
+    createDirectories(dailyBackupDirectory_, 0700);
+    const auto dailyBackup = [](std::string_view name) { return name.starts_with("Kestrelane-"); };
+    restrictFolder(dailyBackupDirectory_, dailyBackup);
+    sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);
     const auto day = LocalDay::containing(now, calendar);
     if (!day) {
         throw std::invalid_argument("The calendar cannot place the given instant.");
     }
     const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
     if (!fileExists(destination)) {
-        writeFileAtomically(destination, current.bytes);
+        writeFileAtomically(destination, current.bytes, 0600);
     }
     return destination;
 }
 
 void DataBackupManager::exportBackup(const std::filesystem::path& destination) const {
     const CheckedFile current = checkFile(store_.url());
+    // The chosen folder is the user's: made as any folder would be, and left
+    // as it is. The export itself holds every task: private.
     createDirectories(folderOf(destination));
-    writeFileAtomically(destination, current.bytes);
+    writeFileAtomically(destination, current.bytes, 0600);
 }
 
 PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source) const {

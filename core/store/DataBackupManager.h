@@ -34,13 +34,15 @@ public:
 
     // Makes the day's backup of the current state file unless one exists (an
     // existing one is left untouched) and returns its location. The current
-    // file is checked first, also when the day's backup exists already.
+    // file is checked first, also when the day's backup exists already. The
+    // folder (0700) and its backups (0600) are private; what a killed writer
+    // left in it is swept.
     // Throws DataBackupError, json::ReadError, LocalStoreError or SystemError;
     // std::invalid_argument when `calendar` cannot place `now`.
     std::filesystem::path createDailyBackup(Instant now, const Calendar& calendar) const;
 
-    // Copies the checked current state file to `destination`, replacing a
-    // file there and creating its folder when missing.
+    // Copies the checked current state file to `destination` (0600),
+    // replacing a file there and creating its folder when missing.
     void exportBackup(const std::filesystem::path& destination) const;
 
     // Checks `source` and saves its document as the current data (in the

@@ -165,7 +165,7 @@ DataLocations DataLocations::resolve(const EnvironmentLookup& environment) {
     return {
         .dataFolder = data,
         .stateFile = data / "state.json",
-        .hostsBackupsFolder = data / "Backups",
+        .hostsBackupsFolder = data / hostsWorkFolderName,
         .dailyBackupFolder = documentsFolder(environment) / "Kestrelane Backups",
     };
 }

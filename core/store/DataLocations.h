@@ -3,6 +3,7 @@
 #include "support/Environment.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace kestrelane {
 
@@ -10,6 +11,9 @@ namespace kestrelane {
 // A variable set to the empty text is empty, not unset (an empty TZ means
 // UTC); a HOME that is unset or empty is taken from the password database.
 EnvironmentLookup processEnvironment();
+
+// The folder of the hosts work files, beside the state file.
+inline constexpr std::string_view hostsWorkFolderName = "Backups";
 
 // Where both programs keep their files, worked out from the environment in one
 // place so that the app and the tool always open the same state file.

@@ -1,12 +1,15 @@
 #include "LocalStore.h"
 
+#include "store/DataLocations.h"
 #include "support/ContentHash.h"
 #include "support/Files.h"
+#include "support/FolderUpkeep.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +41,25 @@ void validateTasks(const PersistedState& state) {
 // The folder that holds `path`; "." for a bare file name.
 std::filesystem::path folderOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Folders the store makes are private, and so are the parents it has to make
+// (as the XDG base directories are meant to be).
+void createPrivateFolder(const std::filesystem::path& folder) {
+    createDirectories(folder, 0700, 0700);
+}
+
+// "state-<UUID>.json", as the store names its backups.
+bool isStateBackupName(std::string_view name) {
+    constexpr std::string_view prefix = "state-";
+    constexpr std::string_view suffix = ".json";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view uuid =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto parsed = Uuid::parse(uuid);
+    return parsed && parsed->text() == uuid;
 }
 
 } // namespace
@@ -118,10 +140,16 @@ struct LocalStore::Memory {
         fingerprint = bytes;
     }
     void forget() { remember(nullptr, HeldFile(), std::nullopt); }
+
+    // How many locks a store of this family holds right now (on its thread).
+    int locksHeld = 0;
 };
 
-LocalStore::LocalStore(std::filesystem::path url, Reading reading)
-    : url_(std::move(url)), reading_(reading), memory_(std::make_shared<Memory>()) {}
+LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupRetention> retention,
+                       Reading reading)
+    : url_(std::move(url)), reading_(reading), memory_(std::make_shared<Memory>()),
+      retention_(retention ? std::make_shared<const StateBackupRetention>(std::move(*retention))
+                           : nullptr) {}
 
 std::shared_ptr<const PersistedState>
 LocalStore::readAndRemember(std::int64_t* storedVersion) const {
@@ -226,6 +254,25 @@ void LocalStore::save(const PersistedState& state) const {
     saveShared(std::move(copy));
 }
 
+LocalStore::KeptFile LocalStore::keepPreviousFile() const {
+    if (!fileIdentity(url_)) {
+        return {};
+    }
+    // An older installation's file; a hard link would pass its mode on.
+    restrictPermissions(url_, 0600);
+    const auto folder = stateBackupsFolder();
+    createPrivateFolder(folder);
+    KeptFile kept{.name = "state-" + Uuid::random().text() + ".json",
+                  .folderWasOpen = restrictPermissions(folder, 0700)};
+    // The previous version keeps its bytes under a second name: no copy.
+    // Where the file system cannot link, the bytes are copied (as a whole
+    // file or not at all).
+    if (!linkFile(url_, folder / kept.name)) {
+        copyFileAtomically(url_, folder / kept.name, 0600);
+    }
+    return kept;
+}
+
 std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
     if (reading_ != Reading::whole) {
         throw std::logic_error("A store that reads documents without their audit log cannot save");
@@ -234,48 +281,89 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
     validateTasks(state);
-    createDirectories(folderOf(url_));
-    // The previous file is copied by the kernel and on its way to disk while
-    // the new document is encoded; it is committed first all the same.
-    std::optional<AtomicFileWriter> backup;
-    if (fileIdentity(url_)) {
-        const auto folder = stateBackupsFolder();
-        createDirectories(folder);
-        backup.emplace(folder / ("state-" + Uuid::random().text() + ".json"));
-        backup->copyFrom(url_);
+    createPrivateFolder(folderOf(url_));
+    if (url_.has_parent_path()) {
+        restrictPermissions(url_.parent_path(), 0700);
     }
-    AtomicFileWriter file(url_);
+    // A save that fails after this leaves the backup in place.
+    const KeptFile backup = keepPreviousFile();
+    AtomicFileWriter file(url_, 0600);
     ContentHash hash;
     std::uint64_t size = 0;
-    try {
-        json::Writer writer(
-            [&](std::string_view chunk) {
-                file.write(chunk);
-                hash.update(chunk);
-                size += chunk.size();
-            },
-            json::Writer::Style::pretty);
-        write(writer, state);
-        writer.finish();
-    } catch (...) {
-        // As when the copy is made first: a save that fails after it leaves
-        // the backup in place.
-        if (backup) {
-            try {
-                backup->commit();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-    if (backup) {
-        backup->commit();
-    }
+    json::Writer writer(
+        [&](std::string_view chunk) {
+            file.write(chunk);
+            hash.update(chunk);
+            size += chunk.size();
+        },
+        json::Writer::Style::pretty);
+    write(writer, state);
+    writer.finish();
     HeldFile held = file.commitHoldingIt();
     std::shared_ptr<const PersistedState> saved =
         std::make_shared<PersistedState>(std::move(state));
     memory_->remember(saved, std::move(held), FileFingerprint{size, hash.value()});
+    if (memory_->locksHeld > 0) {
+        tidyUnderLock(backup);
+    }
     return saved;
+}
+
+void LocalStore::tidyUnderLock(const KeptFile& justMade) const noexcept {
+    try {
+        const auto folder = folderOf(url_);
+        // Only the program writes temporary files into its data folder.
+        sweepAbandonedTemporaryFiles(folder, [](std::string_view) { return true; });
+        sweepAbandonedTemporaryFiles(
+            stateBackupsFolder(), [](std::string_view name) { return name.starts_with("state-"); });
+        const auto hostsWork = folder / hostsWorkFolderName;
+        const auto hostsWorkFile = [](std::string_view name) { return name.starts_with("hosts-"); };
+        sweepAbandonedTemporaryFiles(hostsWork, hostsWorkFile);
+        restrictFolder(hostsWork, hostsWorkFile);
+        // Listing the backups costs little once they are bounded; without a
+        // retention they are listed only to narrow an older installation's.
+        if (retention_ || justMade.folderWasOpen) {
+            keepStateBackupsBounded(justMade.name);
+        }
+    } catch (...) {
+        // The save itself succeeded; tidying waits for the next one.
+    }
+}
+
+void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
+    const auto folder = stateBackupsFolder();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* const stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<StateBackupFile> files;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (!isStateBackupName(name) ||
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        // Copies made by an older installation.
+        if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
+            ::fchmodat(fd, entry->d_name, info.st_mode & 0600, 0);
+        }
+        files.push_back({std::string(name), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)});
+    }
+    if (retention_) {
+        for (const std::string& name : stateBackupsToRemove(
+                 std::move(files), justMade, retention_->now(), retention_->calendar())) {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    ::closedir(stream);
 }
 
 void LocalStore::migrateToCurrentSchema() const {
@@ -307,7 +395,7 @@ void LocalStore::migrateToCurrentSchema() const {
 }
 
 LocalStore::LockGuard::LockGuard(const LocalStore& store) {
-    createDirectories(folderOf(store.url_));
+    createPrivateFolder(folderOf(store.url_));
     const auto path = store.lockURL();
     do {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -324,9 +412,12 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
         ::close(fd_);
         throw LocalStoreError::lockFailed(describeErrno(error));
     }
+    memory_ = store.memory_.get();
+    ++memory_->locksHeld;
 }
 
 LocalStore::LockGuard::~LockGuard() {
+    --memory_->locksHeld;
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
 }

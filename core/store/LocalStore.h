@@ -2,20 +2,30 @@
 
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
+#include "store/StateBackupRetention.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 namespace kestrelane {
 
 // Owns one state file: reads it (refusing versions it does not know), migrates
-// old versions, saves it whole and atomically after copying the previous file
-// into "State Backups", and runs work under an exclusive lock on a lock file
+// old versions, saves it whole and atomically after keeping the previous file
+// in "State Backups", and runs work under an exclusive lock on a lock file
 // beside it. The lock is the only thing that coordinates the app and the tool.
+//
+// The state file's folder, the file and its backups are private to the user
+// (0700 folders, 0600 files), however the umask is set; a save narrows those
+// of an older installation. A save made under the lock also tidies up: it
+// removes what killed writers left behind (their temporary files, beside the
+// state file and in the backup folders) and, given a retention, the state
+// backups beyond it.
 //
 // Copies of a store share what it remembers of the file (the last document
 // read or saved), and with it the thread that made the first one: all of them
@@ -31,7 +41,10 @@ public:
     // save (std::logic_error), so that no log is ever lost by it.
     enum class Reading { whole, withoutAuditLog };
 
-    explicit LocalStore(std::filesystem::path url, Reading reading = Reading::whole);
+    // Without a retention, every state backup is kept.
+    explicit LocalStore(std::filesystem::path url,
+                        std::optional<StateBackupRetention> retention = std::nullopt,
+                        Reading reading = Reading::whole);
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
@@ -66,9 +79,11 @@ public:
     // holds it, such as a snapshot handed out, must see it unchanged.
     PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
 
-    // Validates every task, copies an existing file into "State Backups", then
+    // Validates every task, keeps an existing file in "State Backups" (a hard
+    // link to it, or a copy where the file system has no links), then
     // replaces the file atomically with the pretty-printed, key-sorted
-    // document. Takes no lock. Refuses a document whose schemaVersion is not 2.
+    // document. Takes no lock; when the caller holds it, tidies up afterwards
+    // (see above). Refuses a document whose schemaVersion is not 2.
     void save(const PersistedState& state) const;
     // save() that takes the document over once it is saved (a failed save
     // leaves `state` as it was) and returns it as remembered, so a caller
@@ -127,6 +142,12 @@ public:
     }
 
 private:
+    // The last document this store (or a copy of it) read or saved, with the
+    // file it came from. Parsing a large document costs far more than checking
+    // that the file is still the same, and one command reads the file several
+    // times.
+    struct Memory;
+
     // Holds the flock on a freshly opened lock file for its lifetime.
     class LockGuard {
     public:
@@ -137,20 +158,31 @@ private:
 
     private:
         int fd_ = -1;
+        Memory* memory_ = nullptr;
     };
 
-    // The last document this store (or a copy of it) read or saved, with the
-    // file it came from. Parsing a large document costs far more than checking
-    // that the file is still the same, and one command reads the file several
-    // times.
-    struct Memory;
     // `storedVersion`, when given, receives the version the file holds.
     std::shared_ptr<const PersistedState>
     readAndRemember(std::int64_t* storedVersion = nullptr) const;
 
+    // The copy of the previous file that a save keeps.
+    struct KeptFile {
+        std::string name;           // "" when there was no file yet
+        bool folderWasOpen = false; // "State Backups" had to be narrowed
+    };
+    // Keeps the existing state file in "State Backups".
+    KeptFile keepPreviousFile() const;
+    // What a save under the lock does once the new file is in place: sweeps
+    // the temporary files of killed writers, narrows an older installation's
+    // permissions and keeps "State Backups" within the retention, never
+    // removing the copy just made.
+    void tidyUnderLock(const KeptFile& justMade) const noexcept;
+    void keepStateBackupsBounded(const std::string& justMade) const;
+
     std::filesystem::path url_;
     Reading reading_;
     std::shared_ptr<Memory> memory_;
+    std::shared_ptr<const StateBackupRetention> retention_;
 };
 
 } // namespace kestrelane

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,25 +31,72 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
-OpenFile openForReading(const fs::path& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fail("read", path, errno);
-    }
-    return OpenFile(fd);
+[[noreturn]] void failRefused(const fs::path& path, std::string_view reason, int errorNumber) {
+    throw SystemError("Could not read \"" + path.string() + "\": " + std::string(reason),
+                      errorNumber);
 }
 
-std::size_t fileSize(int fd, const fs::path& path) {
-    struct stat info {};
+[[noreturn]] void failTooLarge(const fs::path& path) {
+    failRefused(path, "The file is larger than 512 MiB", EFBIG);
+}
+
+// Refuses anything but a regular file, naming what it is.
+void requireRegularFile(const struct stat& info, const fs::path& path) {
+    const mode_t type = info.st_mode & S_IFMT;
+    if (type == S_IFREG) {
+        return;
+    }
+    if (type == S_IFDIR) {
+        fail("read", path, EISDIR);
+    }
+    if (type == S_IFIFO) {
+        failRefused(path, "It is a named pipe (FIFO), not a regular file", EINVAL);
+    }
+    if (type == S_IFSOCK) {
+        failRefused(path, "It is a socket, not a regular file", EINVAL);
+    }
+    if (type == S_IFCHR || type == S_IFBLK) {
+        failRefused(path, "It is a device, not a regular file", EINVAL);
+    }
+    failRefused(path, "It is not a regular file", EINVAL);
+}
+
+// The one way a file is opened to be read: without waiting (opening a FIFO
+// would wait for a writer), and only a regular file (a symbolic link to one is
+// fine) of at most maximumReadableFileBytes, checked before anything is read.
+// `info` receives the status of the very file opened.
+OpenFile openForReading(const fs::path& path, struct stat& info) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; say what it is rather than
+        // "No such device or address".
+        struct stat target {};
+        if (error == ENXIO && ::stat(path.c_str(), &target) == 0) {
+            requireRegularFile(target, path);
+        }
+        fail("read", path, error);
+    }
+    OpenFile file(fd);
     if (::fstat(fd, &info) != 0) {
         fail("read", path, errno);
     }
-    if (S_ISDIR(info.st_mode)) {
-        fail("read", path, EISDIR);
+    requireRegularFile(info, path);
+    if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
+        failTooLarge(path);
     }
+    return file;
+}
+
+OpenFile openForReading(const fs::path& path) {
+    struct stat info {};
+    return openForReading(path, info);
+}
+
+std::size_t fileSize(const struct stat& info) {
     return static_cast<std::size_t>(info.st_size);
 }
 
@@ -75,6 +123,9 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
             return used;
         }
         const auto read = static_cast<std::size_t>(count);
+        if (used + read > maximumReadableFileBytes) {
+            failTooLarge(path); // it grew past the limit while being read
+        }
         if (full) {
             capacity = std::max({capacity * 2, used + read, std::size_t{4096}});
             data = grow(capacity, used);
@@ -131,8 +182,9 @@ bool fileExists(const fs::path& path) {
 }
 
 std::string readFile(const fs::path& path) {
-    const OpenFile fd = openForReading(path);
-    std::string bytes(fileSize(fd.descriptor(), path), '\0');
+    struct stat info {};
+    const OpenFile fd = openForReading(path, info);
+    std::string bytes(fileSize(info), '\0');
     char* data = bytes.data();
     const std::size_t used =
         readAll(fd.descriptor(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
@@ -153,14 +205,6 @@ FileIdentity identityOf(const struct stat& info) {
             .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
             .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
             .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
-}
-
-FileIdentity identityOf(int fd, const fs::path& path) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        fail("read", path, errno);
-    }
-    return identityOf(info);
 }
 
 // The kernel's coarse real-time clock: the clock that stamps file changes, or
@@ -195,8 +239,9 @@ std::optional<FileIdentity> fileIdentity(const fs::path& path) {
 }
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
-    const OpenFile fd = openForReading(path);
-    identity = identityOf(fd.descriptor(), path);
+    struct stat info {};
+    const OpenFile fd = openForReading(path, info);
+    identity = identityOf(info);
     ContentHash hash;
     std::uint64_t size = 0;
     std::string buffer(256 * 1024, '\0');
@@ -330,15 +375,24 @@ void PaddedBytes::release() noexcept {
 PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding) {
     PaddedFile read;
     const struct timespec before = fileClockNow();
-    read.held.file = openForReading(path);
+    struct stat info {};
+    read.held.file = openForReading(path, info);
     const int fd = read.held.file.descriptor();
     PaddedBytes& bytes = read.bytes;
     // Under the lease the file cannot change: its identity and size are
-    // taken once it is held.
+    // taken again once it is held.
     bytes.leaseHolder_ = takeReadLease(fd);
-    read.held.identity = identityOf(fd, path);
+    if (bytes.leaseHolder_ >= 0) {
+        if (::fstat(fd, &info) != 0) {
+            fail("read", path, errno);
+        }
+        if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
+            failTooLarge(path);
+        }
+    }
+    read.held.identity = identityOf(info);
     read.held.changesShow = changesWouldShow(read.held.identity, before);
-    const std::size_t size = fileSize(fd, path);
+    const std::size_t size = fileSize(info);
     if (bytes.leaseHolder_ >= 0) {
         if (size >= mapFrom) {
             if (const auto mapping = mapWhole(fd, size, padding)) {
@@ -372,26 +426,111 @@ PaddedBytes readFilePadded(const fs::path& path, std::size_t padding) {
     return std::move(readFileHoldingIt(path, padding).bytes);
 }
 
-void createDirectories(const fs::path& path) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error) {
-        fail("create the folder", path, error.value());
+namespace {
+
+// Creates `path` with `mode` after its missing parents with `parentMode`;
+// returns 0 or the error number of the step that failed.
+int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        if (const int error = makeFolders(parent, parentMode, parentMode)) {
+            return error;
+        }
+    }
+    if (::mkdir(path.c_str(), mode) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // Made by someone else meanwhile: as good.
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return 0;
+    }
+    return error;
+}
+
+} // namespace
+
+void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode) {
+    if (const int error =
+            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode))) {
+        fail("create the folder", path, error);
+    }
+}
+
+bool linkFile(const fs::path& source, const fs::path& destination) {
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) {
+        fail("read", source, errno);
+    }
+    requireRegularFile(info, source);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        switch (error) {
+        case EXDEV:      // another file system
+        case EPERM:      // no links here, or not allowed for this file
+        case EOPNOTSUPP: // (ENOTSUP is the same number on Linux)
+        case EMLINK:     // too many links to the file already
+        case ENOSYS:
+            return false;
+        default:
+            fail("write", destination, error);
+        }
+    }
+    syncFolder(destination.parent_path());
+    return true;
+}
+
+std::optional<std::string_view> AtomicFileWriter::destinationNameOf(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t uuidLength = 36;
+    if (name.size() <= uuidLength + 1 + suffix.size() || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    const std::size_t dot = name.size() - suffix.size() - uuidLength - 1;
+    const std::string_view uuid = name.substr(dot + 1, uuidLength);
+    const auto parsed = Uuid::parse(uuid);
+    if (name[dot] != '.' || !parsed || parsed->text() != uuid) {
+        return std::nullopt;
+    }
+    return name.substr(0, dot);
 }
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode)
     : destination_(std::move(destination)) {
-    temporary_ = destination_;
-    temporary_ += '.';
-    temporary_ += Uuid::random().text();
-    temporary_ += ".tmp";
-    do {
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     static_cast<mode_t>(mode));
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-        fail("write", destination_, errno);
+    for (;;) {
+        temporary_ = destination_;
+        temporary_ += '.';
+        temporary_ += Uuid::random().text();
+        temporary_ += ".tmp";
+        do {
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(mode));
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            fail("write", destination_, errno);
+        }
+        // Locked for as long as this writer lives (the lock goes with the
+        // process, however it ends). A file system without locks leaves it
+        // unlocked, and a sweep then leaves it alone.
+        int locked = 0;
+        do {
+            locked = ::flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        // A sweep that came between the creation and the lock has removed
+        // the name: start again under a new one.
+        struct stat info {};
+        if (locked != 0 || ::fstat(fd_, &info) != 0 || info.st_nlink > 0) {
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -434,6 +573,8 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
+    // No longer a temporary file: nothing needs to know it is alive.
+    ::flock(held.file.descriptor(), LOCK_UN);
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
     const struct timespec before = fileClockNow();
@@ -498,12 +639,11 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
 
 void AtomicFileWriter::copyFrom(const fs::path& source) {
     const OpenFile in = openForReading(source);
-    fileSize(in.descriptor(), source); // refuses a folder
     copyFrom(in.descriptor(), source);
 }
 
-void copyFileAtomically(const fs::path& source, const fs::path& destination) {
-    AtomicFileWriter writer(destination);
+void copyFileAtomically(const fs::path& source, const fs::path& destination, unsigned mode) {
+    AtomicFileWriter writer(destination, mode);
     writer.copyFrom(source);
     writer.commit();
 }

@@ -85,6 +85,12 @@ struct HeldFile {
 // is found again: the rule of HeldFile::changesShow.
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before);
 
+// The largest file read as data. Every read below refuses a larger file before
+// reading any of it, and refuses anything but a regular file (a FIFO, a device
+// or a socket) at once instead of waiting on it; a symbolic link to a regular
+// file is read as that file.
+inline constexpr std::uint64_t maximumReadableFileBytes = std::uint64_t{512} * 1024 * 1024;
+
 // The file's size and the ContentHash of its bytes, read in small pieces.
 struct FileFingerprint {
     std::uint64_t size = 0;
@@ -152,17 +158,33 @@ struct PaddedFile {
 };
 PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding);
 
-// Creates the folder and any missing parents (mode 0755 less the umask).
-void createDirectories(const std::filesystem::path& path);
+// Creates the folder with `mode`, and any missing parents with `parentMode`
+// (the umask may narrow both further, never widen them). A folder that exists
+// is left as it is.
+void createDirectories(const std::filesystem::path& path, unsigned mode = 0777,
+                       unsigned parentMode = 0777);
+
+// Gives the regular file at `source` (a symbolic link to one is followed) the
+// second name `destination`, a hard link: no byte is copied, and the new name
+// is on disk when this returns. False, with nothing made, where the file
+// system cannot link it (another file system, no links at all, too many links,
+// links not allowed); any other failure throws.
+bool linkFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes a file whole or not at all: the bytes go to a temporary file in the
 // destination's folder, which is flushed to disk, renamed over the
 // destination, and the folder flushed. A reader sees the old or the new file,
 // never a part of one. Destroying the writer before commit() removes the
 // temporary file and leaves the destination as it was.
+//
+// The file is created with `mode` (private unless asked otherwise; the umask
+// may only narrow it). Its temporary file is named "<destination>.<UUID>.tmp"
+// and stays locked (flock) while the writer lives, so a temporary file whose
+// lock can be taken was left by a writer that died: see
+// sweepAbandonedTemporaryFiles.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0644);
+    explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0600);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
@@ -179,6 +201,10 @@ public:
     // The same, keeping the new file open.
     HeldFile commitHoldingIt();
 
+    // For a file name of the temporary-file pattern, the name of the
+    // destination it stands for; none for any other name.
+    static std::optional<std::string_view> destinationNameOf(std::string_view temporaryName);
+
 private:
     // Appends the rest of the open file `source`.
     void copyFrom(int source, const std::filesystem::path& sourcePath);
@@ -193,11 +219,11 @@ private:
 };
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         unsigned mode = 0644);
+                         unsigned mode = 0600);
 
 // Copies the bytes of `source` to `destination` atomically, replacing an
-// existing file there.
+// existing file there; the copy has `mode`, whatever the source's.
 void copyFileAtomically(const std::filesystem::path& source,
-                        const std::filesystem::path& destination);
+                        const std::filesystem::path& destination, unsigned mode = 0600);
 
 } // namespace kestrelane

@@ -1,6 +1,7 @@
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
 #include "store/LocalStore.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -505,6 +506,34 @@ TEST(AppBlockingActions, ARefusedRestoreChangesNothing) {
         EXPECT_EQ(scene.model->taskSnapshot(), snapshot);
         EXPECT_EQ(scene.model->engine(), engine);
         EXPECT_EQ(scene.model->backupStatus(), status);
+    }
+}
+
+// Before, restoring from a named pipe froze the core thread for good, and
+// every later action waited behind it; a file too large was read whole.
+TEST(AppBlockingActions, ARestoreFromAFileThatIsNotARegularOneOrTooLargeIsRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        ActionScene scene(Groups().state());
+        const std::string stateBytes = readTextFile(scene.fixture.stateFile());
+        const std::string status = scene.model->backupStatus();
+        const fs::path file = scene.fixture.folder / "Chosen.json";
+        c.make(file);
+
+        const auto outcome =
+            testing::refusalOf([&] { await(scene.model->restoreBackup(file)); }, c, file);
+
+        EXPECT_FALSE(outcome.waited) << "the restore waited on the file";
+        ASSERT_TRUE(scene.model->editorError());
+        const std::string& error = *scene.model->editorError();
+        EXPECT_TRUE(error.starts_with("Could not read \"" + file.string() + "\": ")) << error;
+        EXPECT_TRUE(error.ends_with(c.reason)) << error;
+        EXPECT_EQ(readTextFile(scene.fixture.stateFile()), stateBytes);
+        EXPECT_EQ(scene.model->backupStatus(), status);
+        // The next action is carried out as usual.
+        scene.model->setQuickTitle("Written after");
+        await(scene.model->addTask());
+        EXPECT_EQ(scene.stored().tasks.size(), 1u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cli/AgentToolHarness.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
         }
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+    }
+}
+
+// Before, a named pipe in the state file's place kept the app from starting:
+// its core thread waited in open for ever.
+TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        c.make(fixture.stateFile());
+        const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
+        const auto model = fixture.compose();
+        ASSERT_TRUE(model->editorError());
+        const std::string& error = *model->editorError();
+        EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
+                                      fixture.stateFile().string() + "\": "))
+            << error;
+        EXPECT_TRUE(error.ends_with(c.reason)) << error;
+
+        // The window's loop goes on; the daily backup says why it cannot be made.
+        await(model->recover());
+        await(model->heartbeat());
+        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
 }
 
@@ -185,19 +211,62 @@ TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {
     EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
 }
 
-TEST(AppModelRecovery, AFirstStartHasNothingToBackUpAndShowsNoAlert) {
+TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     AppFixture fixture; // no state file yet
     const auto model = fixture.compose();
+    const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
 
     await(model->recover());
-
     EXPECT_FALSE(model->editorError());
     EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
-    // Asked for explicitly, the backup still says why it cannot be made.
+
+    // Asked for before anything was saved: said plainly, without an alert.
     await(model->createDailyBackup());
-    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-    EXPECT_TRUE(model->editorError());
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(model->editorError());
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(fs::exists(today));
+
+    // The first task saves the file; the next heartbeat makes the day's backup.
+    model->setQuickTitle("First task");
+    await(model->addTask());
+    ASSERT_TRUE(fs::exists(fixture.stateFile()));
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
+    ASSERT_TRUE(fs::exists(today));
+    EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
+    EXPECT_FALSE(model->editorError());
+
+    // Made once: later heartbeats leave it, and the status, alone.
+    model->setQuickTitle("Second task");
+    await(model->addTask());
+    model->setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
+}
+
+TEST(AppModelRecovery, TasksCountAsLoadedOnlyOnceTheFirstSnapshotIsRead) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Write report", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    // The initial state says nothing about the user's tasks yet.
+    EXPECT_FALSE(model->tasksLoaded());
+    EXPECT_TRUE(model->tasks().empty());
+
+    await(model->refreshTasks());
+    EXPECT_TRUE(model->tasksLoaded());
+    EXPECT_EQ(model->tasks().size(), 1u);
+
+    // Without a data folder nothing will be read: what it has is all there is.
+    AppEnvironment nowhere = fixture.environment();
+    nowhere.locations.reset();
+    nowhere.locationsError = "no home";
+    EXPECT_TRUE(AppModel::compose(std::move(nowhere))->tasksLoaded());
 }
 
 TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
@@ -319,6 +388,40 @@ TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
     await(model->retryProtection());
     EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
     EXPECT_FALSE(model->protectionError());
+}
+
+TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    {
+        const auto first = fixture.compose();
+        await(first->recover());
+        await(first->start());
+        ASSERT_EQ(first->engine().protectionStatus, ProtectionStatus::active);
+    }
+    // The app starts again; the block went missing and the hosts file cannot
+    // be written (read-only) when the recovery re-applies it.
+    writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
+    fixture.runner->setFailure("Read-only file system");
+    const auto model = fixture.compose();
+    await(model->recover());
+    ASSERT_TRUE(model->protectionError());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    await(model->heartbeat());
+    ASSERT_TRUE(model->protectionError());
+
+    // The file is writable again and "Reapply protection" works: the status
+    // line clears, and the heartbeats after it keep it clear.
+    fixture.runner->setFailure(std::nullopt);
+    await(model->retryProtection());
+    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->protectionError());
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
+    }
+    EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
 }
 
 // ---- Threading ---------------------------------------------------------------
@@ -529,6 +632,66 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
     EXPECT_TRUE(model->engine().activeSession);
     EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
     EXPECT_TRUE(model->lastSyncedSession());
+}
+
+// ---- Privacy and tidiness of the data -------------------------------------------
+
+// Measured before: the daily backups were 0644 in a 0755 folder under the
+// usual umask. The app's backups and exports are private; a folder the user
+// chose keeps its mode.
+TEST(AppModelData, BackupsAndExportsArePrivateUnderTheUsualUmask) {
+    const testing::ScopedUmask umask(022);
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const auto model = fixture.compose();
+
+    await(model->recover());
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+    const fs::path chosen = fixture.folder / "Chosen";
+    fs::create_directories(chosen);
+    ::chmod(chosen.c_str(), 0755);
+    await(model->exportBackup(chosen / "Kestrelane Backup.json"));
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder()), 0700u);
+    EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"),
+              0600u);
+    EXPECT_EQ(testing::permissions(chosen / "Kestrelane Backup.json"), 0600u);
+    EXPECT_EQ(testing::permissions(chosen), 0755u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile()), 0600u);
+    EXPECT_EQ(testing::permissions(fixture.stateFile().parent_path()), 0700u);
+}
+
+// Measured before: apps killed while saving left their temporary files for
+// good. The app's next locked save sweeps them, as the tool's does.
+TEST(AppModelData, TheNextSaveSweepsWhatKilledWritersLeft) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const fs::path data = fixture.stateFile().parent_path();
+    fs::create_directories(data / "State Backups");
+    testing::leaveKilledWritersDebris(fixture.stateFile());
+    testing::leaveKilledWritersDebris(data / "State Backups" /
+                                      ("state-" + Uuid::random().text() + ".json"));
+    const auto debris = [&] {
+        int count = 0;
+        for (const auto& folder : {data, data / "State Backups"}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                count +=
+                    AtomicFileWriter::destinationNameOf(entry.path().filename().string()) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(debris(), 2);
+    const auto model = fixture.compose();
+
+    model->setQuickTitle("Saved");
+    await(model->addTask());
+
+    ASSERT_FALSE(model->editorError());
+    EXPECT_EQ(debris(), 0);
+    EXPECT_EQ(fixture.readState().tasks.size(), 1u);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ AppEnvironment AppFixture::environment() {
     environment.hostsFile = hostsFile;
     environment.runner = runner;
     environment.notifications = notifications;
-    environment.calendar = utc();
+    environment.calendar = calendar;
     environment.clock = clock.clock();
     return environment;
 }

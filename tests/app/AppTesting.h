@@ -94,6 +94,9 @@ struct AppFixture {
     std::shared_ptr<FakeReminderScheduler> notifications =
         std::make_shared<FakeReminderScheduler>();
     TestClock clock{start()};
+    // The user's calendar and locale (UTC, en_US unless a test changes it
+    // before composing).
+    Calendar calendar = utc();
 };
 
 // A model composed over a stored document and recovered, as when the window

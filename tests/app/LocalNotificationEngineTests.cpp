@@ -4,6 +4,7 @@
 #include "PrivateSessionBus.h"
 #include "planning/ReminderPlanner.h"
 #include "testing/Failure.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,116 @@ TEST(LocalNotificationEngine, ADueReminderArrivesWithItsTitleAndAPlainTextBody) 
     EXPECT_TRUE(engine->pendingRequests().empty());
     EXPECT_EQ(testing::readTextFile(fixture.file).find(reminder.id), std::string::npos);
 
-    // A request whose time has come is shown within the call; an empty list
-    // does nothing.
-    engine->schedule({request("Now", fixture.at(0))});
+    // An empty list does nothing.
     engine->schedule({});
-    EXPECT_EQ(service.summaries(), texts({"Tom & Jerry <draft>", "Now"}));
+    EXPECT_EQ(service.summaries(), texts({"Tom & Jerry <draft>"}));
     EXPECT_TRUE(engine->pendingRequests().empty());
+}
+
+TEST(LocalNotificationEngine, AReminderWhoseMomentPassedBeforeItWasPlannedIsNeverShown) {
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    const auto engine = fixture.engine();
+    const Instant now = fixture.at(0);
+    struct Case {
+        const char* name;
+        FocusTask task;
+        std::vector<std::string> pendingKinds;
+    };
+    const auto task = [&](double startIn, bool tenMinutesBefore) {
+        FocusTask t = testing::makeTask("Review", std::nullopt, now);
+        t.scheduledStart = now.advanced(startIn);
+        t.estimatedMinutes = 30;
+        t.reminder = TaskReminder{.isEnabled = true,
+                                  .remindTenMinutesBefore = tenMinutesBefore,
+                                  .remindWhenOverdue = true};
+        return t;
+    };
+    const std::vector<Case> cases{
+        // "Starts in 10 minutes" would come five minutes late.
+        {"start five minutes away, ten minutes before on", task(300, true), {"start", "overdue"}},
+        // "Ready to begin" for a start that has already passed.
+        {"start a few seconds ago", task(-5, false), {"overdue"}},
+        {"the whole plan passed", task(-3600, true), {}},
+        {"the start this very second", task(0, false), {"overdue"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->cancel(c.task.id);
+        engine->schedule(ReminderPlanner::requests(c.task));
+        std::vector<std::string> kinds;
+        for (const ReminderRequest& r : engine->pendingRequests()) {
+            kinds.emplace_back(rawValue(r.kind));
+        }
+        EXPECT_EQ(kinds, c.pendingKinds);
+        engine->cancel(c.task.id);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(service.calls().empty());
+
+    // A later plan that finds its moment passed also drops what an earlier
+    // plan left under the same identifier.
+    const FocusTask moved = task(60, false);
+    engine->schedule(ReminderPlanner::requests(moved));
+    FocusTask earlier = moved;
+    earlier.scheduledStart = now.advanced(-60);
+    engine->schedule(ReminderPlanner::requests(earlier));
+    ASSERT_EQ(engine->pendingRequests().size(), 1u);
+    EXPECT_EQ(engine->pendingRequests()[0].kind, ReminderKind::overdue);
+    fixture.clock.advance(120);
+    QTest::qWait(100);
+    EXPECT_TRUE(service.calls().empty());
+}
+
+// Measured before: ESC, BEL, U+202E and a newline in a title reached the
+// summary as they were. Control and direction characters never reach the
+// service; everything else does, unchanged.
+TEST(LocalNotificationEngine, ControlAndDirectionCharactersNeverReachTheService) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {"escape sequence and bell", "Tea\x1B[31m time\x07", "Tea[31m time"},
+        {"line breaks and tabs become one space", "Call\r\nthe\tbank\n\nnow", "Call the bank now"},
+        {"direction override",
+         "Pay \xE2\x80\xAE"
+         "gnp.exe",
+         "Pay gnp.exe"},
+        {"every override and isolate",
+         "a\xE2\x80\xAA"
+         "b\xE2\x80\xAB"
+         "c\xE2\x80\xAC"
+         "d\xE2\x80\xAD"
+         "e\xE2\x81\xA6"
+         "f\xE2\x81\xA7"
+         "g\xE2\x81\xA8"
+         "h\xE2\x81\xA9",
+         "abcdefgh"},
+        {"C1 controls and DEL", "x\xC2\x80y\xC2\x9Fz\x7F", "xyz"},
+        {"marks and other scripts stay",
+         "Caf\xC3\xA9 \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x8E\x89 \xE2\x80\x94 "
+         "ok",
+         "Caf\xC3\xA9 \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xF0\x9F\x8E\x89 \xE2\x80\x94 "
+         "ok"},
+    };
+    EngineFixture fixture;
+    NotificationServiceStandIn service(fixture.bus.connect());
+    const auto engine = fixture.engine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Planned while still ahead, shown when its time comes.
+        ReminderRequest reminder = request(c.text, fixture.clock.now().advanced(1));
+        reminder.body = c.text;
+        const auto before = service.calls().size();
+        engine->schedule({reminder});
+        fixture.clock.advance(2);
+        ASSERT_TRUE(waitUntil([&] { return service.calls().size() == before + 1; }));
+        const testing::NotifyCall call = service.calls().back();
+        EXPECT_EQ(call.summary, QString::fromUtf8(c.shown));
+        EXPECT_EQ(call.body, QString::fromUtf8(c.shown));
+    }
 }
 
 TEST(LocalNotificationEngine, ScheduleStopsAtTheFirstRequestThatCannotBeAdded) {
@@ -110,12 +215,16 @@ TEST(LocalNotificationEngine, ScheduleStopsAtTheFirstRequestThatCannotBeAdded) {
         std::vector<QString> shown;
         std::vector<std::string> pending;
     };
-    const std::string refusal = "The notification service did not accept the reminder: "
-                                "The stand-in refuses this notification.";
+    // Scheduling shows nothing: what is due when planned is dropped, what is
+    // ahead waits in the file.
     const std::vector<Case> cases{
-        {"the service refuses a due one", {60, 0, 60}, false, refusal, texts({"B"}), {"A"}},
-        {"the service refuses among due ones", {0, -5, 0}, false, refusal, texts({"A", "B"}), {}},
-        {"the pending file cannot be written", {0, 60, 60}, true, "", texts({"A"}), {}},
+        {"the pending file cannot be written", {0, 60, 60}, true, "", {}, {}},
+        {"passed ones dropped, the later one written",
+         {60, -5, 0},
+         false,
+         "(nothing thrown)",
+         {},
+         {"A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,9 +313,7 @@ TEST(LocalNotificationEngine, WithoutASessionBusNothingIsAuthorizedOrShown) {
 
         EXPECT_EQ(engine.authorizationStatus(), ReminderAuthorization::denied);
         EXPECT_FALSE(engine.requestAuthorization());
-        EXPECT_EQ(testing::failure([&] { engine.schedule({request("Now", AppFixture::start())}); }),
-                  "The notification service did not accept the reminder: there is no session bus");
-        // Later ones still wait in the file for a run that has a bus.
+        // Later ones wait in the file for a run that has a bus.
         engine.schedule({request("Later", AppFixture::start().advanced(60))});
         EXPECT_EQ(titles(engine.pendingRequests()), std::vector<std::string>{"Later"});
     }
@@ -284,6 +391,26 @@ TEST(LocalNotificationEngine, ADamagedPendingFileCountsAsEmptyAndIsReplaced) {
     const ReminderRequest later = request("Later", fixture.at(60));
     engine->schedule({later});
     EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+}
+
+// Before, a named pipe there stopped the reminder thread for good, and the
+// app could not even end (it waits for that thread).
+TEST(LocalNotificationEngine, APendingFileThatIsNotARegularFileCountsAsEmptyAtOnce) {
+    for (const auto& odd : testing::oddFileCases()) {
+        SCOPED_TRACE(odd.name);
+        EngineFixture fixture;
+        testing::makeOddFile(odd.kind, fixture.file);
+        const testing::FifoWaitBreaker breaker(odd.kind == testing::OddFileKind::fifo ? fixture.file
+                                                                                      : fs::path());
+        {
+            const auto engine = fixture.engine();
+            EXPECT_TRUE(engine->pendingRequests().empty());
+            const ReminderRequest later = request("Later", fixture.at(60));
+            engine->schedule({later});
+            EXPECT_EQ(fixture.engine()->pendingRequests(), std::vector{later});
+        }
+        EXPECT_FALSE(breaker.broke()) << "the engine waited on the file";
+    }
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // report, and the state file is left exactly as it was.
 
 #include "AgentToolHarness.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kestrelane {
 namespace {
@@ -496,6 +498,26 @@ TEST(MalformedStateTests, AStateFileThatIsAFolderIsRefused) {
     }
     EXPECT_TRUE(fs::is_directory(tool.stateFile()));
     EXPECT_TRUE(folderEntries(tool.stateFile()).empty());
+}
+
+// A state file that is not a regular file, or is too large to read, is
+// refused at once; before, a named pipe there kept the tool waiting for ever.
+TEST(MalformedStateTests, OddAndOversizedStateFilesAreRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        AgentToolHarness tool;
+        c.make(tool.stateFile());
+        for (const auto& input :
+             {envelope("tasks.list"), envelope("tasks.create", 0, R"({"title":"A"})")}) {
+            // Killed if it waits: a prompt refusal takes far less.
+            const auto run = tool.run(input, std::chrono::seconds(20));
+            EXPECT_FALSE(run.timedOut) << "the tool waited on the state file";
+            EXPECT_EQ(run.exitCode, 64);
+            EXPECT_EQ(run.output, refusalLine());
+            EXPECT_EQ(run.errors, "");
+        }
+        EXPECT_EQ(dataEntries(tool), std::vector<std::string>{"state.json"});
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "UiTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QStyle>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace kestrelane::testing {
@@ -62,6 +66,96 @@ void settle() {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
     }
+}
+
+QStringList accessibleActions(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
+}
+
+bool doAccessibleAction(QObject* object, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) {
+        return false;
+    }
+    actions->doAction(action);
+    return true;
+}
+
+void setAccessibleText(QObject* field, const QString& text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible);
+    ASSERT_TRUE(accessible->editableTextInterface());
+    ASSERT_TRUE(accessible->textInterface());
+    accessible->editableTextInterface()->replaceText(
+        0, accessible->textInterface()->characterCount(), text);
+}
+
+namespace {
+
+// The accessible children of `object`, in accessibility order.
+std::vector<QAccessibleInterface*> accessibleChildren(QObject* object, bool shownOnly) {
+    std::vector<QAccessibleInterface*> children;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    for (int i = 0; accessible && i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        if (child && !(shownOnly && child->state().invisible)) {
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+} // namespace
+
+QStringList accessibleChildNames(QObject* object, bool shownOnly) {
+    QStringList names;
+    for (QAccessibleInterface* child : accessibleChildren(object, shownOnly)) {
+        names << child->text(QAccessible::Name);
+    }
+    return names;
+}
+
+std::vector<QObject*> accessibleChildObjects(QObject* object, bool shownOnly) {
+    std::vector<QObject*> objects;
+    for (QAccessibleInterface* child : accessibleChildren(object, shownOnly)) {
+        objects.push_back(child->object());
+    }
+    return objects;
+}
+
+std::vector<QWidget*> tabChain(QWidget* start, int count) {
+    std::vector<QWidget*> visited;
+    start->window()->activateWindow();
+    start->setFocus(Qt::TabFocusReason);
+    if (!waitUntil([&] { return start->hasFocus(); })) {
+        return visited;
+    }
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    return visited;
+}
+
+bool ranAnEventLoop(const std::function<void()>& call) {
+    bool nested = false;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&nested] {
+        nested = true;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                box->reject();
+            }
+        }
+    });
+    probe.start(0);
+    call();
+    probe.stop();
+    return nested;
 }
 
 void screenshot(QWidget& widget, const QString& name) {

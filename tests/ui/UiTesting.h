@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,29 @@ QPalette lightPalette();
 
 // Lets the event loop run once, so that coalesced refreshes happen.
 void settle();
+
+// What a screen reader reaches through the accessibility tree (AT-SPI hands
+// its calls to these interfaces).
+// The names of the actions `object` offers.
+QStringList accessibleActions(QObject* object);
+// Runs the named action (QAccessibleActionInterface::pressAction(), ...);
+// false when `object` does not offer it.
+bool doAccessibleAction(QObject* object, const QString& action);
+// Replaces the whole text of an editable field, as a screen reader's
+// "set text contents" does.
+void setAccessibleText(QObject* field, const QString& text);
+// The accessible names of the children of `object`, in accessibility order
+// (only those shown on screen when `shownOnly`).
+QStringList accessibleChildNames(QObject* object, bool shownOnly = true);
+// The objects of those children.
+std::vector<QObject*> accessibleChildObjects(QObject* object, bool shownOnly = true);
+// The widgets that Tab visits from `start` on, `count` of them (focus moves).
+std::vector<QWidget*> tabChain(QWidget* start, int count);
+
+// Runs `call` and tells whether it ran an event loop of its own (a question
+// that waits for its answer): a timer due at once fires only in such a loop.
+// A message box that waits so is answered with Cancel, so the test goes on.
+bool ranAnEventLoop(const std::function<void()>& call);
 
 // Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
 void screenshot(QWidget& widget, const QString& name);

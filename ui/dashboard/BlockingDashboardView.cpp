@@ -123,13 +123,31 @@ Card* BlockingDashboardView::buildStartCard() {
     stack->addWidget(start_);
     stack->addLayout(note);
 
-    connect(duration_, &SegmentedPicker::activated, this, [this](int index) {
-        model_.setDurationChoice(DurationChoice::allCases.at(static_cast<size_t>(index)));
+    // Every change reaches the model, however it was made (a click, a key,
+    // assistive technology); a refresh showing the model's own value writes
+    // nothing back.
+    connect(duration_, &SegmentedPicker::valueChanged, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(DurationChoice::allCases.size())) {
+            return;
+        }
+        const DurationChoice choice = DurationChoice::allCases[static_cast<size_t>(index)];
+        if (choice != model_.durationChoice()) {
+            model_.setDurationChoice(choice);
+        }
     });
-    connect(minutes_, &Stepper::valueChanged, this,
-            [this](int minutes) { model_.setCustomMinutes(minutes); });
-    connect(mode_, &SegmentedPicker::activated, this, [this](int index) {
-        model_.setSelectedMode(index == 1 ? SessionMode::strict : SessionMode::flexible);
+    connect(minutes_, &Stepper::valueChanged, this, [this](int minutes) {
+        if (minutes != model_.customMinutes()) {
+            model_.setCustomMinutes(minutes);
+        }
+    });
+    connect(mode_, &SegmentedPicker::valueChanged, this, [this](int index) {
+        if (index < 0) {
+            return;
+        }
+        const SessionMode mode = index == 1 ? SessionMode::strict : SessionMode::flexible;
+        if (mode != model_.selectedMode()) {
+            model_.setSelectedMode(mode);
+        }
     });
     // Never disabled and never confirmed: the engine refuses what it must.
     connect(start_, &QPushButton::clicked, this, [this] { model_.start(); });

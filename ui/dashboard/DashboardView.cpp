@@ -5,6 +5,7 @@
 #include "ErrorAlert.h"
 #include "Pages.h"
 #include "StatusInset.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -68,6 +69,18 @@ public:
             path.addRoundedRect(row, 6, 6);
             painter->fillPath(path, withOpacity(option.palette.color(QPalette::WindowText), 0.05));
         }
+        // The row the arrow keys are on, while the list has the keyboard focus.
+        if ((option.state & QStyle::State_HasFocus) && option.widget &&
+            option.widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            QPainterPath path;
+            path.addRoundedRect(row.adjusted(1, 1, -1, -1), 5, 5);
+            painter->setPen(QPen(selected && active
+                                     ? option.palette.color(QPalette::HighlightedText)
+                                     : toneColor(Tone::accent, option.palette),
+                                 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(path);
+        }
         const bool onAccent = selected && active;
         const int iconSize = 17;
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
@@ -95,7 +108,8 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
-    splitter->addWidget(buildSidebar());
+    QWidget* sidebar = buildSidebar();
+    splitter->addWidget(sidebar);
 
     auto* detailArea = new QWidget;
     detail_ = new QVBoxLayout(detailArea);
@@ -105,12 +119,17 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({sidebarWidth, 1040 - sidebarWidth});
+    // Read in the order seen, the sidebar first: the splitter keeps its
+    // children in an order of its own.
+    detailArea->lower();
+    sidebar->lower();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
     sheet_ = new EditorSheet(model_, context_, this);
+    focusRing_ = new FocusRing(this);
     alert_ = new ErrorAlert(model_, this);
     coalescer_ = new UpdateCoalescer(
         model_, [this] { refresh(); }, this);
@@ -146,6 +165,7 @@ QWidget* DashboardView::buildSidebar() {
 
     list_ = new QListWidget;
     list_->setAccessibleName(QStringLiteral("Wrenmoor"));
+    FocusRing::drawsOwnRing(list_);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,6 +184,10 @@ QWidget* DashboardView::buildSidebar() {
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto selected = list_->selectedItems();
         if (selected.isEmpty()) {
+            // Unselected with Ctrl (a click or Space): the page stays, and so
+            // does its row. Later, not now: choosing another row through
+            // assistive technology clears the selection first.
+            QMetaObject::invokeMethod(this, &DashboardView::syncSelection, Qt::QueuedConnection);
             return;
         }
         const auto destination =

@@ -18,6 +18,7 @@ namespace kestrelane {
 class AppModel;
 class EditorSheet;
 class ErrorAlert;
+class FocusRing;
 class StatusInset;
 class UpdateCoalescer;
 struct ViewContext;
@@ -34,7 +35,8 @@ struct LoopOptions {
 // has none). It also owns the task-editor sheet, the error alert and the
 // app's one loop: the loop starts when the content is created and is
 // cancelled when it is destroyed (closing the window), not when the window is
-// hidden or minimised. Everything follows the model, at most once per
+// hidden or minimised. It also shows the ring around the control that has
+// the keyboard focus. Everything follows the model, at most once per
 // event-loop turn.
 class DashboardView : public QWidget {
     Q_OBJECT
@@ -56,6 +58,7 @@ public:
     Destination pageDestination() const { return pageDestination_; }
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
+    FocusRing* focusRing() const { return focusRing_; }
 
     // Brings everything in line with the model now (the coalescer does this
     // once per event-loop turn after a publication).
@@ -75,6 +78,7 @@ private:
     Destination pageDestination_ = Destination::today;
     EditorSheet* sheet_ = nullptr;
     ErrorAlert* alert_ = nullptr;
+    FocusRing* focusRing_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
     QPointer<HeartbeatLoop> loop_;
 };

@@ -37,7 +37,10 @@ public:
         row->addStretch(1);
         // The rule of the last refresh goes to the model; the model finds the
         // stored one by id.
-        connect(toggle_, &QCheckBox::clicked, this,
+        // Any change of the switch (a click, Space, assistive technology).
+        // The model answers later, so a second change before its answer
+        // counts too; only showing the stored value writes nothing back.
+        connect(toggle_, &QCheckBox::toggled, this,
                 [this](bool checked) { model_.setEnabled(rule_, checked); });
         connect(remove_, &QToolButton::clicked, this, [this] { model_.remove(rule_); });
         display(rule);
@@ -57,6 +60,7 @@ public:
         // Also after a refused switch, which left the box showing the user's
         // click rather than the stored value.
         if (toggle_->isChecked() != rule.isEnabled) {
+            const QSignalBlocker showing(toggle_);
             toggle_->setChecked(rule.isEnabled);
         }
     }
@@ -114,8 +118,11 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
 
     keyed_ = std::make_unique<KeyedWidgets<Uuid, Row>>(rows_, 0);
 
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.setDomainInput(text.toStdString());
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        std::string input = text.toStdString();
+        if (input != model_.domainInput()) {
+            model_.setDomainInput(std::move(input));
+        }
         add_->setEnabled(!locked_ && !text.isEmpty());
     });
     // Only the button adds: Return in the field is left alone.

@@ -1,6 +1,7 @@
 #include "MenuBarContent.h"
 
 #include "AppModel.h"
+#include "MenuTextLine.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -17,12 +18,6 @@ void setShown(QAction* action, bool shown) {
     }
 }
 
-void setLabel(QAction* action, const QString& text) {
-    if (action->text() != text) {
-        action->setText(text);
-    }
-}
-
 } // namespace
 
 MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent)
@@ -31,7 +26,7 @@ MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent
     open_ = addCommand(QStringLiteral("Open Kestrelane"));
     menu_->addSeparator();
     taskTitle_ = addLine();
-    taskTitle_->setFont(textStyleFont(TextStyle::headline));
+    taskTitle_->setLineFont(textStyleFont(TextStyle::headline));
     taskElapsed_ = addLine();
     pause_ = addCommand(QStringLiteral("Pause Task"));
     complete_ = addCommand(QStringLiteral("Complete Task"));
@@ -41,7 +36,8 @@ MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent
     sessionMode_ = addLine();
     endSession_ = addCommand(QStringLiteral("End Session"));
     protectionOff_ = addLine();
-    protectionOff_->setText(QStringLiteral("Protection Off"));
+    protectionOff_->setLine(QStringLiteral("Protection Off"));
+    protectionOff_->setTone(Tone::secondary);
     menu_->addSeparator();
     quit_ = addCommand(QStringLiteral("Quit"));
 
@@ -84,11 +80,10 @@ QAction* MenuBarContent::addCommand(const QString& text) {
 }
 
 // A line of text that cannot be chosen.
-QAction* MenuBarContent::addLine() {
-    QAction* action = menu_->addAction(QString());
-    action->setEnabled(false);
-    action->setMenuRole(QAction::NoRole);
-    return action;
+MenuTextLine* MenuBarContent::addLine() {
+    auto* line = new MenuTextLine(menu_.get());
+    menu_->addAction(line);
+    return line;
 }
 
 void MenuBarContent::refresh() {
@@ -100,11 +95,8 @@ void MenuBarContent::refresh() {
     setShown(complete_, task_ && task_->status == TaskStatus::active);
     setShown(resume_, task_ && task_->status == TaskStatus::paused);
     if (task_) {
-        // A tab would start a menu item's shortcut column.
-        QString title = qtext(task_->title);
-        title.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        setLabel(taskTitle_, mnemonicSafe(title));
-        setLabel(taskElapsed_, qtext(model_.elapsedText(*task_)) + QStringLiteral(" focused"));
+        taskTitle_->setLine(qtext(task_->title));
+        taskElapsed_->setLine(qtext(model_.elapsedText(*task_)) + QStringLiteral(" focused"));
     }
 
     const std::optional<BlockSession>& session = model_.engine().activeSession;
@@ -113,10 +105,10 @@ void MenuBarContent::refresh() {
     setShown(endSession_, session && session->mode == SessionMode::flexible);
     setShown(protectionOff_, !session);
     if (session) {
-        setLabel(remaining_, qtext(model_.countdown()) + QStringLiteral(" remaining"));
-        setLabel(sessionMode_, session->mode == SessionMode::strict
-                                   ? QStringLiteral("Strict mode")
-                                   : QStringLiteral("Flexible mode"));
+        remaining_->setLine(qtext(model_.countdown()) + QStringLiteral(" remaining"));
+        sessionMode_->setLine(session->mode == SessionMode::strict
+                                  ? QStringLiteral("Strict mode")
+                                  : QStringLiteral("Flexible mode"));
     }
 }
 

@@ -13,6 +13,7 @@ class QMenu;
 namespace kestrelane {
 
 class AppModel;
+class MenuTextLine;
 class UpdateCoalescer;
 
 // The tray's menu: "Open Kestrelane"; the task in focus (its title, its
@@ -37,7 +38,9 @@ public:
     MenuBarContent(AppModel& model, Actions actions, QObject* parent = nullptr);
     ~MenuBarContent() override;
 
-    // The menu, owned by this object; hand it to the tray icon.
+    // The menu, owned by this object; hand it to the tray icon. Its lines of
+    // text (the task's title, its focused time, the time remaining, the mode,
+    // "Protection Off") are MenuTextLine items, its commands plain actions.
     QMenu* menu() const { return menu_.get(); }
 
     // Brings the items in line with the model.
@@ -45,22 +48,22 @@ public:
 
 private:
     QAction* addCommand(const QString& text);
-    QAction* addLine();
+    MenuTextLine* addLine();
 
     AppModel& model_;
     Actions actions_;
     std::unique_ptr<QMenu> menu_;
     QAction* open_;
-    QAction* taskTitle_;
-    QAction* taskElapsed_;
+    MenuTextLine* taskTitle_;
+    MenuTextLine* taskElapsed_;
     QAction* pause_;
     QAction* complete_;
     QAction* resume_;
     QAction* taskDivider_;
-    QAction* remaining_;
-    QAction* sessionMode_;
+    MenuTextLine* remaining_;
+    MenuTextLine* sessionMode_;
     QAction* endSession_;
-    QAction* protectionOff_;
+    MenuTextLine* protectionOff_;
     QAction* quit_;
     // The task the task commands act on: the active task of the last refresh.
     std::optional<FocusTask> task_;

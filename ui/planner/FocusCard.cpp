@@ -4,6 +4,7 @@
 #include "PriorityBadge.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -50,7 +51,7 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
       heading_(new SymbolLabel("arrow.right.circle.fill", QString(), TextStyle::caption,
                                Tone::secondary)),
       badge_(new PriorityBadge(TaskPriority::normal)),
-      title_(new Label(QString(), TextStyle::title2)),
+      title_(new ClampedLabel(QString(), TextStyle::title2, ClampedLabel::allLines)),
       estimate_(new SymbolLabel("clock", QString(), TextStyle::callout, Tone::secondary)),
       elapsed_(new SymbolLabel("stopwatch", QString(), TextStyle::callout, Tone::secondary)),
       pause_(cardButton(QStringLiteral("Pause"), ButtonRole::standard, "pause.fill")),
@@ -60,10 +61,9 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
       start_(cardButton(QStringLiteral("Start Focus"), ButtonRole::prominent, "play.fill")),
       edit_(cardButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
                                                           resume_, start_, edit_} {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setWeight(QFont::Bold);
     title_->setTextStyle(TextStyle::title2, QFont::Bold);
-    title_->setWrapping(true);
 
     card_->setExpandsToWidth(true);
     QVBoxLayout* content = card_->contentLayout();

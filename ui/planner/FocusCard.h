@@ -12,6 +12,7 @@ namespace kestrelane {
 class AppModel;
 class Card;
 class EmptyPlaceholder;
+class ClampedLabel;
 class Label;
 class PriorityBadge;
 class SymbolLabel;
@@ -42,7 +43,7 @@ public:
     EmptyPlaceholder* placeholder() const { return placeholder_; }
     SymbolLabel* heading() const { return heading_; }
     PriorityBadge* badge() const { return badge_; }
-    Label* title() const { return title_; }
+    ClampedLabel* title() const { return title_; }
     SymbolLabel* estimate() const { return estimate_; }
     SymbolLabel* elapsed() const { return elapsed_; }
     // The buttons shown now, left to right.
@@ -59,7 +60,7 @@ private:
     EmptyPlaceholder* placeholder_;
     SymbolLabel* heading_;
     PriorityBadge* badge_;
-    Label* title_;
+    ClampedLabel* title_;
     SymbolLabel* estimate_;
     SymbolLabel* elapsed_;
     QPushButton* pause_;

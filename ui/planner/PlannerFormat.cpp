@@ -32,4 +32,31 @@ double workloadBarHeight(std::int64_t minutes) {
     return std::max(3.0, static_cast<double>(minutes) / 5.0);
 }
 
+namespace {
+
+bool holdsRightToLeft(const QString& text) {
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString joinedInReadingOrder(const QString& first, const QString& separator, const QString& second,
+                             Qt::LayoutDirection direction) {
+    if (!holdsRightToLeft(first) && !holdsRightToLeft(second)) {
+        return first + separator + second;
+    }
+    const QChar mark = direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+    return mark + first + mark + separator + mark + second;
+}
+
 } // namespace kestrelane

@@ -1,6 +1,6 @@
 #include "PlannerTitle.h"
 
-#include "toolkit/Label.h"
+#include "toolkit/ClampedLabel.h"
 
 #include <QVBoxLayout>
 
@@ -10,7 +10,9 @@ PlannerTitle makePlannerTitle(const QString& eyebrow, const QString& title) {
     PlannerTitle block;
     block.eyebrow = new Label(eyebrow, TextStyle::caption, Tone::secondary);
     block.eyebrow->setTextStyle(TextStyle::caption, QFont::Bold);
-    block.title = new Label(title, TextStyle::largeTitle);
+    // Wraps whole where the column is narrow, and starts at the leading edge
+    // whatever the direction of its text (a date in Arabic).
+    block.title = new ClampedLabel(title, TextStyle::largeTitle, ClampedLabel::allLines);
     block.title->setTextStyle(TextStyle::largeTitle, QFont::Bold);
     block.layout = new QVBoxLayout;
     block.layout->setContentsMargins(0, 0, 0, 0);

@@ -34,8 +34,14 @@ QuickAddRow::QuickAddRow(AppModel& model, QWidget* parent)
     row->addWidget(field_, 1);
     row->addWidget(add_);
 
-    connect(field_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.setQuickTitle(text.toStdString()); });
+    // Any change of the text reaches the model (typing, pasting, assistive
+    // technology); showing the model's own title writes nothing back.
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        std::string title = text.toStdString();
+        if (title != model_.quickTitle()) {
+            model_.setQuickTitle(std::move(title));
+        }
+    });
     // Not guarded: a blank title reaches the model, which reports it.
     connect(field_, &QLineEdit::returnPressed, this, [this] { model_.addTask(); });
     connect(add_, &QPushButton::clicked, this, [this] { model_.addTask(); });

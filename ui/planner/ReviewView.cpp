@@ -178,8 +178,8 @@ QString ReviewView::dayText(const LocalDay& day) {
 
 void ReviewView::refresh() {
     const WeeklyReview& review = model_.weeklyReview();
-    range_->setText(dayText(review.weekStart) + QStringLiteral(" \u2013 ") +
-                    dayText(review.weekEnd));
+    range_->setText(joinedInReadingOrder(dayText(review.weekStart), QStringLiteral(" \u2013 "),
+                                         dayText(review.weekEnd), layoutDirection()));
 
     const auto number = [](auto value) { return QString::number(value); };
     const std::array<std::pair<QString, QString>, 4> values{{
@@ -235,11 +235,11 @@ void ReviewView::refresh() {
     };
     for (const PlanningProposal& proposal : proposals) {
         const FocusTask* task = taskOf(proposal.taskID);
-        ProposalTexts row{proposal,
-                          {qtext(proposal.reason),
-                           task ? qtext(task->title) : QStringLiteral("Task"),
-                           side(proposal.originalPlannedDay) + QStringLiteral(" \u2192 ") +
-                               side(proposal.suggestedPlannedDay)}};
+        ProposalTexts row{
+            proposal,
+            {qtext(proposal.reason), task ? qtext(task->title) : QStringLiteral("Task"),
+             joinedInReadingOrder(side(proposal.originalPlannedDay), QStringLiteral(" \u2192 "),
+                                  side(proposal.suggestedPlannedDay), layoutDirection())}};
         proposalKeys.push_back(
             {proposal.id, qHashMulti(0, row.texts.reason, row.texts.taskTitle, row.texts.change)});
         proposalTexts->push_back(std::move(row));

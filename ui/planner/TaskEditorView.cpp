@@ -211,41 +211,78 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
             found == groups_.end() ? -1 : static_cast<int>(found - groups_.begin()) + 1);
     }
 
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        draft_.task.title = text.toStdString();
-        showDraft();
+    // Every change reaches the working copy, however it was made (typing,
+    // a click, a key, assistive technology); showDraft() showing the working
+    // copy's own values writes nothing back.
+    connect(title_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        std::string title = text.toStdString();
+        if (title != draft_.task.title) {
+            draft_.task.title = std::move(title);
+            showDraft();
+        }
     });
-    connect(notes_, &QPlainTextEdit::textChanged, this,
-            [this] { draft_.task.notes = notes_->toPlainText().toStdString(); });
-    connect(priority_, &QComboBox::activated, this, [this](int index) {
-        draft_.task.priority = allCases<TaskPriority>()[static_cast<size_t>(index)];
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
+        std::string notes = notes_->toPlainText().toStdString();
+        if (notes != draft_.task.notes) {
+            draft_.task.notes = std::move(notes);
+        }
     });
-    connect(estimate_, &Stepper::valueChanged, this,
-            [this](int minutes) { draft_.task.estimatedMinutes = minutes; });
-    connect(timeSpent_, &Stepper::valueChanged, this,
-            [this](int minutes) { draft_.actualMinutes = minutes; });
-    connect(schedule_, &QCheckBox::clicked, this, [this](bool on) {
-        draft_.hasStart = on;
-        showDraft();
+    connect(priority_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto& priorities = allCases<TaskPriority>();
+        if (index >= 0 && index < static_cast<int>(priorities.size()) &&
+            priorities[static_cast<size_t>(index)] != draft_.task.priority) {
+            draft_.task.priority = priorities[static_cast<size_t>(index)];
+        }
+    });
+    connect(estimate_, &Stepper::valueChanged, this, [this](int minutes) {
+        // A refresh showing the unset estimate as 25 leaves it unset.
+        if (minutes != clampedToInt(draft_.shownEstimate())) {
+            draft_.task.estimatedMinutes = minutes;
+        }
+    });
+    connect(timeSpent_, &Stepper::valueChanged, this, [this](int minutes) {
+        if (minutes != clampedToInt(draft_.actualMinutes)) {
+            draft_.actualMinutes = minutes;
+        }
+    });
+    connect(schedule_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != draft_.hasStart) {
+            draft_.hasStart = on;
+            showDraft();
+        }
     });
     connect(startPicker_, &QDateTimeEdit::dateTimeChanged, this,
             [this, zone](const QDateTime& wall) { draft_.start = instantOf(wall, zone); });
-    connect(remind_, &QCheckBox::clicked, this, [this](bool on) {
-        draft_.setRemindMe(on);
-        showDraft();
+    connect(remind_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != draft_.remindMe()) {
+            draft_.setRemindMe(on);
+            showDraft();
+        }
     });
-    connect(tenMinutes_, &QCheckBox::clicked, this, [this](bool on) {
-        draft_.setTenMinutesBefore(on);
-        showDraft();
+    connect(tenMinutes_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != draft_.tenMinutesBefore()) {
+            draft_.setTenMinutesBefore(on);
+            showDraft();
+        }
     });
-    connect(overdue_, &QCheckBox::clicked, this, [this](bool on) {
-        draft_.setWhenOverdue(on);
-        showDraft();
+    connect(overdue_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != draft_.whenOverdue()) {
+            draft_.setWhenOverdue(on);
+            showDraft();
+        }
     });
-    connect(blocking_, &QComboBox::activated, this, [this](int index) {
-        draft_.task.blockingGroupID =
-            index <= 0 ? std::nullopt
+    connect(blocking_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // -1 is the entry-less display of a group that no longer exists: it
+        // is not a choice.
+        if (index < 0 || index > static_cast<int>(groups_.size())) {
+            return;
+        }
+        const std::optional<Uuid> group =
+            index == 0 ? std::nullopt
                        : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
+        if (group != draft_.task.blockingGroupID) {
+            draft_.task.blockingGroupID = group;
+        }
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss_(); });
     connect(save_, &QPushButton::clicked, this, &TaskEditorView::save);

@@ -4,11 +4,13 @@
 #include "TaskRow.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -48,7 +50,7 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
       completed_(new CompletedGroup) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(spacing);
@@ -76,6 +78,9 @@ void TaskQueue::refresh() {
     completed_->setTitle(QStringLiteral("Completed (") + QString::number(done.size()) +
                          QStringLiteral(")"));
     completed_->setVisible(!done.empty());
+    // Read and tabbed through in the order shown, also after a reorder.
+    keepScreenOrder(widgetsInLayoutOrder(done_.layout));
+    keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
 void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) {
@@ -90,6 +95,10 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             list.byID.erase(found);
         } else if (!byID.contains(task->id)) {
             row = new TaskRow(model_, list.reorderable);
+            if (list.reorderable) {
+                connect(row, &TaskRow::moveRequested, this,
+                        [this, row](int step) { moveRow(row, step); });
+            }
         } else {
             continue; // a second task with the same id: one row per id
         }
@@ -118,6 +127,19 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         }
         list.order = std::move(order);
     }
+}
+
+void TaskQueue::moveRow(TaskRow* row, int step) {
+    // As a drop on the neighbour: the row takes its place.
+    const auto at = std::find(open_.order.begin(), open_.order.end(), row);
+    if (at == open_.order.end()) {
+        return;
+    }
+    const auto index = (at - open_.order.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
+        return;
+    }
+    model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
 }
 
 void TaskQueue::retire(TaskRow* row) {

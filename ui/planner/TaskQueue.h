@@ -17,10 +17,10 @@ class Label;
 class TaskRow;
 
 // "Your queue": the selected day's unfinished tasks in queue order, which can
-// be reordered by drag and drop, then the completed ones in a disclosure
-// group "Completed (<n>)" that starts collapsed. Rows are keyed by task id
-// and updated in place; a publication adds, removes and moves rows, it never
-// rebuilds them.
+// be reordered by drag and drop (or Alt+Up and Alt+Down on a row), then the
+// completed ones in a disclosure group "Completed (<n>)" that starts
+// collapsed. Rows are keyed by task id and updated in place; a publication
+// adds, removes and moves rows, it never rebuilds them.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -46,6 +46,8 @@ private:
     };
 
     void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
+    // Moves an open row `step` places, as a drop on its neighbour would.
+    void moveRow(TaskRow* row, int step);
     void retire(TaskRow* row);
 
     AppModel& model_;

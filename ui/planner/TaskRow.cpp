@@ -2,11 +2,13 @@
 
 #include "AppModel.h"
 #include "PriorityBadge.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -14,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,19 +32,57 @@ QToolButton* plainIconButton() {
     return button;
 }
 
+// A row for assistive technology: a group named by its task, which a
+// reorderable row can move up or down.
+class TaskRowAccessible final : public QAccessibleWidget {
+public:
+    explicit TaskRowAccessible(TaskRow* row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (row()->isReorderable()) {
+            names << TaskRow::moveUpAction() << TaskRow::moveDownAction();
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (row()->isReorderable() && name == TaskRow::moveUpAction()) {
+            emit row()->moveRequested(-1);
+        } else if (row()->isReorderable() && name == TaskRow::moveDownAction()) {
+            emit row()->moveRequested(1);
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    TaskRow* row() const { return static_cast<TaskRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleRow(const QString&, QObject* object) {
+    if (auto* row = qobject_cast<TaskRow*>(object)) {
+        return new TaskRowAccessible(row);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
-      done_(plainIconButton()), title_(new Label(QString(), TextStyle::body)),
+      done_(plainIconButton()),
+      // Wraps onto as many lines as the title needs, a word too long for a
+      // line (a pasted address) anywhere within it.
+      title_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
       bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary)),
       edit_(plainIconButton()) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    title_->setWrapping(true);
+    QAccessible::installFactory(accessibleRow);
+    // As tall as its title needs at the row's width (see Card).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
@@ -52,6 +93,13 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
         handle_->setCursor(Qt::OpenHandCursor);
         row->addWidget(handle_, 0, Qt::AlignVCenter);
         setAcceptDrops(true);
+        // What a drag does, from the keyboard: while the focus is in the row.
+        for (const auto& [key, step] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}}) {
+            auto* shortcut = new QShortcut(QKeySequence(Qt::AltModifier | key), this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, step = step] { emit moveRequested(step); });
+        }
     }
     row->addWidget(done_, 0, Qt::AlignVCenter);
 
@@ -90,6 +138,8 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     if (retitled) {
         const QString title = qtext(task.title);
         title_->setText(title);
+        // The row reads as one group named by its task.
+        setAccessibleName(title);
         done_->setAccessibleName(QStringLiteral("Mark ") + title + QStringLiteral(" done"));
         edit_->setAccessibleName(QStringLiteral("Edit ") + title);
     }

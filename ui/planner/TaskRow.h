@@ -10,6 +10,7 @@ class QToolButton;
 namespace kestrelane {
 
 class AppModel;
+class ClampedLabel;
 class Label;
 class PriorityBadge;
 class SymbolImage;
@@ -23,7 +24,9 @@ class SymbolLabel;
 // (the payload is the task's id as upper-case UUID text) and takes drops: a
 // dropped task id other than its own moves that task to this row's place in
 // the queue. Drops without text, with text that is not a UUID or with the
-// row's own id are refused and change nothing.
+// row's own id are refused and change nothing. Without a mouse, Alt+Up and
+// Alt+Down (or the row's "Move up" and "Move down" accessibility actions) ask
+// to move it one place.
 class TaskRow : public TintedPanel {
     Q_OBJECT
 
@@ -45,16 +48,22 @@ public:
 
     SymbolImage* handle() const { return handle_; }
     QToolButton* doneButton() const { return done_; }
-    Label* title() const { return title_; }
+    ClampedLabel* title() const { return title_; }
     PriorityBadge* badge() const { return badge_; }
     Label* minutes() const { return minutes_; }
     SymbolLabel* focused() const { return focused_; }
     SymbolImage* bell() const { return bell_; }
     QToolButton* editButton() const { return edit_; }
 
+    // The accessibility actions of a reorderable row.
+    static QString moveUpAction() { return QStringLiteral("Move up"); }
+    static QString moveDownAction() { return QStringLiteral("Move down"); }
+
 signals:
     // A drag from this row ended (dropped or cancelled).
     void dragFinished();
+    // The user asked to move the row `step` places (-1 up, 1 down).
+    void moveRequested(int step);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -76,7 +85,7 @@ private:
 
     SymbolImage* handle_ = nullptr;
     QToolButton* done_;
-    Label* title_;
+    ClampedLabel* title_;
     PriorityBadge* badge_;
     Label* minutes_;
     SymbolLabel* focused_;

@@ -42,20 +42,31 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
 
 QWidget* TodayView::buildHeader() {
     auto* header = new QWidget;
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as the date needs where it wraps.
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const PlannerTitle titles = makePlannerTitle(QStringLiteral("TODAY"), QString());
     date_ = titles.title;
-    date_->setWrapping(true);
     workload_ = new Label(QString(), TextStyle::body, Tone::secondary);
 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
+    // The date wraps before it comes closer than this to the workload.
+    row->setSpacing(headerGap);
     row->addLayout(titles.layout, 1);
     row->addWidget(workload_, 0, Qt::AlignBottom);
     return header;
 }
 
 void TodayView::refresh() {
+    // Until the tasks are read the model holds an empty list, which says
+    // nothing about the day: the page shows its date and an empty area
+    // rather than "0 tasks" and "Day cleared".
+    const bool loaded = model_.tasksLoaded();
+    for (QWidget* section : {static_cast<QWidget*>(workload_), static_cast<QWidget*>(strip_),
+                             static_cast<QWidget*>(card_), static_cast<QWidget*>(quickAdd_),
+                             static_cast<QWidget*>(queue_)}) {
+        section->setVisible(loaded);
+    }
     const LocalDay& day = model_.selectedDay();
     if (datedDay_ != day) {
         // Formatting a date is costly; the day changes seldom.
@@ -63,6 +74,10 @@ void TodayView::refresh() {
         const std::string text = start ? dates_.format(*start, "EEEEMMMMd") : std::string();
         date_->setText(text.empty() ? QStringLiteral("Today") : qtext(text));
         datedDay_ = day;
+    }
+    if (!loaded) {
+        warning_->setVisible(false);
+        return;
     }
     workload_->setText(workloadText(PlannerEngine::workload(model_.tasks(), day)));
     strip_->refresh();

@@ -26,6 +26,9 @@ class TodayView : public PageFrame {
     Q_OBJECT
 
 public:
+    // The least room between the header's date and its workload line.
+    static constexpr int headerGap = 16;
+
     explicit TodayView(AppModel& model, QWidget* parent = nullptr);
 
     // Brings every section in line with the model now (the page does this

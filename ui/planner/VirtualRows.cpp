@@ -1,5 +1,7 @@
 #include "VirtualRows.h"
 
+#include "toolkit/ScreenOrder.h"
+
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,11 +117,16 @@ QRect VirtualRows::onScreen() {
 }
 
 void VirtualRows::place() {
+    placing_.run([this] { placeOnce(); });
+}
+
+void VirtualRows::placeOnce() {
     const int width = this->width();
     measure(width);
     const QRect wanted = onScreen().adjusted(0, -overscan, 0, overscan);
 
     std::unordered_map<Uuid, QWidget*> next;
+    std::vector<QWidget*> order;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (tops_[i] + heights_[i] <= wanted.top() || tops_[i] > wanted.bottom()) {
             continue;
@@ -149,12 +156,15 @@ void VirtualRows::place() {
             row->show();
         }
         next.emplace(key, row);
+        order.push_back(row);
     }
     for (const auto& [key, row] : shown_) {
         row->hide();
         spare_.push_back(row);
     }
     shown_ = std::move(next);
+    // Reused rows are read and tabbed through top to bottom.
+    keepScreenOrder(order);
 }
 
 void VirtualRows::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Uuid.h"
+#include "toolkit/SinglePass.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -74,6 +75,7 @@ private:
     // The tops and heights of every row at `width`.
     void measure(int width) const;
     void place();
+    void placeOnce();
     QRect onScreen();
 
     Make make_;
@@ -89,6 +91,9 @@ private:
     mutable int total_ = 0;
     mutable std::unordered_map<Uuid, Measured> known_;
 
+    // Hiding a focused row moves the focus, which may scroll and place the
+    // rows again: after the pass that hid it.
+    SinglePass placing_;
     std::unordered_map<Uuid, QWidget*> shown_;
     std::vector<QWidget*> spare_;
     QPointer<QScrollArea> area_;

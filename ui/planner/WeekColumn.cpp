@@ -3,8 +3,10 @@
 #include "AppModel.h"
 #include "PlannerFormat.h"
 #include "RoundedFill.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/Tone.h"
 
@@ -35,7 +37,8 @@ WeekColumn::WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, Li
 
 QWidget* WeekColumn::buildDayHead() {
     auto* head = new QWidget;
-    label_ = new Label(QString(), TextStyle::headline);
+    // Starts at the leading edge whatever the direction of the day's name.
+    label_ = new ClampedLabel(QString(), TextStyle::headline, 1);
     workload_ = new Label(hoursAndMinutesText(0), TextStyle::caption, Tone::secondary);
     openButton_ = new QToolButton;
     openButton_->setAutoRaise(true);
@@ -187,6 +190,10 @@ WeekTaskCard* WeekColumn::takeCard(const Uuid& id) {
 }
 
 void WeekColumn::placeCards() {
+    placing_.run([this] { placeCardsOnce(); });
+}
+
+void WeekColumn::placeCardsOnce() {
     // Parked cards whose drag or menu has ended can be reused.
     const auto idle = std::stable_partition(
         parked_.begin(), parked_.end(), [](const WeekTaskCard* card) { return card->isBusy(); });
@@ -212,8 +219,11 @@ void WeekColumn::placeCards() {
 
     std::unordered_map<Uuid, WeekTaskCard*> next;
     next.reserve(static_cast<std::size_t>(last - first));
+    std::vector<QWidget*> shownOrder{head_};
+    shownOrder.reserve(static_cast<std::size_t>(last - first) + 1);
     for (auto it = first; it != last; ++it) {
         WeekTaskCard* card = takeCard(it->id);
+        shownOrder.push_back(card);
         card->setTask(*it->task, it->lines);
         const QRect geometry(padding, it->top, cardWidth, it->height + WeekTaskCard::shadowRoom);
         if (card->geometry() != geometry) {
@@ -232,6 +242,8 @@ void WeekColumn::placeCards() {
         (card->isBusy() ? parked_ : spare_).push_back(card);
     }
     shown_ = std::move(next);
+    // Reused cards are read and tabbed through top to bottom.
+    keepScreenOrder(shownOrder);
 }
 
 void WeekColumn::paintEvent(QPaintEvent* event) {

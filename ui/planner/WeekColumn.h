@@ -4,6 +4,7 @@
 #include "model/FocusTask.h"
 #include "model/LocalDay.h"
 #include "support/Uuid.h"
+#include "toolkit/SinglePass.h"
 
 #include <QRect>
 #include <QWidget>
@@ -113,6 +114,7 @@ private:
     // Measured cards, then the rest at the measured cards' average.
     void updateHeight();
     void placeCards();
+    void placeCardsOnce();
     WeekTaskCard* takeCard(const Uuid& id);
 
     AppModel& model_;
@@ -120,6 +122,9 @@ private:
     LineCounter lines_;
     std::optional<LocalDay> day_;
     bool overloaded_ = false;
+    // Hiding a focused card moves the focus, which may scroll and place
+    // the cards again: after the pass that hid it.
+    SinglePass placing_;
     QWidget* head_ = nullptr;
     Label* label_ = nullptr;
     Label* workload_ = nullptr;

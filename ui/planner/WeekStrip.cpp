@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "planning/PlannerEngine.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
 
@@ -23,6 +24,7 @@ DayButton::DayButton(QWidget* parent)
       count_(new Label(QString(), TextStyle::caption, Tone::secondary)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawsOwnRing(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label_->setTextStyle(TextStyle::subheadline, QFont::DemiBold);
     for (Label* text : {label_, count_}) {

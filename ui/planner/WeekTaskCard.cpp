@@ -6,6 +6,7 @@
 #include "RoundedFill.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/Tone.h"
@@ -53,27 +54,50 @@ public:
 
 // The "Move" pull-down: its title and a chevron on a faint rounded fill,
 // drawn here rather than by the style so that it reads as part of the card.
-// Its menu is made when first wanted: most cards are never moved this way.
+// A click, Space, Return or Down opens its menu below it; the menu is shown
+// with popup(), never in an event loop of its own, so the page keeps running
+// (and may go) while it is open. Its menu is made when first wanted: most
+// cards are never moved this way.
 class MoveButton final : public QToolButton {
+    Q_OBJECT
+
 public:
-    explicit MoveButton(std::function<QMenu*()> makeMenu) : makeMenu_(std::move(makeMenu)) {
+    explicit MoveButton(std::function<QMenu*(QWidget*)> makeMenu) : makeMenu_(std::move(makeMenu)) {
         setText(QStringLiteral("Move"));
         setFont(textStyleFont(TextStyle::caption));
         setToolButtonStyle(Qt::ToolButtonTextOnly);
-        setPopupMode(QToolButton::InstantPopup);
         setCursor(Qt::PointingHandCursor);
-        // Pressed without a pointer or keys (assistive technology).
-        connect(this, &QToolButton::clicked, this, [this] {
-            ensureMenu();
-            showMenu();
-        });
+        setFocusPolicy(Qt::TabFocus);
+        FocusRing::drawsOwnRing(this);
     }
 
     QMenu* ensureMenu() {
-        if (!menu()) {
-            setMenu(makeMenu_());
+        if (!menu_) {
+            // Owned by the button: assistive technology finds the open menu
+            // under it.
+            menu_ = makeMenu_(this);
+            connect(menu_, &QMenu::aboutToHide, this, [this] { update(); });
+            // An entry chosen through assistive technology is triggered
+            // without the menu closing by itself.
+            connect(menu_, &QMenu::triggered, menu_, &QMenu::hide);
         }
-        return menu();
+        return menu_;
+    }
+    QMenu* existingMenu() const { return menu_; }
+    bool isMenuOpen() const { return menu_ && menu_->isVisible(); }
+
+    void openMenu() {
+        QMenu* menu = ensureMenu();
+        if (menu->isVisible()) {
+            return;
+        }
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        QPoint at = mapToGlobal(rightToLeft ? rect().bottomRight() : rect().bottomLeft());
+        if (rightToLeft) {
+            at.rx() -= menu->sizeHint().width() - 1;
+        }
+        menu->popup(at);
+        update();
     }
 
     QSize sizeHint() const override {
@@ -89,8 +113,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor ink = palette().color(QPalette::WindowText);
-        const bool open = isDown() || (menu() && menu()->isVisible());
-        const double fill = open ? 0.16 : underMouse() ? 0.11 : 0.07;
+        const double fill = isMenuOpen() ? 0.16 : underMouse() ? 0.11 : 0.07;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         painter.fillPath(shape, withOpacity(ink, fill));
@@ -109,26 +132,99 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
-        ensureMenu();
+        if (event->button() == Qt::LeftButton) {
+            openMenu();
+            event->accept();
+            return;
+        }
         QToolButton::mousePressEvent(event);
     }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void keyPressEvent(QKeyEvent* event) override {
-        ensureMenu();
-        QToolButton::keyPressEvent(event);
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            openMenu();
+            event->accept();
+            return;
+        default:
+            QToolButton::keyPressEvent(event);
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space) {
+            event->accept();
+            return;
+        }
+        QToolButton::keyReleaseEvent(event);
     }
 
 private:
-    std::function<QMenu*()> makeMenu_;
+    std::function<QMenu*(QWidget*)> makeMenu_;
+    QMenu* menu_ = nullptr;
     static constexpr int horizontalPadding = 8;
     static constexpr int verticalPadding = 3;
     static constexpr int gap = 4;
     int chevron() const { return std::max(8, QFontMetrics(font()).ascent() - 2); }
 };
 
-QAccessibleInterface* accessibleCard(const QString& className, QObject* object) {
-    if (object && object->isWidgetType() &&
-        className == QLatin1String(WeekTaskCard::staticMetaObject.className())) {
-        return new WeekTaskCardAccessible(static_cast<QWidget*>(object));
+// The "Move" control for assistive technology: a menu button whose press
+// (or show-menu) action opens the menu, and whose open menu, with its
+// entries, is its child.
+class MoveButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit MoveButtonAccessible(MoveButton* button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return button()->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = button()->isMenuOpen();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled()) {
+            return {};
+        }
+        return {showMenuAction(), pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (widget()->isEnabled() && (name == showMenuAction() || name == pressAction())) {
+            button()->openMenu();
+        }
+    }
+
+    int childCount() const override { return button()->isMenuOpen() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && button()->isMenuOpen()
+                   ? QAccessible::queryAccessibleInterface(button()->existingMenu())
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && button()->isMenuOpen() && child->object() == button()->existingMenu() ? 0
+                                                                                              : -1;
+    }
+
+private:
+    MoveButton* button() const { return static_cast<MoveButton*>(widget()); }
+};
+
+QAccessibleInterface* accessibleCard(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<WeekTaskCard*>(object)) {
+        return new WeekTaskCardAccessible(card);
+    }
+    if (auto* button = qobject_cast<MoveButton*>(object)) {
+        return new MoveButtonAccessible(button);
     }
     return nullptr;
 }
@@ -157,9 +253,10 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
       title_(new ClampedLabel(QString(), TextStyle::subheadline, titleLines)),
       detailRow_(new QWidget), badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption)),
-      moveButton_(new MoveButton([this] { return makeMoveMenu(); })) {
+      moveButton_(new MoveButton([this](QWidget* owner) { return makeMoveMenu(owner); })) {
     QAccessible::installFactory(accessibleCard);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawsOwnRing(this);
     title_->setTextStyle(TextStyle::subheadline, QFont::DemiBold);
 
     auto* detail = new QHBoxLayout(detailRow_);
@@ -209,8 +306,12 @@ bool WeekTaskCard::isBusy() const {
     return dragging_ || (moveMenu_ && moveMenu_->isVisible());
 }
 
-QMenu* WeekTaskCard::makeMoveMenu() {
-    moveMenu_ = new QMenu(this);
+void WeekTaskCard::openMoveMenu() {
+    static_cast<MoveButton*>(moveButton_)->openMenu();
+}
+
+QMenu* WeekTaskCard::makeMoveMenu(QWidget* owner) {
+    moveMenu_ = new QMenu(owner);
     moveMenu_->setFont(textStyleFont(TextStyle::caption));
     connect(moveMenu_, &QMenu::aboutToShow, this, &WeekTaskCard::populateMoveMenu);
     return moveMenu_;
@@ -317,3 +418,5 @@ void WeekTaskCard::startDrag() {
 }
 
 } // namespace kestrelane
+
+#include "WeekTaskCard.moc"

@@ -18,8 +18,9 @@ class PriorityBadge;
 
 // A task's card on the Week page: the title (at most two lines), the priority
 // badge with the estimate, and the "Move" menu (the seven days of the week
-// shown, then "Unscheduled"). A click, Enter or the "Edit" accessibility
-// action opens the task editor; dragging the card carries the task's id as
+// shown, then "Unscheduled"), a menu button for the keyboard and assistive
+// technology alike. A click, Enter or the "Edit" accessibility action opens
+// the task editor; dragging the card carries the task's id as
 // plain text. The card keeps the copy of the task it shows and acts on it.
 class WeekTaskCard : public QFrame {
     Q_OBJECT
@@ -62,6 +63,9 @@ public:
     QToolButton* moveButton() const { return moveButton_; }
     // The "Move" menu (made now if it was not yet).
     QMenu* moveMenu();
+    // Opens the "Move" menu below its button, as a click does; returns at
+    // once, the menu open.
+    void openMoveMenu();
     // Fills the "Move" menu from the model's week (done each time it opens).
     void populateMoveMenu();
 
@@ -78,7 +82,7 @@ protected:
 
 private:
     void startDrag();
-    QMenu* makeMoveMenu();
+    QMenu* makeMoveMenu(QWidget* owner);
 
     AppModel& model_;
     Metrics metrics_;

@@ -1,9 +1,13 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrelane {
@@ -28,12 +32,57 @@ std::optional<uid_t> peerUser(const QLocalSocket& socket) {
 
 } // namespace
 
-QString SingleInstance::defaultServerName() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder =
-        runtime.isEmpty() || !QDir::isAbsolutePath(runtime) ? QDir::tempPath() : runtime;
-    return folder + QStringLiteral("/kestrelane-") + QString::number(getuid()) +
-           QStringLiteral(".socket");
+namespace {
+
+// Why the folder at `path` cannot hold the socket, after making it when
+// missing; empty when it is the user's own and closed to everyone else.
+QString privateFolderProblem(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return QStringLiteral("could not be made (") +
+               QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")");
+    }
+    struct stat info {};
+    // Not followed: a link planted there could lead anywhere.
+    if (::lstat(native.constData(), &info) != 0) {
+        return QStringLiteral("could not be read (") +
+               QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")");
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return QStringLiteral("is not a folder");
+    }
+    if (info.st_uid != ::geteuid()) {
+        return QStringLiteral("belongs to another account");
+    }
+    if ((info.st_mode & 077) != 0) {
+        return QStringLiteral("is open to other accounts");
+    }
+    return {};
+}
+
+} // namespace
+
+SingleInstance::Location SingleInstance::locate(const QString& runtimeFolder,
+                                                const QString& temporaryFolder) {
+    const QString user = QString::number(::getuid());
+    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder)) {
+        return {runtimeFolder + QStringLiteral("/kestrelane-") + user + QStringLiteral(".socket"),
+                {}};
+    }
+    const QString folder = temporaryFolder + QStringLiteral("/kestrelane-") + user;
+    const QString problem = privateFolderProblem(folder);
+    if (!problem.isEmpty()) {
+        return {{},
+                QStringLiteral("The folder \"") + folder +
+                    QStringLiteral("\" for Kestrelane's one-app check ") + problem +
+                    QStringLiteral(". Kestrelane starts without the check, so a second start "
+                                   "opens a second app.")};
+    }
+    return {folder + QStringLiteral("/kestrelane.socket"), {}};
+}
+
+SingleInstance::Location SingleInstance::defaultLocation() {
+    return locate(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -43,6 +92,9 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    if (serverName_.isEmpty()) {
+        return Claim::unavailable;
+    }
     // Two starts at the same moment take turns; a lock of a crashed start is
     // recognised as stale (its process is gone) and taken over.
     QLockFile lock(serverName_ + QStringLiteral(".lock"));

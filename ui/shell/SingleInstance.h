@@ -21,10 +21,24 @@ public:
         unavailable,    // no socket could be used; this process runs on alone
     };
 
-    // $XDG_RUNTIME_DIR/kestrelane-<uid>.socket, or kestrelane-<uid>.socket in
-    // the temporary folder when XDG_RUNTIME_DIR is unset.
-    static QString defaultServerName();
+    // Where the socket (and the lock beside it, "<socket>.lock") lives.
+    struct Location {
+        QString serverName; // empty when no safe place was found
+        QString problem;    // then, why: a message for the user
+    };
 
+    // In $XDG_RUNTIME_DIR, the user's own private folder, as
+    // "kestrelane-<uid>.socket". Without one (unset, empty or relative), in a
+    // folder "kestrelane-<uid>" of `temporaryFolder` that the user owns and
+    // nobody else may enter (0700), made when missing, as "kestrelane.socket".
+    // A shared temporary folder lets anyone plant a name there first, so a
+    // folder that is not a real folder, belongs to another account or is open
+    // to others is refused: the app then starts without the one-app check.
+    static Location locate(const QString& runtimeFolder, const QString& temporaryFolder);
+    // locate() with XDG_RUNTIME_DIR and the system's temporary folder.
+    static Location defaultLocation();
+
+    // An empty `serverName` claims nothing: the process runs on alone.
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
 
     // Becomes the running app or hands over to the one that runs. Waits a

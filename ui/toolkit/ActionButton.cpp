@@ -1,5 +1,6 @@
 #include "ActionButton.h"
 
+#include "FocusRing.h"
 #include "TextStyle.h"
 #include "Tone.h"
 
@@ -23,6 +24,7 @@ ActionButton::ActionButton(const QString& text, ButtonRole role, QWidget* parent
     setDefault(false);
     if (role_ == ButtonRole::prominent) {
         setCursor(Qt::PointingHandCursor);
+        FocusRing::drawsOwnRing(this);
     }
     applyRole();
 }

@@ -15,7 +15,10 @@ Card::Card(QWidget* parent) : QFrame(parent), layout_(new QVBoxLayout(this)) {
 }
 
 void Card::setExpandsToWidth(bool expands) {
-    setSizePolicy(expands ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Maximum);
+    // Vertically it takes the height its content asks for at its width: a
+    // policy that cannot grow would hold it to its size hint and cut off
+    // text that wraps onto more lines there.
+    setSizePolicy(expands ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Preferred);
     updateGeometry();
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace kestrelane {
 
@@ -21,8 +22,16 @@ bool hasLineBreaks(const QString& text) {
     });
 }
 
-bool fitsOneLine(const QString& text, const QFontMetrics& metrics, int width) {
-    return !hasLineBreaks(text) && metrics.horizontalAdvance(text) <= width;
+// The text's width on one line, unrounded: the layout wraps at the exact
+// width, so a text a fraction wider than the line does not fit it.
+qreal oneLineAdvance(const QString& text, const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// Whether the text is one line at `width`. Measuring, laying out and painting
+// all decide by this, so a label is never given fewer lines than it paints.
+bool fitsOneLine(bool hasBreaks, qreal advance, int width) {
+    return !hasBreaks && advance <= width;
 }
 
 } // namespace
@@ -30,17 +39,27 @@ bool fitsOneLine(const QString& text, const QFontMetrics& metrics, int width) {
 // At most `maximumLines` lines of a text: the first `whole` lines of the
 // layout are shown as laid out; when the text needs more, the last line shown
 // is `elided`, standing for the rest of the text.
+//
+// The lines form a block as wide as the longest of them, which sits at the
+// label's leading edge; inside it each line keeps to the side its text starts
+// from. So a right-to-left title in a left-to-right row starts next to what
+// precedes it, not at the far edge of the row.
 struct ClampedLabel::Lines {
     Lines(const QString& text, const QFont& textFont, int lineWidth, int maximumLines)
         : source(text), font(textFont), width(lineWidth),
-          layout(withLineSeparators(text), textFont) {
+          layout(withLineSeparators(text), textFont), rightToLeft(text.isRightToLeft()) {
         const QFontMetrics metrics(textFont);
         const QString& prepared = layout.text();
+        const bool oneLine =
+            fitsOneLine(hasLineBreaks(text), oneLineAdvance(prepared, textFont), lineWidth);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(oneLine ? QTextOption::NoWrap
+                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        // Placed here, line by line, once the block's width is known.
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
         layout.setTextOption(option);
         layout.beginLayout();
-        qreal y = 0;
         while (whole < maximumLines) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) {
@@ -52,25 +71,43 @@ struct ClampedLabel::Lines {
                 QString rest = prepared.mid(line.textStart());
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
                 elided = metrics.elidedText(rest, Qt::ElideRight, lineWidth);
-                elidedY = y;
+                elidedWidth = metrics.horizontalAdvance(elided);
+                blockWidth = std::max(blockWidth, elidedWidth);
                 break;
             }
-            line.setPosition(QPointF(0, y));
-            y += metrics.lineSpacing();
+            blockWidth = std::max(blockWidth, line.naturalTextWidth());
             ++whole;
         }
         layout.endLayout();
+        blockWidth = std::min<qreal>(blockWidth, lineWidth);
+        qreal y = 0;
+        for (int i = 0; i < whole; ++i) {
+            QTextLine line = layout.lineAt(i);
+            line.setPosition(QPointF(rightToLeft ? blockWidth - line.naturalTextWidth() : 0, y));
+            y += metrics.lineSpacing();
+        }
+        elidedY = y;
     }
 
     int count() const { return std::max(1, whole + (elided.isNull() ? 0 : 1)); }
+
+    // Where the block starts in a label laid out in `direction`.
+    qreal blockLeft(Qt::LayoutDirection direction) const {
+        return direction == Qt::RightToLeft ? std::max<qreal>(0, width - blockWidth) : 0;
+    }
+    // Where the elided line starts inside the block.
+    qreal elidedLeft() const { return rightToLeft ? blockWidth - elidedWidth : 0; }
 
     QString source;
     QFont font;
     int width;
     QTextLayout layout;
+    bool rightToLeft;
     int whole = 0;
     QString elided;
     qreal elidedY = 0;
+    qreal elidedWidth = 0;
+    qreal blockWidth = 0;
 };
 
 ClampedLabel::ClampedLabel(const QString& text, TextStyle style, int maximumLines, QWidget* parent)
@@ -84,7 +121,7 @@ ClampedLabel::~ClampedLabel() = default;
 
 int ClampedLabel::lineCount(const QString& text, const QFont& font, int width, int maximumLines) {
     // Most titles fit one line: measuring is cheaper than laying out.
-    if (fitsOneLine(text, QFontMetrics(font), width)) {
+    if (fitsOneLine(hasLineBreaks(text), oneLineAdvance(text, font), width)) {
         return 1;
     }
     return laidOutLineCount(text, font, width, maximumLines);
@@ -101,8 +138,8 @@ const ClampedLabel::Measured& ClampedLabel::measured() const {
         measured_.text = text();
         measured_.font = font();
         measured_.valid = true;
-        measured_.oneLine = !hasLineBreaks(text());
-        measured_.advance = fontMetrics().horizontalAdvance(withLineSeparators(text()));
+        measured_.hasBreaks = hasLineBreaks(text());
+        measured_.advance = oneLineAdvance(withLineSeparators(text()), font());
     }
     return measured_;
 }
@@ -112,7 +149,7 @@ int ClampedLabel::heightForWidth(int width) const {
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
     int lines = 1;
-    if (!known.oneLine || known.advance > inner) {
+    if (!fitsOneLine(known.hasBreaks, known.advance, inner)) {
         // Layouts ask for a few widths in turn: each is laid out once.
         const auto found = std::find_if(known.lines.begin(), known.lines.end(),
                                         [&](const auto& entry) { return entry.first == inner; });
@@ -129,7 +166,8 @@ int ClampedLabel::heightForWidth(int width) const {
 
 QSize ClampedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int width = measured().advance + margins.left() + margins.right();
+    const int width =
+        static_cast<int>(std::ceil(measured().advance)) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
@@ -144,21 +182,29 @@ void ClampedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    if (!painted_ || painted_->source != text() || painted_->font != font() ||
-        painted_->width != area.width()) {
-        painted_ = std::make_unique<Lines>(text(), font(), area.width(), maximumLines_);
-    }
-    const Lines& lines = *painted_;
+    const Lines& lines = linesAt(area.width());
+    const QPointF origin(area.left() + lines.blockLeft(layoutDirection()), area.top());
     for (int i = 0; i < lines.whole; ++i) {
-        lines.layout.lineAt(i).draw(&painter, area.topLeft());
+        lines.layout.lineAt(i).draw(&painter, origin);
     }
     if (!lines.elided.isNull()) {
-        const int advance = fontMetrics().horizontalAdvance(lines.elided);
-        const int x =
-            layoutDirection() == Qt::RightToLeft ? area.right() + 1 - advance : area.left();
-        painter.drawText(QPointF(x, area.top() + lines.elidedY + fontMetrics().ascent()),
+        painter.setLayoutDirection(lines.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(QPointF(origin.x() + lines.elidedLeft(),
+                                 origin.y() + lines.elidedY + fontMetrics().ascent()),
                          lines.elided);
     }
+}
+
+const ClampedLabel::Lines& ClampedLabel::linesAt(int width) const {
+    if (!painted_ || painted_->source != text() || painted_->font != font() ||
+        painted_->width != width) {
+        painted_ = std::make_unique<Lines>(text(), font(), width, maximumLines_);
+    }
+    return *painted_;
+}
+
+int ClampedLabel::paintedLines() const {
+    return linesAt(contentsRect().width()).count();
 }
 
 } // namespace kestrelane

@@ -35,6 +35,9 @@ public:
     static int laidOutLineCount(const QString& text, const QFont& font, int width,
                                 int maximumLines);
 
+    // The lines the label paints at its present width.
+    int paintedLines() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -46,17 +49,19 @@ protected:
 private:
     struct Lines;
 
+    const Lines& linesAt(int width) const;
+
     int maximumLines_;
     // The lines last painted, kept while text, font and width stay.
-    std::unique_ptr<Lines> painted_;
+    mutable std::unique_ptr<Lines> painted_;
     // What was worked out for the text in this font: whether it is one line
     // without breaks, its width on one line, and its lines at a few widths.
     struct Measured {
         QString text;
         QFont font;
         bool valid = false;
-        bool oneLine = true;
-        int advance = 0;
+        bool hasBreaks = false;
+        qreal advance = 0;
         std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
         std::size_t nextSlot = 0;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScreenOrder.h"
+
 #include <QBoxLayout>
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +62,9 @@ public:
             }
             order[static_cast<size_t>(i)]->show();
         }
+        // The parent's other widgets around the list keep their places.
+        const QWidget* owner = layout_->parentWidget();
+        keepScreenOrder(widgetsInLayoutOrder(owner && owner->layout() ? owner->layout() : layout_));
         byKey_.clear();
         keys_.clear();
         for (const Item& item : items) {

@@ -3,6 +3,7 @@
 #include "Label.h"
 #include "Symbols.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -25,6 +26,43 @@ QToolButton* stepButton(const QIcon& icon, const QString& name, QWidget* parent)
     return button;
 }
 
+// The stepper for assistive technology: a spin box with its label as name
+// and its value, which a screen reader may set within the range.
+class StepperAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit StepperAccessible(Stepper* stepper)
+        : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return stepper()->value(); }
+    void setCurrentValue(const QVariant& value) override {
+        bool number = false;
+        const int wanted = value.toInt(&number);
+        if (number && stepper()->isEnabled()) {
+            stepper()->setValue(std::clamp(wanted, stepper()->minimum(), stepper()->maximum()));
+        }
+    }
+    QVariant maximumValue() const override { return stepper()->maximum(); }
+    QVariant minimumValue() const override { return stepper()->minimum(); }
+    QVariant minimumStepSize() const override { return stepper()->step(); }
+
+private:
+    Stepper* stepper() const { return static_cast<Stepper*>(widget()); }
+};
+
+QAccessibleInterface* accessibleStepper(const QString&, QObject* object) {
+    if (auto* stepper = qobject_cast<Stepper*>(object)) {
+        return new StepperAccessible(stepper);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidget* parent)
@@ -32,7 +70,10 @@ Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidge
       formatter_(std::move(formatter)), value_(minimum), label_(new Label(this)),
       down_(stepButton(symbolIcon("minus"), QStringLiteral("Decrement"), this)),
       up_(stepButton(symbolIcon("plus"), QStringLiteral("Increment"), this)) {
+    QAccessible::installFactory(accessibleStepper);
     setFocusPolicy(Qt::TabFocus);
+    // As wide as its label and buttons: the focus ring goes around them.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -42,14 +83,15 @@ Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidge
     pair->addWidget(down_);
     pair->addWidget(up_);
     row->addLayout(pair);
-    row->addStretch(1);
     connect(down_, &QToolButton::clicked, this, &Stepper::stepDown);
     connect(up_, &QToolButton::clicked, this, &Stepper::stepUp);
     display(value_);
 }
 
 void Stepper::setValue(int value) {
-    display(value);
+    if (display(value)) {
+        emit valueChanged(value_);
+    }
 }
 
 int Stepper::incremented() const {
@@ -64,16 +106,14 @@ void Stepper::stepUp() {
     if (value_ >= maximum_) {
         return;
     }
-    display(incremented());
-    emit valueChanged(value_);
+    setValue(incremented());
 }
 
 void Stepper::stepDown() {
     if (value_ <= minimum_) {
         return;
     }
-    display(decremented());
-    emit valueChanged(value_);
+    setValue(decremented());
 }
 
 void Stepper::keyPressEvent(QKeyEvent* event) {
@@ -86,12 +126,18 @@ void Stepper::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void Stepper::display(int value) {
+bool Stepper::display(int value) {
+    const bool changed = value != value_;
     value_ = value;
     label_->setText(formatter_ ? formatter_(value) : QString::number(value));
     down_->setEnabled(value > minimum_);
     up_->setEnabled(value < maximum_);
     setAccessibleName(label_->text());
+    if (changed) {
+        QAccessibleValueChangeEvent event(this, value_);
+        QAccessible::updateAccessibility(&event);
+    }
+    return changed;
 }
 
 } // namespace kestrelane

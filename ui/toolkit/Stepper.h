@@ -13,7 +13,8 @@ class Label;
 // label is made from the value by a formatter ("90 minutes"). The value may
 // lie outside the range (a stored value is shown as it is); a step moves it
 // by `step` and into the range. A button is disabled at its end of the range.
-// The Up and Down keys step while the stepper has focus.
+// The Up and Down keys step while the stepper has focus. Assistive technology
+// sees a spin box named by the label, whose value it can read and set.
 class Stepper : public QWidget {
     Q_OBJECT
 
@@ -23,8 +24,10 @@ public:
     Stepper(int minimum, int maximum, int step, Formatter formatter, QWidget* parent = nullptr);
 
     int value() const { return value_; }
-    // Shows `value` without emitting valueChanged().
     void setValue(int value);
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    int step() const { return step_; }
     Label* label() const { return label_; }
 
     // What the buttons do: the value after one step up or down.
@@ -36,14 +39,16 @@ public slots:
     void stepDown();
 
 signals:
-    // The user stepped to `value`.
+    // The value changed, whoever changed it: a step, a key, assistive
+    // technology or setValue().
     void valueChanged(int value);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void display(int value);
+    // Shows `value`; true when it differs from the value shown before.
+    bool display(int value);
 
     int minimum_;
     int maximum_;

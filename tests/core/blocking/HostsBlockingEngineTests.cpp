@@ -3,11 +3,13 @@
 #include "blocking/HostsDocument.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
+#include "testing/OddFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace kestrelane {
 namespace {
@@ -40,6 +42,9 @@ public:
 
     void replace(const fs::path& source, const fs::path& destination) override {
         calls.push_back({source, readFile(source), destination});
+        if (onReplace) {
+            onReplace(source);
+        }
         Outcome outcome;
         if (!outcomes.empty()) {
             outcome = outcomes.front();
@@ -72,6 +77,7 @@ public:
     std::optional<BlockingError> notReady;
     std::vector<Call> calls;
     int refreshes = 0;
+    std::function<void(const fs::path& source)> onReplace;
 };
 
 struct Fixture {
@@ -155,6 +161,25 @@ TEST(HostsBlockingEngineTests, ApplyWritesTheBlockThroughTheRunnerAndKeepsABacku
     EXPECT_EQ(f.runner->calls.size(), 3u);
 }
 
+// The work files hold the hosts text, but they sit beside the user's data:
+// private like it, whatever the umask.
+TEST(HostsBlockingEngineTests, WorkFilesArePrivate) {
+    const testing::ScopedUmask umask(022);
+    Fixture f;
+    unsigned replacementMode = 0;
+    f.runner->onReplace = [&](const fs::path& source) {
+        replacementMode = testing::permissions(source);
+    };
+    f.engine.apply({"a.com"});
+
+    EXPECT_EQ(testing::permissions(f.backups.parent_path()), 0700u);
+    EXPECT_EQ(testing::permissions(f.backups), 0700u);
+    const auto files = f.workFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(testing::permissions(f.backups / files[0]), 0600u);
+    EXPECT_EQ(replacementMode, 0600u);
+}
+
 TEST(HostsBlockingEngineTests, NothingToChangeWritesNothingAndAsksForNothing) {
     struct Case {
         std::string name;
@@ -181,17 +206,26 @@ TEST(HostsBlockingEngineTests, NothingToChangeWritesNothingAndAsksForNothing) {
 }
 
 TEST(HostsBlockingEngineTests, CancelledApprovalKeepsTheBackupAndRemovesTheReplacement) {
-    Fixture f;
-    f.runner->outcomes.push_back({false, BlockingError::authorizationCancelled(), {}});
-    EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
-              BlockingError::authorizationCancelled());
-    EXPECT_EQ(f.hostsText(), original);
-    EXPECT_EQ(f.runner->calls.size(), 1u); // no rollback
-    EXPECT_EQ(f.runner->refreshes, 0);
-    const auto files = f.workFiles();
-    ASSERT_EQ(files.size(), 1u);
-    uuidOf(files[0], ".backup");
-    EXPECT_EQ(readFile(f.backups / files[0]), original);
+    // Dismissed, or no way to ask at all (the prompt's reason comes along).
+    const BlockingError cancellations[] = {
+        BlockingError::authorizationCancelled(),
+        BlockingError::authorizationCancelled("Error getting authority: Could not connect"),
+    };
+    for (const BlockingError& cancelled : cancellations) {
+        SCOPED_TRACE(cancelled.message());
+        Fixture f;
+        f.runner->outcomes.push_back({false, cancelled, {}});
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }), cancelled);
+        EXPECT_EQ(f.hostsText(), original);
+        EXPECT_EQ(f.runner->calls.size(), 1u); // no rollback
+        EXPECT_EQ(f.runner->refreshes, 0);
+        const auto files = f.workFiles();
+        ASSERT_EQ(files.size(), 1u);
+        uuidOf(files[0], ".backup");
+        EXPECT_EQ(readFile(f.backups / files[0]), original);
+    }
+    EXPECT_EQ(cancellations[1].message(), "Administrator approval was cancelled. No changes were "
+                                          "made. Error getting authority: Could not connect");
 }
 
 TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {

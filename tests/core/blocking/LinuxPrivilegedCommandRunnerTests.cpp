@@ -73,17 +73,26 @@ TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {
         {"success", "exit 0", std::nullopt},
         {"prompt dismissed",
          "echo 'Error executing command as another user: Request dismissed' >&2; exit 126",
-         BlockingError::authorizationCancelled()},
+         BlockingError::authorizationCancelled(
+             "Error executing command as another user: Request dismissed")},
         {"126 without any text", "exit 126", BlockingError::authorizationCancelled()},
         {"cancel in capitals", "echo 'USER CANCELED THE REQUEST' >&2; exit 1",
          BlockingError::authorizationCancelled()},
         {"cancel inside a word", "echo 'operation was cancelled by agent' >&2; exit 3",
          BlockingError::authorizationCancelled()},
-        {"not authorized",
+        // The helper never ran: nothing was written, nothing to roll back.
+        {"not authorized, only the first line kept",
          "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
          "has been reported.\\n' >&2; exit 127",
-         BlockingError::writeFailed("Error executing command as another user: Not authorized"
-                                    "\n\nThis incident has been reported.")},
+         BlockingError::authorizationCancelled(
+             "Error executing command as another user: Not authorized")},
+        {"no authority to ask",
+         "printf '\\n  Error getting authority: Error initializing authority: Could not "
+         "connect: No such file or directory\\n' >&2; exit 127",
+         BlockingError::authorizationCancelled("Error getting authority: Error initializing "
+                                               "authority: Could not connect: No such file or "
+                                               "directory")},
+        {"127 without any text", "exit 127", BlockingError::authorizationCancelled()},
         {"helper refusal is trimmed", "printf '  \\n\\tThe new text is refused.\\n\\n' >&2; exit 1",
          BlockingError::writeFailed("The new text is refused.")},
         {"failure without text", "exit 1", BlockingError::writeFailed("")},

@@ -464,6 +464,92 @@ TEST(FocusCoordinatorTests, RecoverReportsAnActiveTaskWithoutProtection) {
     }
 }
 
+TEST(FocusCoordinatorTests, AReportedBlockingProblemEndsWhenProtectionIsBack) {
+    const std::string readOnly = BlockingError::writeFailed("Read-only file system").message();
+    const std::string stillBroken = BlockingError::writeFailed("Input/output error").message();
+    const std::string expectsBlocking = FocusCoordinator::protectionNotActiveMessage;
+    struct Case {
+        const char* name;
+        // Before the app starts again: the tasks and whether a session was
+        // running with the first one, and how the hosts file fails.
+        std::vector<FocusTask> tasks;
+        double recoverAfter;
+        std::optional<std::string> afterRecovery;
+        // What happens next, with the session engine alone.
+        std::function<void(Rig&, SessionEngine&)> then;
+        std::optional<std::string> afterwards;
+    };
+    const auto fixed = [](Rig& rig) { rig.blocker->succeed(Op::apply); };
+    const Case cases[] = {
+        {"a reapply that works",
+         {task("A")},
+         60,
+         readOnly,
+         [&](Rig& rig, SessionEngine& sessions) {
+             fixed(rig);
+             sessions.retryProtection();
+         },
+         std::nullopt},
+        {"a reapply that fails again",
+         {task("A")},
+         60,
+         readOnly,
+         [&](Rig& rig, SessionEngine& sessions) {
+             rig.blocker->failAlways(Op::apply, BlockingError::writeFailed("Input/output error"));
+             sessions.retryProtection();
+         },
+         stillBroken},
+        {"the session ends cleanly at its time",
+         {task("A")},
+         60,
+         readOnly,
+         [&](Rig& rig, SessionEngine& sessions) {
+             fixed(rig);
+             sessions.tick(t0.advanced(tenMinutes));
+         },
+         std::nullopt},
+        {"protection of an active task is missing, then a session starts",
+         {task("A")},
+         tenMinutes,
+         expectsBlocking,
+         [&](Rig& rig, SessionEngine& sessions) {
+             fixed(rig);
+             sessions.start(workGroup(), tenMinutes, SessionMode::flexible,
+                            t0.advanced(tenMinutes));
+         },
+         std::nullopt},
+        {"protection of an active task is missing, a heartbeat changes nothing",
+         {task("A")},
+         tenMinutes,
+         expectsBlocking,
+         [&](Rig&, SessionEngine& sessions) { sessions.tick(t0.advanced(tenMinutes + 1)); },
+         expectsBlocking},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const std::int64_t revision = rig.seed(c.tasks);
+        rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes, SessionMode::strict, t0,
+                              revision);
+        // The app starts again; the block went missing and cannot be written.
+        rig.blocker->block.reset();
+        rig.blocker->failAlways(Op::apply, BlockingError::writeFailed("Read-only file system"));
+        auto tasks = std::make_shared<TaskSessionEngine>(rig.store, Calendar::gregorianUTC());
+        auto sessions = std::make_shared<SessionEngine>(rig.local, rig.blocker);
+        FocusCoordinator coordinator(tasks, sessions);
+        int announcements = 0;
+        const Subscription observing = coordinator.observe([&] { ++announcements; });
+        coordinator.recover(t0.advanced(c.recoverAfter));
+        ASSERT_EQ(coordinator.lastError(), c.afterRecovery);
+
+        announcements = 0;
+        c.then(rig, *sessions);
+        EXPECT_EQ(coordinator.lastError(), c.afterwards);
+        // Observers hear of a change made outside the coordinator's own calls.
+        EXPECT_EQ(announcements > 0, c.afterwards != c.afterRecovery);
+    }
+}
+
 TEST(FocusCoordinatorTests, RecoverRefindsTheActiveTask) {
     Rig rig;
     FocusTask a = task("A", TaskStatus::active, {});

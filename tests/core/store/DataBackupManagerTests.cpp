@@ -1,6 +1,7 @@
 #include "StoreTesting.h"
 #include "store/DataBackupManager.h"
 #include "support/JsonReader.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 
 using testing::document;
 using testing::entries;
+using testing::permissions;
 using testing::readTextFile;
 using testing::storedTask;
 using testing::TemporaryDirectory;
@@ -227,6 +229,105 @@ TEST(DataBackupManagerTests, RefusedRestores) {
         EXPECT_EQ(readTextFile(f.store.url()), bytes);
         EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
     }
+}
+
+// A file chosen to restore that is not a regular file, or is too large, is
+// refused at once and before any of it is read, and so is such a file in the
+// state file's place for a daily backup or an export.
+TEST(DataBackupManagerTests, OddAndOversizedFilesAreRefusedAtOnce) {
+    const auto refusedAtOnce = [](const std::function<void()>& operation,
+                                  const std::filesystem::path& file,
+                                  const testing::UnreadableFileCase& c) {
+        const auto outcome = testing::refusalOf(operation, c, file);
+        EXPECT_FALSE(outcome.waited);
+        EXPECT_TRUE(outcome.message.starts_with("Could not read \"" + file.string() + "\": "))
+            << outcome.message;
+        EXPECT_TRUE(outcome.message.ends_with(c.reason)) << outcome.message;
+    };
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        {
+            Fixture f;
+            f.store.save(document(9));
+            const std::string bytes = readTextFile(f.store.url());
+            const auto source = f.dir / "Chosen" / "backup.json";
+            c.make(source);
+            refusedAtOnce([&] { f.manager.restoreBackup(source); }, source, c);
+            EXPECT_EQ(readTextFile(f.store.url()), bytes);
+            EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
+        }
+        {
+            Fixture f;
+            c.make(f.store.url());
+            const auto exported = f.dir / "Export" / "Kestrelane Backup.json";
+            refusedAtOnce(
+                [&] {
+                    f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar);
+                },
+                f.store.url(), c);
+            refusedAtOnce([&] { f.manager.exportBackup(exported); }, f.store.url(), c);
+            EXPECT_TRUE(entries(f.manager.dailyBackupDirectory()).empty());
+            EXPECT_FALSE(std::filesystem::exists(exported));
+        }
+    }
+}
+
+TEST(DataBackupManagerTests, BackupsAndExportsArePrivateAndTheUsersFoldersKeepTheirModes) {
+    const testing::ScopedUmask umask(022);
+    Fixture f;
+    f.store.save(document(1));
+
+    const auto daily = f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+    EXPECT_EQ(permissions(f.manager.dailyBackupDirectory()), 0700u);
+    EXPECT_EQ(permissions(daily), 0600u);
+    // The documents folder it had to make is the user's, made as any folder.
+    EXPECT_EQ(permissions(f.dir / "Documents"), 0755u);
+
+    // A folder the user chose keeps its mode; the export itself is private,
+    // also where it replaces a readable file.
+    const auto shared = f.dir / "Shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 0775);
+    writeTextFile(shared / "Kestrelane Backup.json", "an older export");
+    ::chmod((shared / "Kestrelane Backup.json").c_str(), 0644);
+    f.manager.exportBackup(shared / "Kestrelane Backup.json");
+    EXPECT_EQ(permissions(shared), 0775u);
+    EXPECT_EQ(permissions(shared / "Kestrelane Backup.json"), 0600u);
+
+    f.manager.exportBackup(f.dir / "New" / "Backup.json");
+    EXPECT_EQ(permissions(f.dir / "New"), 0755u);
+    EXPECT_EQ(permissions(f.dir / "New" / "Backup.json"), 0600u);
+}
+
+// The daily backups of an older installation were readable by every account:
+// the next backup closes the folder and its backups, and sweeps what a killed
+// app left there. Files that are not backups are not the program's.
+TEST(DataBackupManagerTests, TheNextDailyBackupNarrowsAndSweepsTheFolder) {
+    Fixture f;
+    f.store.save(document(1));
+    const auto folder = f.manager.dailyBackupDirectory();
+    {
+        const testing::ScopedUmask old(022);
+        writeTextFile(folder / "Kestrelane-2026-03-01.json", "an older backup");
+        writeTextFile(folder / "holiday.jpg", "the user's");
+        for (const auto& name : {"Kestrelane-2026-03-01.json", "holiday.jpg"}) {
+            ::chmod((folder / name).c_str(), 0644);
+        }
+        ::chmod(folder.c_str(), 0755);
+        ::chmod((f.dir / "Documents").c_str(), 0755);
+    }
+    testing::leaveKilledWritersDebris(folder / "Kestrelane-2026-03-02.json");
+    ASSERT_EQ(entries(folder).size(), 3u);
+
+    f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+
+    EXPECT_EQ(entries(folder),
+              (std::vector<std::string>{"Kestrelane-2026-03-01.json", "Kestrelane-2026-03-03.json",
+                                        "holiday.jpg"}));
+    EXPECT_EQ(permissions(folder), 0700u);
+    EXPECT_EQ(permissions(folder / "Kestrelane-2026-03-01.json"), 0600u);
+    EXPECT_EQ(permissions(folder / "holiday.jpg"), 0644u);
+    EXPECT_EQ(permissions(f.dir / "Documents"), 0755u);
 }
 
 // The restore writes under the state file's lock: it waits for a transaction

@@ -2,6 +2,7 @@
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
 #include "support/JsonReader.h"
+#include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,8 @@ TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogChecksItButNeverSaves) {
     const PersistedState state = richDocument();
     LocalStore(dir / "state.json").save(state);
     const std::string written = readTextFile(dir / "state.json");
-    const LocalStore reading(dir / "state.json", LocalStore::Reading::withoutAuditLog);
+    const LocalStore reading(dir / "state.json", std::nullopt,
+                             LocalStore::Reading::withoutAuditLog);
     PersistedState expected = state;
     expected.auditEvents.clear();
     EXPECT_TRUE(reading.load() == expected);
@@ -141,12 +143,12 @@ TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogChecksItButNeverSaves) {
     EXPECT_TRUE(entries(dir.path()) == (std::vector<std::string>{"state.json", "state.json.lock"}));
 
     // An event of the wrong shape makes the file unreadable all the same.
-    writeTextFile(dir / "state.json",
-                  std::regex_replace(written, std::regex(R"("source" : "agent")"),
-                                     R"("source" : "robot")"));
+    writeTextFile(
+        dir / "state.json",
+        std::regex_replace(written, std::regex(R"("source" : "agent")"), R"("source" : "robot")"));
     for (const auto mode : {LocalStore::Reading::whole, LocalStore::Reading::withoutAuditLog}) {
         try {
-            LocalStore(dir / "state.json", mode).load();
+            LocalStore(dir / "state.json", std::nullopt, mode).load();
             ADD_FAILURE() << "loaded";
         } catch (const LocalStoreError& error) {
             EXPECT_EQ(error.message(),
@@ -187,6 +189,36 @@ TEST(LocalStoreTests, UnreadableFiles) {
             EXPECT_FALSE(error.description().empty());
             EXPECT_EQ(error.message(), "Kestrelane data could not be read: " + error.description());
         }
+    }
+}
+
+// A named pipe, a device or a socket in the state file's place is refused at
+// once (a read would wait for ever, or never end), and so is a file too large
+// to read; every locked operation stops there too, writing nothing.
+TEST(LocalStoreTests, OddAndOversizedStateFilesAreRefusedAtOnce) {
+    for (const auto& c : testing::unreadableFileCases()) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        c.make(store.url());
+        // The migration passes the reader's error on as it comes; the others
+        // wrap it as unreadable.
+        const std::string refusal = "Could not read \"" + store.url().string() + "\": ";
+        const std::function<void()> operations[] = {
+            [&] { store.load(); },
+            [&] { store.updateAtomically([](PersistedState&) {}); },
+            [&] { store.migrateToCurrentSchema(); },
+        };
+        for (const auto& operation : operations) {
+            const auto outcome = testing::refusalOf(operation, c, store.url());
+            EXPECT_FALSE(outcome.waited);
+            EXPECT_TRUE(
+                outcome.message.starts_with("Kestrelane data could not be read: " + refusal) ||
+                outcome.message.starts_with(refusal))
+                << outcome.message;
+            EXPECT_TRUE(outcome.message.ends_with(c.reason)) << outcome.message;
+        }
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"state.json", "state.json.lock"}));
     }
 }
 

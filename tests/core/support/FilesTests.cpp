@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "testing/OddFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrelane {
 namespace {
@@ -99,32 +102,101 @@ TEST(FilesTests, LargeFilesReadAndCopyExactly) {
     }
 }
 
-// A pipe has no size up front and cannot be copied by the kernel's file copy:
-// the readers grow their buffers and the copy falls back to reads and writes.
-TEST(FilesTests, ReadsAndCopiesFilesOfUnknownSize) {
+// Some regular files report no size up front (the kernel's own, under /proc),
+// and the kernel's file copy refuses them: the readers grow their buffers and
+// the copy falls back to reads and writes.
+TEST(FilesTests, ReadsAndCopiesFilesThatReportNoSize) {
     TemporaryDirectory dir;
-    const auto fifo = dir / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = patterned(300'000);
-    const auto feed = [&] { return std::thread([&] { testing::writeTextFile(fifo, bytes); }); };
-    {
-        auto writer = feed();
-        const std::string read = readFile(fifo);
-        writer.join();
-        EXPECT_TRUE(read == bytes);
+    // Fixed when the process started, so every read gives the same bytes.
+    const std::filesystem::path file = "/proc/self/environ";
+    ASSERT_EQ(std::filesystem::file_size(file), 0u);
+    const std::string bytes = testing::readTextFile(file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(readFile(file) == bytes);
+    EXPECT_TRUE(std::string_view(readFilePadded(file, padding)) == bytes);
+    copyFileAtomically(file, dir / "copy");
+    EXPECT_TRUE(readFile(dir / "copy") == bytes);
+}
+
+// Each way of reading a file, as a reader of data would use it.
+struct Reader {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> read;
+};
+
+std::vector<Reader> everyReader(const std::filesystem::path& copyTo) {
+    return {
+        {"readFile", [](const auto& path) { readFile(path); }},
+        {"readFilePadded", [](const auto& path) { readFilePadded(path, padding); }},
+        {"readFileHoldingIt", [](const auto& path) { readFileHoldingIt(path, padding); }},
+        {"fingerprintFile",
+         [](const auto& path) {
+             FileIdentity identity;
+             fingerprintFile(path, identity);
+         }},
+        {"copyFileAtomically", [copyTo](const auto& path) { copyFileAtomically(path, copyTo); }},
+    };
+}
+
+// Opening a named pipe to read it waits for a writer, and a device can stream
+// forever: only regular files are read, and anything else is refused at once
+// with a message that says what it is.
+TEST(FilesTests, OnlyRegularFilesAreReadAndOthersAreRefusedAtOnce) {
+    for (const auto& odd : testing::oddFileCases()) {
+        SCOPED_TRACE(odd.name);
+        TemporaryDirectory dir;
+        const auto path = dir / "state.json";
+        testing::makeOddFile(odd.kind, path);
+        createDirectories(dir / "out");
+        for (const Reader& reader : everyReader(dir / "out" / "copy")) {
+            SCOPED_TRACE(reader.name);
+            std::string message;
+            const bool prompt = testing::endsWithoutWaiting(
+                [&] {
+                    try {
+                        reader.read(path);
+                    } catch (const SystemError& error) {
+                        message = error.message();
+                    }
+                },
+                odd.kind == testing::OddFileKind::fifo ? path : std::filesystem::path());
+            EXPECT_TRUE(prompt) << "the read waited";
+            EXPECT_TRUE(message.starts_with("Could not read \"" + path.string() + "\": It is "))
+                << message;
+            EXPECT_TRUE(message.ends_with(", not a regular file")) << message;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     }
-    {
-        auto writer = feed();
-        const auto read = readFilePadded(fifo, padding);
-        writer.join();
-        EXPECT_TRUE(std::string_view(read) == bytes);
+}
+
+TEST(FilesTests, ALinkToARegularFileIsReadAsThatFile) {
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "real.json", "bytes");
+    std::filesystem::create_symlink(dir / "real.json", dir / "state.json");
+    EXPECT_EQ(readFile(dir / "state.json"), "bytes");
+    EXPECT_EQ(std::string(readFileHoldingIt(dir / "state.json", padding).bytes), "bytes");
+    copyFileAtomically(dir / "state.json", dir / "copy");
+    EXPECT_EQ(readFile(dir / "copy"), "bytes");
+}
+
+// A file larger than the limit is refused before a byte of it is read (a
+// sparse file makes a large one without the disk space).
+TEST(FilesTests, FilesLargerThanTheLimitAreRefusedBeforeReading) {
+    TemporaryDirectory dir;
+    const auto path = dir / "huge.json";
+    testing::makeSparseFile(path, maximumReadableFileBytes + 1);
+    createDirectories(dir / "out");
+    for (const Reader& reader : everyReader(dir / "out" / "copy")) {
+        SCOPED_TRACE(reader.name);
+        try {
+            reader.read(path);
+            ADD_FAILURE() << "read a file over the limit";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.message(),
+                      "Could not read \"" + path.string() + "\": The file is larger than 512 MiB");
+        }
     }
-    {
-        auto writer = feed();
-        copyFileAtomically(fifo, dir / "copy");
-        writer.join();
-        EXPECT_TRUE(readFile(dir / "copy") == bytes);
-    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 }
 
 TEST(FilesTests, FailedCopiesLeaveNothingBehind) {

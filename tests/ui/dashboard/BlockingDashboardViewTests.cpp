@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace kestrelane {
@@ -92,6 +94,52 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     EXPECT_EQ(page.modePicker()->currentIndex(), 1);
     // The model's value survives while the stepper is hidden.
     EXPECT_EQ(fixture.model->customMinutes(), 1440);
+}
+
+TEST(BlockingDashboardView, StrictAndACustomDurationCanBeChosenWithoutAMouse) {
+    RecoveredFixture fixture;
+    BlockingDashboardView page(*fixture.model);
+    page.show();
+    settle();
+
+    // A screen reader presses the segments: the model follows and keeps the
+    // choice across heartbeats.
+    ASSERT_TRUE(testing::doAccessibleAction(page.modePicker()->segment(1),
+                                            QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(testing::doAccessibleAction(page.durationPicker()->segment(3),
+                                            QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::strict);
+    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::custom);
+    QAccessibleInterface* minutes = QAccessible::queryAccessibleInterface(page.customMinutes());
+    ASSERT_TRUE(minutes && minutes->valueInterface());
+    settle();
+    EXPECT_FALSE(page.customMinutes()->isHidden());
+    minutes->valueInterface()->setCurrentValue(45);
+    EXPECT_EQ(fixture.model->customMinutes(), 45);
+    for (int beat = 0; beat < 2; ++beat) {
+        fixture.clock.advance(1);
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(page.modePicker()->currentIndex(), 1);
+        EXPECT_EQ(page.durationPicker()->currentIndex(), 3);
+        EXPECT_EQ(page.customMinutes()->value(), 45);
+    }
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(page.modePicker()->segment(1))->state().checked);
+
+    // The arrow keys choose too.
+    page.activateWindow();
+    page.modePicker()->segment(1)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page.modePicker()->segment(1)->hasFocus(); }));
+    QTest::keyClick(page.modePicker()->segment(1), Qt::Key_Left);
+    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::flexible);
+
+    // The model's own changes show without being written back.
+    fixture.model->setDurationChoice(DurationChoice::fourHours);
+    settle();
+    EXPECT_EQ(page.durationPicker()->currentIndex(), 2);
+    EXPECT_TRUE(page.customMinutes()->isHidden());
+    EXPECT_EQ(fixture.model->customMinutes(), 45);
 }
 
 TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {

@@ -1,18 +1,25 @@
 #include "UiTesting.h"
 #include "dashboard/DashboardView.h"
+#include "dashboard/DataSafetyView.h"
 #include "dashboard/EditorSheet.h"
 #include "dashboard/ErrorAlert.h"
 #include "dashboard/MainWindow.h"
 #include "dashboard/StatusInset.h"
+#include "support/Files.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <fstream>
 
@@ -252,6 +259,125 @@ TEST(Sidebar, KeepsThePageAcrossHeartbeats) {
     d.model->setDestination(Destination::review); // the same destination again
     settle();
     EXPECT_EQ(view.page(), page.data());
+}
+
+// The sidebar row of `title`, as assistive technology reaches it.
+QAccessibleInterface* sidebarRow(DashboardView& view, const QString& title) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar());
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        if (list->child(i)->text(QAccessible::Name) == title) {
+            return list->child(i);
+        }
+    }
+    return nullptr;
+}
+
+TEST(Sidebar, IsReadBeforeThePage) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.show();
+    settle();
+    auto* splitter = view.findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    const std::vector<QObject*> read = testing::accessibleChildObjects(splitter);
+    ASSERT_GE(read.size(), 2u);
+    auto* first = qobject_cast<QWidget*>(read[0]);
+    auto* second = qobject_cast<QWidget*>(read[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->isAncestorOf(view.sidebar()));
+    EXPECT_TRUE(second->isAncestorOf(view.page()));
+}
+
+TEST(Sidebar, SwitchesPagesThroughAssistiveTechnology) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.show();
+    settle();
+    QAccessibleInterface* week = sidebarRow(view, QStringLiteral("Week"));
+    ASSERT_TRUE(week && week->actionInterface());
+    week->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(d.model->destination(), std::optional<Destination>(Destination::week));
+    settle();
+    EXPECT_EQ(view.pageDestination(), Destination::week);
+    EXPECT_TRUE(sidebarRow(view, QStringLiteral("Week"))->state().selected);
+
+    // Unselecting the chosen row (Ctrl and a click) does not leave the page
+    // without its row.
+    QListWidget& list = *view.sidebar();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list.visualItemRect(list.item(1)).center());
+    settle();
+    EXPECT_EQ(view.pageDestination(), Destination::week);
+    EXPECT_TRUE(view.sidebar()->item(1)->isSelected());
+}
+
+TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
+    Dashboard d;
+    testing::TemporaryDirectory folder;
+    const auto existing = folder.path() / "Kestrelane Backup.json";
+    { std::ofstream(existing) << "kept"; }
+    DialogFilePicker panels;
+    ViewContext context{panels};
+    MainWindow window(*d.model, context, {std::chrono::milliseconds(300'000)});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    d.model->setDestination(Destination::dataSafety);
+    settle();
+    auto* page = qobject_cast<DataSafetyView*>(window.dashboard()->page());
+    ASSERT_TRUE(page);
+    const std::string statusBefore = d.model->backupStatus();
+
+    page->exportButton()->click();
+    const QPointer<QFileDialog> dialog = page->findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(QString::fromStdString(folder.path().string()));
+    dialog->selectFile(QString::fromStdString(existing.string()));
+    // Accepting returns at once with the replace question open (a question
+    // that waited in an event loop of its own would be answered here).
+    const bool waited =
+        testing::ranAnEventLoop([&dialog] { static_cast<QDialog*>(dialog.data())->accept(); });
+    EXPECT_FALSE(waited);
+    settle();
+    QPointer<QMessageBox> question;
+    for (QMessageBox* box : page->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) {
+            question = box;
+        }
+    }
+    ASSERT_TRUE(question);
+
+    // A screen reader switches the page while the question is open.
+    QAccessibleInterface* today = sidebarRow(*window.dashboard(), QStringLiteral("Today"));
+    ASSERT_TRUE(today && today->actionInterface());
+    today->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_EQ(window.dashboard()->pageDestination(), Destination::today);
+    EXPECT_FALSE(question);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(readFile(existing), "kept");
+    EXPECT_EQ(d.model->backupStatus(), statusBefore);
+}
+
+TEST(MainWindow, ItsSheetAndAlertGoWithItWithoutActing) {
+    Dashboard d;
+    d.model->setQuickTitle("Write report");
+    await(d.model->addTask());
+    const auto revision = d.model->taskSnapshot().revision;
+    {
+        MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        d.model->setSelectedTask(d.model->tasks()[0]);
+        d.model->setEditorError("Enter a task title.");
+        settle();
+        ASSERT_TRUE(window.dashboard()->editorSheet()->dialog());
+        ASSERT_TRUE(window.dashboard()->alert()->box());
+    }
+    settle();
+    // Nothing was saved or dismissed: both are shown again with the window.
+    EXPECT_TRUE(d.model->selectedTask());
+    EXPECT_EQ(d.model->editorError(), std::optional<std::string>("Enter a task title."));
+    EXPECT_EQ(d.model->taskSnapshot().revision, revision);
 }
 
 TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {

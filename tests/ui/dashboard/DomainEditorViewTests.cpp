@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -16,6 +17,7 @@ namespace kestrelane {
 namespace {
 
 using testing::AppFixture;
+using testing::await;
 using testing::RecoveredFixture;
 using testing::settle;
 using testing::waitUntil;
@@ -159,6 +161,60 @@ TEST(DomainEditorView, SwitchesAndRemovesRulesInPlace) {
     // The other rows are the same widgets as before.
     EXPECT_EQ(editor.toggle(rules[1].id), second);
     EXPECT_EQ(editor.rowOrder().front(), rules[1].id);
+}
+
+TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    AppModel& model = *fixture.model;
+    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+
+    ASSERT_TRUE(testing::doAccessibleAction(editor.toggle(rules[0].id),
+                                            QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(waitUntil([&] { return !model.selectedGroup().rules[0].isEnabled; }));
+    settle();
+    EXPECT_FALSE(editor.toggle(rules[0].id)->isChecked());
+    // Toggled twice before the model answers: both changes count.
+    QCheckBox* second = editor.toggle(rules[1].id);
+    second->toggle();
+    second->toggle();
+    // Engine work runs in the order asked: after this, both changes ran.
+    await(model.heartbeat());
+    settle();
+    EXPECT_TRUE(model.selectedGroup().rules[1].isEnabled);
+    EXPECT_TRUE(second->isChecked());
+
+    testing::setAccessibleText(editor.domainField(), QStringLiteral("news.example"));
+    EXPECT_EQ(model.domainInput(), "news.example");
+    EXPECT_TRUE(editor.addButton()->isEnabled());
+    await(model.heartbeat());
+    settle();
+    EXPECT_EQ(editor.domainField()->text(), QStringLiteral("news.example"));
+    editor.addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == rules.size() + 1; }));
+    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+}
+
+TEST(DomainEditorView, RowsReadInTheOrderShown) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    editor.show();
+    settle();
+    std::vector<QObject*> read;
+    for (QObject* object : testing::accessibleChildObjects(&editor)) {
+        read.push_back(object);
+    }
+    // The rows come between the header and the field that adds a domain.
+    const auto at = [&](QObject* object) {
+        return std::find(read.begin(), read.end(), object) - read.begin();
+    };
+    const std::vector<Uuid> rows = editor.rowOrder();
+    ASSERT_GE(rows.size(), 2u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LT(at(editor.toggle(rows[i - 1])->parent()), at(editor.toggle(rows[i])->parent()));
+    }
+    EXPECT_LT(at(editor.toggle(rows.back())->parent()), at(editor.domainField()));
+    EXPECT_LT(at(editor.domainField()), at(editor.addButton()));
 }
 
 TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {

@@ -1,10 +1,16 @@
 #include "DashboardTesting.h"
 #include "dashboard/MenuBarContent.h"
+#include "toolkit/TextStyle.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QImage>
 #include <QMenu>
+#include <QTest>
+#include <QWidgetAction>
+#include <algorithm>
 
 namespace kestrelane {
 namespace {
@@ -161,6 +167,85 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quitted, 1);
     EXPECT_FALSE(model.editorError());
+}
+
+TEST(MenuBarContent, TextLinesReadAsTextAndCannotBeChosen) {
+    RecoveredFixture fixture;
+    MenuBarContent content(*fixture.model, {});
+    QMenu& menu = *content.menu();
+    menu.setPalette(testing::lightPalette());
+    showTasks(*fixture.model, {taskIn(TaskStatus::active, 3725)});
+    startSession(fixture, SessionMode::strict);
+    settle();
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+
+    const QStringList lines{"Write & review", "01:02:05 focused", "25:00 remaining", "Strict mode"};
+    const QStringList commands{"Open Kestrelane", "Pause Task", "Complete Task", "Quit"};
+    QAccessibleInterface* accessibleMenu = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(accessibleMenu, nullptr);
+    QStringList readLines;
+    QStringList readCommands;
+    for (int i = 0; i < accessibleMenu->childCount(); ++i) {
+        QAccessibleInterface* item = accessibleMenu->child(i);
+        if (item->state().invisible || item->role() == QAccessible::Separator) {
+            continue;
+        }
+        if (item->role() == QAccessible::StaticText) {
+            readLines << item->text(QAccessible::Name);
+            // Available, not announced as a dimmed command.
+            EXPECT_FALSE(item->state().disabled) << item->text(QAccessible::Name).toStdString();
+            EXPECT_EQ(item->parent(), accessibleMenu);
+            EXPECT_FALSE(item->rect().isEmpty());
+        } else {
+            EXPECT_EQ(item->role(), QAccessible::MenuItem);
+            readCommands << item->text(QAccessible::Name).remove(QLatin1Char('&'));
+        }
+    }
+    EXPECT_EQ(readLines, lines);
+    EXPECT_EQ(readCommands, commands);
+
+    int triggered = 0;
+    QObject::connect(&menu, &QMenu::triggered, [&] { ++triggered; });
+    for (QAction* action : menu.actions()) {
+        if (!action->isVisible() || action->isSeparator() ||
+            !lines.contains(action->text().replace(QStringLiteral("&&"), QStringLiteral("&")))) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        // Drawn as text, not greyed out: its darkest ink is the text colour.
+        const auto* line = qobject_cast<QWidgetAction*>(action);
+        ASSERT_NE(line, nullptr);
+        const QImage drawn = line->defaultWidget()->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
+            }
+        }
+        EXPECT_LT(darkest, 80);
+        // A click neither chooses it nor closes the menu.
+        const QPoint middle = menu.actionGeometry(action).center();
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, middle);
+        EXPECT_TRUE(menu.isVisible());
+    }
+    EXPECT_EQ(triggered, 0);
+
+    // The keys go from command to command.
+    menu.setActiveAction(nullptr);
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(&menu, Qt::Key_Down);
+        ASSERT_NE(menu.activeAction(), nullptr);
+        EXPECT_TRUE(commands.contains(menu.activeAction()->text()))
+            << menu.activeAction()->text().toStdString();
+    }
+    // The title stands out in the headline font.
+    const auto* title = qobject_cast<QWidgetAction*>(menu.actions().at(2));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->defaultWidget()->font().weight(), textStyleFont(TextStyle::headline).weight());
+    EXPECT_EQ(title->defaultWidget()->font().pointSizeF(),
+              textStyleFont(TextStyle::headline).pointSizeF());
+    menu.hide();
 }
 
 } // namespace

@@ -3,21 +3,32 @@
 // otherwise).
 
 #include "PlannerTesting.h"
+#include "dashboard/BlockingDashboardView.h"
 #include "dashboard/DashboardView.h"
+#include "dashboard/DataSafetyView.h"
+#include "planner/QuickAddRow.h"
 #include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
 #include "planner/TodayView.h"
+#include "planner/WeekColumn.h"
 #include "planner/WeekView.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
+#include "toolkit/SegmentedPicker.h"
+#include "toolkit/Stepper.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace kestrelane {
 namespace {
@@ -124,6 +135,71 @@ TEST_F(PlannerScreenshots, Today) {
                 // The whole column, scrolled or not.
                 testing::screenshot(*today->widget(), shot + QStringLiteral("-page"));
             }
+        }
+    }
+}
+
+// Where the keyboard focus shows, one control a picture: each reached with
+// Tab, so that its ring is drawn.
+TEST_F(PlannerScreenshots, KeyboardFocus) {
+    using Target = std::function<QWidget*(DashboardView&)>;
+    struct Shot {
+        const char* name;
+        Destination destination;
+        Target target;
+    };
+    const auto today = [](DashboardView& w) { return qobject_cast<TodayView*>(w.page()); };
+    const auto week = [](DashboardView& w) { return qobject_cast<WeekView*>(w.page()); };
+    const auto blocking = [](DashboardView& w) {
+        return qobject_cast<BlockingDashboardView*>(w.page());
+    };
+    Uuid cardTask; // a task on the Week page's first day, set per fixture
+    const Shot shots[] = {
+        {"today-done", Destination::today,
+         [&](DashboardView& w) { return today(w)->queue()->openRows()[1]->doneButton(); }},
+        {"today-edit", Destination::today,
+         [&](DashboardView& w) { return today(w)->queue()->openRows()[1]->editButton(); }},
+        {"today-field", Destination::today,
+         [&](DashboardView& w) { return today(w)->quickAdd()->field(); }},
+        {"today-group", Destination::today,
+         [&](DashboardView& w) { return today(w)->queue()->completedGroup()->header(); }},
+        {"sidebar", Destination::today, [](DashboardView& w) { return w.sidebar(); }},
+        {"week-card", Destination::week,
+         [&](DashboardView& w) { return week(w)->dayColumns()[0]->card(cardTask); }},
+        {"week-move", Destination::week,
+         [&](DashboardView& w) { return week(w)->dayColumns()[0]->card(cardTask)->moveButton(); }},
+        {"week-open", Destination::week,
+         [&](DashboardView& w) { return week(w)->dayColumns()[0]->openButton(); }},
+        {"blocking-segment", Destination::blocking,
+         [&](DashboardView& w) { return blocking(w)->modePicker()->segment(0); }},
+        {"blocking-stepper", Destination::blocking,
+         [&](DashboardView& w) { return blocking(w)->customMinutes(); }},
+        {"blocking-start", Destination::blocking,
+         [&](DashboardView& w) { return blocking(w)->startButton(); }},
+        {"data-export", Destination::dataSafety,
+         [](DashboardView& w) { return qobject_cast<DataSafetyView*>(w.page())->exportButton(); }},
+    };
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        PlannerFixture fixture(aBusyDay());
+        fixture.model->setDurationChoice(DurationChoice::custom);
+        cardTask = fixture.stored("Review pull requests").id;
+        for (const Shot& shot : shots) {
+            fixture.model->setDestination(shot.destination);
+            DashboardView window(*fixture.model, fixture.context);
+            window.resize(1040, 780);
+            window.show();
+            window.activateWindow();
+            settle();
+            QWidget* target = shot.target(window);
+            ASSERT_TRUE(target) << shot.name;
+            // As the Tab key leaves it.
+            window.setAttribute(Qt::WA_KeyboardFocusChange);
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(testing::waitUntil([&] { return target->hasFocus(); })) << shot.name;
+            settle();
+            testing::screenshot(window,
+                                QStringLiteral("focus-%1-%2").arg(QLatin1String(shot.name), name));
         }
     }
 }

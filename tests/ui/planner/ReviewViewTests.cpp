@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTextLayout>
 
 namespace kestrelane {
 namespace {
@@ -210,6 +212,40 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     EXPECT_EQ(rows[0]->change()->text(), QStringLiteral("Dec 14 \u2192 Dec 15"));
     rows[0]->dismissButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
+}
+
+TEST(ReviewView, DatesJoinedByTheUiReadInTheWindowsOrder) {
+    // "14 December" and "17 December" in Arabic.
+    const QString from = QStringLiteral("\u0661\u0664 \u062F\u064A\u0633\u0645\u0628\u0631");
+    const QString to = QStringLiteral("\u0661\u0667 \u062F\u064A\u0633\u0645\u0628\u0631");
+    const QString arrow = QStringLiteral(" \u2192 ");
+    // Where does the character at `index` show, from the left?
+    const auto xOf = [](const QString& text, int index) {
+        QTextLayout layout(text, QApplication::font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        return line.cursorToX(index);
+    };
+    const QString joined = joinedInReadingOrder(from, arrow, to, Qt::LeftToRight);
+    EXPECT_EQ(joined.count(QChar(0x200E)), 3);
+    const int arrowAt = static_cast<int>(joined.indexOf(QChar(0x2192)));
+    const int firstAt = static_cast<int>(joined.indexOf(from.at(0)));
+    const int secondAt = static_cast<int>(joined.lastIndexOf(to.at(1)));
+    EXPECT_LT(xOf(joined, firstAt), xOf(joined, arrowAt));
+    EXPECT_GT(xOf(joined, secondAt), xOf(joined, arrowAt));
+
+    // Texts without right-to-left characters stay exactly as written.
+    EXPECT_EQ(joinedInReadingOrder(QStringLiteral("Dec 14"), arrow, QStringLiteral("Dec 17"),
+                                   Qt::LeftToRight),
+              QStringLiteral("Dec 14 \u2192 Dec 17"));
+    EXPECT_EQ(joinedInReadingOrder(QStringLiteral("Unscheduled"), arrow,
+                                   QStringLiteral("Unscheduled"), Qt::LeftToRight),
+              QStringLiteral("Unscheduled \u2192 Unscheduled"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -330,7 +331,7 @@ TEST(TaskEditor, SaveNeedsATitleAndPassesItAsTyped) {
     retype(title, QStringLiteral("  Rehearse  twice "));
     ASSERT_TRUE(editor.view.saveButton()->isEnabled());
     QTest::keyClicks(editor.view.notesField(), QStringLiteral("Slides & notes"));
-    editor.view.priorityPicker()->activated(0);
+    editor.view.priorityPicker()->setCurrentIndex(0);
     const FocusTask saved = editor.save();
     EXPECT_EQ(saved.title, "  Rehearse  twice ");
     EXPECT_EQ(saved.notes, "Slides & notes");
@@ -371,16 +372,72 @@ TEST(TaskEditor, TheBlockingPickerOffersNoneAndTheGroups) {
     {
         SCOPED_TRACE("picking None clears it");
         Editor editor(task([&](FocusTask& t) { t.blockingGroupID = vanished; }), {work});
-        editor.view.blockingPicker()->activated(0);
+        editor.view.blockingPicker()->setCurrentIndex(0);
         EXPECT_FALSE(editor.save().blockingGroupID);
     }
     {
         SCOPED_TRACE("picking a group");
         Editor editor(task([&](FocusTask& t) { t.blockingGroupID = work.id; }), {work, social});
         EXPECT_EQ(editor.view.blockingPicker()->currentIndex(), 1);
-        editor.view.blockingPicker()->activated(2);
+        editor.view.blockingPicker()->setCurrentIndex(2);
         EXPECT_EQ(editor.save().blockingGroupID, social.id);
     }
+}
+
+TEST(TaskEditor, ChangesMadeThroughAssistiveTechnologyReachTheSavedTask) {
+    // A screen reader sets texts and toggles switches without typing or
+    // clicking.
+    Editor editor(task([](FocusTask& t) { t.title.clear(); }));
+    TaskEditorView& view = editor.view;
+    ASSERT_FALSE(view.saveButton()->isEnabled());
+    testing::setAccessibleText(view.titleField(), QStringLiteral("Rehearse the talk"));
+    EXPECT_EQ(view.draft().task.title, "Rehearse the talk");
+    EXPECT_TRUE(view.saveButton()->isEnabled());
+    testing::setAccessibleText(view.notesField(), QStringLiteral("Twice"));
+
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(testing::doAccessibleAction(view.scheduleSwitch(), toggle));
+    EXPECT_TRUE(view.startPicker()->isVisible());
+    ASSERT_TRUE(testing::doAccessibleAction(view.remindSwitch(), toggle));
+    EXPECT_TRUE(view.tenMinutesSwitch()->isVisible());
+    EXPECT_FALSE(view.tenMinutesSwitch()->isChecked());
+    EXPECT_TRUE(view.overdueSwitch()->isChecked());
+    ASSERT_TRUE(testing::doAccessibleAction(view.tenMinutesSwitch(), toggle));
+    EXPECT_TRUE(view.tenMinutesSwitch()->isChecked());
+
+    QAccessibleInterface* estimate = QAccessible::queryAccessibleInterface(view.estimateStepper());
+    ASSERT_TRUE(estimate && estimate->valueInterface());
+    estimate->valueInterface()->setCurrentValue(45);
+
+    const FocusTask saved = editor.save();
+    EXPECT_EQ(saved.title, "Rehearse the talk");
+    EXPECT_EQ(saved.notes, "Twice");
+    EXPECT_EQ(saved.scheduledStart, opened);
+    EXPECT_EQ(saved.estimatedMinutes, 45);
+    EXPECT_EQ(saved.reminder,
+              (TaskReminder{
+                  .isEnabled = true, .remindTenMinutesBefore = true, .remindWhenOverdue = true}));
+}
+
+TEST(TaskEditor, ShowingTheWorkingCopyWritesNothingBack) {
+    // Stored values outside what the controls offer stay as they are unless
+    // the user changes them.
+    Editor editor(task([](FocusTask& t) {
+        t.estimatedMinutes = 1440;
+        t.reminder = TaskReminder{
+            .isEnabled = false, .remindTenMinutesBefore = true, .remindWhenOverdue = false};
+    }));
+    EXPECT_EQ(editor.view.estimateStepper()->value(), 1440);
+    ASSERT_TRUE(testing::doAccessibleAction(editor.view.scheduleSwitch(),
+                                            QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(testing::doAccessibleAction(editor.view.scheduleSwitch(),
+                                            QAccessibleActionInterface::toggleAction()));
+    const FocusTask saved = editor.save();
+    EXPECT_EQ(saved.estimatedMinutes, 1440);
+    EXPECT_EQ(saved.reminder,
+              (TaskReminder{
+                  .isEnabled = false, .remindTenMinutesBefore = true, .remindWhenOverdue = false}));
+    EXPECT_FALSE(saved.scheduledStart);
 }
 
 TEST(TaskEditor, TheNotesGrowFromTwoToFiveLines) {

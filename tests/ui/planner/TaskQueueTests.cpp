@@ -5,6 +5,7 @@
 #include "planner/TaskQueue.h"
 #include "planner/TaskRow.h"
 #include "planner/TodayView.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -138,6 +140,30 @@ TEST(QuickAdd, TypingSurvivesHeartbeats) {
     EXPECT_EQ(field->text(), QStringLiteral("Call tmhe"));
     EXPECT_EQ(field->cursorPosition(), 7);
     EXPECT_EQ(fixture.model->quickTitle(), "Call tmhe");
+}
+
+TEST(QuickAdd, TextSetThroughAssistiveTechnologyStaysAndAdds) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+    QuickAddRow* quickAdd = view->quickAdd();
+    ASSERT_FALSE(quickAdd->addButton()->isEnabled());
+
+    // A screen reader sets the text without typing; heartbeats follow.
+    testing::setAccessibleText(quickAdd->field(), QStringLiteral("Water the plants"));
+    for (int beat = 0; beat < 2; ++beat) {
+        fixture.clock.advance(1);
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(quickAdd->field()->text(), QStringLiteral("Water the plants"));
+        EXPECT_EQ(fixture.model->quickTitle(), "Water the plants");
+        EXPECT_TRUE(quickAdd->addButton()->isEnabled());
+    }
+    ASSERT_TRUE(testing::doAccessibleAction(quickAdd->addButton(),
+                                            QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->tasks().size() == 1; }));
+    EXPECT_EQ(fixture.model->tasks()[0].title, "Water the plants");
+    settle();
+    EXPECT_EQ(quickAdd->field()->text(), QString());
 }
 
 // ---- Queue ------------------------------------------------------------------------
@@ -275,6 +301,86 @@ TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
         drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
     ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
+}
+
+TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    const auto expectOrderShown = [&](const std::vector<std::string>& expected) {
+        ASSERT_EQ(titles(queue->openRows()), expected);
+        std::vector<QObject*> shown{queue->heading()};
+        shown.insert(shown.end(), queue->openRows().begin(), queue->openRows().end());
+        EXPECT_EQ(testing::accessibleChildObjects(queue), shown);
+        // Tab visits each row's done and edit buttons, top to bottom.
+        std::vector<QWidget*> buttons;
+        for (TaskRow* row : queue->openRows()) {
+            buttons.push_back(row->doneButton());
+            buttons.push_back(row->editButton());
+        }
+        std::vector<QWidget*> tabbed{buttons.front()};
+        const std::vector<QWidget*> rest =
+            testing::tabChain(buttons.front(), static_cast<int>(buttons.size()) - 1);
+        tabbed.insert(tabbed.end(), rest.begin(), rest.end());
+        EXPECT_EQ(tabbed, buttons);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(queue->openRows()[i]->accessibleName(), qtext(expected[i]));
+        }
+    };
+    expectOrderShown({"A", "B", "C"});
+
+    // Dragged to the top: the screen, the accessibility tree and Tab agree.
+    await(fixture.model->reorderTask(fixture.stored("C").id, fixture.stored("A").id));
+    settle();
+    expectOrderShown({"C", "A", "B"});
+
+    // A task added later (its row made last) and moved to the top.
+    fixture.model->setQuickTitle("D");
+    await(fixture.model->addTask());
+    await(fixture.model->reorderTask(fixture.stored("D").id, fixture.stored("C").id));
+    settle();
+    expectOrderShown({"D", "C", "A", "B"});
+}
+
+TEST(TaskQueue, RowsMoveWithoutAMouse) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2), completed("Done", 60)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    TaskRow* b = queue->openRows()[1];
+    const auto revision = [&] { return fixture.model->taskSnapshot().revision; };
+
+    // Alt+Up with the focus in the row moves it up; the focus stays with it.
+    const std::int64_t before = revision();
+    view->activateWindow();
+    b->editButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return b->editButton()->hasFocus(); }));
+    QTest::keyClick(b->editButton(), Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "B"; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_TRUE(b->editButton()->hasFocus());
+    EXPECT_GT(revision(), before);
+
+    // At the top there is no place further up: nothing is asked of the model.
+    const std::int64_t atTop = revision();
+    QTest::keyClick(b->editButton(), Qt::Key_Up, Qt::AltModifier);
+    await(fixture.model->heartbeat());
+    EXPECT_EQ(revision(), atTop);
+
+    // The same through assistive technology, down twice.
+    EXPECT_TRUE(testing::accessibleActions(b).contains(TaskRow::moveDownAction()));
+    ASSERT_TRUE(testing::doAccessibleAction(b, TaskRow::moveDownAction()));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[1] == "B"; }));
+    ASSERT_TRUE(testing::doAccessibleAction(b, TaskRow::moveDownAction()));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[2] == "B"; }));
+    EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(fixture.stored("B").manualPosition, 2);
+
+    // A completed row does not move.
+    queue->completedGroup()->setExpanded(true);
+    settle();
+    ASSERT_EQ(queue->completedRows().size(), 1u);
+    EXPECT_FALSE(
+        testing::accessibleActions(queue->completedRows()[0]).contains(TaskRow::moveUpAction()));
 }
 
 TEST(TaskQueue, RefusedDropsChangeNothing) {

@@ -1,12 +1,15 @@
 #include "PlannerTesting.h"
 #include "planner/FocusCard.h"
 #include "planner/PriorityBadge.h"
+#include "planner/QuickAddRow.h"
 #include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
 #include "planner/TodayView.h"
 #include "planner/WeekStrip.h"
 #include "planning/WorkloadSummary.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/ClampedLabel.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrelane {
@@ -335,6 +339,108 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     fixture.model->setReminderWarning(std::nullopt);
     settle();
     EXPECT_TRUE(warning->isHidden());
+}
+
+// Whether `label` is tall enough for every line of its text at its width,
+// words too long for a line broken anywhere.
+void expectWholeText(const Label& label) {
+    const int needed =
+        ClampedLabel::lineCount(label.text(), label.font(), label.width(), ClampedLabel::allLines);
+    EXPECT_GE(label.height(), needed * label.fontMetrics().lineSpacing())
+        << label.text().toStdString() << " needs " << needed << " lines";
+}
+
+TEST(TodayView, AnUnbreakableTitleWrapsAnywhereOnTheCardAndInItsRow) {
+    const std::string url = "https://example.com/reports/" + std::string(172, 'q');
+    PlannerFixture fixture({plannerTask(url, december(14))});
+    const auto view = showToday(*fixture.model);
+    ASSERT_EQ(view->queue()->openRows().size(), 1u);
+    TaskRow* row = view->queue()->openRows()[0];
+    FocusCard* card = view->focusCard();
+    ASSERT_EQ(card->title()->text(), qtext(url));
+    for (const int width : {828, 640, 560}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 780);
+        settle();
+        expectWholeText(*row->title());
+        expectWholeText(*card->title());
+        // Within the row: the edit button stays beside it, nothing spills.
+        EXPECT_LE(row->title()->geometry().right(), row->editButton()->geometry().left());
+        EXPECT_LE(card->title()->mapTo(view.get(), card->title()->rect().bottomRight()).x(),
+                  view->width());
+    }
+}
+
+TEST(TodayView, TheHeadersDateAndWorkloadStayApartAtEveryWidth) {
+    for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
+        SCOPED_TRACE(locale);
+        testing::ViewFixture fixture;
+        fixture.calendar = Calendar::forLocale("UTC", locale);
+        PersistedState stored = PersistedState::initial();
+        stored.tasks = {estimated("Write report", december(14), 750),
+                        estimated("Plan", december(14), 750)};
+        fixture.writeState(stored);
+        const auto model = fixture.compose();
+        await(model->recover());
+        const auto view = showToday(*model);
+        Label* date = view->dateLine();
+        Label* workload = view->workloadLine();
+        ASSERT_FALSE(date->text().isEmpty());
+        for (int width = 828; width >= 420; width -= 8) {
+            SCOPED_TRACE(width);
+            view->resize(width, 780);
+            settle();
+            expectWholeText(*date);
+            EXPECT_GE(workload->geometry().left() - date->geometry().right() - 1,
+                      TodayView::headerGap);
+            // The date starts where the eyebrow above it does, whatever the
+            // direction of its text.
+            QImage ink(date->size(), QImage::Format_ARGB32_Premultiplied);
+            ink.fill(Qt::transparent);
+            date->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+            int left = -1;
+            for (int x = 0; x < ink.width() && left < 0; ++x) {
+                for (int y = 0; y < ink.height(); ++y) {
+                    if (ink.pixelColor(x, y).alpha() > 0) {
+                        left = x;
+                        break;
+                    }
+                }
+            }
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left, 4);
+        }
+    }
+}
+
+TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
+    testing::ViewFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {estimated("Write report", december(14), 30)};
+    stored.revision = 1;
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    const auto view = showToday(*model);
+
+    // The header and an empty area: no count, no "Day cleared", no strip of
+    // empty days, no queue.
+    EXPECT_EQ(view->dateLine()->text(), QStringLiteral("Monday, December 14"));
+    EXPECT_FALSE(view->workloadLine()->isVisible());
+    EXPECT_FALSE(view->weekStrip()->isVisible());
+    EXPECT_FALSE(view->focusCard()->isVisible());
+    EXPECT_FALSE(view->quickAdd()->isVisible());
+    EXPECT_FALSE(view->queue()->isVisible());
+
+    await(model->refreshTasks());
+    settle();
+    EXPECT_TRUE(view->workloadLine()->isVisible());
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 tasks \u00B7 0h 30m"));
+    EXPECT_TRUE(view->weekStrip()->isVisible());
+    EXPECT_TRUE(view->focusCard()->isVisible());
+    EXPECT_EQ(view->focusCard()->title()->text(), QStringLiteral("Write report"));
+    EXPECT_TRUE(view->quickAdd()->isVisible());
+    EXPECT_TRUE(view->queue()->isVisible());
+    EXPECT_EQ(view->queue()->openRows().size(), 1u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace kestrelane {
@@ -33,6 +34,17 @@ using testing::waitUntil;
 // Drops plain `text` on `target`; true when the drop was taken.
 bool dropText(QWidget& target, const QString& text) {
     return testing::drop(&target, *textData(text));
+}
+
+// `count` tasks of five minutes on Tuesday 15, in queue order.
+std::vector<FocusTask> tuesdayTasks(int count) {
+    std::vector<FocusTask> tasks;
+    for (int i = 0; i < count; ++i) {
+        FocusTask task = estimatedTask("Task " + std::to_string(i), december(15), 5);
+        task.manualPosition = i;
+        tasks.push_back(task);
+    }
+    return tasks;
 }
 
 // The Week page over stored tasks, shown at the detail size of the default
@@ -195,6 +207,139 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     ASSERT_TRUE(waitUntil([&] { return !page.task(task.id).plannedDay; }));
 }
 
+TEST(WeekView, MoveIsAMenuButtonForAssistiveTechnology) {
+    FocusTask task = estimatedTask("Write report", december(14), 30);
+    WeekPage page({task});
+    WeekTaskCard* card = page.day(0).card(task.id);
+    ASSERT_TRUE(card);
+    QAccessibleInterface* move = QAccessible::queryAccessibleInterface(card->moveButton());
+    ASSERT_TRUE(move && move->actionInterface());
+    EXPECT_EQ(move->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(move->text(QAccessible::Name), QStringLiteral("Move"));
+    EXPECT_TRUE(move->state().hasPopup);
+    EXPECT_TRUE(move->state().focusable);
+    EXPECT_EQ(move->childCount(), 0); // no menu until it opens
+
+    // The action opens the menu and returns at once: nothing waits for it.
+    bool ranMeanwhile = false;
+    QTimer::singleShot(0, [&] { ranMeanwhile = true; });
+    ASSERT_TRUE(testing::doAccessibleAction(card->moveButton(),
+                                            QAccessibleActionInterface::showMenuAction()));
+    EXPECT_FALSE(ranMeanwhile);
+    ASSERT_TRUE(card->moveMenu()->isVisible());
+    EXPECT_TRUE(move->state().expanded);
+
+    // The open menu is the button's child, with the week's days and
+    // "Unscheduled" as its entries.
+    ASSERT_EQ(move->childCount(), 1);
+    QAccessibleInterface* menu = move->child(0);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(move->indexOfChild(menu), 0);
+    QStringList expected;
+    for (int day = 14; day <= 20; ++day) {
+        expected << page.label(day);
+    }
+    expected << QStringLiteral("Unscheduled");
+    ASSERT_EQ(testing::accessibleChildNames(card->moveMenu()), expected);
+
+    QAccessibleInterface* unscheduled = menu->child(menu->childCount() - 1);
+    ASSERT_TRUE(unscheduled && unscheduled->actionInterface());
+    EXPECT_EQ(unscheduled->role(), QAccessible::MenuItem);
+    unscheduled->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return !page.task(task.id).plannedDay; }));
+    EXPECT_FALSE(card->moveMenu()->isVisible());
+}
+
+TEST(WeekView, MoveOpensFromTheKeyboard) {
+    FocusTask task = estimatedTask("Write report", december(14), 30);
+    WeekPage page({task});
+    WeekTaskCard* card = page.day(0).card(task.id);
+    ASSERT_TRUE(card);
+    // Tab goes from the card to its "Move".
+    const std::vector<QWidget*> tabbed = testing::tabChain(card, 1);
+    ASSERT_EQ(tabbed, std::vector<QWidget*>{card->moveButton()});
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(card->moveButton(), key);
+        ASSERT_TRUE(card->moveMenu()->isVisible());
+        card->moveMenu()->hide();
+    }
+    // A click opens it too, and the page goes on meanwhile.
+    QTest::mouseClick(card->moveButton(), Qt::LeftButton);
+    EXPECT_TRUE(card->moveMenu()->isVisible());
+    EXPECT_TRUE(card->isBusy());
+    card->moveMenu()->hide();
+}
+
+TEST(WeekView, CardsReadAndTabInTheOrderShown) {
+    const std::vector<FocusTask> tasks = tuesdayTasks(40);
+    WeekPage page(tasks);
+    WeekColumn& column = page.day(1);
+    const auto expectOrderShown = [&] {
+        // The cards made, top to bottom, as the screen shows them.
+        std::vector<WeekTaskCard*> cards;
+        for (const Uuid& id : column.taskIDs()) {
+            if (WeekTaskCard* card = column.card(id)) {
+                cards.push_back(card);
+            }
+        }
+        ASSERT_FALSE(cards.empty());
+        for (std::size_t i = 1; i < cards.size(); ++i) {
+            ASSERT_LT(cards[i - 1]->y(), cards[i]->y());
+        }
+        std::vector<QObject*> read;
+        for (QObject* object : testing::accessibleChildObjects(&column)) {
+            if (qobject_cast<WeekTaskCard*>(object)) {
+                read.push_back(object);
+            }
+        }
+        EXPECT_EQ(read, std::vector<QObject*>(cards.begin(), cards.end()));
+        std::vector<QWidget*> chain;
+        for (WeekTaskCard* card : cards) {
+            chain.push_back(card);
+            chain.push_back(card->moveButton());
+        }
+        std::vector<QWidget*> tabbed{chain.front()};
+        const std::vector<QWidget*> rest = testing::tabChain(chain.front(), 5);
+        tabbed.insert(tabbed.end(), rest.begin(), rest.end());
+        EXPECT_EQ(tabbed, std::vector<QWidget*>(chain.begin(), chain.begin() + 6));
+    };
+    expectOrderShown();
+
+    // The last task moved to the top.
+    await(page.model->reorderTask(tasks[39].id, tasks[0].id));
+    settle();
+    expectOrderShown();
+
+    // Scrolled down and back: cards are reused for other tasks.
+    QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    settle();
+    expectOrderShown();
+    vertical->setValue(0);
+    settle();
+    expectOrderShown();
+}
+
+TEST(WeekView, ScrollingAwayFromTheFocusedCardKeepsThePage) {
+    // The focused card is put aside as it leaves the screen; the focus moves
+    // on and may scroll the page while the cards are being placed.
+    const std::vector<FocusTask> tasks = tuesdayTasks(40);
+    WeekPage page(tasks);
+    WeekTaskCard* card = page.day(1).card(tasks[0].id);
+    ASSERT_TRUE(card);
+    page.view->activateWindow();
+    card->moveButton()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return card->moveButton()->hasFocus(); }));
+    QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    settle();
+    vertical->setValue(0);
+    settle();
+    EXPECT_TRUE(page.day(1).card(tasks[0].id));
+}
+
 TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});
@@ -229,12 +374,7 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
 }
 
 TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
-    std::vector<FocusTask> tasks;
-    for (int i = 0; i < 60; ++i) {
-        FocusTask task = estimatedTask("Task " + std::to_string(i), december(15), 5);
-        task.manualPosition = i;
-        tasks.push_back(task);
-    }
+    std::vector<FocusTask> tasks = tuesdayTasks(60);
     // A title too long for two lines is cut, and its card is two lines tall.
     tasks[0].title = std::string(300, 'w') + " end";
     WeekPage page(tasks);
@@ -261,6 +401,39 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
     EXPECT_TRUE(column.card(tasks[59].id));
     EXPECT_FALSE(column.card(tasks[0].id));
     EXPECT_LT(column.cardCount(), 30);
+}
+
+TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
+    // Titles around the width of a card's line, where a measure rounded to
+    // whole points once gave a card one line for a title painted on two.
+    const std::string titles[] = {
+        "Write the quarterly report",
+        "Write the quarterly reports",
+        "Write the quarterly repor",
+        "Plan the offsite for the team",
+        "Review the budget with finance and legal before the end of the quarter",
+        "https://example.com/" + std::string(180, 'q'),
+        "\u0645\u0631\u0627\u062C\u0639\u0629 \u0645\u064A\u0632\u0627\u0646\u064A\u0629",
+    };
+    std::vector<FocusTask> tasks;
+    for (const std::string& title : titles) {
+        FocusTask task = estimatedTask(title, december(14), 30);
+        task.manualPosition = static_cast<std::int64_t>(tasks.size());
+        tasks.push_back(task);
+    }
+    WeekPage page(tasks);
+    for (const FocusTask& task : tasks) {
+        SCOPED_TRACE(task.title);
+        WeekTaskCard* card = page.day(0).card(task.id);
+        ASSERT_TRUE(card);
+        ClampedLabel* title = card->title();
+        const int lines = title->paintedLines();
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(lines, WeekTaskCard::titleLines);
+        EXPECT_EQ(title->height(), lines * QFontMetrics(title->font()).lineSpacing());
+    }
+    // Longer than two lines: two, the second ending in "…".
+    EXPECT_EQ(page.day(0).card(tasks[5].id)->title()->paintedLines(), 2);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "shell/AppShell.h"
 #include "shell/SingleInstance.h"
 #include "shell/TrayIcon.h"
+#include "testing/OddFiles.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,11 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -172,16 +178,87 @@ TEST(SingleInstance, ASocketLeftByACrashDoesNotStopTheNextStart) {
 }
 
 TEST(SingleInstance, NamesItsSocketPerUserInTheRuntimeFolder) {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
-    EXPECT_EQ(SingleInstance::defaultServerName(), QStringLiteral("/run/user/4242/kestrelane-") +
-                                                       QString::number(getuid()) +
-                                                       QStringLiteral(".socket"));
-    qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(SingleInstance::defaultServerName().endsWith(
-        QStringLiteral("/kestrelane-") + QString::number(getuid()) + QStringLiteral(".socket")));
-    if (!saved.isNull()) {
-        qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_EQ(
+        SingleInstance::locate(QStringLiteral("/run/user/4242"), QStringLiteral("/tmp")).serverName,
+        QStringLiteral("/run/user/4242/kestrelane-") + QString::number(getuid()) +
+            QStringLiteral(".socket"));
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderItUsesAPrivateFolderOfItsOwn) {
+    testing::TemporaryDirectory temporary;
+    const QString tmp = QString::fromStdString(temporary.path().string());
+    const QString folder = tmp + QStringLiteral("/kestrelane-") + QString::number(getuid());
+    {
+        const testing::ScopedUmask umask(022);
+        const auto location = SingleInstance::locate(QString(), tmp);
+        EXPECT_EQ(location.serverName, folder + QStringLiteral("/kestrelane.socket"));
+        EXPECT_TRUE(location.problem.isEmpty()) << location.problem.toStdString();
+    }
+    EXPECT_EQ(testing::permissions(folder.toStdString()), 0700u);
+
+    // Found again as it was made; the socket and its lock live inside.
+    const auto again = SingleInstance::locate(QStringLiteral("relative/runtime"), tmp);
+    EXPECT_EQ(again.serverName, folder + QStringLiteral("/kestrelane.socket"));
+    SingleInstance first(again.serverName);
+    EXPECT_EQ(first.claim(), SingleInstance::Claim::first);
+    EXPECT_TRUE(std::filesystem::exists(folder.toStdString() + "/kestrelane.socket"));
+}
+
+// In a shared temporary folder anyone can make the folder first: one that is
+// not the user's own, closed to everyone else, is refused, and the app starts
+// without the one-app check rather than not at all.
+TEST(SingleInstance, AFolderThatIsNotPrivatelyTheUsersIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> plant;
+        const char* problem;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"open to others",
+         [](const auto& folder) {
+             std::filesystem::create_directory(folder);
+             ::chmod(folder.c_str(), 0777);
+         },
+         "is open to other accounts"},
+        {"a link to a private folder",
+         [](const auto& folder) {
+             std::filesystem::create_directory(folder.string() + "-real");
+             ::chmod((folder.string() + "-real").c_str(), 0700);
+             std::filesystem::create_directory_symlink(folder.string() + "-real", folder);
+         },
+         "is not a folder"},
+        {"a file", [](const auto& folder) { testing::writeTextFile(folder, "x"); },
+         "is not a folder"},
+        {"another account's",
+         [](const auto& folder) {
+             std::filesystem::create_directory(folder);
+             ::chmod(folder.c_str(), 0700);
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         },
+         "belongs to another account", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            continue; // only root can give a folder away
+        }
+        testing::TemporaryDirectory temporary;
+        const QString tmp = QString::fromStdString(temporary.path().string());
+        const std::filesystem::path folder =
+            temporary.path() / ("kestrelane-" + std::to_string(getuid()));
+        c.plant(folder);
+
+        const auto location = SingleInstance::locate(QString(), tmp);
+
+        EXPECT_TRUE(location.serverName.isEmpty());
+        EXPECT_EQ(location.problem.toStdString(),
+                  "The folder \"" + folder.string() + "\" for Kestrelane's one-app check " +
+                      c.problem +
+                      ". Kestrelane starts without the check, so a second start opens a "
+                      "second app.");
+        SingleInstance alone(location.serverName);
+        EXPECT_EQ(alone.claim(), SingleInstance::Claim::unavailable);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <string>
+#include <utility>
 
 namespace kestrelane {
 namespace {
@@ -58,6 +61,113 @@ TEST(ClampedLabel, TakesAtMostItsLinesAndKeepsTheWholeText) {
     EXPECT_TRUE(inkIn(0, line));
     EXPECT_TRUE(inkIn(line, 2 * line));
     EXPECT_FALSE(inkIn(2 * line, 3 * line));
+}
+
+// The label drawn on a transparent image of its size.
+QImage drawn(QWidget& label) {
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool inkInRows(const QImage& image, int top, int bottom) {
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The leftmost and rightmost columns with ink, or {-1, -1}.
+std::pair<int, int> inkColumns(const QImage& image) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y).alpha() > 0) {
+                left = left < 0 ? x : left;
+                right = x;
+                break;
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
+    // A width a fraction of a point narrower than the text once counted one
+    // line while the text wrapped onto a second, which was cut off.
+    const QFont font = textStyleFont(TextStyle::subheadline, QFont::DemiBold);
+    const int line = QFontMetrics(font).lineSpacing();
+    const QString texts[] = {
+        QStringLiteral("Write the quarterly report"),
+        QStringLiteral("Write the quarterly reports"),
+        QStringLiteral("Plan the offsite with the design team"),
+        QStringLiteral("https://example.com/") + QString(180, QLatin1Char('x')),
+    };
+    QWidget parent;
+    parent.setPalette(testing::lightPalette());
+    auto* label = new ClampedLabel(QString(), TextStyle::subheadline, 2, &parent);
+    label->setFont(font);
+    for (const QString& text : texts) {
+        label->setText(text);
+        for (int width = 90; width <= 260; ++width) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+            const int counted = ClampedLabel::lineCount(text, font, width, 2);
+            ASSERT_EQ(label->heightForWidth(width), counted * line);
+            label->resize(width, 4 * line);
+            ASSERT_EQ(label->paintedLines(), counted);
+            const QImage image = drawn(*label);
+            for (int band = 0; band < 4; ++band) {
+                ASSERT_EQ(inkInRows(image, band * line, (band + 1) * line), band < counted)
+                    << "band " << band;
+            }
+        }
+    }
+}
+
+TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
+    const QString arabic = QStringLiteral("\u0643\u062A\u0627\u0628\u0629 \u0627\u0644\u062A"
+                                          "\u0642\u0631\u064A\u0631");
+    const QString latin = QStringLiteral("Write report");
+    const QString longArabic = (arabic + QLatin1Char(' ')).repeated(12);
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+        bool atLeft;
+    };
+    const Case cases[] = {
+        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, true},
+        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true},
+        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false},
+        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false},
+        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, true},
+    };
+    const int width = 320;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.setPalette(testing::lightPalette());
+        auto* label = new ClampedLabel(c.text, TextStyle::body, 2, &parent);
+        label->setLayoutDirection(c.direction);
+        label->resize(width, label->heightForWidth(width));
+        const auto [left, right] = inkColumns(drawn(*label));
+        ASSERT_GE(left, 0);
+        if (c.atLeft) {
+            EXPECT_LE(left, 3);
+        } else {
+            EXPECT_GE(right, width - 4);
+        }
+        if (c.text.size() < 20) {
+            // A short title keeps to its own end of the row.
+            EXPECT_LT(right - left, width / 2);
+        }
+    }
 }
 
 } // namespace

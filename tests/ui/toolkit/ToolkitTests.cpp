@@ -2,15 +2,20 @@
 #include "toolkit/Card.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
+#include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/PageFrame.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
 #include "toolkit/UpdateCoalescer.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFocusFrame>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -106,24 +111,126 @@ TEST(UpdateCoalescer, StopsWithItsOwner) {
     EXPECT_EQ(refreshes, 0);
 }
 
-TEST(SegmentedPicker, ReportsOnlyTheUsersChoice) {
-    SegmentedPicker picker(
+TEST(SegmentedPicker, ReportsEveryChangeOfTheChoiceWhoeverMadeIt) {
+    QWidget window;
+    auto* picker = new SegmentedPicker(
         QStringLiteral("Duration"),
-        {QStringLiteral("25 min"), QStringLiteral("1 hour"), QStringLiteral("Drag & drop")});
-    QSignalSpy activated(&picker, &SegmentedPicker::activated);
-    picker.setCurrentIndex(1);
-    EXPECT_EQ(picker.currentIndex(), 1);
-    EXPECT_EQ(activated.count(), 0);
+        {QStringLiteral("25 min"), QStringLiteral("1 hour"), QStringLiteral("Drag & drop")},
+        &window);
+    window.show();
+    QSignalSpy changed(picker, &SegmentedPicker::valueChanged);
+    const auto last = [&] { return changed.isEmpty() ? -2 : changed.back().front().toInt(); };
 
-    QTest::mouseClick(picker.segment(2), Qt::LeftButton);
-    EXPECT_EQ(picker.currentIndex(), 2);
-    ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.front().front().toInt(), 2);
-    EXPECT_EQ(picker.segment(2)->accessibleName(), QStringLiteral("Drag & drop"));
-    EXPECT_EQ(picker.accessibleName(), QStringLiteral("Duration"));
+    picker->setCurrentIndex(1);
+    EXPECT_EQ(picker->currentIndex(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(last(), 1);
+    picker->setCurrentIndex(1); // no change, no report
+    EXPECT_EQ(changed.count(), 1);
 
-    picker.setCurrentIndex(-1);
-    EXPECT_EQ(picker.currentIndex(), -1);
+    QTest::mouseClick(picker->segment(2), Qt::LeftButton);
+    EXPECT_EQ(picker->currentIndex(), 2);
+    EXPECT_EQ(changed.count(), 2); // once, although two segments toggled
+    EXPECT_EQ(last(), 2);
+
+    // A screen reader's toggle, which never clicks.
+    ASSERT_TRUE(testing::doAccessibleAction(picker->segment(0),
+                                            QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(last(), 0);
+
+    picker->setCurrentIndex(-1);
+    EXPECT_EQ(picker->currentIndex(), -1);
+    EXPECT_EQ(last(), -1);
+    EXPECT_EQ(picker->segment(2)->accessibleName(), QStringLiteral("Drag & drop"));
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Duration"));
+}
+
+TEST(SegmentedPicker, IsOneGroupOfRadioButtonsForAssistiveTechnology) {
+    QWidget window;
+    auto* picker = new SegmentedPicker(
+        QStringLiteral("Mode"), {QStringLiteral("Flexible"), QStringLiteral("Strict")}, &window);
+    picker->setCurrentIndex(0);
+    window.show();
+
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Mode"));
+    EXPECT_EQ(testing::accessibleChildNames(picker),
+              (QStringList{QStringLiteral("Flexible"), QStringLiteral("Strict")}));
+
+    const auto segment = [&](int index) { return group->child(index); };
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(segment(0)->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(segment(0)->state().checked);
+    EXPECT_TRUE(segment(0)->state().selected);
+    EXPECT_FALSE(segment(1)->state().checked);
+    EXPECT_FALSE(segment(1)->state().selected);
+    EXPECT_TRUE(segment(1)->state().selectable);
+
+    // Either action chooses; choosing the chosen one keeps it.
+    const QString actions[] = {QAccessibleActionInterface::pressAction(),
+                               QAccessibleActionInterface::toggleAction()};
+    for (const QString& action : actions) {
+        SCOPED_TRACE(action.toStdString());
+        picker->setCurrentIndex(0);
+        ASSERT_TRUE(testing::doAccessibleAction(picker->segment(1), action));
+        EXPECT_EQ(picker->currentIndex(), 1);
+        EXPECT_TRUE(segment(1)->state().checked);
+        EXPECT_TRUE(segment(1)->state().selected);
+        EXPECT_FALSE(segment(0)->state().checked);
+        ASSERT_TRUE(testing::doAccessibleAction(picker->segment(1), action));
+        EXPECT_EQ(picker->currentIndex(), 1);
+    }
+}
+
+TEST(SegmentedPicker, IsOneTabStopWhoseArrowKeysChoose) {
+    QWidget window;
+    auto* before = new QToolButton(&window);
+    auto* picker = new SegmentedPicker(QStringLiteral("Duration"),
+                                       {QStringLiteral("25 min"), QStringLiteral("1 hour"),
+                                        QStringLiteral("4 hours"), QStringLiteral("Custom")},
+                                       &window);
+    auto* after = new QToolButton(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(picker);
+    layout->addWidget(after);
+    picker->setCurrentIndex(1);
+    window.show();
+    window.activateWindow();
+    before->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return before->hasFocus(); }));
+
+    // Tab lands on the chosen segment, and the next Tab leaves the picker.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(1));
+    struct Case {
+        Qt::Key key;
+        int chosen;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_Down, 3}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2},
+        {Qt::Key_Up, 1},    {Qt::Key_Home, 0}, {Qt::Key_Left, 0},  {Qt::Key_End, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(picker->currentIndex(), c.chosen);
+        EXPECT_EQ(QApplication::focusWidget(), picker->segment(c.chosen));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(3));
+
+    // Right to left, the arrows follow the reading direction.
+    picker->setLayoutDirection(Qt::RightToLeft);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(picker->currentIndex(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(picker->currentIndex(), 2);
 }
 
 TEST(Stepper, StepsIntoTheRangeAndStopsAtItsEnds) {
@@ -140,10 +247,9 @@ TEST(Stepper, StepsIntoTheRangeAndStopsAtItsEnds) {
         SCOPED_TRACE(c.start);
         Stepper stepper(5, 720, 5,
                         [](int v) { return QString::number(v) + QStringLiteral(" min"); });
-        QSignalSpy changed(&stepper, &Stepper::valueChanged);
         stepper.setValue(c.start);
+        QSignalSpy changed(&stepper, &Stepper::valueChanged);
         EXPECT_EQ(stepper.label()->text(), QString::number(c.start) + QStringLiteral(" min"));
-        EXPECT_EQ(changed.count(), 0);
         stepper.stepUp();
         EXPECT_EQ(stepper.value(), c.up);
         EXPECT_EQ(changed.count(), c.up == c.start ? 0 : 1);
@@ -151,6 +257,139 @@ TEST(Stepper, StepsIntoTheRangeAndStopsAtItsEnds) {
         stepper.stepDown();
         EXPECT_EQ(stepper.value(), c.down);
     }
+}
+
+TEST(Stepper, ReportsEveryChangeAndIsASpinBoxForAssistiveTechnology) {
+    Stepper stepper(1, 1440, 1,
+                    [](int v) { return QString::number(v) + QStringLiteral(" minutes"); });
+    stepper.setValue(90);
+    QSignalSpy changed(&stepper, &Stepper::valueChanged);
+    stepper.setValue(90);
+    EXPECT_EQ(changed.count(), 0); // no change, no report
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&stepper);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::SpinBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("90 minutes"));
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 90);
+    EXPECT_EQ(value->minimumValue().toInt(), 1);
+    EXPECT_EQ(value->maximumValue().toInt(), 1440);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+
+    struct Case {
+        int wanted;
+        int value;
+    };
+    // Set by a screen reader, the value stays within the range.
+    const Case cases[] = {{120, 120}, {5000, 1440}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        value->setCurrentValue(c.wanted);
+        EXPECT_EQ(stepper.value(), c.value);
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(changed.back().front().toInt(), c.value);
+    }
+    // Its buttons are pressed like any button.
+    const QList<QToolButton*> buttons = stepper.findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[1]->accessibleName(), QStringLiteral("Increment"));
+    ASSERT_TRUE(testing::doAccessibleAction(buttons[1], QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(testing::waitUntil([&] { return stepper.value() == 2; }));
+    EXPECT_EQ(changed.back().front().toInt(), 2);
+}
+
+TEST(ScreenOrder, ReadsAndTabsThroughRowsInTheOrderShown) {
+    QWidget window;
+    auto* stack = new QVBoxLayout(&window);
+    auto* first = new QToolButton;
+    first->setAccessibleName(QStringLiteral("before"));
+    stack->addWidget(first);
+    auto* rows = new QVBoxLayout;
+    stack->addLayout(rows);
+    auto* last = new QToolButton;
+    last->setAccessibleName(QStringLiteral("after"));
+    stack->addWidget(last);
+    // Rows of two buttons, made after the widgets around them.
+    const auto row = [](const QString& name) {
+        auto* widget = new QWidget;
+        widget->setAccessibleName(name);
+        auto* layout = new QHBoxLayout(widget);
+        for (const char* part : {" done", " edit"}) {
+            auto* button = new QToolButton;
+            button->setAccessibleName(name + QLatin1String(part));
+            layout->addWidget(button);
+        }
+        return widget;
+    };
+    QWidget* a = row(QStringLiteral("A"));
+    QWidget* b = row(QStringLiteral("B"));
+    QWidget* c = row(QStringLiteral("C"));
+    for (QWidget* widget : {a, b, c}) {
+        rows->addWidget(widget);
+    }
+    window.show();
+    window.activateWindow();
+
+    // Moved in the layout: the screen shows C, A, B.
+    rows->removeWidget(c);
+    rows->insertWidget(0, c);
+    keepScreenOrder(widgetsInLayoutOrder(stack));
+    const QStringList shown = {QStringLiteral("before"), QStringLiteral("C"), QStringLiteral("A"),
+                               QStringLiteral("B"), QStringLiteral("after")};
+    EXPECT_EQ(testing::accessibleChildNames(&window), shown);
+
+    first->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return first->hasFocus(); }));
+    QStringList tabbed;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed << QApplication::focusWidget()->accessibleName();
+    }
+    EXPECT_EQ(tabbed, (QStringList{QStringLiteral("C done"), QStringLiteral("C edit"),
+                                   QStringLiteral("A done"), QStringLiteral("A edit"),
+                                   QStringLiteral("B done"), QStringLiteral("B edit"),
+                                   QStringLiteral("after")}));
+
+    // Once in order, nothing moves.
+    const QObjectList before = window.children();
+    keepScreenOrder(widgetsInLayoutOrder(stack));
+    EXPECT_EQ(window.children(), before);
+}
+
+TEST(FocusRing, FollowsTheKeyboardFocusUnlessAControlDrawsItsOwn) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QToolButton;
+    auto* plain = new QToolButton;
+    auto* picker = new SegmentedPicker(QStringLiteral("Mode"),
+                                       {QStringLiteral("Flexible"), QStringLiteral("Strict")});
+    for (QWidget* widget : std::initializer_list<QWidget*>{first, plain, picker}) {
+        layout->addWidget(widget);
+    }
+    FocusRing ring(&window);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return first->hasFocus(); }));
+    EXPECT_FALSE(ring.widget()); // focus not moved with the keyboard
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(plain->hasFocus());
+    EXPECT_EQ(ring.widget(), plain);
+    // Around the control, and not read by assistive technology.
+    QWidget* frame = plain->parentWidget()->findChild<QFocusFrame*>();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->geometry().contains(plain->geometry()));
+    for (QObject* child : testing::accessibleChildObjects(&window, false)) {
+        EXPECT_NE(child, frame);
+    }
+
+    // The picker's segment draws its own ring.
+    QTest::keyClick(plain, Qt::Key_Tab);
+    ASSERT_TRUE(picker->segment(0)->hasFocus());
+    EXPECT_FALSE(ring.widget());
 }
 
 TEST(DisclosureGroup, StartsCollapsedAndTogglesItsContent) {

@@ -1,0 +1,163 @@
+// What kestrelanectl leaves in the data folder: private files whatever the
+// umask, an older installation narrowed, no debris after killed runs, and a
+// bounded "State Backups".
+
+#include "AgentToolHarness.h"
+#include "store/LocalStore.h"
+#include "support/Files.h"
+#include "testing/OddFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::AgentToolHarness;
+using testing::envelope;
+using testing::folderEntries;
+using testing::permissions;
+using testing::readTextFile;
+using testing::ScopedUmask;
+using testing::writeTextFile;
+
+std::string create(std::int64_t revision, const std::string& title) {
+    return envelope("tasks.create", revision, R"({"title":")" + title + R"("})");
+}
+
+int temporaryFilesIn(const fs::path& folder) {
+    int count = 0;
+    for (const auto& name : folderEntries(folder)) {
+        count += AtomicFileWriter::destinationNameOf(name) ? 1 : 0;
+    }
+    return count;
+}
+
+// Measured before: 0644 files in 0755 folders under the usual umask, so any
+// account could read every task.
+TEST(DataFolderTests, EverythingTheToolWritesIsPrivateUnderTheUsualUmask) {
+    const ScopedUmask umask(022); // the tool inherits it
+    AgentToolHarness tool;
+    ASSERT_TRUE(tool.command(create(0, "First")).ok);
+    ASSERT_TRUE(tool.command(create(1, "Second")).ok);
+
+    EXPECT_EQ(permissions(tool.root() / "data"), 0700u);
+    EXPECT_EQ(permissions(tool.dataFolder()), 0700u);
+    EXPECT_EQ(permissions(tool.stateFile()), 0600u);
+    EXPECT_EQ(permissions(tool.dataFolder() / "state.json.lock"), 0600u);
+    EXPECT_EQ(permissions(tool.stateBackupsFolder()), 0700u);
+    const auto backups = folderEntries(tool.stateBackupsFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(permissions(tool.stateBackupsFolder() / backups[0]), 0600u);
+}
+
+TEST(DataFolderTests, TheNextSaveNarrowsAnOlderInstallation) {
+    AgentToolHarness tool;
+    ASSERT_TRUE(tool.command(create(0, "First")).ok);
+    ASSERT_TRUE(tool.command(create(1, "Second")).ok);
+    const fs::path backup = tool.stateBackupsFolder() / folderEntries(tool.stateBackupsFolder())[0];
+    writeTextFile(tool.dataFolder() / "Backups" / "hosts-1.backup", "127.0.0.1 localhost\n");
+    for (const auto& folder :
+         {tool.dataFolder(), tool.stateBackupsFolder(), tool.dataFolder() / "Backups"}) {
+        ::chmod(folder.c_str(), 0755);
+    }
+    for (const auto& file :
+         {tool.stateFile(), backup, tool.dataFolder() / "Backups" / "hosts-1.backup"}) {
+        ::chmod(file.c_str(), 0644);
+    }
+
+    ASSERT_TRUE(tool.command(create(2, "Third")).ok);
+
+    EXPECT_EQ(permissions(tool.dataFolder()), 0700u);
+    EXPECT_EQ(permissions(tool.stateFile()), 0600u);
+    EXPECT_EQ(permissions(tool.stateBackupsFolder()), 0700u);
+    for (const auto& name : folderEntries(tool.stateBackupsFolder())) {
+        EXPECT_EQ(permissions(tool.stateBackupsFolder() / name), 0600u) << name;
+    }
+    EXPECT_EQ(permissions(tool.dataFolder() / "Backups"), 0700u);
+    EXPECT_EQ(permissions(tool.dataFolder() / "Backups" / "hosts-1.backup"), 0600u);
+}
+
+// Measured before: 20 runs killed during saves of a large state left 11
+// temporary files behind for good. The next run that saves sweeps them.
+TEST(DataFolderTests, KilledRunsLeaveNoTemporaryFileAfterTheNextSave) {
+    AgentToolHarness tool;
+    PersistedState seeded = PersistedState::initial();
+    for (int n = 0; n < 400; ++n) {
+        seeded.tasks.push_back(FocusTask::create({.title = "Seeded task " + std::to_string(n),
+                                                  .notes = std::string(400, 'n'),
+                                                  .manualPosition = n,
+                                                  .createdAt = Instant(794700000 + n)}));
+    }
+    tool.writeState(seeded);
+
+    // Runs killed at random moments of their save; then, to be sure there is
+    // debris whatever the timing, writers killed in the middle of a write.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tool.command(create(0, "Timed")).ok);
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::int64_t revision = 1;
+    for (int n = 0; n < 12; ++n) {
+        const auto delay = std::chrono::milliseconds(whole.count() * (n + 1) / 13);
+        const auto run = tool.run(create(revision, "Killed " + std::to_string(n)), delay);
+        revision = tool.load().revision;
+        EXPECT_TRUE(run.signal == SIGKILL || run.exitCode == 0) << run.output;
+    }
+    testing::leaveKilledWritersDebris(tool.stateFile());
+    testing::leaveKilledWritersDebris(tool.stateBackupsFolder() /
+                                      ("state-" + Uuid::random().text() + ".json"));
+    ASSERT_GT(temporaryFilesIn(tool.dataFolder()) + temporaryFilesIn(tool.stateBackupsFolder()), 1);
+
+    ASSERT_TRUE(tool.command(create(revision, "After")).ok);
+
+    EXPECT_EQ(temporaryFilesIn(tool.dataFolder()), 0);
+    EXPECT_EQ(temporaryFilesIn(tool.stateBackupsFolder()), 0);
+    EXPECT_EQ(tool.load().revision, revision + 1);
+}
+
+// An agent that saves all day cannot fill the disk: a save keeps the newest
+// hundred copies and one for each of the thirty days before.
+TEST(DataFolderTests, StateBackupsStayBounded) {
+    AgentToolHarness tool;
+    ASSERT_TRUE(tool.command(create(0, "First")).ok);
+    // 160 copies from earlier runs, one every nine hours back from now.
+    const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    for (int n = 1; n <= 160; ++n) {
+        const fs::path path =
+            tool.stateBackupsFolder() / ("state-" + Uuid::random().text() + ".json");
+        writeTextFile(path, "{\"planted\":" + std::to_string(n) + "}");
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = now - n * 9 * 3600;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    const std::string previous = readTextFile(tool.stateFile());
+
+    ASSERT_TRUE(tool.command(create(1, "Second")).ok);
+
+    const auto backups = folderEntries(tool.stateBackupsFolder());
+    EXPECT_LE(backups.size(), 130u);
+    EXPECT_GE(backups.size(), 100u);
+    // The newest copy is the version the save replaced.
+    fs::path newest;
+    fs::file_time_type newestTime;
+    for (const auto& name : backups) {
+        const auto time = fs::last_write_time(tool.stateBackupsFolder() / name);
+        if (newest.empty() || time > newestTime) {
+            newest = tool.stateBackupsFolder() / name;
+            newestTime = time;
+        }
+    }
+    EXPECT_EQ(readTextFile(newest), previous);
+}
+
+} // namespace
+} // namespace kestrelane

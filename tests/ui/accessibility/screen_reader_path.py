@@ -1,0 +1,414 @@
+#!/usr/bin/python3
+"""Drives the real kestrelane program through its accessibility tree (AT-SPI),
+the way a screen reader, voice control or an automation tool reaches it.
+
+Run by run-screen-reader-path under xvfb-run and dbus-run-session, which give
+it a display and a private session bus. It starts the accessibility bus
+launcher on that bus, then the program over temporary home and XDG folders,
+and walks one path: add a task by setting the quick-add field's text; open
+the editor, switch on "Schedule a start time" and "Remind me", save, and read
+the stored task back from state.json; choose "Strict" and a custom duration;
+move the task's Week card to "Unscheduled" through its "Move" menu; start an
+export onto an existing file and switch pages while the replace question is
+open. The program must keep running throughout and end cleanly on SIGTERM.
+
+The program never starts a blocking session here. Run as root, it also sees a
+temporary file in place of /etc/hosts (a private mount namespace).
+
+Usage: screen_reader_path.py <kestrelane program>
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 60.0  # seconds: sanitizer builds start slowly on a busy machine
+POLL = 0.1
+TASK = "Water the plants"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"[screen reader path] {message}", flush=True)
+
+
+def wait_for(what, condition, timeout=DEFAULT_TIMEOUT):
+    """Polls `condition` until it returns something true; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            result = condition()
+            if result:
+                return result
+        except Exception as error:  # the tree changes under our feet
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"timed out waiting for {what}{detail}")
+        time.sleep(POLL)
+
+
+def holds_for(what, condition, seconds):
+    """Fails unless `condition` stays true for `seconds` (across heartbeats)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not condition():
+            raise Failure(f"{what} did not hold")
+        time.sleep(POLL)
+
+
+class Session:
+    """Temporary folders, the accessibility bus and the program."""
+
+    def __init__(self, program):
+        self.program = program
+        self.root = tempfile.mkdtemp(prefix="kestrelane-a11y-")
+        self.folders = {}
+        for name in ("home", "data", "config", "cache", "state", "runtime"):
+            path = os.path.join(self.root, name)
+            os.makedirs(path, mode=0o700)
+            self.folders[name] = path
+        self.documents = os.path.join(self.folders["home"], "Documents")
+        os.makedirs(self.documents, mode=0o700)
+        self.env = dict(os.environ)
+        self.env.update(
+            HOME=self.folders["home"],
+            XDG_DATA_HOME=self.folders["data"],
+            XDG_CONFIG_HOME=self.folders["config"],
+            XDG_CACHE_HOME=self.folders["cache"],
+            XDG_STATE_HOME=self.folders["state"],
+            XDG_RUNTIME_DIR=self.folders["runtime"],
+        )
+        for name in ("XDG_CONFIG_DIRS", "WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        # This process talks to the same buses and folders.
+        os.environ.update({k: self.env[k] for k in ("HOME", "XDG_RUNTIME_DIR")})
+        self.launcher = None
+        self.app = None
+        self.hosts_copy = None
+
+    def state_file(self):
+        return os.path.join(self.folders["data"], "Kestrelane", "state.json")
+
+    def stored_tasks(self):
+        with open(self.state_file(), encoding="utf-8") as file:
+            return json.load(file)["tasks"]
+
+    def stored_task(self, title):
+        try:
+            tasks = self.stored_tasks()
+        except (OSError, ValueError):
+            return None
+        return next((task for task in tasks if task.get("title") == title), None)
+
+    def start_bus(self):
+        from gi.repository import Gio, GLib
+
+        self.launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env)
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def owned():
+            if self.launcher.poll() is not None:
+                raise Failure("the accessibility bus launcher ended")
+            reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner",
+                                  GLib.Variant("(s)", ("org.a11y.Bus",)),
+                                  GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 5000, None)
+            return reply.unpack()[0]
+
+        wait_for("the accessibility bus", owned)
+
+    def start_program(self):
+        env = dict(self.env)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # The keyboard library of the X connection trips the sanitizer's strict
+        # string checks (not ours): everything else stays on.
+        env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=1"
+        command = [self.program]
+        if os.geteuid() == 0:
+            # Root could write /etc/hosts: the program gets a copy of its own,
+            # where private mount namespaces can be made.
+            self.hosts_copy = os.path.join(self.root, "hosts")
+            shutil.copyfile("/etc/hosts", self.hosts_copy)
+            private = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$0" /etc/hosts && exec "$@"', self.hosts_copy]
+            probe = subprocess.run(private + ["true"], capture_output=True)
+            if probe.returncode == 0:
+                command = private + [self.program]
+            else:
+                log("no private mount namespace here; the program never writes /etc/hosts "
+                    "on this path anyway")
+        self.app = subprocess.Popen(command, env=env)
+
+    def check_running(self):
+        if self.app.poll() is not None:
+            raise Failure(f"the program ended with status {self.app.returncode}")
+
+    def stop(self):
+        status = None
+        if self.app and self.app.poll() is None:
+            self.app.send_signal(signal.SIGTERM)
+            try:
+                status = self.app.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
+        elif self.app:
+            status = self.app.returncode
+        if self.launcher and self.launcher.poll() is None:
+            self.launcher.terminate()
+            try:
+                self.launcher.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.launcher.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+        return status
+
+
+# ---- The accessibility tree ---------------------------------------------------------
+
+
+def shown(node):
+    import pyatspi
+    states = node.getState()
+    return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
+
+
+def children(node):
+    try:
+        count = node.childCount
+    except Exception:
+        return []
+    result = []
+    for index in range(count):
+        try:
+            child = node.getChildAtIndex(index)
+        except Exception:
+            child = None
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def find(root, role=None, name=None, contains=None, shown_only=True):
+    """The first node under `root` (depth first, in tree order) of `role` whose
+    name is `name` (or contains `contains`); hidden subtrees are skipped."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            if shown_only and node is not root and not shown(node):
+                continue
+            matches = (role is None or node.getRoleName() == role) and \
+                (name is None or node.name == name) and \
+                (contains is None or contains in (node.name or ""))
+        except Exception:
+            continue
+        if matches and node is not root:
+            return node
+        stack.extend(reversed(children(node)))
+    return None
+
+
+def actions(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def act(node, name):
+    action = node.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index) == name:
+            if not action.doAction(index):
+                raise Failure(f"{name} on {node.getRoleName()} '{node.name}' was refused")
+            return
+    raise Failure(f"{node.getRoleName()} '{node.name}' offers no {name} (only {actions(node)})")
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+class Program:
+    """The program as the accessibility tree shows it."""
+
+    def __init__(self, session):
+        import pyatspi
+        from gi.repository import Atspi
+
+        self.session = session
+        self.pyatspi = pyatspi
+
+        def application():
+            session.check_running()
+            desktop = pyatspi.Registry.getDesktop(0)
+            for app in children(desktop):
+                if app.name == "Kestrelane" and find(app, role="frame", name="Kestrelane"):
+                    return app
+            return None
+
+        self.app = wait_for("the program's window in the accessibility tree", application)
+        # Read every property afresh: the tree changes all the time.
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+
+    def window(self):
+        return find(self.app, role="frame", name="Kestrelane")
+
+    def find(self, what, **query):
+        return wait_for(what, lambda: self.session.check_running() or find(self.app, **query))
+
+    def sidebar(self, page):
+        row = self.find(f"the sidebar row {page}", role="list item", name=page)
+        act(row, "Toggle")
+        wait_for(f"the {page} row selected",
+                 lambda: has_state(find(self.app, role="list item", name=page),
+                                   self.pyatspi.STATE_SELECTED))
+
+
+# ---- The path -------------------------------------------------------------------------
+
+
+def add_a_task(program, session):
+    field = program.find("the quick-add field", role="text", name="New task title")
+    field.queryEditableText().setTextContents(TASK)
+    add = program.find("the Add button", role="push button", name="Add")
+    wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
+    # The text stays through heartbeats (it used to be put back).
+    holds_for("the quick-add text", lambda: field.queryText().getText(0, -1) == TASK, 2.5)
+    act(add, "Press")
+    wait_for("the task in state.json", lambda: session.stored_task(TASK))
+    log("added a task by setting the field's text")
+
+
+def edit_the_task(program, session):
+    act(program.find("the row's edit button", role="push button", name="Edit " + TASK), "Press")
+    remind = program.find("the Remind me switch", role="check box", name="Remind me")
+    schedule = program.find("the start switch", role="check box", name="Schedule a start time")
+    act(schedule, "Toggle")
+    program.find("the Start picker", name="Start", role="spin button")
+    act(remind, "Toggle")
+    ten = program.find("the 10 minutes before switch", role="check box", name="10 minutes before")
+    program.find("the Once when overdue switch", role="check box", name="Once when overdue")
+    act(ten, "Toggle")
+    wait_for("10 minutes before to be on", lambda: has_state(ten, program.pyatspi.STATE_CHECKED))
+    act(program.find("the Save button", role="push button", name="Save"), "Press")
+
+    def saved():
+        task = session.stored_task(TASK)
+        return task if task and task.get("reminder") and "scheduledStart" in task else None
+
+    task = wait_for("the reminder and start in state.json", saved)
+    expected = {"isEnabled": True, "remindTenMinutesBefore": True, "remindWhenOverdue": True}
+    if task["reminder"] != expected:
+        raise Failure(f"stored reminder {task['reminder']}, expected {expected}")
+    wait_for("the editor to close", lambda: find(program.app, role="check box",
+                                                   name="Remind me") is None)
+    log("saved a reminder and a start time set through switches")
+
+
+def choose_strict_and_custom(program):
+    program.sidebar("Blocking")
+    strict = program.find("the Strict segment", role="radio button", name="Strict")
+    act(strict, "Press")
+    custom = program.find("the Custom segment", role="radio button", name="Custom")
+    act(custom, "Toggle")
+    minutes = program.find("the custom minutes", role="spin button", name="90 minutes")
+    minutes.queryValue().currentValue = 45
+    program.find("45 custom minutes", role="spin button", name="45 minutes")
+    checked = program.pyatspi.STATE_CHECKED
+    holds_for("Strict and Custom chosen",
+              lambda: has_state(strict, checked) and has_state(custom, checked) and
+              not has_state(find(program.app, role="radio button", name="Flexible"), checked),
+              2.5)
+    log("chose Strict and a custom duration of 45 minutes")
+
+
+def move_to_unscheduled(program, session):
+    program.sidebar("Week")
+    card = program.find("the task's card", name=TASK, role="panel")
+    # A menu button (its role's name differs between versions of the bridge).
+    move = wait_for("the card's Move button", lambda: find(card, name="Move"))
+    act(move, "ShowMenu")
+    entry = wait_for("the Unscheduled entry of the Move menu",
+                     lambda: find(move, role="menu item", name="Unscheduled"))
+    act(entry, "Press")
+    wait_for("the task unscheduled in state.json",
+             lambda: "plannedDay" not in (session.stored_task(TASK) or {"plannedDay": 0}))
+    log("moved the Week card to Unscheduled through its menu")
+
+
+def export_then_switch_pages(program, session):
+    existing = os.path.join(session.documents, "Kestrelane Backup.json")
+    with open(existing, "w", encoding="utf-8") as file:
+        file.write("an older backup\n")
+    program.sidebar("Data Safety")
+    act(program.find("the Export button", role="push button", name="Export Backup\u2026"),
+        "Press")
+    dialog = program.find("the save panel", role="dialog", contains="")
+    name_field = wait_for("the panel's file name", lambda: find(dialog, role="text"))
+    name_field.queryEditableText().setTextContents(existing)
+    act(wait_for("the panel's Save button",
+                 lambda: find(dialog, role="push button", name="Save")), "Press")
+    program.find("the replace question", contains="already exists")
+    log("the replace question is open")
+    # The modal question does not stop assistive technology.
+    program.sidebar("Today")
+    program.find("the Today page", role="text", name="New task title")
+    wait_for("the question to go with its page",
+             lambda: find(program.app, contains="already exists") is None)
+    holds_for("the program running", lambda: session.app.poll() is None, 2.0)
+    with open(existing, encoding="utf-8") as file:
+        if file.read() != "an older backup\n":
+            raise Failure("the existing file was replaced")
+    log("switched pages with the replace question open; the program keeps running")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    with open("/etc/hosts", "rb") as file:
+        hosts_before = file.read()
+    session = Session(sys.argv[1])
+    try:
+        session.start_bus()
+        session.start_program()
+        program = Program(session)
+        add_a_task(program, session)
+        edit_the_task(program, session)
+        choose_strict_and_custom(program)
+        move_to_unscheduled(program, session)
+        export_then_switch_pages(program, session)
+        session.check_running()
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        session.stop()
+        return 1
+    except BaseException:
+        session.stop()
+        raise
+    status = session.stop()
+    if status != 0:
+        print(f"FAILED: the program ended with status {status} on SIGTERM", file=sys.stderr)
+        return 1
+    with open("/etc/hosts", "rb") as file:
+        if file.read() != hosts_before:
+            print("FAILED: /etc/hosts changed", file=sys.stderr)
+            return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
