@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrelane {
 
@@ -50,6 +51,9 @@ struct AppModel::DerivedCache {
     std::weak_ptr<const PersistedState> queueDocument;
     LocalDay queueDay;
     std::vector<FocusTask> queue;
+
+    std::weak_ptr<const PersistedState> workloadDocument;
+    std::unordered_map<LocalDay, WorkloadSummary> workloads;
 
     std::weak_ptr<const PersistedState> reviewDocument;
     Instant reviewDate;
@@ -288,8 +292,28 @@ const std::vector<FocusTask>& AppModel::selectedDayTasks() const {
     return cache.queue;
 }
 
+bool AppModel::isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const {
+    return madeFrom(seen, taskSnapshot_.state);
+}
+
 std::optional<FocusTask> AppModel::nextTask() const {
-    return PlannerEngine::nextTask(tasks(), selectedDay_, now_, calendar_);
+    // The day's queue holds every task the day's next task can be, already
+    // in queue order, so choosing from it gives the same task as choosing
+    // from all tasks, without a pass over them on every heartbeat.
+    return PlannerEngine::nextTask(selectedDayTasks(), selectedDay_, now_, calendar_);
+}
+
+WorkloadSummary AppModel::workload(const LocalDay& day) const {
+    DerivedCache& cache = *derived_;
+    if (!madeFrom(cache.workloadDocument, taskSnapshot_.state)) {
+        cache.workloads.clear();
+        cache.workloadDocument = taskSnapshot_.state;
+    }
+    auto [entry, added] = cache.workloads.try_emplace(day);
+    if (added) {
+        entry->second = PlannerEngine::workload(tasks(), day);
+    }
+    return entry->second;
 }
 
 const WeeklyReview& AppModel::weeklyReview() const {
@@ -366,6 +390,10 @@ std::string AppModel::dayLabel(const LocalDay& day) const {
     return derived_->dayLabels.weekdayAndDay(*start);
 }
 
+const DateText& AppModel::dateText() const {
+    return derived_->dayLabels;
+}
+
 // ---- Core thread plumbing ---------------------------------------------------
 
 Instant AppModel::advanceClock() {
@@ -400,7 +428,6 @@ QFuture<void> AppModel::recover() {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
         TaskStoreSnapshot snapshot;
-        std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<BlockSession> activeSession;
     };
     // The bridge's steps follow the published recovery, each awaited in turn.
@@ -411,23 +438,29 @@ QFuture<void> AppModel::recover() {
             auto protectionError = protectionErrorOf(s);
             auto groupID = firstGroupID(*s.engine);
             auto snapshot = s.taskStore->snapshot();
-            auto backup = dailyBackupOfData(s, now);
             return Recovered{std::move(protectionError), groupID, std::move(snapshot),
-                             std::move(backup), s.engine->activeSession()};
+                             s.engine->activeSession()};
         },
         [this, session](Recovered r) {
             setProtectionError(std::move(r.protectionError));
             setSelectedGroupID(r.firstGroupID);
             setTaskSnapshot(std::move(r.snapshot));
-            // Without data yet, the day's backup is made by the first
-            // heartbeat that finds the state file.
-            dailyBackupOwed_ = !r.backup;
-            if (r.backup) {
-                publishDailyBackup(std::move(*r.backup));
-            }
             *session = std::move(r.activeSession);
         });
-    auto synced = andThen(recovered, this, [this, session] {
+    // Then the day's backup, a copy of the whole file: the pages lay out the
+    // tasks meanwhile.
+    auto backedUp = andThen(recovered, this, [this, now] {
+        return onCore([now](AppServices& s) { return dailyBackupOfData(s, now); },
+                      [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                          // Without data yet, the day's backup is made by the
+                          // first heartbeat that finds the state file.
+                          dailyBackupOwed_ = !backup;
+                          if (backup) {
+                              publishDailyBackup(std::move(*backup));
+                          }
+                      });
+    });
+    auto synced = andThen(backedUp, this, [this, session] {
         return *session ? syncSessionTransition(*session) : finishedFuture();
     });
     return andThen(synced, this, [this] { return refreshPairedProtection(); });

@@ -10,6 +10,7 @@
 #include "model/PlanningProposal.h"
 #include "planning/ReminderWarning.h"
 #include "planning/WeeklyReview.h"
+#include "planning/WorkloadSummary.h"
 #include "store/TaskStore.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
@@ -34,6 +35,7 @@ namespace kestrelane {
 
 class AppServices;
 class CoreThread;
+class DateText;
 template <class T>
 struct Outcome;
 
@@ -120,6 +122,11 @@ public:
     void setPairingState(PairingState value);
     void setBackupStatus(std::string value);
 
+    // Whether `seen` is the document of the current task snapshot. A heartbeat
+    // that finds the file unchanged publishes the same document again, so a
+    // view that remembers the one it showed can leave its rows alone.
+    bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
+
     // The session engine's published values, as last reported from the core
     // thread (groups, running session, protection status, last error).
     const SessionEngineState& engine() const { return engine_; }
@@ -136,12 +143,17 @@ public:
     std::vector<LocalDay> reviewWeekDays() const;
     const std::vector<FocusTask>& selectedDayTasks() const;
     std::optional<FocusTask> nextTask() const;
+    // PlannerEngine::workload of the tasks on `day` (the Today page's header
+    // and week strip), kept for the document it was worked out from.
+    WorkloadSummary workload(const LocalDay& day) const;
     const WeeklyReview& weeklyReview() const;
     std::vector<PlanningProposal> pendingProposals() const;
 
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
+    // Dates written in the calendar's locale, for the pages' date texts.
+    const DateText& dateText() const;
 
     // The task's focused seconds at `now`: the closed segments plus the
     // running one (never negative).
@@ -232,8 +244,6 @@ signals:
     void backupStatusChanged();
 
 private:
-    friend class AppModelTestAccess;
-
     AppModel(std::unique_ptr<CoreThread> core, AppServices* services, AppEnvironment environment,
              SessionEngineState engineState, std::optional<std::string> recoveryMessage);
 

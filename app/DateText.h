@@ -4,14 +4,17 @@
 #include "support/DateFormatter.h"
 #include "support/Instant.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace kestrelane {
 
 // Dates written with named fields in the order of the calendar's locale, on
-// the wall clock of its zone ("Mon 14", "Monday, December 14"). A value; GUI
-// thread only.
+// the wall clock of its zone ("Mon 14", "Monday, December 14"). Making a
+// formatter for a skeleton costs milliseconds (the locale's patterns are
+// loaded), so each skeleton's is made once and kept. GUI thread only.
 class DateText {
 public:
     explicit DateText(const Calendar& calendar);
@@ -24,8 +27,10 @@ public:
     std::string format(Instant instant, std::string_view skeleton) const;
 
 private:
+    const DateFormatter& formatter(std::string_view skeleton) const;
+
     Calendar calendar_;
-    DateFormatter weekdayAndDay_;
+    mutable std::map<std::string, DateFormatter, std::less<>> formatters_;
 };
 
 } // namespace kestrelane

@@ -385,6 +385,57 @@ PersistedState StateGenerator::generate(Counts counts) const {
     return state;
 }
 
+void centreOn(PersistedState& state, Instant now, const Calendar& calendar, BusyWeek busy) {
+    std::vector<FocusTask>& tasks = state.tasks;
+    const std::optional<LocalDay> today = LocalDay::containing(now, calendar);
+    if (!today || tasks.empty()) {
+        return;
+    }
+    const auto week = calendar.withFirstWeekday(Calendar::monday).weekInterval(now);
+    const Instant weekStart = week ? week->start : now;
+
+    std::vector<FocusTask*> completing;
+    const std::size_t onTheDay = std::min(busy.tasksOnTheDay, tasks.size());
+    std::vector<bool> planned(tasks.size(), false);
+    for (std::size_t i = 0; i < onTheDay; ++i) {
+        const std::size_t index = i * tasks.size() / onTheDay;
+        FocusTask& task = tasks[index];
+        planned[index] = true;
+        task.plannedDay = *today;
+        task.manualPosition = static_cast<std::int64_t>(i);
+        task.scheduledStart.reset();
+        if (task.status == TaskStatus::archived) {
+            task.status = TaskStatus::pending;
+        }
+        if (task.status == TaskStatus::completed) {
+            completing.push_back(&task);
+        }
+    }
+    // The rest of the week's completions: completed tasks from elsewhere in
+    // the list, then pending ones when there are too few.
+    for (const TaskStatus status : {TaskStatus::completed, TaskStatus::pending}) {
+        for (std::size_t i = 0; i < tasks.size() && completing.size() < busy.completedInTheWeek;
+             ++i) {
+            if (!planned[i] && tasks[i].status == status) {
+                planned[i] = true;
+                tasks[i].status = TaskStatus::completed;
+                completing.push_back(&tasks[i]);
+            }
+        }
+    }
+    const double span = std::max(0.0, now.secondsSince(weekStart));
+    for (std::size_t i = 0; i < completing.size(); ++i) {
+        FocusTask& task = *completing[i];
+        const Instant completed = weekStart.advanced(span * (static_cast<double>(i) + 0.5) /
+                                                     static_cast<double>(completing.size()));
+        task.completedAt = completed;
+        task.activeSegmentStartedAt.reset();
+        if (!task.startedAt || completed < *task.startedAt) {
+            task.startedAt = completed.advanced(-task.accumulatedFocusSeconds);
+        }
+    }
+}
+
 std::string stateDocumentText(const PersistedState& state) {
     std::string text;
     json::Writer writer(text, json::Writer::Style::pretty);

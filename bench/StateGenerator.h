@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/PersistedState.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,22 @@ public:
 private:
     std::uint64_t seed_;
 };
+
+// How busy the week around a moment is made (see centreOn).
+struct BusyWeek {
+    std::size_t tasksOnTheDay = 270;
+    std::size_t completedInTheWeek = 2'500;
+};
+
+// Moves a generated document's planning to the week of `now`, for measuring
+// the planner pages on the day they open on. `tasksOnTheDay` tasks, taken at
+// even steps through the list, are planned on the day of `now` in the order
+// they are stored, keeping the status they were generated with (archived ones
+// become pending). Then `completedInTheWeek` tasks in all, the day's completed
+// ones first, are completed between the start of the week (Monday first in
+// `calendar`) and `now`, evenly spread. The same document, moment and calendar
+// give the same result.
+void centreOn(PersistedState& state, Instant now, const Calendar& calendar, BusyWeek busy = {});
 
 // The document as the local store writes it: pretty-printed, keys sorted.
 std::string stateDocumentText(const PersistedState& state);

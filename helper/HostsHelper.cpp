@@ -1,6 +1,6 @@
 #include "HostsHelper.h"
 
-#include "blocking/DomainRules.h"
+#include "blocking/HostNameRules.h"
 #include "blocking/HostsDocument.h"
 #include "support/Files.h"
 #include "support/Process.h"

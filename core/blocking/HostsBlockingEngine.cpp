@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        return known->message();
-    }
-    return error.what();
-}
-
 // Removes the work file handed to the runner when the transaction ends,
 // whatever the outcome; a failure to remove it is of no consequence.
 class RemoveOnExit {
@@ -93,7 +86,7 @@ void HostsBlockingEngine::transact(const Transform& transform) {
         }
         failure = error.message();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = error.what();
     }
     if (failure) {
         // Restoring asks for approval again; it is the only way back.
@@ -101,7 +94,7 @@ void HostsBlockingEngine::transact(const Transform& transform) {
         try {
             runner_->replace(backup, hostsPath_);
         } catch (const std::exception& error) {
-            rollbackFailure = describe(error);
+            rollbackFailure = error.what();
         }
         if (rollbackFailure) {
             throw BlockingError::rollbackFailed(*rollbackFailure);
@@ -113,7 +106,7 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     try {
         runner_->refreshDNS();
     } catch (const std::exception& error) {
-        refreshFailure = describe(error);
+        refreshFailure = error.what();
     }
     if (refreshFailure) {
         throw BlockingError::dnsRefreshFailed(*refreshFailure);

@@ -33,13 +33,6 @@ bool hasExpired(const BlockSession& session, Instant now) {
     return now >= session.endsAt;
 }
 
-std::string messageOf(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) {
-        return own->message();
-    }
-    return error.what();
-}
-
 } // namespace
 
 SessionEngine::SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> blocker)
@@ -166,7 +159,7 @@ void SessionEngine::finishSession() {
 }
 
 void SessionEngine::markAttention(const std::exception& error) {
-    const std::string message = messageOf(error);
+    const std::string message = error.what();
     std::optional<BlockSession> marked = activeSession_;
     if (marked) {
         marked->state = SessionState::attentionRequired;

@@ -8,23 +8,6 @@
 
 namespace kestrelane {
 
-namespace {
-
-// The user-facing text of the exception being handled.
-std::string currentErrorMessage() {
-    try {
-        throw;
-    } catch (const Error& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
-} // namespace
-
 FocusCoordinator::FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
                                    std::shared_ptr<SessionEngine> blocking)
     : tasks_(std::move(tasks)), blocking_(std::move(blocking)) {
@@ -68,8 +51,7 @@ TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
     }
     try {
         blocking_->start(*blockingGroup, duration, mode, now);
-    } catch (...) {
-        const std::string message = currentErrorMessage();
+    } catch (const std::exception& error) {
         // Undone against the start's own revision, not the caller's. Should
         // another writer have moved it meanwhile, the task stays active; the
         // caller still learns why blocking failed.
@@ -77,7 +59,7 @@ TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
             tasks_->cancelStart(taskID, now, started.revision);
         } catch (...) {
         }
-        publishLastError(message);
+        publishLastError(error.what());
         throw;
     }
     publishLastError(std::nullopt);

@@ -37,8 +37,6 @@ std::optional<ReminderWarning> ReminderCoordinator::sync(const FocusTask& task) 
         scheduler_->cancel(task.id);
         scheduler_->schedule(requests);
         return std::nullopt;
-    } catch (const Error& error) {
-        return ReminderWarning::schedulingFailed(error.message());
     } catch (const std::exception& error) {
         return ReminderWarning::schedulingFailed(error.what());
     }

@@ -1,6 +1,7 @@
 #include "AppTesting.h"
 #include "blocking/HostsDocument.h"
 #include "cli/AgentToolHarness.h"
+#include "planning/PlannerEngine.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "testing/OddFiles.h"
@@ -554,6 +555,56 @@ TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
 
     ASSERT_TRUE(model->activeTask());
     EXPECT_EQ(model->activeTask()->title, "A");
+}
+
+TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
+    AppFixture fixture;
+    const Instant start = AppFixture::start();
+    const auto task = [&](std::string title, LocalDay on, std::int64_t position,
+                          std::optional<std::int64_t> minutes) {
+        FocusTask t = makeTask(std::move(title), on, start.advanced(-3600));
+        t.manualPosition = position;
+        t.estimatedMinutes = minutes;
+        return t;
+    };
+    PersistedState stored = PersistedState::initial();
+    FocusTask later = task("Later", day(2026, 12, 14), 0, 30);
+    later.scheduledStart = start.advanced(600);
+    FocusTask done = task("Done", day(2026, 12, 14), 1, 45);
+    done.status = TaskStatus::completed;
+    FocusTask archived = task("Archived", day(2026, 12, 14), 2, 60);
+    archived.status = TaskStatus::archived;
+    stored.tasks = {later, done, archived, task("Next", day(2026, 12, 14), 3, 25),
+                    task("Tomorrow", day(2026, 12, 15), 0, std::nullopt)};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+
+    struct Expected {
+        LocalDay on;
+        WorkloadSummary workload;
+    };
+    const Expected days[] = {
+        {day(2026, 12, 14), {2, 55}}, {day(2026, 12, 15), {1, 0}}, {day(2026, 12, 16), {0, 0}}};
+    for (const Expected& e : days) {
+        EXPECT_EQ(model->workload(e.on), e.workload);
+        EXPECT_EQ(model->workload(e.on), PlannerEngine::workload(model->tasks(), e.on));
+    }
+    // The task that starts later waits: the next is the one after it.
+    ASSERT_TRUE(model->nextTask());
+    EXPECT_EQ(model->nextTask()->title, "Next");
+    model->setNow(start.advanced(600));
+    EXPECT_EQ(model->nextTask()->title, "Later");
+    model->setSelectedDay(day(2026, 12, 15));
+    EXPECT_EQ(model->nextTask()->title, "Tomorrow");
+
+    // Another program changes the file: the next reload brings new figures.
+    stored.tasks.push_back(task("Added", day(2026, 12, 15), 1, 90));
+    stored.revision += 1;
+    fixture.writeState(stored);
+    await(model->refreshTasks());
+    EXPECT_EQ(model->workload(day(2026, 12, 15)), (WorkloadSummary{2, 90}));
+    EXPECT_EQ(model->workload(day(2026, 12, 14)), (WorkloadSummary{2, 55}));
 }
 
 TEST(AppModelDerived, DurationFollowsTheChoice) {

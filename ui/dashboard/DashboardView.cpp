@@ -227,7 +227,9 @@ void DashboardView::showPage(Destination destination) {
         detail_->removeWidget(page_);
         page_->deleteLater();
     }
-    page_ = makePage(destination, model_, context_, nullptr);
+    // Made inside the detail area: a page built elsewhere and moved in would
+    // resolve the palette and fonts of all its widgets a second time.
+    page_ = makePage(destination, model_, context_, detail_->parentWidget());
     pageDestination_ = destination;
     detail_->addWidget(page_);
 }
@@ -235,6 +237,7 @@ void DashboardView::showPage(Destination destination) {
 void DashboardView::syncSelection() {
     const std::optional<Destination> destination = model_.destination();
     const QSignalBlocker blocker(list_);
+    bool changed = false;
     for (int row = 0; row < list_->count(); ++row) {
         QListWidgetItem* item = list_->item(row);
         const bool chosen =
@@ -242,12 +245,18 @@ void DashboardView::syncSelection() {
                                destination->value();
         if (item->isSelected() != chosen) {
             item->setSelected(chosen);
+            changed = true;
         }
         if (chosen && list_->currentRow() != row) {
             list_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            changed = true;
         }
     }
-    list_->viewport()->update();
+    // Only a new selection repaints the list: the heartbeat publishes every
+    // second, and the sidebar has nothing to show for it.
+    if (changed) {
+        list_->viewport()->update();
+    }
 }
 
 } // namespace kestrelane

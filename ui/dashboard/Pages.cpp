@@ -7,22 +7,10 @@
 #include "planner/TaskEditorView.h"
 #include "planner/TodayView.h"
 #include "planner/WeekView.h"
-#include "toolkit/Label.h"
-#include "toolkit/PageFrame.h"
 
 namespace kestrelane {
 
-QWidget* makePlaceholderPage(Destination destination, QWidget* parent) {
-    auto* frame = new PageFrame(PageFrameStyle::standard(), parent);
-    auto* header = new PageHeader(qtext(destination.rawValue()), QString());
-    header->subtitle()->hide();
-    frame->addChild(header);
-    return frame;
-}
-
 QWidget* makePage(Destination destination, AppModel& model, ViewContext& context, QWidget* parent) {
-    (void)model;
-    (void)context;
     switch (destination.value()) {
     case Destination::today:
         return new TodayView(model, parent);
@@ -42,12 +30,13 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
     case Destination::dataSafety:
         return new DataSafetyView(model, context, parent);
     }
-    return makePlaceholderPage(destination, parent);
+    // A destination is always one of the cases above.
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
-QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& context,
+QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& /*context*/,
                         QWidget* parent) {
-    (void)context;
     return new TaskEditorView(request.task, std::move(request.groups), std::move(request.onSave),
                               std::move(request.dismiss), model.now(),
                               model.calendar().timeZoneID(), model.localeName(), parent);

@@ -12,10 +12,9 @@
 //     it differs);
 //   - calls model actions without waiting for their futures.
 //
-// To plug a page in, construct it in the destination's case of makePage() in
-// Pages.cpp (replacing its placeholder line); likewise the task editor in
-// makeTaskEditor(). The page's files go into ui/dashboard or ui/planner, where
-// the build picks them up.
+// makePage() builds each destination's page (the planner pages live in
+// ui/planner, the others in ui/dashboard); makeTaskEditor() builds the
+// editor sheet's content.
 
 #include "AppModel.h"
 #include "AppTypes.h"
@@ -49,8 +48,5 @@ struct TaskEditorRequest {
 // The content of the editor sheet, a child of `parent` (the sheet).
 QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& context,
                         QWidget* parent);
-
-// The title of a page that does not exist yet (the destination's title).
-QWidget* makePlaceholderPage(Destination destination, QWidget* parent);
 
 } // namespace kestrelane

@@ -203,6 +203,16 @@ void ReviewView::refresh() {
     }
     chart_->setDays(days);
 
+    // The rows follow the document and the week; a heartbeat that found the
+    // file unchanged leaves them as they are.
+    if (model_.isTaskDocument(rowsDocument_) && rowsReviewDate_ == model_.reviewDate() &&
+        !rowsFollowClock_) {
+        return;
+    }
+    rowsDocument_ = model_.taskSnapshot().state;
+    rowsReviewDate_ = model_.reviewDate();
+    rowsFollowClock_ = false;
+
     // The tasks the rows name: the first task of each id, found in one pass.
     const std::vector<PlanningProposal> proposals = model_.pendingProposals();
     std::unordered_map<Uuid, const FocusTask*> named;
@@ -262,6 +272,7 @@ void ReviewView::refresh() {
     std::vector<VirtualRows::Row> completedKeys;
     for (const Uuid& id : review.completedTaskIDs) {
         if (const FocusTask* task = taskOf(id)) {
+            rowsFollowClock_ = rowsFollowClock_ || task->activeSegmentStartedAt.has_value();
             std::pair<QString, QString> texts{qtext(task->title), qtext(model_.elapsedText(*task))};
             completedKeys.push_back({id, qHashMulti(0, texts.first, texts.second)});
             completedTexts->push_back(std::move(texts));

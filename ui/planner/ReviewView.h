@@ -5,10 +5,12 @@
 #include "ProposalRow.h"
 #include "VirtualRows.h"
 #include "model/LocalDay.h"
+#include "support/Instant.h"
 #include "toolkit/PageFrame.h"
 
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -17,6 +19,7 @@ namespace kestrelane {
 
 class AppModel;
 class Label;
+struct PersistedState;
 class UpdateCoalescer;
 class WorkloadChart;
 
@@ -71,7 +74,7 @@ private:
     QWidget* buildCompleted();
 
     AppModel& model_;
-    DateText dates_;
+    const DateText& dates_;
     // A day's text never changes while the page lives (locale and calendar
     // stay), so each is formatted once.
     std::map<LocalDay, QString> dayTexts_;
@@ -92,6 +95,11 @@ private:
     VirtualRows* completedRows_ = nullptr;
     CompletedTaskRow* completedProbe_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
+    // What the rows were last made from: the document and the reviewed week;
+    // and whether a row's focused time runs on (then they follow the clock).
+    std::weak_ptr<const PersistedState> rowsDocument_;
+    Instant rowsReviewDate_;
+    bool rowsFollowClock_ = false;
 };
 
 } // namespace kestrelane

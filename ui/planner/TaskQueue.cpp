@@ -8,6 +8,7 @@
 #include "toolkit/Tone.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +18,29 @@ namespace kestrelane {
 namespace {
 
 constexpr int spacing = 10;
+
+// Showing a widget lays out each of its visible ancestors at once, so rows
+// shown one by one would lay the page out once per row (hundreds of times
+// when a busy day opens). While this lives, the layout of the rows' widget
+// waits; the rows are then laid out together, once, at the next turn of the
+// event loop.
+class HeldLayout {
+public:
+    explicit HeldLayout(QLayout* layout) : layout_(layout), enabled_(layout->isEnabled()) {
+        layout_->setEnabled(false);
+    }
+    ~HeldLayout() {
+        layout_->setEnabled(enabled_);
+        // A layout request is due (the rows' changes asked for one).
+        layout_->invalidate();
+    }
+    HeldLayout(const HeldLayout&) = delete;
+    HeldLayout& operator=(const HeldLayout&) = delete;
+
+private:
+    QLayout* layout_;
+    bool enabled_;
+};
 
 // The completed tasks' group, label included, in the secondary colour.
 class CompletedGroup final : public DisclosureGroup {
@@ -50,6 +74,7 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
       completed_(new CompletedGroup) {
+    // Its height follows its rows' wrapping, not its size hint.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -64,14 +89,27 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     done_.layout = completed_->contentLayout();
     done_.layout->setSpacing(spacing);
     stack->addWidget(completed_);
-    refresh();
+    completed_->hide();
+    // The rows come with the first refresh(), once the queue has its place
+    // in the page: rows made before would all be moved into it again.
 }
 
 void TaskQueue::refresh() {
+    // A heartbeat that found the file unchanged changes no row, unless one
+    // shows a focused time that still runs.
+    if (shownDay_ == model_.selectedDay() && model_.isTaskDocument(shownDocument_) &&
+        !clockShown_) {
+        return;
+    }
+    shownDay_ = model_.selectedDay();
+    shownDocument_ = model_.taskSnapshot().state;
+    clockShown_ = false;
     std::vector<const FocusTask*> open;
     std::vector<const FocusTask*> done;
     for (const FocusTask& task : model_.selectedDayTasks()) {
-        (task.status == TaskStatus::completed ? done : open).push_back(&task);
+        const bool completed = task.status == TaskStatus::completed;
+        (completed ? done : open).push_back(&task);
+        clockShown_ = clockShown_ || (completed && task.activeSegmentStartedAt);
     }
     sync(open_, open);
     sync(done_, done);
@@ -94,10 +132,17 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             row = found->second;
             list.byID.erase(found);
         } else if (!byID.contains(task->id)) {
-            row = new TaskRow(model_, list.reorderable);
-            if (list.reorderable) {
-                connect(row, &TaskRow::moveRequested, this,
-                        [this, row](int step) { moveRow(row, step); });
+            if (list.spare.empty()) {
+                // Made in its place (moved in, it would resolve its palette
+                // and fonts again).
+                row = new TaskRow(model_, list.reorderable, list.layout->parentWidget());
+                if (list.reorderable) {
+                    connect(row, &TaskRow::moveRequested, this,
+                            [this, row](int step) { moveRow(row, step); });
+                }
+            } else {
+                row = list.spare.back();
+                list.spare.pop_back();
             }
         } else {
             continue; // a second task with the same id: one row per id
@@ -110,10 +155,11 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
     }
     for (const auto& [id, row] : list.byID) {
         list.layout->removeWidget(row);
-        retire(row);
+        retire(list, row);
     }
     list.byID = std::move(byID);
     if (order != list.order) {
+        const HeldLayout held(list.layout->parentWidget()->layout());
         // Only the rows that moved are taken out and put back.
         for (size_t i = 0; i < order.size(); ++i) {
             TaskRow* row = order[i];
@@ -142,7 +188,7 @@ void TaskQueue::moveRow(TaskRow* row, int step) {
     model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
 }
 
-void TaskQueue::retire(TaskRow* row) {
+void TaskQueue::retire(RowList& list, TaskRow* row) {
     row->hide();
     if (row->isDragging()) {
         // Its drag is still running (in its own event loop): the row goes
@@ -150,7 +196,9 @@ void TaskQueue::retire(TaskRow* row) {
         connect(row, &TaskRow::dragFinished, row, &QObject::deleteLater);
         return;
     }
-    row->deleteLater();
+    // Kept for the next task to show: switching back to a busy day then
+    // fills rows instead of building them.
+    list.spare.push_back(row);
 }
 
 } // namespace kestrelane

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/LocalDay.h"
 #include "support/Uuid.h"
 
 #include <QWidget>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -14,20 +17,23 @@ class AppModel;
 class DisclosureGroup;
 struct FocusTask;
 class Label;
+struct PersistedState;
 class TaskRow;
 
 // "Your queue": the selected day's unfinished tasks in queue order, which can
 // be reordered by drag and drop (or Alt+Up and Alt+Down on a row), then the
 // completed ones in a disclosure group "Completed (<n>)" that starts
 // collapsed. Rows are keyed by task id and updated in place; a publication
-// adds, removes and moves rows, it never rebuilds them.
+// adds, removes and moves rows, it never rebuilds them. Rows that leave are
+// kept hidden and shown again for the next tasks that come (another day's).
 class TaskQueue : public QWidget {
     Q_OBJECT
 
 public:
     explicit TaskQueue(AppModel& model, QWidget* parent = nullptr);
 
-    // Follows the model's queue of the selected day.
+    // Follows the model's queue of the selected day (the first call shows
+    // it).
     void refresh();
 
     Label* heading() const { return heading_; }
@@ -43,14 +49,21 @@ private:
         bool reorderable = false;
         std::unordered_map<Uuid, TaskRow*> byID;
         std::vector<TaskRow*> order;
+        // Rows no longer shown, hidden and out of the layout, for reuse.
+        std::vector<TaskRow*> spare;
     };
 
     void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
     // Moves an open row `step` places, as a drop on its neighbour would.
     void moveRow(TaskRow* row, int step);
-    void retire(TaskRow* row);
+    void retire(RowList& list, TaskRow* row);
 
     AppModel& model_;
+    // What the rows show: the day, the document, and whether a completed
+    // row's focused time runs on (a damaged file's running segment).
+    std::optional<LocalDay> shownDay_;
+    std::weak_ptr<const PersistedState> shownDocument_;
+    bool clockShown_ = false;
     Label* heading_;
     DisclosureGroup* completed_;
     RowList open_;

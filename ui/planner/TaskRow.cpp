@@ -24,8 +24,8 @@ namespace kestrelane {
 
 namespace {
 
-QToolButton* plainIconButton() {
-    auto* button = new QToolButton;
+QToolButton* plainIconButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(18, 18));
@@ -69,26 +69,34 @@ QAccessibleInterface* accessibleRow(const QString&, QObject* object) {
 } // namespace
 
 TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
-    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable),
-      done_(plainIconButton()),
-      // Wraps onto as many lines as the title needs, a word too long for a
-      // line (a pasted address) anywhere within it.
-      title_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
-      badge_(new PriorityBadge(TaskPriority::normal)),
-      minutes_(new Label(QString(), TextStyle::caption, Tone::secondary)),
-      focused_(new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary)),
-      bell_(new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
-                            Tone::secondary)),
-      edit_(plainIconButton()) {
+    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable) {
     QAccessible::installFactory(accessibleRow);
-    // As tall as its title needs at the row's width (see Card).
+    // As tall as its title needs at the row's width: the size hint measures
+    // the title at another width, so it must not cap the height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    // Made inside the row, in the order they are shown (and read): a widget
+    // that its layout moves into the row resolves its palette and font again,
+    // which a day of hundreds of rows feels.
+    if (reorderable_) {
+        handle_ = new SymbolImage("line.3.horizontal", 16, Tone::tertiary, this);
+    }
+    done_ = plainIconButton(this);
+    // Wraps onto as many lines as the title needs, a word too long for a
+    // line (a pasted address) anywhere within it.
+    title_ = new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines, this);
+    badge_ = new PriorityBadge(TaskPriority::normal, this);
+    minutes_ = new Label(QString(), TextStyle::caption, Tone::secondary, this);
+    focused_ =
+        new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary, this);
+    bell_ = new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
+                            Tone::secondary, this);
+    edit_ = plainIconButton(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
     row->setSpacing(12);
     if (reorderable_) {
-        handle_ = new SymbolImage("line.3.horizontal", 16, Tone::tertiary);
         handle_->setAccessibleName(QStringLiteral("Drag to reprioritize"));
         handle_->setCursor(Qt::OpenHandCursor);
         row->addWidget(handle_, 0, Qt::AlignVCenter);

@@ -6,7 +6,6 @@
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
 #include "WeekStrip.h"
-#include "planning/PlannerEngine.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -79,7 +78,7 @@ void TodayView::refresh() {
         warning_->setVisible(false);
         return;
     }
-    workload_->setText(workloadText(PlannerEngine::workload(model_.tasks(), day)));
+    workload_->setText(workloadText(model_.workload(day)));
     strip_->refresh();
     card_->refresh();
     quickAdd_->refresh();

@@ -47,7 +47,7 @@ private:
     QWidget* buildHeader();
 
     AppModel& model_;
-    DateText dates_;
+    const DateText& dates_;
     std::optional<LocalDay> datedDay_;
     Label* date_ = nullptr;
     Label* workload_ = nullptr;

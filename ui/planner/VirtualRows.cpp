@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 namespace kestrelane {
 
@@ -26,6 +27,7 @@ void VirtualRows::setRows(std::vector<Row> rows, Fill fill, Height height) {
     fill_ = std::move(fill);
     height_ = std::move(height);
     if (!sameShape) {
+        // Measured again from the top: each row's height is remembered.
         measuredWidth_ = -1;
         updateGeometry();
     }
@@ -42,51 +44,81 @@ std::vector<QWidget*> VirtualRows::shownRows() const {
     return rows;
 }
 
-void VirtualRows::measure(int width) const {
-    if (width == measuredWidth_) {
-        return;
+int VirtualRows::rowHeight(std::size_t index, int width) const {
+    Measured& known = known_[rows_[index].key];
+    if (known.version != rows_[index].version) {
+        known = Measured{rows_[index].version};
     }
-    if (!probe_ && !height_) {
-        // Never shown: it only lends its layout to the measuring.
-        probe_ = make_();
-        probe_->setParent(const_cast<VirtualRows*>(this));
-        probe_->hide();
-        probe_->ensurePolished();
-    }
-    tops_.resize(rows_.size());
-    heights_.resize(rows_.size());
-    int y = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        Measured& known = known_[rows_[i].key];
-        if (known.version != rows_[i].version) {
-            known = Measured{rows_[i].version};
-        }
-        auto found = std::find_if(known.heights.begin(), known.heights.end(),
-                                  [&](const auto& entry) { return entry.first == width; });
-        if (found == known.heights.end()) {
-            int height = 0;
-            if (height_) {
-                height = height_(i, width);
-            } else {
-                fill_(*probe_, i);
-                height = probe_->hasHeightForWidth() ? probe_->heightForWidth(width)
-                                                     : probe_->sizeHint().height();
+    auto found = std::find_if(known.heights.begin(), known.heights.end(),
+                              [&](const auto& entry) { return entry.first == width; });
+    if (found == known.heights.end()) {
+        int height = 0;
+        if (height_) {
+            height = height_(index, width);
+        } else {
+            if (!probe_) {
+                // Never shown: it only lends its layout to the measuring.
+                probe_ = make_();
+                probe_->setParent(const_cast<VirtualRows*>(this));
+                probe_->hide();
+                probe_->ensurePolished();
             }
-            found = known.heights.begin() + static_cast<std::ptrdiff_t>(known.next);
-            *found = {width, height};
-            known.next = (known.next + 1) % known.heights.size();
+            fill_(*probe_, index);
+            height = probe_->hasHeightForWidth() ? probe_->heightForWidth(width)
+                                                 : probe_->sizeHint().height();
         }
-        tops_[i] = y;
-        heights_[i] = found->second;
-        y += found->second + spacing_;
+        found = known.heights.begin() + static_cast<std::ptrdiff_t>(known.next);
+        *found = {width, height};
+        known.next = (known.next + 1) % known.heights.size();
     }
-    total_ = rows_.empty() ? 0 : y - spacing_;
-    measuredWidth_ = width;
+    return found->second;
+}
+
+void VirtualRows::measureThrough(int width, int y) const {
+    measureRows(width, y);
+    if (tops_.size() < rows_.size() && y >= estimatedHeight()) {
+        // What is wanted reaches the estimated end of the list: the rest is
+        // measured too, so that the list ends where its last row does.
+        measureRows(width, std::numeric_limits<int>::max());
+    }
+}
+
+void VirtualRows::measureRows(int width, int y) const {
+    if (width != measuredWidth_) {
+        measuredWidth_ = width;
+        tops_.clear();
+        heights_.clear();
+        measuredHeights_ = 0;
+    }
+    int top = tops_.empty() ? 0 : tops_.back() + heights_.back() + spacing_;
+    while (tops_.size() < rows_.size() && (tops_.empty() || top <= y)) {
+        const int height = rowHeight(tops_.size(), width);
+        tops_.push_back(top);
+        heights_.push_back(height);
+        measuredHeights_ += height;
+        top += height + spacing_;
+    }
+}
+
+int VirtualRows::estimatedHeight() const {
+    if (rows_.empty() || tops_.empty()) {
+        return 0;
+    }
+    const auto measured = static_cast<std::int64_t>(tops_.size());
+    const auto rest = static_cast<std::int64_t>(rows_.size()) - measured;
+    const std::int64_t average = measuredHeights_ / measured;
+    const std::int64_t bottom = tops_.back() + heights_.back() + rest * (spacing_ + average);
+    // Within what a widget may be (a list of hundreds of thousands of rows).
+    return static_cast<int>(std::clamp<std::int64_t>(bottom, 0, QWIDGETSIZE_MAX));
+}
+
+int VirtualRows::wantedBottom() const {
+    return onScreen().bottom() + overscan;
 }
 
 int VirtualRows::heightForWidth(int width) const {
-    measure(width);
-    return total_;
+    measureThrough(width, wantedBottom());
+    return estimatedHeight();
 }
 
 QSize VirtualRows::sizeHint() const {
@@ -98,17 +130,21 @@ QSize VirtualRows::minimumSizeHint() const {
     return {0, 0};
 }
 
-QRect VirtualRows::onScreen() {
-    if (!area_) {
-        for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
-                area_ = area;
-                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                        &VirtualRows::place);
-                break;
-            }
+void VirtualRows::findScrollArea() {
+    if (area_) {
+        return;
+    }
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
+            area_ = area;
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &VirtualRows::place);
+            return;
         }
     }
+}
+
+QRect VirtualRows::onScreen() const {
     if (!area_ || !area_->viewport()->isAncestorOf(this)) {
         return rect();
     }
@@ -121,16 +157,36 @@ void VirtualRows::place() {
 }
 
 void VirtualRows::placeOnce() {
+    findScrollArea();
     const int width = this->width();
-    measure(width);
+    if (width <= 0 || !isVisible()) {
+        // Not on screen (or not laid out yet): measuring now would be at a
+        // width the list will not have. Shown, it places its rows.
+        return;
+    }
     const QRect wanted = onScreen().adjusted(0, -overscan, 0, overscan);
+    measureThrough(width, wanted.bottom());
+    // Rows measured as the page scrolls replace estimates: the list's height
+    // (and the page's scroll range) follows.
+    if (const int height = estimatedHeight(); height != laidOutHeight_) {
+        laidOutHeight_ = height;
+        updateGeometry();
+    }
 
+    // The first measured row that reaches into the wanted part (bottoms grow
+    // down the list).
+    std::size_t first = 0;
+    for (std::size_t last = tops_.size(); first < last;) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (tops_[middle] + heights_[middle] <= wanted.top()) {
+            first = middle + 1;
+        } else {
+            last = middle;
+        }
+    }
     std::unordered_map<Uuid, QWidget*> next;
     std::vector<QWidget*> order;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (tops_[i] + heights_[i] <= wanted.top() || tops_[i] > wanted.bottom()) {
-            continue;
-        }
+    for (std::size_t i = first; i < tops_.size() && tops_[i] <= wanted.bottom(); ++i) {
         const Uuid& key = rows_[i].key;
         QWidget* row = nullptr;
         if (const auto found = shown_.find(key); found != shown_.end()) {

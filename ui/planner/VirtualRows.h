@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +18,11 @@ namespace kestrelane {
 
 // A list of rows keyed by id that may be long: only the rows on screen in the
 // enclosing scroll area (and a margin) exist as widgets, reused as the page
-// scrolls; the list is as tall as all its rows. A row's height is measured on
-// a spare row of the same kind and kept while its content version and the
-// width stay.
+// scrolls. Rows are measured from the top down to the part on screen; the
+// rest of the list counts each row at the average height of those measured,
+// and is measured as the page scrolls to it. A row's height is measured on a
+// spare row of the same kind (or by the given function) and kept while its
+// content version and the width stay.
 class VirtualRows : public QWidget {
     Q_OBJECT
 
@@ -72,11 +75,24 @@ private:
         std::size_t next = 0;
     };
 
-    // The tops and heights of every row at `width`.
-    void measure(int width) const;
+    // Measures the rows at `width` from the top until one reaches below `y`
+    // (at least the first), keeping what was measured at that width before;
+    // all of them when `y` lies beyond the estimated end of the list.
+    void measureThrough(int width, int y) const;
+    void measureRows(int width, int y) const;
+    // The height of the row at `index` at `width`, measured or remembered.
+    int rowHeight(std::size_t index, int width) const;
+    // The list's height at the width last measured: the rows measured, then
+    // the others at their average height.
+    int estimatedHeight() const;
+    // The bottom of the part wanted as widgets, in the list's coordinates.
+    int wantedBottom() const;
     void place();
     void placeOnce();
-    QRect onScreen();
+    // The enclosing scroll area's viewport in the list's coordinates (the
+    // whole list outside a scroll area).
+    QRect onScreen() const;
+    void findScrollArea();
 
     Make make_;
     int spacing_;
@@ -85,11 +101,14 @@ private:
     std::vector<Row> rows_;
 
     mutable QWidget* probe_ = nullptr;
+    // The rows measured from the top at one width: their tops and heights.
     mutable int measuredWidth_ = -1;
     mutable std::vector<int> tops_;
     mutable std::vector<int> heights_;
-    mutable int total_ = 0;
+    mutable std::int64_t measuredHeights_ = 0;
     mutable std::unordered_map<Uuid, Measured> known_;
+    // The height last given to the layout, to tell it when that changes.
+    int laidOutHeight_ = -1;
 
     // Hiding a focused row moves the focus, which may scroll and place the
     // rows again: after the pass that hid it.

@@ -1,7 +1,6 @@
 #include "WeekStrip.h"
 
 #include "AppModel.h"
-#include "planning/PlannerEngine.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
@@ -102,7 +101,6 @@ WeekStrip::WeekStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
 void WeekStrip::refresh() {
     const std::vector<LocalDay> week = model_.weekDays();
-    const std::vector<FocusTask>& tasks = model_.tasks();
     for (size_t i = 0; i < buttons_.size(); ++i) {
         DayButton* button = buttons_[i];
         // A calendar may leave a day out of the week; its button goes.
@@ -111,8 +109,8 @@ void WeekStrip::refresh() {
             continue;
         }
         const LocalDay& day = week[i];
-        button->display(day, qtext(model_.dayLabel(day)),
-                        PlannerEngine::workload(tasks, day).taskCount, day == model_.selectedDay());
+        button->display(day, qtext(model_.dayLabel(day)), model_.workload(day).taskCount,
+                        day == model_.selectedDay());
     }
 }
 

@@ -8,11 +8,16 @@
 #include <QEvent>
 #include <QLabel>
 #include <QSaveFile>
+#include <QTimer>
 #include <ctime>
 
 namespace kestrelane {
 
 namespace {
+
+// How long the window stays unchanged before the last update counts as the
+// one that completed it.
+constexpr int stillMilliseconds = 250;
 
 // One line per fact: line breaks inside a text would start a new fact.
 QByteArray line(const char* key, const QString& value) {
@@ -26,35 +31,67 @@ QByteArray line(const char* key, const QString& value) {
 TestProbe::TestProbe(AppModel& model, AppShell& shell, QString path, QObject* parent)
     : QObject(parent), model_(model), shell_(shell), path_(std::move(path)),
       coalescer_(new UpdateCoalescer(
-          model, [this] { write(); }, this)) {
+          model, [this] { write(); }, this)),
+      still_(new QTimer(this)) {
+    still_->setSingleShot(true);
+    still_->setInterval(stillMilliseconds);
+    connect(still_, &QTimer::timeout, this, [this] {
+        tasksPainted_ = lastUpdate_;
+        write();
+    });
+    connect(&model_, &AppModel::taskSnapshotChanged, this, &TestProbe::noteTasks);
     connect(&shell_, &AppShell::windowCreated, coalescer_, &UpdateCoalescer::schedule);
     connect(&shell_, &AppShell::windowCreated, this, &TestProbe::watchWindow);
     coalescer_->schedule();
 }
 
+TestProbe::Stamp TestProbe::stampNow() {
+    const auto seconds = [](clockid_t clock) {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    return {seconds(CLOCK_MONOTONIC), seconds(CLOCK_PROCESS_CPUTIME_ID)};
+}
+
 void TestProbe::watchWindow() {
-    if (!painted_ && shell_.window()) {
+    if ((!painted_ || !tasksPainted_) && shell_.window()) {
         shell_.window()->installEventFilter(this);
     }
 }
 
+void TestProbe::noteTasks() {
+    if (!tasksArrived_ && !model_.tasks().empty()) {
+        tasksArrived_ = true;
+    }
+}
+
 bool TestProbe::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && !painted_) {
-        watched->removeEventFilter(this);
+    const bool paint = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+    if (!paint) {
+        return false;
+    }
+    const bool firstPaint = !painted_;
+    const bool tasksPaint = tasksArrived_ && !tasksPainted_;
+    if (firstPaint || tasksPaint) {
         // Stamped at the next turn of the event loop, once the frame is done.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                const auto seconds = [](clockid_t clock) {
-                    timespec now{};
-                    clock_gettime(clock, &now);
-                    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-                };
-                painted_ = seconds(CLOCK_MONOTONIC);
-                paintedCPU_ = seconds(CLOCK_PROCESS_CPUTIME_ID);
-                write();
+            [this, firstPaint, tasksPaint] {
+                const Stamp now = stampNow();
+                if (firstPaint && !painted_) {
+                    painted_ = now;
+                    write();
+                }
+                if (tasksPaint && !tasksPainted_) {
+                    lastUpdate_ = now;
+                    still_->start();
+                }
             },
             Qt::QueuedConnection);
+    }
+    if (painted_ && tasksPainted_) {
+        watched->removeEventFilter(this);
     }
     return false;
 }
@@ -71,12 +108,24 @@ void TestProbe::write() {
                  window && window->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
     text += line("backup", qtext(model_.backupStatus()));
     if (painted_) {
-        text += line("painted", QString::number(*painted_, 'f', 6));
-        text += line("painted-cpu", QString::number(paintedCPU_, 'f', 6));
+        text += line("painted", QString::number(painted_->seconds, 'f', 6));
+        text += line("painted-cpu", QString::number(painted_->cpu, 'f', 6));
     }
-    for (const FocusTask& task : model_.tasks()) {
-        text += line("task", qtext(task.title));
+    if (tasksPainted_) {
+        text += line("tasks-painted", QString::number(tasksPainted_->seconds, 'f', 6));
+        text += line("tasks-painted-cpu", QString::number(tasksPainted_->cpu, 'f', 6));
     }
+    const std::shared_ptr<const PersistedState>& document = model_.taskSnapshot().state;
+    if (listed_.owner_before(document) || document.owner_before(listed_) || listed_.expired()) {
+        // Listed again only for another document: a heartbeat that finds the
+        // file unchanged publishes the same one.
+        taskLines_.clear();
+        for (const FocusTask& task : model_.tasks()) {
+            taskLines_ += line("task", qtext(task.title));
+        }
+        listed_ = document;
+    }
+    text += taskLines_;
     if (window) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible() && !label->text().isEmpty()) {
@@ -84,6 +133,10 @@ void TestProbe::write() {
             }
         }
     }
+    if (text == written_) {
+        return; // the window's clock ticked, nothing shown changed
+    }
+    written_ = text;
     QSaveFile file(path_);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace kestrelane {
 
 class AppModel;
+struct PersistedState;
 class AppShell;
 class UpdateCoalescer;
 
@@ -16,7 +21,10 @@ class UpdateCoalescer;
 // every task of the model, "text: <text>" for every visible label of the
 // window), and "painted: <seconds>", the monotonic clock when the first
 // window had been painted, with "painted-cpu: <seconds>", the processor time
-// the process had used by then (for the start-up benchmark). Nothing is written
+// the process had used by then (for the start-up benchmark); "tasks-painted"
+// and "tasks-painted-cpu" are the same for the window complete with the tasks
+// read at start: the end of its last update after the task list first arrived
+// and before the window stayed unchanged for a while. Nothing is written
 // without that variable.
 class TestProbe : public QObject {
     Q_OBJECT
@@ -35,14 +43,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A reading of the monotonic clock and of the process's processor time.
+    struct Stamp {
+        double seconds = 0;
+        double cpu = 0;
+    };
+    static Stamp stampNow();
+
     void watchWindow();
+    void noteTasks();
 
     AppModel& model_;
     AppShell& shell_;
     QString path_;
     UpdateCoalescer* coalescer_;
-    std::optional<double> painted_;
-    double paintedCPU_ = 0; // processor time of all threads until then
+    std::optional<Stamp> painted_;
+    // Set once the first non-empty task list has been published.
+    bool tasksArrived_ = false;
+    std::optional<Stamp> lastUpdate_;
+    std::optional<Stamp> tasksPainted_;
+    QTimer* still_;
+    // The task lines of the document last listed, and the text last written.
+    std::weak_ptr<const PersistedState> listed_;
+    QByteArray taskLines_;
+    QByteArray written_;
 };
 
 } // namespace kestrelane

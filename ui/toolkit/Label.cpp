@@ -72,10 +72,16 @@ void Label::applyTone() {
     // The tone is resolved against the inherited palette, not the label's
     // own, which already carries the last tone.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    QPalette own = palette();
-    own.setColor(QPalette::WindowText, toneColor(tone_, inherited));
-    own.setColor(QPalette::Text, toneColor(tone_, inherited));
-    setPalette(own);
+    const QColor color = toneColor(tone_, inherited);
+    // Setting a palette resolves it again for the label and its children:
+    // a label joining a parent of the same palette keeps its own.
+    if (palette().color(QPalette::WindowText) != color ||
+        palette().color(QPalette::Text) != color) {
+        QPalette own = palette();
+        own.setColor(QPalette::WindowText, color);
+        own.setColor(QPalette::Text, color);
+        setPalette(own);
+    }
     applying_ = false;
 }
 

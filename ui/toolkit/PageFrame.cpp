@@ -35,9 +35,11 @@ public:
         return std::exchange(item_, nullptr);
     }
     QSize sizeHint() const override { return item_ ? item_->sizeHint() : QSize(); }
-    QSize minimumSize() const override {
-        return item_ ? QSize(0, item_->minimumSize().height()) : QSize();
-    }
+    // The scroll area makes the canvas as tall as its height for the
+    // viewport's width (and at least the viewport). A minimum height would
+    // add up the children's own minimums, which wrapping text measures at
+    // narrower widths than it gets: the page would scroll on past its end.
+    QSize minimumSize() const override { return {0, 0}; }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return item_ && item_->hasHeightForWidth(); }
     int heightForWidth(int width) const override {
@@ -88,6 +90,11 @@ void PageFrame::addChild(QWidget* child) {
     const bool grows = child->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag;
     // Before the trailing stretch, which keeps short pages at the top.
     column_->insertWidget(column_->count() - 1, child, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+}
+
+QSize PageFrame::sizeHint() const {
+    const int line = fontMetrics().height();
+    return {36 * line, 24 * line};
 }
 
 void PageFrame::changeEvent(QEvent* event) {

@@ -42,6 +42,11 @@ public:
     QVBoxLayout* column() const { return column_; }
     const PageFrameStyle& style() const { return style_; }
 
+    // What a scroll area asks for at most (36 by 24 lines), without asking
+    // the column: its size hint sums every child's, hundreds of rows on a
+    // busy day, and the page takes the room the window gives it anyway.
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 

@@ -53,10 +53,13 @@ void SymbolImage::redraw() {
 
 SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, TextStyle style, Tone tone,
                          QWidget* parent)
-    : QWidget(parent), text_(new Label(text, style, tone)) {
+    : QWidget(parent), text_(new Label(text, style, tone, this)) {
     const QFontMetrics metrics(text_->font());
     // A symbol a little taller than the capitals, as beside text elsewhere.
-    image_ = new SymbolImage(symbol, std::max(8, metrics.ascent() * 115 / 100), tone);
+    image_ = new SymbolImage(symbol, std::max(8, metrics.ascent() * 115 / 100), tone, this);
+    // Made inside (moved in by the layout, each would resolve its palette and
+    // font again), and then put in the order shown: the symbol first.
+    image_->stackUnder(text_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(std::max(4, metrics.height() / 3));

@@ -14,9 +14,10 @@ struct ViewContext {
 };
 
 // Dates written with named fields in the model's locale and calendar
-// ("Monday, December 14", skeleton "EEEEMMMMd"); see DateText.
-inline DateText dateTextOf(const AppModel& model) {
-    return DateText(model.calendar());
+// ("Monday, December 14", skeleton "EEEEMMMMd"); see DateText. The model's
+// own, shared by every page, so that each format is prepared once.
+inline const DateText& dateTextOf(const AppModel& model) {
+    return model.dateText();
 }
 
 } // namespace kestrelane

@@ -261,6 +261,38 @@ TEST(Sidebar, KeepsThePageAcrossHeartbeats) {
     EXPECT_EQ(view.page(), page.data());
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(Sidebar, HeartbeatsLeaveItUnpainted) {
+    Dashboard d;
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1040, 780);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus().starts_with("Protected"); }));
+    settle();
+    PaintCounter list(view.sidebar()->viewport());
+    PaintCounter inset(view.statusInset());
+    for (int beat = 0; beat < 3; ++beat) {
+        d.clock.advance(1);
+        await(d.model->heartbeat());
+        settle();
+    }
+    EXPECT_EQ(list.paints, 0);
+    EXPECT_EQ(inset.paints, 0);
+
+    // A new destination is shown.
+    d.model->setDestination(Destination::week);
+    ASSERT_TRUE(waitUntil([&] { return list.paints > 0; }));
+}
+
 // The sidebar row of `title`, as assistive technology reaches it.
 QAccessibleInterface* sidebarRow(DashboardView& view, const QString& title) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar());
@@ -321,6 +353,8 @@ TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
     MainWindow window(*d.model, context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
+    // The recovery's backup comes after its task list.
+    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus() != "Preparing backup\u2026"; }));
     d.model->setDestination(Destination::dataSafety);
     settle();
     auto* page = qobject_cast<DataSafetyView*>(window.dashboard()->page());
@@ -390,6 +424,8 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
+    // The recovery's failed backup replaces the message, after the task list.
+    ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Backup needs attention"; }));
     settle();
     ErrorAlert& alert = *window.dashboard()->alert();
     ASSERT_TRUE(alert.box());

@@ -4,6 +4,7 @@
 #include "planner/ProposalRow.h"
 #include "planner/ReviewView.h"
 #include "planner/WorkloadChart.h"
+#include "toolkit/Card.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextLayout>
 
 namespace kestrelane {
@@ -155,6 +157,51 @@ TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     settle();
     EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 14 \u2013 Dec 20"));
     EXPECT_EQ(page.view->completedRows().size(), 2u);
+}
+
+TEST(ReviewView, ALongWeekMakesRowsNearTheScreenAndEndsBelowItsLastRow) {
+    PersistedState state = PersistedState::initial();
+    const std::string wrapped =
+        "Read through the whole onboarding handbook and write down every question that comes "
+        "up for the team meeting on Thursday, then sort them by who can answer them";
+    for (int i = 0; i < 2000; ++i) {
+        FocusTask task = estimatedTask((i % 9 == 0 ? wrapped + " " : "Done ") + std::to_string(i),
+                                       december(14), 10);
+        task.status = TaskStatus::completed;
+        task.completedAt = AppFixture::start().advanced(-7200 + i);
+        task.accumulatedFocusSeconds = 60;
+        state.tasks.push_back(std::move(task));
+    }
+    ReviewPage page(state);
+    std::vector<CompletedTaskRow*> rows = page.view->completedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 100u);
+    EXPECT_EQ(rows.front()->title()->text(), QString::fromStdString(wrapped + " 0"));
+
+    // Scrolled to the end (again, as rows measured on the way replace the
+    // estimate of their heights), the last task is shown, and the page ends
+    // the card's and the page's padding below it.
+    QScrollBar* bar = page.view->verticalScrollBar();
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || bar->value() != bar->maximum());
+         ++attempt) {
+        bar->setValue(bar->maximum());
+        for (int turn = 0; turn < 5; ++turn) {
+            settle();
+        }
+    }
+    rows = page.view->completedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 100u);
+    EXPECT_EQ(rows.back()->title()->text(), QStringLiteral("Done 1999"));
+    const QPoint bottom =
+        rows.back()->mapTo(page.view->viewport(), QPoint(0, rows.back()->height()));
+    EXPECT_EQ(bottom.y(), page.view->viewport()->height() - 30 - Card::padding);
+    // Shown rows follow each other at the list's spacing, each as tall as
+    // its layout asks.
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height() + 10);
+        EXPECT_EQ(rows[i]->height(), rows[i]->heightForWidth(rows[i]->width()));
+    }
 }
 
 TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
