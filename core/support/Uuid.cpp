@@ -115,8 +115,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
         // The 32 digits as four words of eight.
         const char* at = text.data();
         const std::uint64_t words[4] = {word(at), halfWord(at + 9) | halfWord(at + 14) << 32,
-                                        halfWord(at + 19) | halfWord(at + 24) << 32,
-                                        word(at + 28)};
+                                        halfWord(at + 19) | halfWord(at + 24) << 32, word(at + 28)};
         for (std::size_t i = 0; i < 4; ++i) {
             std::uint32_t four = 0;
             if (!hexBytes(words[i], four)) {
