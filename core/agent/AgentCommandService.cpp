@@ -11,6 +11,8 @@
 #include "planning/TaskSessionEngine.h"
 #include "planning/TaskSessionError.h"
 #include "store/TaskStore.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 #include "support/Text.h"
 
 #include <algorithm>
