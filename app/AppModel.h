@@ -9,6 +9,7 @@
 #include "model/LocalDay.h"
 #include "model/PlanningProposal.h"
 #include "planning/ReminderWarning.h"
+#include "planning/TimeSpent.h"
 #include "planning/WeeklyReview.h"
 #include "planning/WorkloadSummary.h"
 #include "store/TaskStore.h"
@@ -64,7 +65,7 @@ public:
 
     // Whether saving a task takes the editor's time spent or keeps the stored
     // focused seconds (the editor's copy is stale and cut to whole minutes).
-    enum class TimeSpent { keepStored, replace };
+    using TimeSpent = kestrelane::TimeSpent;
 
     // The composition root of the running app: the production environment.
     static std::unique_ptr<AppModel> live();

@@ -7,29 +7,13 @@
 #include "AppModelJobs.h"
 #include "FutureChain.h"
 #include "blocking/DomainRules.h"
+#include "planning/FocusSessionLength.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
-#include "planning/TaskSessionError.h"
+#include "planning/TaskEdits.h"
 #include "support/CheckedMath.h"
 
-#include <algorithm>
-#include <unordered_map>
-
 namespace kestrelane {
-
-namespace {
-
-// The stored task with this identifier, first in stored order.
-FocusTask& findTask(PersistedState& state, const Uuid& id) {
-    for (FocusTask& task : state.tasks) {
-        if (task.id == id) {
-            return task;
-        }
-    }
-    throw TaskSessionError::taskNotFound();
-}
-
-} // namespace
 
 std::string AppModel::reminderMessage(const ReminderWarning& warning) {
     switch (warning.kind()) {
@@ -91,20 +75,14 @@ QFuture<void> AppModel::addTask() {
     }
     std::optional<FocusTask> task;
     try {
-        task = FocusTask::create({
-            .title = quickTitle_,
-            .plannedDay = selectedDay_,
-            .manualPosition =
-                PlannerEngine::nextManualPosition(tasks(), selectedDay_, TaskPriority::normal),
-            .createdAt = now,
-        });
+        task = TaskEdits::newTask({.title = quickTitle_, .plannedDay = selectedDay_}, tasks(), now);
     } catch (const std::exception& error) {
         setEditorError(std::string(error.what()));
         return finishedFuture();
     }
     return runTaskChange(
         "task.create", task->id,
-        [task = *task](PersistedState& state) { state.tasks.push_back(task); },
+        [task = *task](PersistedState& state) { TaskEdits::add(state, task); },
         [this] {
             setQuickTitle({});
             setEditorError(std::nullopt);
@@ -120,23 +98,7 @@ QFuture<void> AppModel::saveTask(const FocusTask& edited, TimeSpent timeSpent) {
     auto changed = runTaskChange(
         "task.update", edited.id,
         [edited, timeSpent, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, edited.id);
-            edited.validate();
-            stored.title = edited.title;
-            stored.notes = edited.notes;
-            stored.plannedDay = edited.plannedDay;
-            stored.scheduledStart = edited.scheduledStart;
-            stored.estimatedMinutes = edited.estimatedMinutes;
-            stored.priority = edited.priority;
-            stored.reminder = edited.reminder;
-            stored.blockingGroupID = edited.blockingGroupID;
-            // The editor's copy was taken when it opened and shows whole
-            // minutes: unless the user set the time spent, the stored focused
-            // time (seconds, and any pause meanwhile) stays as it is.
-            if (timeSpent == TimeSpent::replace) {
-                stored.accumulatedFocusSeconds = edited.accumulatedFocusSeconds;
-            }
-            stored.updatedAt = now;
+            TaskEdits::save(state, edited, timeSpent, now);
         },
         [this, saved] {
             setSelectedTask(std::nullopt);
@@ -164,11 +126,7 @@ QFuture<void> AppModel::moveTask(const FocusTask& task, const LocalDay& day,
     return runTaskChange(
         "task.move", task.id,
         [id = task.id, priority = task.priority, day, position, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, id);
-            stored.plannedDay = day;
-            stored.manualPosition =
-                position.value_or(PlannerEngine::nextManualPosition(state.tasks, day, priority));
-            stored.updatedAt = now;
+            TaskEdits::move(state, id, priority, day, position, now);
         },
         nullptr);
 }
@@ -181,12 +139,7 @@ QFuture<void> AppModel::unscheduleTask(const FocusTask& task) {
     auto saved = std::make_shared<bool>(false);
     auto changed = runTaskChange(
         "task.unschedule", task.id,
-        [id = task.id, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, id);
-            stored.plannedDay.reset();
-            stored.scheduledStart.reset();
-            stored.updatedAt = now;
-        },
+        [id = task.id, now](PersistedState& state) { TaskEdits::unschedule(state, id, now); },
         [saved] { *saved = true; });
     return andThen(changed, this, [this, saved, id = task.id] {
         if (!*saved) {
@@ -202,27 +155,15 @@ QFuture<void> AppModel::reorderTask(const Uuid& taskID, const Uuid& targetID) {
         return finishedFuture();
     }
     const LocalDay day = selectedDay_;
-    std::unordered_map<Uuid, std::int64_t> positions;
-    for (const FocusTask& task : PlannerEngine::reorder(tasks(), taskID, targetID, day)) {
-        positions.insert_or_assign(task.id, task.manualPosition);
-    }
+    const TaskEdits::Positions positions =
+        TaskEdits::positionsOf(PlannerEngine::reorder(tasks(), taskID, targetID, day));
     const std::int64_t revision = taskSnapshot_.revision;
     return onCore(
         [=](AppServices& s) {
             return capture([&] {
-                return s.taskStore->transact(revision, MutationSource::user, "task.reorder", taskID,
-                                             now, [&](PersistedState& state) {
-                                                 for (FocusTask& task : state.tasks) {
-                                                     if (task.plannedDay != day) {
-                                                         continue;
-                                                     }
-                                                     if (const auto found = positions.find(task.id);
-                                                         found != positions.end()) {
-                                                         task.manualPosition = found->second;
-                                                         task.updatedAt = now;
-                                                     }
-                                                 }
-                                             });
+                return s.taskStore->transact(
+                    revision, MutationSource::user, "task.reorder", taskID, now,
+                    [&](PersistedState& state) { TaskEdits::reorder(state, day, positions, now); });
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
@@ -244,13 +185,9 @@ QFuture<void> AppModel::completeTask(const FocusTask& task) {
                 if (running) {
                     return s.focusCoordinator->complete(now, revision);
                 }
-                return s.taskStore->transact(revision, MutationSource::user, "task.complete", id,
-                                             now, [&](PersistedState& state) {
-                                                 FocusTask& stored = findTask(state, id);
-                                                 stored.status = TaskStatus::completed;
-                                                 stored.completedAt = now;
-                                                 stored.updatedAt = now;
-                                             });
+                return s.taskStore->transact(
+                    revision, MutationSource::user, "task.complete", id, now,
+                    [&](PersistedState& state) { TaskEdits::complete(state, id, now); });
             });
             if (result.succeeded()) {
                 // Reminders of a completed task are cancelled in the same job:
@@ -273,11 +210,7 @@ QFuture<void> AppModel::startTask(const FocusTask& task) {
     const SessionMode mode = selectedMode_;
     const Uuid id = task.id;
     const std::optional<Uuid> groupID = task.blockingGroupID;
-    // At least a minute; 25 minutes without an estimate. Stored estimates are
-    // 0 to 1440 minutes, and the sum is taken in floating point regardless.
-    const double minutes = static_cast<double>(
-        std::max<std::int64_t>(1, task.estimatedMinutes.value_or(std::int64_t{25})));
-    const double duration = minutes * 60.0;
+    const double duration = focusSessionSeconds(task.estimatedMinutes);
     return onCore(
         [=](AppServices& s) {
             return capture([&] {
