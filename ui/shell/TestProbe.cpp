@@ -115,6 +115,28 @@ void TestProbe::write() {
         text += line("tasks-painted", QString::number(tasksPainted_->seconds, 'f', 6));
         text += line("tasks-painted-cpu", QString::number(tasksPainted_->cpu, 'f', 6));
     }
+    // While the first task list is being laid out and painted, only the
+    // stamps are written: listing every task and label then would slow the
+    // very start-up that the stamps measure. The rest follows once the window
+    // is still.
+    const bool timing = tasksArrived_ && !tasksPainted_ && window && window->isVisible();
+    if (timing) {
+        text += line("listing", QStringLiteral("after the tasks are painted"));
+    } else {
+        appendContents(text, window);
+    }
+    if (text == written_) {
+        return; // the window's clock ticked, nothing shown changed
+    }
+    written_ = text;
+    QSaveFile file(path_);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.commit();
+    }
+}
+
+void TestProbe::appendContents(QByteArray& text, MainWindow* window) {
     const std::shared_ptr<const PersistedState>& document = model_.taskSnapshot().state;
     if (listed_.owner_before(document) || document.owner_before(listed_) || listed_.expired()) {
         // Listed again only for another document: a heartbeat that finds the
@@ -132,15 +154,6 @@ void TestProbe::write() {
                 text += line("text", label->text());
             }
         }
-    }
-    if (text == written_) {
-        return; // the window's clock ticked, nothing shown changed
-    }
-    written_ = text;
-    QSaveFile file(path_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-        file.commit();
     }
 }
 

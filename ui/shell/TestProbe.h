@@ -13,6 +13,7 @@ namespace kestrelane {
 class AppModel;
 struct PersistedState;
 class AppShell;
+class MainWindow;
 class UpdateCoalescer;
 
 // For the end-to-end test of the real program: when KESTRELANE_TEST_PROBE
@@ -52,6 +53,8 @@ private:
 
     void watchWindow();
     void noteTasks();
+    // The task titles and the texts of the window's visible labels.
+    void appendContents(QByteArray& text, MainWindow* window);
 
     AppModel& model_;
     AppShell& shell_;
