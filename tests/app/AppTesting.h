@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppEnvironment.h"
 #include "AppModel.h"
 #include "blocking/BlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
