@@ -208,6 +208,9 @@ std::optional<FocusTask> AppModel::nextTask() const {
 WorkloadSummary AppModel::workload(const LocalDay& day) const {
     return derived_->workload(day);
 }
+std::shared_ptr<const WeekPlan> AppModel::weekPlan() const {
+    return derived_->weekPlan();
+}
 const WeeklyReview& AppModel::weeklyReview() const {
     return derived_->weeklyReview();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTypes.h"
+#include "planning/TimeSpent.h"
 
 #include <QFuture>
 #include <QObject>
@@ -42,6 +43,7 @@ struct PersistedState;
 struct PlanningProposal;
 struct SessionEngineState;
 struct TaskStoreSnapshot;
+struct WeekPlan;
 struct WeeklyReview;
 struct WorkloadSummary;
 enum class PairingState;
@@ -152,6 +154,10 @@ public:
     // PlannerEngine::workload of the tasks on `day` (the Today page's header
     // and week strip), kept for the document it was worked out from.
     WorkloadSummary workload(const LocalDay& day) const;
+    // The Week page's figures for weekDays(): each day's queue and workload
+    // and the unscheduled tasks, made once per document and week. A plan never
+    // changes; a new document or week gives a new one.
+    std::shared_ptr<const WeekPlan> weekPlan() const;
     const WeeklyReview& weeklyReview() const;
     std::vector<PlanningProposal> pendingProposals() const;
 

@@ -59,8 +59,4 @@ private:
     Case value_;
 };
 
-// Whether saving a task takes the editor's time spent or keeps the stored
-// focused seconds (the editor's copy is stale and cut to whole minutes).
-enum class TimeSpent { keepStored, replace };
-
 } // namespace kestrelane

@@ -5,6 +5,9 @@
 #include "model/PersistedState.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
+#include "planning/WeekPlan.h"
+
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -122,6 +125,17 @@ WorkloadSummary DerivedValues::workload(const LocalDay& day) const {
         entry->second = PlannerEngine::workload(tasks(), day);
     }
     return entry->second;
+}
+
+std::shared_ptr<const WeekPlan> DerivedValues::weekPlan() const {
+    const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
+    const std::vector<LocalDay> days = weekDays();
+    if (!week_ || !madeFrom(weekDocument_, document) ||
+        !std::ranges::equal(days, week_->days, {}, {}, &WeekPlan::Day::day)) {
+        week_ = std::make_shared<const WeekPlan>(WeekPlan::of(tasks(), days));
+        weekDocument_ = document;
+    }
+    return week_;
 }
 
 const WeeklyReview& DerivedValues::weeklyReview() const {

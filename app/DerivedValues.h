@@ -19,6 +19,7 @@
 namespace kestrelane {
 
 struct PersistedState;
+struct WeekPlan;
 class PublishedState;
 
 // What the pages show that is worked out from the published state. Every value
@@ -41,6 +42,8 @@ public:
     const std::vector<FocusTask>& selectedDayTasks() const;
     std::optional<FocusTask> nextTask() const;
     WorkloadSummary workload(const LocalDay& day) const;
+    // The Week page's figures for weekDays(), made once per document and week.
+    std::shared_ptr<const WeekPlan> weekPlan() const;
     const WeeklyReview& weeklyReview() const;
     std::vector<PlanningProposal> pendingProposals() const;
     bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
@@ -66,6 +69,9 @@ private:
 
     mutable std::weak_ptr<const PersistedState> workloadDocument_;
     mutable std::unordered_map<LocalDay, WorkloadSummary> workloads_;
+
+    mutable std::weak_ptr<const PersistedState> weekDocument_;
+    mutable std::shared_ptr<const WeekPlan> week_;
 
     mutable std::weak_ptr<const PersistedState> reviewDocument_;
     mutable Instant reviewDate_;

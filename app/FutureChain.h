@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorKind.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -36,28 +38,34 @@ void whenFinished(QFuture<T> future, QObject* context, Handler handler) {
 QFuture<void> andThen(QFuture<void> first, QObject* context, std::function<QFuture<void>()> next);
 
 // What an engine call on the core thread gave: a value, or the user-facing
-// message of the error it threw.
+// message of the error it threw and that error's kind.
 template <class T>
 struct Outcome {
     std::optional<T> value;
     std::string error;
+    ErrorKind errorKind = ErrorKind::other; // meaningless on success
 
     bool succeeded() const { return value.has_value(); }
-    static Outcome success(T v) { return {std::move(v), {}}; }
-    static Outcome failure(std::string message) { return {std::nullopt, std::move(message)}; }
+    static Outcome success(T v) { return {std::move(v), {}, ErrorKind::other}; }
+    static Outcome failure(std::string message, ErrorKind kind = ErrorKind::other) {
+        return {std::nullopt, std::move(message), kind};
+    }
 };
 
 template <>
 struct Outcome<void> {
     bool ok = true;
     std::string error;
+    ErrorKind errorKind = ErrorKind::other; // meaningless on success
 
     bool succeeded() const { return ok; }
-    static Outcome success() { return {true, {}}; }
-    static Outcome failure(std::string message) { return {false, std::move(message)}; }
+    static Outcome success() { return {true, {}, ErrorKind::other}; }
+    static Outcome failure(std::string message, ErrorKind kind = ErrorKind::other) {
+        return {false, std::move(message), kind};
+    }
 };
 
-// Runs `call` and turns an exception into its user-facing message.
+// Runs `call` and turns an exception into its user-facing message and kind.
 template <class Call>
 auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
     using T = std::invoke_result_t<Call&>;
@@ -69,7 +77,7 @@ auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
             return Outcome<T>::success(call());
         }
     } catch (const std::exception& error) {
-        return Outcome<T>::failure(error.what());
+        return Outcome<T>::failure(error.what(), errorKindOf(error));
     }
 }
 

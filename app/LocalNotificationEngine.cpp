@@ -1,8 +1,8 @@
 #include "LocalNotificationEngine.h"
 
 #include "planning/ReminderPlanner.h"
-#include "support/EnumText.h"
 #include "support/Files.h"
+#include "support/JsonEnum.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
@@ -96,9 +96,14 @@ std::vector<ReminderRequest> readPendingFile(const fs::path& file) {
         if (!fileExists(file)) {
             return {};
         }
-        const json::Document document = json::Document::load(file);
-        return json::readArray(document.root().object().required("requests"),
-                               ReminderRequest::fromJSON);
+        std::vector<ReminderRequest> requests;
+        json::readText(readFile(file), [&](json::Cursor& root) {
+            static constexpr json::Keys keys{json::required("requests")};
+            json::readObject(root, keys, [&](std::size_t, json::Cursor& list) {
+                requests = json::readArray(list, ReminderRequest::fromJSON);
+            });
+        });
+        return requests;
     } catch (const std::exception&) {
         // A damaged file costs its reminders, never the start of the app; the
         // next change replaces it.

@@ -4,29 +4,13 @@
 
 #include "DerivedValues.h"
 #include "ModelRuntime.h"
+#include "planning/FocusSessionLength.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
-#include "planning/TaskSessionError.h"
+#include "planning/TaskEdits.h"
 #include "support/CheckedMath.h"
 
-#include <algorithm>
-#include <unordered_map>
-
 namespace kestrelane {
-
-namespace {
-
-// The stored task with this identifier, first in stored order.
-FocusTask& findTask(PersistedState& state, const Uuid& id) {
-    for (FocusTask& task : state.tasks) {
-        if (task.id == id) {
-            return task;
-        }
-    }
-    throw TaskSessionError::taskNotFound();
-}
-
-} // namespace
 
 TaskActions::TaskActions(ModelRuntime& runtime, const DerivedValues& derived)
     : runtime_(runtime), state_(runtime.state()), derived_(derived) {}
@@ -100,20 +84,16 @@ QFuture<void> TaskActions::addTask() {
     }
     std::optional<FocusTask> task;
     try {
-        task = FocusTask::create({
-            .title = state_.quickTitle(),
-            .plannedDay = state_.selectedDay(),
-            .manualPosition = PlannerEngine::nextManualPosition(
-                derived_.tasks(), state_.selectedDay(), TaskPriority::normal),
-            .createdAt = now,
-        });
+        task =
+            TaskEdits::newTask({.title = state_.quickTitle(), .plannedDay = state_.selectedDay()},
+                               derived_.tasks(), now);
     } catch (const std::exception& error) {
         state_.setEditorError(std::string(error.what()));
         return finishedFuture();
     }
     return runTaskChange(
         "task.create", task->id,
-        [task = *task](PersistedState& state) { state.tasks.push_back(task); },
+        [task = *task](PersistedState& state) { TaskEdits::add(state, task); },
         [this] {
             state_.setQuickTitle({});
             state_.setEditorError(std::nullopt);
@@ -129,23 +109,7 @@ QFuture<void> TaskActions::saveTask(const FocusTask& edited, TimeSpent timeSpent
     auto changed = runTaskChange(
         "task.update", edited.id,
         [edited, timeSpent, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, edited.id);
-            edited.validate();
-            stored.title = edited.title;
-            stored.notes = edited.notes;
-            stored.plannedDay = edited.plannedDay;
-            stored.scheduledStart = edited.scheduledStart;
-            stored.estimatedMinutes = edited.estimatedMinutes;
-            stored.priority = edited.priority;
-            stored.reminder = edited.reminder;
-            stored.blockingGroupID = edited.blockingGroupID;
-            // The editor's copy was taken when it opened and shows whole
-            // minutes: unless the user set the time spent, the stored focused
-            // time (seconds, and any pause meanwhile) stays as it is.
-            if (timeSpent == TimeSpent::replace) {
-                stored.accumulatedFocusSeconds = edited.accumulatedFocusSeconds;
-            }
-            stored.updatedAt = now;
+            TaskEdits::save(state, edited, timeSpent, now);
         },
         [this, saved] {
             state_.setSelectedTask(std::nullopt);
@@ -173,11 +137,7 @@ QFuture<void> TaskActions::moveTask(const FocusTask& task, const LocalDay& day,
     return runTaskChange(
         "task.move", task.id,
         [id = task.id, priority = task.priority, day, position, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, id);
-            stored.plannedDay = day;
-            stored.manualPosition =
-                position.value_or(PlannerEngine::nextManualPosition(state.tasks, day, priority));
-            stored.updatedAt = now;
+            TaskEdits::move(state, id, priority, day, position, now);
         },
         nullptr);
 }
@@ -190,12 +150,7 @@ QFuture<void> TaskActions::unscheduleTask(const FocusTask& task) {
     auto saved = std::make_shared<bool>(false);
     auto changed = runTaskChange(
         "task.unschedule", task.id,
-        [id = task.id, now](PersistedState& state) {
-            FocusTask& stored = findTask(state, id);
-            stored.plannedDay.reset();
-            stored.scheduledStart.reset();
-            stored.updatedAt = now;
-        },
+        [id = task.id, now](PersistedState& state) { TaskEdits::unschedule(state, id, now); },
         [saved] { *saved = true; });
     return andThen(changed, &runtime_.context(), [this, saved, id = task.id] {
         if (!*saved) {
@@ -211,27 +166,15 @@ QFuture<void> TaskActions::reorderTask(const Uuid& taskID, const Uuid& targetID)
         return finishedFuture();
     }
     const LocalDay day = state_.selectedDay();
-    std::unordered_map<Uuid, std::int64_t> positions;
-    for (const FocusTask& task : PlannerEngine::reorder(derived_.tasks(), taskID, targetID, day)) {
-        positions.insert_or_assign(task.id, task.manualPosition);
-    }
+    const TaskEdits::Positions positions =
+        TaskEdits::positionsOf(PlannerEngine::reorder(derived_.tasks(), taskID, targetID, day));
     const std::int64_t revision = state_.taskSnapshot().revision;
     return runtime_.onCore(
         [=](AppServices& s) {
             return capture([&] {
-                return s.taskStore->transact(revision, MutationSource::user, "task.reorder", taskID,
-                                             now, [&](PersistedState& state) {
-                                                 for (FocusTask& task : state.tasks) {
-                                                     if (task.plannedDay != day) {
-                                                         continue;
-                                                     }
-                                                     if (const auto found = positions.find(task.id);
-                                                         found != positions.end()) {
-                                                         task.manualPosition = found->second;
-                                                         task.updatedAt = now;
-                                                     }
-                                                 }
-                                             });
+                return s.taskStore->transact(
+                    revision, MutationSource::user, "task.reorder", taskID, now,
+                    [&](PersistedState& state) { TaskEdits::reorder(state, day, positions, now); });
             });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
@@ -253,13 +196,9 @@ QFuture<void> TaskActions::completeTask(const FocusTask& task) {
                 if (running) {
                     return s.focusCoordinator->complete(now, revision);
                 }
-                return s.taskStore->transact(revision, MutationSource::user, "task.complete", id,
-                                             now, [&](PersistedState& state) {
-                                                 FocusTask& stored = findTask(state, id);
-                                                 stored.status = TaskStatus::completed;
-                                                 stored.completedAt = now;
-                                                 stored.updatedAt = now;
-                                             });
+                return s.taskStore->transact(
+                    revision, MutationSource::user, "task.complete", id, now,
+                    [&](PersistedState& state) { TaskEdits::complete(state, id, now); });
             });
             if (result.succeeded()) {
                 // Reminders of a completed task are cancelled in the same job:
@@ -282,11 +221,7 @@ QFuture<void> TaskActions::startTask(const FocusTask& task) {
     const SessionMode mode = state_.selectedMode();
     const Uuid id = task.id;
     const std::optional<Uuid> groupID = task.blockingGroupID;
-    // At least a minute; 25 minutes without an estimate. Stored estimates are
-    // 0 to 1440 minutes, and the sum is taken in floating point regardless.
-    const double minutes = static_cast<double>(
-        std::max<std::int64_t>(1, task.estimatedMinutes.value_or(std::int64_t{25})));
-    const double duration = minutes * 60.0;
+    const double duration = focusSessionSeconds(task.estimatedMinutes);
     return runtime_.onCore(
         [=](AppServices& s) {
             return capture([&] {

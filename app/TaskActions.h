@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppTypes.h"
 #include "model/LocalDay.h"
+#include "planning/TimeSpent.h"
 #include "support/Uuid.h"
 
 #include <QFuture>

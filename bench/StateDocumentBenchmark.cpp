@@ -10,9 +10,9 @@
 #include "support/Memory.h"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,34 +153,68 @@ void BareIO(benchmark::State& state) {
     countBytes(state);
 }
 
+// The document's text in memory with the padding the parser reads past its end.
+class PaddedText {
+public:
+    explicit PaddedText(const std::string& text) : bytes_(text.size() + json::padding, ' ') {
+        std::memcpy(bytes_.data(), text.data(), text.size());
+        size_ = text.size();
+    }
+    operator std::string_view() const { return {bytes_.data(), size_}; }
+
+private:
+    std::vector<char> bytes_;
+    std::size_t size_ = 0;
+};
+
+// Text in memory to records, read in one pass with a reader of its own (as
+// every load makes): the JSON parse and the strict reading.
+PersistedState readRecords(std::string_view paddedText) {
+    PersistedState records;
+    json::StreamReader().readPadded(
+        paddedText, [&](json::Cursor& root) { records = PersistedState::fromJSON(root); });
+    return records;
+}
+
+// The file into memory, padded for the parser: mapped under a read lease, as
+// the local store reads it.
 void ReadFile(benchmark::State& state) {
     for (auto _ : state) {
-        auto bytes = readFilePadded(corpus().stateFile());
+        auto bytes = readFilePadded(corpus().stateFile(), json::padding);
         benchmark::DoNotOptimize(bytes.data());
     }
     countBytes(state);
 }
 
-// Text already in memory to the parser's tree, without reading records.
+// Text already in memory checked as JSON in one pass, every value read but
+// no record made.
 void ParseJson(benchmark::State& state) {
+    const PaddedText text(corpus().text());
     for (auto _ : state) {
-        state.PauseTiming();
-        simdjson::padded_string text(corpus().text());
-        state.ResumeTiming();
-        const auto document = json::Document::parsePadded(std::move(text));
-        benchmark::DoNotOptimize(document.root().element());
+        json::StreamReader().readPadded(text, [](json::Cursor& root) { root.skip(); });
     }
     countBytes(state);
 }
 
 // Text already in memory to records: the JSON parse and the strict reading.
 void ParseIntoRecords(benchmark::State& state) {
+    const PaddedText text(corpus().text());
     for (auto _ : state) {
-        state.PauseTiming();
-        simdjson::padded_string text(corpus().text());
-        state.ResumeTiming();
-        const auto document = json::Document::parsePadded(std::move(text));
-        auto records = PersistedState::fromJSON(document.root());
+        auto records = readRecords(text);
+        benchmark::DoNotOptimize(records.tasks.data());
+    }
+    countBytes(state);
+}
+
+// The same without keeping the audit log, as the tool's commands that only
+// read the tasks do.
+void ParseTasksOnly(benchmark::State& state) {
+    const PaddedText text(corpus().text());
+    for (auto _ : state) {
+        PersistedState records;
+        json::StreamReader().readPadded(text, [&](json::Cursor& root) {
+            records = PersistedState::fromJSON(root, {.keepAuditEvents = false});
+        });
         benchmark::DoNotOptimize(records.tasks.data());
     }
     countBytes(state);
@@ -189,8 +223,11 @@ void ParseIntoRecords(benchmark::State& state) {
 // File to records, as the local store loads.
 void LoadFromFile(benchmark::State& state) {
     for (auto _ : state) {
-        const auto document = json::Document::load(corpus().stateFile());
-        auto records = PersistedState::fromJSON(document.root());
+        PersistedState records;
+        {
+            const auto bytes = readFilePadded(corpus().stateFile(), json::padding);
+            records = readRecords(bytes);
+        }
         benchmark::DoNotOptimize(records.tasks.data());
     }
     countBytes(state);
@@ -256,16 +293,10 @@ void WriteToFile(benchmark::State& state) {
 // The target: parse into records, validate, write back, all in memory (the
 // text read is already in memory; the write streams into a buffer).
 void RoundTripInMemory(benchmark::State& state) {
+    const PaddedText input(corpus().text());
     for (auto _ : state) {
-        state.PauseTiming();
-        simdjson::padded_string input(corpus().text());
-        state.ResumeTiming();
-        const std::size_t size = input.size();
-        PersistedState records;
-        {
-            const auto document = json::Document::parsePadded(std::move(input));
-            records = PersistedState::fromJSON(document.root());
-        }
+        const std::size_t size = std::string_view(input).size();
+        PersistedState records = readRecords(input);
         validateTasks(records);
         const std::string output = writeToBuffer(records, size);
         benchmark::DoNotOptimize(output.data());
@@ -279,8 +310,8 @@ void RoundTripFile(benchmark::State& state) {
     for (auto _ : state) {
         PersistedState records;
         {
-            const auto document = json::Document::load(corpus().stateFile());
-            records = PersistedState::fromJSON(document.root());
+            const auto bytes = readFilePadded(corpus().stateFile(), json::padding);
+            records = readRecords(bytes);
         }
         validateTasks(records);
         saveTo(records, corpus().scratchFile());
@@ -354,6 +385,7 @@ void registerAll() {
         {"ReadFile", ReadFile},
         {"ParseJson", ParseJson},
         {"ParseIntoRecords", ParseIntoRecords},
+        {"ParseTasksOnly", ParseTasksOnly},
         {"LoadFromFile", LoadFromFile},
         {"Validate", Validate},
         {"CopyDocument", CopyDocument},
@@ -373,13 +405,17 @@ void registerAll() {
 } // namespace kestrelane::bench
 
 int main(int argc, char** argv) {
+    // As the programs do, so that large files are read as they read them
+    // (mapped under a lease; see PaddedBytes).
+    std::signal(SIGIO, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     using kestrelane::bench::corpus;
     const auto& c = corpus();
-    benchmark::AddCustomContext("simdjson kernel", simdjson::get_active_implementation()->name());
+    benchmark::AddCustomContext("one-pass reader kernel",
+                                std::string(kestrelane::json::StreamReader::kernel()));
     benchmark::AddCustomContext("document", std::to_string(c.state().tasks.size()) + " tasks, " +
                                                 std::to_string(c.state().auditEvents.size()) +
                                                 " audit events, " +

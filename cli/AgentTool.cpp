@@ -29,6 +29,13 @@ AgentToolRun refused() {
     return {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
 }
 
+// Commands that only read and never look at the audit log: their store reads
+// the documents without it (and could not save one).
+bool onlyReadsTasks(const AgentCommandEnvelope& envelope) {
+    return envelope.command == "tasks.list" || envelope.command == "review.get" ||
+           envelope.command == "proposals.list";
+}
+
 } // namespace
 
 AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
@@ -56,7 +63,9 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // engine: copies share what was last read, so the file is parsed once.
     const LocalStore localStore(
         setup.dataFolder / "state.json",
-        StateBackupRetention{.now = [now = setup.now] { return now; }, .calendar = calendarOnce});
+        StateBackupRetention{.now = [now = setup.now] { return now; }, .calendar = calendarOnce},
+        onlyReadsTasks(*envelope) ? LocalStore::Reading::withoutAuditLog
+                                  : LocalStore::Reading::whole);
     std::shared_ptr<TaskStore> store;
     std::optional<Calendar> calendar;
     try {

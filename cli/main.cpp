@@ -55,6 +55,10 @@ void writeStandardOutput(std::string_view text) {
 int main() {
     // A reader that goes away must not kill the tool halfway through a save.
     std::signal(SIGPIPE, SIG_IGN);
+    // The kernel's note that another process waits for a file this tool reads
+    // under a lease (see PaddedBytes): the lease is given up moments later,
+    // and the note must not end the tool.
+    std::signal(SIGIO, SIG_IGN);
 
     const auto input = readStandardInput();
     if (!input) {

@@ -1,5 +1,7 @@
 #include "sync/CloudRecordEnvelope.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 #include "sync/Base64.h"
 
 namespace kestrelane {

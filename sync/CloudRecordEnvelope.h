@@ -1,8 +1,7 @@
 #pragma once
 
 #include "support/Instant.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 
 #include <string>
 

@@ -1,5 +1,9 @@
 #include "sync/EnforcementAcknowledgement.h"
 
+#include "support/JsonEnum.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 std::string acknowledgementIdentity(const Uuid& sessionID, std::string_view deviceID) {

@@ -1,5 +1,9 @@
 #include "sync/PairedDevice.h"
 
+#include "support/JsonEnum.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 void write(json::Writer& writer, const PairedDevice& device) {

@@ -1,5 +1,8 @@
 #include "sync/RestrictionProfileReference.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 void write(json::Writer& writer, const RestrictionProfileReference& profile) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 #include "sync/SyncSchema.h"
 

@@ -1,5 +1,9 @@
 #include "sync/SyncedSessionIntent.h"
 
+#include "support/JsonEnum.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 void write(json::Writer& writer, const SyncedSessionIntent& intent) {

@@ -2,8 +2,7 @@
 
 #include "support/EnumText.h"
 #include "support/Instant.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 #include "sync/SyncSchema.h"
 

@@ -15,8 +15,8 @@
 // Also prints the set-up times and resident memory.
 
 #include "AppModel.h"
+#include "HeartbeatLoop.h"
 #include "StateGenerator.h"
-#include "dashboard/HeartbeatLoop.h"
 #include "dashboard/MainWindow.h"
 #include "planning/ReminderScheduling.h"
 #include "store/DataLocations.h"

@@ -10,11 +10,13 @@
 #include "StateGenerator.h"
 #include "planning/PlannerEngine.h"
 #include "store/TaskStore.h"
+#include "support/Files.h"
 #include "support/JsonReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -48,8 +50,12 @@ struct Scene {
 void readAndParse(benchmark::State& state, Scene& scene) {
     std::optional<PersistedState> previous;
     for (auto _ : state) {
-        const auto document = json::Document::load(scene.fixture.stateFile());
-        PersistedState next = PersistedState::fromJSON(document.root());
+        PersistedState next;
+        {
+            const auto bytes = readFilePadded(scene.fixture.stateFile(), json::padding);
+            json::StreamReader().readPadded(
+                bytes, [&](json::Cursor& root) { next = PersistedState::fromJSON(root); });
+        }
         benchmark::DoNotOptimize(next.tasks.data());
         previous = std::move(next);
     }
@@ -115,6 +121,8 @@ void derivedValues(benchmark::State& state, Scene& scene) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As the app does (see PaddedBytes).
+    std::signal(SIGIO, SIG_IGN);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     kestrelane::Scene scene;

@@ -2,10 +2,12 @@
 //
 // The least work any changing command of kestrelanectl must do on a state
 // file, with none of the parsing and encoding: take the exclusive lock on the
-// lock file beside it, read the whole file, copy it into "State Backups"
-// (temporary file, copied by the kernel, fsync, rename, fsync of the folder),
-// and write the bytes back the same way, with the same early writeback as the
-// program's own saves. The CLI benchmark measures the tool against this.
+// lock file beside it, read the whole file, keep the previous version in
+// "State Backups" the way the program does (a hard link, then an fsync of that
+// folder; a copy by the kernel where the file system cannot link), and write
+// the bytes back through a temporary file (fsync, rename, fsync of the
+// folder), with the same early writeback as the program's own saves. The CLI
+// benchmark measures the tool against this.
 //
 // Only POSIX and the standard library, so that the benchmark script can also
 // compile it on its own.
@@ -89,7 +91,7 @@ template <class Fill>
 void replaceAtomically(const std::string& destination, int serial, Fill fill) {
     const std::string temporary =
         destination + "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         fail("create " + temporary);
     }
@@ -123,8 +125,27 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
-// The previous version into "State Backups", copied by the kernel where it can.
-void backUp(const std::string& state, const std::string& backup) {
+// The previous version into "State Backups": a second name for the same
+// bytes, as the program's saves keep it.
+bool linkIntoBackups(const std::string& state, const std::string& backup) {
+    if (::linkat(AT_FDCWD, state.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        switch (errno) {
+        case EXDEV:
+        case EPERM:
+        case EOPNOTSUPP:
+        case EMLINK:
+        case ENOSYS:
+            return false;
+        default:
+            fail("link " + backup);
+        }
+    }
+    syncFolder(folderOf(backup));
+    return true;
+}
+
+// Where links fail, the program copies instead: by the kernel where it can.
+void copyIntoBackups(const std::string& state, const std::string& backup) {
     const int source = ::open(state.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
         fail("open " + state);
@@ -191,14 +212,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The transaction's load, then the save: the previous version is copied
-    // into "State Backups", then the new one is written.
+    // The transaction's load, then the save: the previous version is kept in
+    // "State Backups", then the new one is written.
     const std::string document = readAll(state);
     const std::string backups = folderOf(state) + "/State Backups";
-    if (::mkdir(backups.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdir(backups.c_str(), 0700) != 0 && errno != EEXIST) {
         fail("create " + backups);
     }
-    backUp(state, backups + "/state-floor-" + std::to_string(::getpid()) + ".json");
+    const std::string backup = backups + "/state-floor-" + std::to_string(::getpid()) + ".json";
+    if (!linkIntoBackups(state, backup)) {
+        copyIntoBackups(state, backup);
+    }
     save(state, document);
 
     ::flock(lock, LOCK_UN);

@@ -1,5 +1,8 @@
 #include "AgentCommandEnvelope.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 AgentCommandEnvelope AgentCommandEnvelope::fromJSON(const json::Value& value) {

@@ -1,5 +1,8 @@
 #include "AgentCommandError.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 AgentCommandError AgentCommandError::fromJSON(const json::Value& value) {

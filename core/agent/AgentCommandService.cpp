@@ -4,12 +4,15 @@
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
 #include "planning/FocusCoordinator.h"
-#include "planning/PlannerEngine.h"
+#include "planning/FocusSessionLength.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/ReminderCoordinator.h"
+#include "planning/TaskEdits.h"
 #include "planning/TaskSessionEngine.h"
 #include "planning/TaskSessionError.h"
 #include "store/TaskStore.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 #include "support/Text.h"
 
 #include <algorithm>
@@ -22,9 +25,6 @@ namespace codes = agent::codes;
 namespace messages = agent::messages;
 
 namespace {
-
-// A task without an estimate blocks websites for this many minutes.
-constexpr std::int64_t defaultFocusMinutes = 25;
 
 // A copy of the first task of the current snapshot that `matches`, and the
 // snapshot's revision. The snapshot is let go at once, so that the transaction
@@ -60,15 +60,6 @@ SessionMode payloadMode(const JSONValue::Object& payload) {
     const auto text = payloadText(payload, "mode");
     return text ? fromRawValue<SessionMode>(*text).value_or(SessionMode::flexible)
                 : SessionMode::flexible;
-}
-
-// The whole estimate, every time (a resumed task too), and at least a minute.
-// Computed in floating point: stored estimates are at most a day, but nothing
-// here may overflow on one that is not.
-double focusSessionSeconds(const std::optional<std::int64_t>& estimatedMinutes) {
-    const std::int64_t minutes =
-        std::max<std::int64_t>(1, estimatedMinutes.value_or(defaultFocusMinutes));
-    return static_cast<double>(minutes) * 60.0;
 }
 
 } // namespace
@@ -155,28 +146,20 @@ agent::AgentAnswer AgentCommandService::tasksCreate(const AgentCommandEnvelope& 
                                                     Instant now) {
     const JSONValue::Object& payload = envelope.payload;
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    std::string title = agent::requireString("title", payload);
-    const auto estimatedMinutes = agent::optionalInt("estimated_minutes", payload);
-    const TaskPriority priority = payloadPriority(payload).value_or(TaskPriority::normal);
+    TaskEdits::NewTask fields{.title = agent::requireString("title", payload)};
+    fields.estimatedMinutes = agent::optionalInt("estimated_minutes", payload);
+    fields.priority = payloadPriority(payload).value_or(TaskPriority::normal);
     const auto dayText = payloadText(payload, "planned_day");
-    const auto plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
+    fields.plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
 
-    const std::int64_t position = [&] {
+    const FocusTask task = [&] {
         // Let go before the transaction, like currentTask's snapshot.
         const TaskStoreSnapshot snapshot = store_.snapshot();
-        return PlannerEngine::nextManualPosition(snapshot.state->tasks, plannedDay, priority);
+        return TaskEdits::newTask(std::move(fields), snapshot.state->tasks, now);
     }();
-    const FocusTask task = FocusTask::create({
-        .title = std::move(title),
-        .plannedDay = plannedDay,
-        .estimatedMinutes = estimatedMinutes,
-        .priority = priority,
-        .manualPosition = position,
-        .createdAt = now,
-    });
     const TaskStoreSnapshot saved =
         store_.transact(expectedRevision, MutationSource::agent, "task.create", task.id, now,
-                        [&](PersistedState& state) { state.tasks.push_back(task); });
+                        [&](PersistedState& state) { TaskEdits::add(state, task); });
     return agent::successWithRecords(saved.revision, task);
 }
 
@@ -188,12 +171,13 @@ agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& 
 
     // Runs on the state the transaction loaded, after its revision check.
     const auto change = [&](PersistedState& state) {
-        const auto it = std::find_if(state.tasks.begin(), state.tasks.end(),
-                                     [&](const FocusTask& task) { return task.id == taskID; });
-        if (it == state.tasks.end()) {
+        FocusTask* stored = TaskEdits::find(state, taskID);
+        if (!stored) {
             throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
         }
-        FocusTask& task = *it;
+        // The payload changes a copy; the editor's own edit takes it over, so
+        // the agent reaches no field the editor does not own.
+        FocusTask task = *stored;
         if (const auto title = payloadText(payload, "title")) {
             task.title = std::string(trimmedWhitespace(*title));
         }
@@ -208,7 +192,7 @@ agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& 
         if (const auto dayText = payloadText(payload, "planned_day")) {
             task.plannedDay = agent::parseDay(*dayText);
         }
-        task.updatedAt = now;
+        TaskEdits::update(*stored, task, TimeSpent::keepStored, now);
     };
     const TaskStoreSnapshot saved = store_.transact(expectedRevision, MutationSource::agent,
                                                     "task.update", taskID, now, change);

@@ -1,5 +1,8 @@
 #include "AgentResponseEnvelope.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 AgentResponseEnvelope AgentResponseEnvelope::fromJSON(const json::Value& value) {

@@ -2,6 +2,7 @@
 
 #include "agent/AgentResponseEnvelope.h"
 #include "agent/JSONValue.h"
+#include "support/JsonWriter.h"
 
 #include <cstdint>
 #include <exception>

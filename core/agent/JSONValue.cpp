@@ -1,5 +1,8 @@
 #include "JSONValue.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 #include <cmath>
 
 namespace kestrelane {
@@ -54,7 +57,7 @@ const JSONValue::Array* JSONValue::array() const {
 }
 
 JSONValue JSONValue::fromJSON(const json::Value& value) {
-    return read(value.element(), 0);
+    return read(value, 0);
 }
 
 JSONValue JSONValue::parse(std::string_view text) {
@@ -64,44 +67,37 @@ JSONValue JSONValue::parse(std::string_view text) {
     return fromJSON(document.root());
 }
 
-JSONValue JSONValue::read(simdjson::dom::element element, std::size_t depth) {
-    // Each kind is tried in turn; a value of another kind simply fails the
-    // attempt and the next one is made.
-    if (element.is_null()) {
+JSONValue JSONValue::read(const json::Value& value, std::size_t depth) {
+    // Booleans before numbers and numbers before texts: `true` is never the
+    // number 1, and a text that looks like a number stays a text.
+    switch (value.type()) {
+    case json::Type::null:
         return nullptr;
-    }
-    bool boolean = false;
-    if (!element.get_bool().get(boolean)) {
-        return boolean;
-    }
-    double number = 0;
-    if (!element.get_double().get(number)) {
-        return number;
-    }
-    std::string_view text;
-    if (!element.get_string().get(text)) {
-        return text;
+    case json::Type::boolean:
+        return value.boolean();
+    case json::Type::number:
+        return value.number();
+    case json::Type::string:
+        return value.string();
+    case json::Type::object:
+    case json::Type::array:
+        break;
     }
     if (depth >= maximumDepth) {
         throw json::ReadError("The JSON value is nested too deeply.");
     }
-    simdjson::dom::object members;
-    if (!element.get_object().get(members)) {
+    if (value.isObject()) {
         Object object;
-        for (const auto member : members) {
+        for (const auto& [key, member] : value.object()) {
             // A repeated key keeps its first value, as the envelope's own keys do.
-            object.try_emplace(std::string(member.key), read(member.value, depth + 1));
+            object.try_emplace(std::string(key), read(member, depth + 1));
         }
         return object;
     }
+    const json::Array elements = value.array();
     Array array;
-    simdjson::dom::array elements;
-    if (const auto error = element.get_array().get(elements)) {
-        throw json::ReadError(std::string("Expected a JSON value: ") +
-                              simdjson::error_message(error));
-    }
     array.reserve(elements.size());
-    for (const auto child : elements) {
+    for (const json::Value child : elements) {
         array.push_back(read(child, depth + 1));
     }
     return array;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 
 #include <concepts>
 #include <cstddef>
@@ -75,7 +74,7 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
-    static JSONValue read(simdjson::dom::element element, std::size_t depth);
+    static JSONValue read(const json::Value& value, std::size_t depth);
 
     // Alternatives in the order of Kind, so the index is the kind.
     std::variant<std::string, double, bool, std::shared_ptr<const Object>,

@@ -3,6 +3,7 @@
 #include "model/DomainGroup.h"
 #include "support/EnumText.h"
 #include "support/Instant.h"
+#include "support/JsonFwd.h"
 
 namespace kestrelane {
 
@@ -33,7 +34,7 @@ struct BlockSession {
 
     bool operator==(const BlockSession&) const = default;
 
-    static BlockSession fromJSON(const json::Value& value);
+    static BlockSession fromJSON(json::Cursor& value);
 };
 
 void write(json::Writer& w, const BlockSession& session);

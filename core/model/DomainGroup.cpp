@@ -1,5 +1,8 @@
 #include "DomainGroup.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 #include <array>
 #include <utility>
 
@@ -42,11 +45,28 @@ DomainGroup DomainGroup::socialDistractions() {
     return seeded;
 }
 
-DomainGroup DomainGroup::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
-    return {o.required("id").uuid(), std::string(o.required("name").string()),
-            json::readArray(o.required("rules"), DomainRule::fromJSON),
-            o.required("isEnabled").boolean()};
+DomainGroup DomainGroup::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("id"), json::required("name"),
+                                     json::required("rules"), json::required("isEnabled")};
+    // Every field named, so no random identifier is made only to be replaced.
+    DomainGroup group{.id = Uuid(), .name = {}, .rules = {}, .isEnabled = true};
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["id"]:
+            group.id = member.uuid();
+            break;
+        case keys["name"]:
+            group.name = member.string();
+            break;
+        case keys["rules"]:
+            group.rules = json::readArray(member, DomainRule::fromJSON);
+            break;
+        case keys["isEnabled"]:
+            group.isEnabled = member.boolean();
+            break;
+        }
+    });
+    return group;
 }
 
 void write(json::Writer& w, const DomainGroup& group) {

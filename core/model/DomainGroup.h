@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DomainRule.h"
+#include "support/JsonFwd.h"
 
 #include <optional>
 #include <string_view>
@@ -23,7 +24,7 @@ struct DomainGroup {
     // The fixed identifier of a seeded domain; none for any other domain.
     static std::optional<Uuid> stableRuleID(std::string_view domain);
 
-    static DomainGroup fromJSON(const json::Value& value);
+    static DomainGroup fromJSON(json::Cursor& value);
 };
 
 void write(json::Writer& w, const DomainGroup& group);

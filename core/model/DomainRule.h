@@ -1,7 +1,6 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <string>
@@ -17,19 +16,9 @@ struct DomainRule {
 
     bool operator==(const DomainRule&) const = default;
 
-    static DomainRule fromJSON(const json::Value& value) {
-        const json::Object o = value.object();
-        return {o.required("id").uuid(), std::string(o.required("domain").string()),
-                o.required("isEnabled").boolean()};
-    }
+    static DomainRule fromJSON(json::Cursor& value);
 };
 
-inline void write(json::Writer& w, const DomainRule& rule) {
-    w.beginObject();
-    w.field("domain", rule.domain);
-    w.field("id", rule.id);
-    w.field("isEnabled", rule.isEnabled);
-    w.endObject();
-}
+void write(json::Writer& w, const DomainRule& rule);
 
 } // namespace kestrelane

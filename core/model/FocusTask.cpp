@@ -1,10 +1,8 @@
 #include "FocusTask.h"
 
 #include "model/ProductivityValidationError.h"
-#include "support/EnumText.h"
+#include "support/JsonEnum.h"
 #include "support/Text.h"
-
-#include <array>
 
 namespace kestrelane {
 
@@ -43,68 +41,91 @@ void FocusTask::validate() const {
     }
 }
 
-namespace {
-
-// Every key, in the order they are written.
-constexpr std::array<std::string_view, 19> keys{
-    "accumulatedFocusSeconds",
-    "activeSegmentStartedAt",
-    "blockingGroupID",
-    "completedAt",
-    "createdAt",
-    "estimatedMinutes",
-    "id",
-    "lastSkippedAt",
-    "manualPosition",
-    "notes",
-    "plannedDay",
-    "priority",
-    "reminder",
-    "scheduledStart",
-    "skipCount",
-    "startedAt",
-    "status",
-    "title",
-    "updatedAt",
-};
-
-std::optional<Instant> optionalInstant(const json::Fields<keys.size()>& o, std::string_view key) {
-    const auto value = o.optional(key);
-    return value ? std::optional(value->instant()) : std::nullopt;
-}
-
-} // namespace
-
-FocusTask FocusTask::fromJSON(const json::Value& value) {
-    const json::Fields o(value.object(), keys);
+FocusTask FocusTask::fromJSON(json::Cursor& value) {
+    // In the order they are read, which decides the error of a task with several faults.
+    static constexpr json::Keys keys{
+        json::required("id"),
+        json::required("title"),
+        json::required("notes"),
+        json::optional("plannedDay"),
+        json::optional("scheduledStart"),
+        json::optional("estimatedMinutes"),
+        json::required("priority"),
+        json::required("manualPosition"),
+        json::required("status"),
+        json::optional("reminder"),
+        json::optional("blockingGroupID"),
+        json::required("createdAt"),
+        json::required("updatedAt"),
+        json::optional("startedAt"),
+        json::optional("completedAt"),
+        json::optional("lastSkippedAt"),
+        json::required("skipCount"),
+        json::required("accumulatedFocusSeconds"),
+        json::optional("activeSegmentStartedAt"),
+    };
     FocusTask task;
-    task.id = o.required("id").uuid();
-    task.title = o.required("title").string();
-    task.notes = o.required("notes").string();
-    if (const auto day = o.optional("plannedDay")) {
-        task.plannedDay = LocalDay::fromJSON(*day);
-    }
-    task.scheduledStart = optionalInstant(o, "scheduledStart");
-    if (const auto estimate = o.optional("estimatedMinutes")) {
-        task.estimatedMinutes = estimate->int64();
-    }
-    task.priority = json::readEnum<TaskPriority>(o.required("priority"));
-    task.manualPosition = o.required("manualPosition").int64();
-    task.status = json::readEnum<TaskStatus>(o.required("status"));
-    if (const auto reminder = o.optional("reminder")) {
-        task.reminder = TaskReminder::fromJSON(*reminder);
-    }
-    if (const auto group = o.optional("blockingGroupID")) {
-        task.blockingGroupID = group->uuid();
-    }
-    task.createdAt = o.required("createdAt").instant();
-    task.updatedAt = o.required("updatedAt").instant();
-    task.startedAt = optionalInstant(o, "startedAt");
-    task.completedAt = optionalInstant(o, "completedAt");
-    task.lastSkippedAt = optionalInstant(o, "lastSkippedAt");
-    task.skipCount = o.required("skipCount").int64();
-    task.accumulatedFocusSeconds = o.required("accumulatedFocusSeconds").number();
-    task.activeSegmentStartedAt = optionalInstant(o, "activeSegmentStartedAt");
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["id"]:
+            task.id = member.uuid();
+            break;
+        case keys["title"]:
+            task.title = member.string();
+            break;
+        case keys["notes"]:
+            task.notes = member.string();
+            break;
+        case keys["plannedDay"]:
+            task.plannedDay = LocalDay::fromJSON(member);
+            break;
+        case keys["scheduledStart"]:
+            task.scheduledStart = member.instant();
+            break;
+        case keys["estimatedMinutes"]:
+            task.estimatedMinutes = member.int64();
+            break;
+        case keys["priority"]:
+            task.priority = json::readEnum<TaskPriority>(member);
+            break;
+        case keys["manualPosition"]:
+            task.manualPosition = member.int64();
+            break;
+        case keys["status"]:
+            task.status = json::readEnum<TaskStatus>(member);
+            break;
+        case keys["reminder"]:
+            task.reminder = TaskReminder::fromJSON(member);
+            break;
+        case keys["blockingGroupID"]:
+            task.blockingGroupID = member.uuid();
+            break;
+        case keys["createdAt"]:
+            task.createdAt = member.instant();
+            break;
+        case keys["updatedAt"]:
+            task.updatedAt = member.instant();
+            break;
+        case keys["startedAt"]:
+            task.startedAt = member.instant();
+            break;
+        case keys["completedAt"]:
+            task.completedAt = member.instant();
+            break;
+        case keys["lastSkippedAt"]:
+            task.lastSkippedAt = member.instant();
+            break;
+        case keys["skipCount"]:
+            task.skipCount = member.int64();
+            break;
+        case keys["accumulatedFocusSeconds"]:
+            task.accumulatedFocusSeconds = member.number();
+            break;
+        case keys["activeSegmentStartedAt"]:
+            task.activeSegmentStartedAt = member.instant();
+            break;
+        }
+    });
     return task;
 }
 

@@ -5,6 +5,7 @@
 #include "model/TaskReminder.h"
 #include "model/TaskStatus.h"
 #include "support/Instant.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <cstdint>
@@ -74,7 +75,7 @@ struct FocusTask {
 
     // Strict reading: required keys must be present with their JSON type; a
     // missing or null optional is absent. Neither trims nor validates.
-    static FocusTask fromJSON(const json::Value& value);
+    static FocusTask fromJSON(json::Cursor& value);
 };
 
 // Keys sorted; absent optionals left out.

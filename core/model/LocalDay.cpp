@@ -1,6 +1,7 @@
 #include "LocalDay.h"
 
-#include <array>
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 
 namespace kestrelane {
 
@@ -16,16 +17,24 @@ std::optional<Instant> LocalDay::date(const Calendar& calendar) const {
     return calendar.startOfDay(civil());
 }
 
-namespace {
-
-constexpr std::array<std::string_view, 3> keys{"day", "month", "year"};
-
-} // namespace
-
-LocalDay LocalDay::fromJSON(const json::Value& value) {
-    const json::Fields object(value.object(), keys);
-    return {object.required("year").int64(), object.required("month").int64(),
-            object.required("day").int64()};
+LocalDay LocalDay::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("year"), json::required("month"),
+                                     json::required("day")};
+    LocalDay day;
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["year"]:
+            day.year = member.int64();
+            break;
+        case keys["month"]:
+            day.month = member.int64();
+            break;
+        case keys["day"]:
+            day.day = member.int64();
+            break;
+        }
+    });
+    return day;
 }
 
 void write(json::Writer& w, const LocalDay& day) {

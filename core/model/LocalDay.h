@@ -1,8 +1,7 @@
 #pragma once
 
 #include "support/Calendar.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 
 #include <compare>
 #include <cstdint>
@@ -31,7 +30,7 @@ struct LocalDay {
     auto operator<=>(const LocalDay&) const = default;
 
     // {"day":…,"month":…,"year":…}, all three required.
-    static LocalDay fromJSON(const json::Value& value);
+    static LocalDay fromJSON(json::Cursor& value);
 };
 
 void write(json::Writer& w, const LocalDay& day);

@@ -1,5 +1,8 @@
 #include "PersistedState.h"
 
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
 namespace kestrelane {
 
 const PersistedState& PersistedState::initial() {
@@ -7,44 +10,82 @@ const PersistedState& PersistedState::initial() {
     return value;
 }
 
-PersistedState PersistedState::fromJSON(const json::Value& root) {
-    const json::Object o = root.object();
-    const std::int64_t storedVersion = o.required("schemaVersion").int64();
-
+PersistedState PersistedState::fromJSON(json::Cursor& root, const Reading& reading) {
+    // In the order they are judged: the version first, since it says how much
+    // of the rest counts.
+    static constexpr json::Keys keys{
+        json::required("schemaVersion"), json::optional("groups"),
+        json::optional("activeSession"), json::optional("revision"),
+        json::optional("tasks"),         json::optional("proposals"),
+        json::optional("auditEvents"),   json::optional("preferences"),
+    };
     PersistedState state;
-    if (const auto groups = o.optional("groups")) {
-        state.groups = json::readArray(*groups, DomainGroup::fromJSON);
-    } else {
+    std::int64_t storedVersion = 0;
+    // One pass reads every key as version 2 would (the version comes late
+    // in a stored document); what version 1 ignores is dropped afterwards.
+    const json::Members members =
+        json::readMembers(root, keys, [&](std::size_t key, json::Cursor& member) {
+            switch (key) {
+            case keys["schemaVersion"]:
+                storedVersion = member.int64();
+                break;
+            case keys["groups"]:
+                state.groups = json::readArray(member, DomainGroup::fromJSON);
+                break;
+            case keys["activeSession"]:
+                state.activeSession = BlockSession::fromJSON(member);
+                break;
+            case keys["revision"]:
+                state.revision = member.int64();
+                break;
+            case keys["tasks"]:
+                state.tasks = json::readArray(member, FocusTask::fromJSON);
+                break;
+            case keys["proposals"]:
+                state.proposals = json::readArray(member, PlanningProposal::fromJSON);
+                break;
+            case keys["auditEvents"]:
+                if (reading.keepAuditEvents) {
+                    state.auditEvents = json::readArray(member, TaskAuditEvent::fromJSON);
+                } else {
+                    json::Cursor::Elements events = member.elements();
+                    json::Cursor event;
+                    while (events.next(event)) {
+                        (void)TaskAuditEvent::fromJSON(event);
+                    }
+                }
+                break;
+            case keys["preferences"]:
+                state.preferences = ProductivityPreferences::fromJSON(member);
+                break;
+            }
+        });
+    members.check(keys["schemaVersion"]);
+    if (reading.checkVersion) {
+        reading.checkVersion(storedVersion);
+    }
+    members.check(keys["groups"]);
+    if (!members.has(keys["groups"])) {
         state.groups = {DomainGroup::socialDistractions()};
     }
-    if (const auto session = o.optional("activeSession")) {
-        state.activeSession = BlockSession::fromJSON(*session);
-    }
+    members.check(keys["activeSession"]);
     if (storedVersion == 1) {
         // Version 1 held no task data; whatever sits under those keys is ignored.
+        state.revision = 0;
+        state.tasks.clear();
+        state.proposals.clear();
+        state.auditEvents.clear();
+        state.preferences = {};
         return state;
     }
-    if (const auto revision = o.optional("revision")) {
-        state.revision = revision->int64();
-    }
-    if (const auto tasks = o.optional("tasks")) {
-        state.tasks = json::readArray(*tasks, FocusTask::fromJSON);
-    }
-    if (const auto proposals = o.optional("proposals")) {
-        state.proposals = json::readArray(*proposals, PlanningProposal::fromJSON);
-    }
-    if (const auto events = o.optional("auditEvents")) {
-        state.auditEvents = json::readArray(*events, TaskAuditEvent::fromJSON);
-    }
-    if (const auto preferences = o.optional("preferences")) {
-        state.preferences = ProductivityPreferences::fromJSON(*preferences);
-    }
+    members.checkAll();
     return state;
 }
 
 PersistedState PersistedState::fromJSON(std::string_view text) {
-    const json::Document document = json::Document::parse(text);
-    return fromJSON(document.root());
+    PersistedState state;
+    json::readText(text, [&](json::Cursor& root) { state = fromJSON(root); });
+    return state;
 }
 
 void write(json::Writer& w, const PersistedState& s) {

@@ -8,6 +8,7 @@
 #include "model/TaskAuditEvent.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +34,25 @@ struct PersistedState {
     // The fresh document: the seeded group alone, revision 0, nothing else.
     static const PersistedState& initial();
 
+    // How a stored document is read.
+    struct Reading {
+        // Sees the stored version before anything else read is judged: a
+        // store refuses the versions it does not know here, by throwing.
+        std::function<void(std::int64_t storedVersion)> checkVersion;
+        // Whether the audit log is kept. Without it the events are read and
+        // checked as strictly, but the list stays empty: for a reader that
+        // never saves the document, only shows its tasks.
+        bool keepAuditEvents = true;
+    };
+
     // Reads a document with the version rules: "schemaVersion" is a required
     // integer; a stored version 1 keeps only groups and session (the task data
     // start empty at revision 0); every other version reads all keys, each
     // optional. Missing or null "groups" gives the seeded group. The value read
     // always says version 2. Throws json::ReadError; never validates tasks.
-    static PersistedState fromJSON(const json::Value& root);
+    static PersistedState fromJSON(json::Cursor& root, const Reading& reading);
+    static PersistedState fromJSON(json::Cursor& root) { return fromJSON(root, Reading()); }
+    // The same from the whole text of a document.
     static PersistedState fromJSON(std::string_view text);
 };
 

@@ -1,39 +1,57 @@
 #include "PlanningProposal.h"
 
-#include <array>
+#include "support/JsonEnum.h"
 
 namespace kestrelane {
 
-namespace {
-
-// Every key, in the order they are written.
-constexpr std::array<std::string_view, 8> keys{"createdAt",           "id",     "kind",
-                                               "originalPlannedDay",  "reason", "status",
-                                               "suggestedPlannedDay", "taskID"};
-
-} // namespace
-
-PlanningProposal PlanningProposal::fromJSON(const json::Value& value) {
-    const json::Fields o(value.object(), keys);
+PlanningProposal PlanningProposal::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("id"),
+                                     json::required("kind"),
+                                     json::required("taskID"),
+                                     json::required("reason"),
+                                     json::optional("originalPlannedDay"),
+                                     json::optional("suggestedPlannedDay"),
+                                     json::required("status"),
+                                     json::required("createdAt")};
     // Every field named, so no random identifier is made only to be replaced.
     PlanningProposal p{
-        .id = o.required("id").uuid(),
-        .kind = json::readEnum<ProposalKind>(o.required("kind")),
-        .taskID = o.required("taskID").uuid(),
-        .reason = std::string(o.required("reason").string()),
+        .id = Uuid(),
+        .kind = ProposalKind::reschedule,
+        .taskID = Uuid(),
+        .reason = {},
         .originalPlannedDay = std::nullopt,
         .suggestedPlannedDay = std::nullopt,
         .status = ProposalStatus::pending,
         .createdAt = Instant(),
     };
-    if (const auto day = o.optional("originalPlannedDay")) {
-        p.originalPlannedDay = LocalDay::fromJSON(*day);
-    }
-    if (const auto day = o.optional("suggestedPlannedDay")) {
-        p.suggestedPlannedDay = LocalDay::fromJSON(*day);
-    }
-    p.status = json::readEnum<ProposalStatus>(o.required("status"));
-    p.createdAt = o.required("createdAt").instant();
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["id"]:
+            p.id = member.uuid();
+            break;
+        case keys["kind"]:
+            p.kind = json::readEnum<ProposalKind>(member);
+            break;
+        case keys["taskID"]:
+            p.taskID = member.uuid();
+            break;
+        case keys["reason"]:
+            p.reason = member.string();
+            break;
+        case keys["originalPlannedDay"]:
+            p.originalPlannedDay = LocalDay::fromJSON(member);
+            break;
+        case keys["suggestedPlannedDay"]:
+            p.suggestedPlannedDay = LocalDay::fromJSON(member);
+            break;
+        case keys["status"]:
+            p.status = json::readEnum<ProposalStatus>(member);
+            break;
+        case keys["createdAt"]:
+            p.createdAt = member.instant();
+            break;
+        }
+    });
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include "model/LocalDay.h"
 #include "support/EnumText.h"
 #include "support/Instant.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <optional>
@@ -38,7 +39,7 @@ struct PlanningProposal {
     bool operator==(const PlanningProposal&) const = default;
 
     // "status" is required when reading; the pending default is for construction only.
-    static PlanningProposal fromJSON(const json::Value& value);
+    static PlanningProposal fromJSON(json::Cursor& value);
 };
 
 void write(json::Writer& w, const PlanningProposal& proposal);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 
 #include <cstdint>
 
@@ -15,15 +14,9 @@ struct ProductivityPreferences {
 
     bool operator==(const ProductivityPreferences&) const = default;
 
-    static ProductivityPreferences fromJSON(const json::Value& value) {
-        return {value.object().required("dailyCapacityMinutes").int64()};
-    }
+    static ProductivityPreferences fromJSON(json::Cursor& value);
 };
 
-inline void write(json::Writer& w, const ProductivityPreferences& preferences) {
-    w.beginObject();
-    w.field("dailyCapacityMinutes", preferences.dailyCapacityMinutes);
-    w.endObject();
-}
+void write(json::Writer& w, const ProductivityPreferences& preferences);
 
 } // namespace kestrelane

@@ -1,29 +1,40 @@
 #include "TaskAuditEvent.h"
 
-#include <array>
+#include "support/JsonEnum.h"
 
 namespace kestrelane {
 
-namespace {
-
-// Every key, in the order they are written.
-constexpr std::array<std::string_view, 5> keys{"action", "id", "source", "taskID", "timestamp"};
-
-} // namespace
-
-TaskAuditEvent TaskAuditEvent::fromJSON(const json::Value& value) {
-    const json::Fields o(value.object(), keys);
+TaskAuditEvent TaskAuditEvent::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("id"), json::required("timestamp"),
+                                     json::required("source"), json::required("action"),
+                                     json::optional("taskID")};
     // Every field named, so no random identifier is made only to be replaced.
     TaskAuditEvent event{
-        .id = o.required("id").uuid(),
-        .timestamp = o.required("timestamp").instant(),
-        .source = json::readEnum<MutationSource>(o.required("source")),
-        .action = std::string(o.required("action").string()),
+        .id = Uuid(),
+        .timestamp = Instant(),
+        .source = MutationSource::user,
+        .action = {},
         .taskID = std::nullopt,
     };
-    if (const auto task = o.optional("taskID")) {
-        event.taskID = task->uuid();
-    }
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["id"]:
+            event.id = member.uuid();
+            break;
+        case keys["timestamp"]:
+            event.timestamp = member.instant();
+            break;
+        case keys["source"]:
+            event.source = json::readEnum<MutationSource>(member);
+            break;
+        case keys["action"]:
+            event.action = member.string();
+            break;
+        case keys["taskID"]:
+            event.taskID = member.uuid();
+            break;
+        }
+    });
     return event;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/EnumText.h"
 #include "support/Instant.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <optional>
@@ -27,7 +28,7 @@ struct TaskAuditEvent {
 
     bool operator==(const TaskAuditEvent&) const = default;
 
-    static TaskAuditEvent fromJSON(const json::Value& value);
+    static TaskAuditEvent fromJSON(json::Cursor& value);
 };
 
 void write(json::Writer& w, const TaskAuditEvent& event);

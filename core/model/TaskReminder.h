@@ -1,10 +1,6 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
-
-#include <array>
-#include <string_view>
+#include "support/JsonFwd.h"
 
 namespace kestrelane {
 
@@ -16,22 +12,9 @@ struct TaskReminder {
 
     bool operator==(const TaskReminder&) const = default;
 
-    static TaskReminder fromJSON(const json::Value& value) {
-        static constexpr std::array<std::string_view, 3> keys{"isEnabled", "remindTenMinutesBefore",
-                                                              "remindWhenOverdue"};
-        const json::Fields object(value.object(), keys);
-        return {object.required("isEnabled").boolean(),
-                object.required("remindTenMinutesBefore").boolean(),
-                object.required("remindWhenOverdue").boolean()};
-    }
+    static TaskReminder fromJSON(json::Cursor& value);
 };
 
-inline void write(json::Writer& w, const TaskReminder& reminder) {
-    w.beginObject();
-    w.field("isEnabled", reminder.isEnabled);
-    w.field("remindTenMinutesBefore", reminder.remindTenMinutesBefore);
-    w.field("remindWhenOverdue", reminder.remindWhenOverdue);
-    w.endObject();
-}
+void write(json::Writer& w, const TaskReminder& reminder);
 
 } // namespace kestrelane

@@ -1,5 +1,6 @@
 #include "RecommendationEngine.h"
 
+#include "planning/CompletionShare.h"
 #include "support/CheckedMath.h"
 
 #include <algorithm>
@@ -155,10 +156,8 @@ WeeklyReview RecommendationEngine::review(Instant weekContaining,
     }
     // Same order as the upper-case identifier texts (see proposalTaskOrder).
     std::stable_sort(review.skippedTaskIDs.begin(), review.skippedTaskIDs.end());
-    review.completionRate = review.plannedTaskCount == 0
-                                ? 0.0
-                                : static_cast<double>(review.completedTaskCount) /
-                                      static_cast<double>(review.plannedTaskCount);
+    review.completionRate =
+        completionShare(review.completedTaskCount, review.plannedTaskCount).rate;
     return review;
 }
 

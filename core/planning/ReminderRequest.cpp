@@ -1,19 +1,38 @@
 #include "ReminderRequest.h"
 
+#include "support/JsonEnum.h"
+
 namespace kestrelane {
 
-ReminderRequest ReminderRequest::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
+ReminderRequest ReminderRequest::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("id"),    json::required("taskID"),
+                                     json::required("kind"),  json::required("fireDate"),
+                                     json::required("title"), json::required("body")};
     ReminderRequest request;
-    request.id = o.required("id").string();
-    request.taskID = o.required("taskID").uuid();
-    request.kind = json::readEnum<ReminderKind>(o.required("kind"));
-    request.fireDate = o.required("fireDate").instant();
-    request.title = o.required("title").string();
-    request.body = o.required("body").string();
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["id"]:
+            request.id = member.string();
+            break;
+        case keys["taskID"]:
+            request.taskID = member.uuid();
+            break;
+        case keys["kind"]:
+            request.kind = json::readEnum<ReminderKind>(member);
+            break;
+        case keys["fireDate"]:
+            request.fireDate = member.instant();
+            break;
+        case keys["title"]:
+            request.title = member.string();
+            break;
+        case keys["body"]:
+            request.body = member.string();
+            break;
+        }
+    });
     return request;
 }
-
 void write(json::Writer& w, const ReminderRequest& request) {
     w.beginObject();
     w.field("body", request.body);

@@ -2,8 +2,7 @@
 
 #include "support/EnumText.h"
 #include "support/Instant.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <string>
@@ -31,7 +30,7 @@ struct ReminderRequest {
     bool operator==(const ReminderRequest&) const = default;
 
     // Every key required.
-    static ReminderRequest fromJSON(const json::Value& value);
+    static ReminderRequest fromJSON(json::Cursor& value);
 };
 
 // Keys sorted; the fire date through the writer's instant form.

@@ -1,6 +1,6 @@
 #include "WeeklyReview.h"
 
-#include "support/EnumText.h"
+#include "support/JsonEnum.h"
 
 namespace kestrelane {
 
@@ -9,16 +9,17 @@ namespace {
 // Reads [k1, v1, k2, v2, ...] into a map, refusing an odd length and a key
 // given twice (which of the two counts would be a guess).
 template <class Key, class ReadKey>
-std::map<Key, std::int64_t> readFlatMap(const json::Value& value, ReadKey readKey) {
-    const json::Array array = value.array();
-    if (array.size() % 2 != 0) {
+std::map<Key, std::int64_t> readFlatMap(json::Cursor& value, ReadKey readKey) {
+    json::Cursor::Elements elements = value.elements();
+    if (elements.count() % 2 != 0) {
         value.fail("an array of alternating keys and values");
     }
     std::map<Key, std::int64_t> map;
-    for (auto it = array.begin(); it != array.end(); ++it) {
-        const Key key = readKey(*it);
-        ++it;
-        const std::int64_t count = (*it).int64();
+    json::Cursor element;
+    while (elements.next(element)) {
+        const Key key = readKey(element);
+        elements.next(element);
+        const std::int64_t count = element.int64();
         if (!map.emplace(key, count).second) {
             value.fail("an array of alternating keys and values with each key once");
         }
@@ -26,32 +27,64 @@ std::map<Key, std::int64_t> readFlatMap(const json::Value& value, ReadKey readKe
     return map;
 }
 
-std::vector<Uuid> readIDs(const json::Value& value) {
-    return json::readArray(value, [](const json::Value& element) { return element.uuid(); });
+std::vector<Uuid> readIDs(json::Cursor& value) {
+    return json::readArray(value, [](json::Cursor& element) { return element.uuid(); });
 }
 
 } // namespace
 
-WeeklyReview WeeklyReview::fromJSON(const json::Value& value) {
-    const json::Object o = value.object();
+WeeklyReview WeeklyReview::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{
+        json::required("weekStart"),        json::required("weekEnd"),
+        json::required("plannedTaskCount"), json::required("completedTaskCount"),
+        json::required("completionRate"),   json::required("plannedMinutes"),
+        json::required("actualMinutes"),    json::required("completedByPriority"),
+        json::required("carryoverTaskIDs"), json::required("skippedTaskIDs"),
+        json::required("dailyWorkload"),    json::required("completedTaskIDs"),
+    };
     WeeklyReview review;
-    review.weekStart = LocalDay::fromJSON(o.required("weekStart"));
-    review.weekEnd = LocalDay::fromJSON(o.required("weekEnd"));
-    review.plannedTaskCount = o.required("plannedTaskCount").int64();
-    review.completedTaskCount = o.required("completedTaskCount").int64();
-    review.completionRate = o.required("completionRate").number();
-    review.plannedMinutes = o.required("plannedMinutes").int64();
-    review.actualMinutes = o.required("actualMinutes").int64();
-    review.completedByPriority =
-        readFlatMap<TaskPriority>(o.required("completedByPriority"), [](const json::Value& key) {
-            return json::readEnum<TaskPriority>(key);
-        });
-    review.carryoverTaskIDs = readIDs(o.required("carryoverTaskIDs"));
-    review.skippedTaskIDs = readIDs(o.required("skippedTaskIDs"));
-    review.dailyWorkload =
-        readFlatMap<LocalDay>(o.required("dailyWorkload"),
-                              [](const json::Value& key) { return LocalDay::fromJSON(key); });
-    review.completedTaskIDs = readIDs(o.required("completedTaskIDs"));
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["weekStart"]:
+            review.weekStart = LocalDay::fromJSON(member);
+            break;
+        case keys["weekEnd"]:
+            review.weekEnd = LocalDay::fromJSON(member);
+            break;
+        case keys["plannedTaskCount"]:
+            review.plannedTaskCount = member.int64();
+            break;
+        case keys["completedTaskCount"]:
+            review.completedTaskCount = member.int64();
+            break;
+        case keys["completionRate"]:
+            review.completionRate = member.number();
+            break;
+        case keys["plannedMinutes"]:
+            review.plannedMinutes = member.int64();
+            break;
+        case keys["actualMinutes"]:
+            review.actualMinutes = member.int64();
+            break;
+        case keys["completedByPriority"]:
+            review.completedByPriority = readFlatMap<TaskPriority>(
+                member, [](json::Cursor& item) { return json::readEnum<TaskPriority>(item); });
+            break;
+        case keys["carryoverTaskIDs"]:
+            review.carryoverTaskIDs = readIDs(member);
+            break;
+        case keys["skippedTaskIDs"]:
+            review.skippedTaskIDs = readIDs(member);
+            break;
+        case keys["dailyWorkload"]:
+            review.dailyWorkload = readFlatMap<LocalDay>(
+                member, [](json::Cursor& item) { return LocalDay::fromJSON(item); });
+            break;
+        case keys["completedTaskIDs"]:
+            review.completedTaskIDs = readIDs(member);
+            break;
+        }
+    });
     return review;
 }
 

@@ -2,8 +2,7 @@
 
 #include "model/LocalDay.h"
 #include "model/TaskPriority.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "support/JsonFwd.h"
 #include "support/Uuid.h"
 
 #include <cstdint>
@@ -35,7 +34,7 @@ struct WeeklyReview {
 
     // Every key required; the two maps as flat arrays of alternating keys and
     // values, pairs in any order, each key at most once.
-    static WeeklyReview fromJSON(const json::Value& value);
+    static WeeklyReview fromJSON(json::Cursor& value);
 };
 
 // Keys sorted; the two maps as flat arrays of alternating keys and values

@@ -2,7 +2,6 @@
 
 #include "support/Files.h"
 #include "support/FolderUpkeep.h"
-#include "support/JsonReader.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -25,12 +24,11 @@ struct CheckedFile {
 CheckedFile checkFile(const std::filesystem::path& location) {
     CheckedFile file;
     file.bytes = readFile(location);
-    const json::Document document = json::Document::parse(file.bytes);
-    const std::int64_t version = document.root().object().required("schemaVersion").int64();
-    if (version != PersistedState::currentSchemaVersion) {
-        throw DataBackupError::legacySchema(version);
-    }
-    file.state = LocalStore::decode(document.root());
+    file.state = LocalStore::decode(file.bytes, [](std::int64_t version) {
+        if (version != PersistedState::currentSchemaVersion) {
+            throw DataBackupError::legacySchema(version);
+        }
+    });
     return file;
 }
 

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +21,15 @@ namespace kestrelane {
 
 namespace {
 
-// Reads only "schemaVersion"; every other key is ignored.
-std::int64_t probeSchemaVersion(const json::Value& root) {
-    return root.object().required("schemaVersion").int64();
+// Reads only "schemaVersion"; every other key is checked as JSON and ignored.
+std::int64_t probeSchemaVersion(std::string_view paddedText) {
+    static constexpr json::Keys keys{json::required("schemaVersion")};
+    std::int64_t version = 0;
+    json::StreamReader().readPadded(paddedText, [&](json::Cursor& root) {
+        json::readObject(root, keys,
+                         [&](std::size_t, json::Cursor& member) { version = member.int64(); });
+    });
+    return version;
 }
 
 void validateTasks(const PersistedState& state) {
@@ -67,20 +74,55 @@ std::filesystem::path LocalStore::stateBackupsFolder() const {
     return folderOf(url_) / "State Backups";
 }
 
-PersistedState LocalStore::decode(const json::Value& root) {
+void LocalStore::refuseNewerVersions(std::int64_t storedVersion) {
+    if (storedVersion > PersistedState::currentSchemaVersion) {
+        throw LocalStoreError::unsupportedSchema(storedVersion);
+    }
+}
+
+namespace {
+
+// Reads a stored document in one pass: see LocalStore::decode.
+PersistedState readDocument(std::string_view text, bool padded,
+                            const LocalStore::VersionCheck& checkVersion, bool keepAuditEvents) {
+    bool versionChecked = false;
+    PersistedState state;
     try {
-        const std::int64_t version = probeSchemaVersion(root);
-        if (version > PersistedState::currentSchemaVersion) {
-            throw LocalStoreError::unsupportedSchema(version);
+        const PersistedState::Reading reading{
+            .checkVersion =
+                [&](std::int64_t version) {
+                    checkVersion(version);
+                    versionChecked = true;
+                },
+            .keepAuditEvents = keepAuditEvents,
+        };
+        const auto read = [&](json::Cursor& root) {
+            state = PersistedState::fromJSON(root, reading);
+        };
+        json::StreamReader reader;
+        if (padded) {
+            reader.readPadded(text, read);
+        } else {
+            reader.read(text, read);
         }
-        PersistedState state = PersistedState::fromJSON(root);
         validateTasks(state);
-        return state;
     } catch (const LocalStoreError&) {
         throw;
+    } catch (const json::SyntaxError&) {
+        throw;
     } catch (const Error& error) {
+        if (!versionChecked) {
+            throw;
+        }
         throw LocalStoreError::unreadable(error.message());
     }
+    return state;
+}
+
+} // namespace
+
+PersistedState LocalStore::decode(std::string_view text, const VersionCheck& checkVersion) {
+    return readDocument(text, false, checkVersion, true);
 }
 
 struct LocalStore::Memory {
@@ -103,25 +145,34 @@ struct LocalStore::Memory {
     int locksHeld = 0;
 };
 
-LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupRetention> retention)
-    : url_(std::move(url)), memory_(std::make_shared<Memory>()),
+LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupRetention> retention,
+                       Reading reading)
+    : url_(std::move(url)), reading_(reading), memory_(std::make_shared<Memory>()),
       retention_(retention ? std::make_shared<const StateBackupRetention>(std::move(*retention))
                            : nullptr) {}
 
-std::shared_ptr<const PersistedState> LocalStore::readAndRemember() const {
-    PaddedFile read = readFileHoldingIt(url_);
+std::shared_ptr<const PersistedState>
+LocalStore::readAndRemember(std::int64_t* storedVersion) const {
+    PaddedFile read = readFileHoldingIt(url_, json::padding);
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
         ContentHash hash;
-        hash.update(std::string_view(read.bytes.data(), read.bytes.size()));
+        hash.update(read.bytes);
         fingerprint = FileFingerprint{read.bytes.size(), hash.value()};
     }
-    std::shared_ptr<const PersistedState> state;
-    {
-        const json::Document document = json::Document::parsePadded(std::move(read.bytes));
-        // Made changeable, for takeForChange(); shared only as const.
-        state = std::make_shared<PersistedState>(decode(document.root()));
-    }
+    // Made changeable, for takeForChange(); shared only as const.
+    const auto state = std::make_shared<PersistedState>(readDocument(
+        read.bytes, true,
+        [&](std::int64_t version) {
+            refuseNewerVersions(version);
+            if (storedVersion) {
+                *storedVersion = version;
+            }
+        },
+        reading_ == Reading::whole));
+    // The records hold copies of everything they need: the file's bytes go
+    // (and with them any lease on the file) before the document is kept.
+    read.bytes = PaddedBytes();
     memory_->remember(state, std::move(read.held), fingerprint);
     return state;
 }
@@ -223,6 +274,9 @@ LocalStore::KeptFile LocalStore::keepPreviousFile() const {
 }
 
 std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
+    if (reading_ != Reading::whole) {
+        throw std::logic_error("A store that reads documents without their audit log cannot save");
+    }
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
@@ -322,9 +376,19 @@ void LocalStore::migrateToCurrentSchema() const {
         if (!fileIdentity(url_)) {
             return;
         }
-        // Probe failures pass through as the reader gives them.
-        const json::Document document = json::Document::load(url_);
-        if (probeSchemaVersion(document.root()) < PersistedState::currentSchemaVersion) {
+        // The common case reads the document whole, once: the store keeps it
+        // for the loads that follow.
+        std::int64_t version = 0;
+        try {
+            readAndRemember(&version);
+        } catch (const Error&) {
+            // Probe failures pass through as the reader gives them; a file
+            // that holds a known version but not a readable document is left
+            // for the load to report.
+            const PaddedBytes bytes = readFilePadded(url_, json::padding);
+            version = probeSchemaVersion(bytes);
+        }
+        if (version < PersistedState::currentSchemaVersion) {
             saveShared(loadForUpdate());
         }
     });

@@ -3,14 +3,14 @@
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
 #include "store/StateBackupRetention.h"
-#include "support/Files.h"
-#include "support/JsonReader.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace kestrelane {
@@ -33,9 +33,18 @@ namespace kestrelane {
 // they are handed out, so they may be read on any thread.
 class LocalStore {
 public:
+    // What the documents read hold. A program that only shows tasks and
+    // never saves may leave out the audit log, by far the largest part of a
+    // document: its events are still read and checked as strictly, so a
+    // file that the whole reading refuses is refused all the same, but the
+    // documents come with an empty log. A store reading that way refuses to
+    // save (std::logic_error), so that no log is ever lost by it.
+    enum class Reading { whole, withoutAuditLog };
+
     // Without a retention, every state backup is kept.
     explicit LocalStore(std::filesystem::path url,
-                        std::optional<StateBackupRetention> retention = std::nullopt);
+                        std::optional<StateBackupRetention> retention = std::nullopt,
+                        Reading reading = Reading::whole);
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
@@ -88,10 +97,18 @@ public:
     // probe pass through as the reader gives them (not as unreadable).
     void migrateToCurrentSchema() const;
 
-    // Reads a parsed state document as load() reads the file's content: refuses
-    // a version above 2, reads the document and validates every task. Every
-    // failure but a LocalStoreError becomes LocalStoreError::unreadable.
-    static PersistedState decode(const json::Value& root);
+    // Sees the version stored in a document before the rest is judged; may
+    // throw to refuse it.
+    using VersionCheck = std::function<void(std::int64_t storedVersion)>;
+    // The check of load(): a version above 2 is unsupportedSchema.
+    static void refuseNewerVersions(std::int64_t storedVersion);
+
+    // Reads the text of a state document as load() reads the file: the
+    // version through `checkVersion`, then the document, then every task is
+    // validated. Malformed JSON, a root or "schemaVersion" of the wrong shape
+    // and the failures of `checkVersion` pass through as they are; every
+    // later failure but a LocalStoreError becomes LocalStoreError::unreadable.
+    static PersistedState decode(std::string_view text, const VersionCheck& checkVersion);
 
     // Runs `body` while holding the exclusive lock; returns what it returns.
     // Each call opens the lock file anew, so the lock also excludes other
@@ -144,7 +161,9 @@ private:
         Memory* memory_ = nullptr;
     };
 
-    std::shared_ptr<const PersistedState> readAndRemember() const;
+    // `storedVersion`, when given, receives the version the file holds.
+    std::shared_ptr<const PersistedState>
+    readAndRemember(std::int64_t* storedVersion = nullptr) const;
 
     // The copy of the previous file that a save keeps.
     struct KeptFile {
@@ -161,6 +180,7 @@ private:
     void keepStateBackupsBounded(const std::string& justMade) const;
 
     std::filesystem::path url_;
+    Reading reading_;
     std::shared_ptr<Memory> memory_;
     std::shared_ptr<const StateBackupRetention> retention_;
 };

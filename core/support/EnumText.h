@@ -1,8 +1,5 @@
 #pragma once
 
-#include "JsonReader.h"
-#include "JsonWriter.h"
-
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -48,17 +45,4 @@ constexpr auto allCases() {
     return cases;
 }
 
-namespace json {
-
-template <TextEnum E>
-void write(Writer& w, E value) {
-    w.string(rawValue(value));
-}
-
-template <TextEnum E>
-E readEnum(const Value& value) {
-    return value.enumeration(fromRawValue<E>);
-}
-
-} // namespace json
 } // namespace kestrelane

@@ -2,11 +2,11 @@
 
 #include "Error.h"
 
-#include <simdjson.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,16 +101,62 @@ struct FileFingerprint {
 // `identity` receives the identity of the very file that was read.
 FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity& identity);
 std::string readFile(const std::filesystem::path& path);
-// The whole file in a buffer padded for the JSON parser.
-simdjson::padded_string readFilePadded(const std::filesystem::path& path);
 
-// A whole file read into a buffer padded for the JSON parser, and the very
+struct PaddedFile;
+PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
+
+// A whole file's bytes for a parser that reads past the end of its text: at
+// least the padding asked for follows them, readable (its content is
+// unspecified). Move-only; the bytes live as long as the value.
+//
+// A large file is mapped rather than copied: its pages are already in
+// memory, and the copy would cost fresh pages that the kernel must clear
+// first, the main cost of reading a large state file. A mapping, though,
+// faults (SIGBUS, which would end the program) where another process cuts the
+// file short in place while it is read. Our own writers never do (they
+// replace files by rename), but a text editor may. So a file is mapped only
+// under a read lease (fcntl F_SETLEASE), which makes every other process that
+// opens the file for writing or truncates it wait until the lease is given
+// up, when the bytes are released; and only while SIGIO, with which the
+// kernel tells the holder that someone waits, is ignored (the programs ignore
+// it at start), as it would otherwise end the program. Where a lease cannot be
+// had (the file is open for writing somewhere, another owner, a file system
+// without leases) or the pages could not all be brought in (an I/O error
+// surfaces as a fault too), the file is read into a buffer instead.
+class PaddedBytes {
+public:
+    PaddedBytes() = default;
+    PaddedBytes(PaddedBytes&& other) noexcept;
+    PaddedBytes& operator=(PaddedBytes&& other) noexcept;
+    PaddedBytes(const PaddedBytes&) = delete;
+    PaddedBytes& operator=(const PaddedBytes&) = delete;
+    ~PaddedBytes();
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    operator std::string_view() const { return {data_, size_}; }
+    // Whether the bytes are the file's own pages, mapped.
+    bool mapped() const { return mapping_ != nullptr; }
+
+private:
+    friend PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
+    void release() noexcept;
+
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+    int leaseHolder_ = -1; // a descriptor of the file holding the read lease
+    std::unique_ptr<char[]> buffer_;
+};
+
+// A whole file's bytes followed by `padding` readable bytes, and the very
 // file that was read, still open.
 struct PaddedFile {
-    simdjson::padded_string bytes;
+    PaddedBytes bytes;
     HeldFile held;
 };
-PaddedFile readFileHoldingIt(const std::filesystem::path& path);
+PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding);
 
 // Creates the folder with `mode`, and any missing parents with `parentMode`
 // (the umask may narrow both further, never widen them). A folder that exists

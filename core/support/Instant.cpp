@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace kestrelane {
 
@@ -52,11 +52,21 @@ std::optional<std::string> iso8601(Instant instant) {
     unsigned month = 0;
     unsigned day = 0;
     civilFromDays(days, year, month, day);
-    // Room for any value of the types, so the compiler can see nothing is cut.
-    char text[128];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", year, month, day,
-                  secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60);
-    return std::string(text);
+    // "YYYY-MM-DDTHH:MM:SSZ", each field of fixed width (the year is 1 to
+    // 9999): written digit by digit, as agent results hold many dates.
+    std::string text = "0000-00-00T00:00:00Z";
+    const auto put = [&](std::size_t end, long long value, std::size_t width) {
+        for (std::size_t i = 0; i < width; ++i, value /= 10) {
+            text[end - i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(3, year, 4);
+    put(6, month, 2);
+    put(9, day, 2);
+    put(12, secondsOfDay / 3600, 2);
+    put(15, secondsOfDay / 60 % 60, 2);
+    put(18, secondsOfDay % 60, 2);
+    return text;
 }
 
 } // namespace kestrelane

@@ -1,27 +1,44 @@
+// The random-access reader (parsed into simdjson's tree), the full parse that
+// judges a text that the one-pass reader could not read, and what both share.
+
 #include "JsonReader.h"
 
 #include "Files.h"
+#include "JsonDetail.h"
 #include "Memory.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace kestrelane::json {
 
-struct Document::Storage {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-};
-
-Document::Document(std::unique_ptr<Storage> storage) : storage_(std::move(storage)) {}
-Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
-Document::~Document() = default;
+static_assert(padding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
+
+template <class T>
+detail::Node nodeOf(const T& value) {
+    static_assert(sizeof(T) <= sizeof(detail::Node::bytes) && std::is_trivially_copyable_v<T>);
+    detail::Node node{};
+    std::memcpy(node.bytes, &value, sizeof(T));
+    return node;
+}
+
+template <class T>
+T from(const detail::Node& node) {
+    static_assert(sizeof(T) <= sizeof(detail::Node::bytes) && std::is_trivially_copyable_v<T>);
+    std::array<unsigned char, sizeof(T)> raw;
+    std::memcpy(raw.data(), node.bytes, sizeof(T));
+    return std::bit_cast<T>(raw);
+}
 
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -32,7 +49,7 @@ std::string where(std::string_view context) {
 }
 
 [[noreturn]] void invalidJson(simdjson::error_code error) {
-    throw ReadError(std::string("The data is not valid JSON: ") + simdjson::error_message(error));
+    throw SyntaxError(std::string("The data is not valid JSON: ") + simdjson::error_message(error));
 }
 
 // Makes the parser's buffers ready for a text of `size` bytes. They are
@@ -108,53 +125,115 @@ std::optional<std::string> widenedIntegerLiterals(std::string_view text) {
     return widened;
 }
 
-} // namespace
-
-Document Document::parse(std::string_view text, std::size_t maxDepth) {
-    return parsePadded(simdjson::padded_string(text), maxDepth);
-}
-
-Document Document::parsePadded(simdjson::padded_string&& text, std::size_t maxDepth) {
-    auto storage = std::make_unique<Storage>();
-    // The tree holds copies of the strings it needs, so the text is freed as
-    // soon as it is parsed: a large document's records are built without it.
-    simdjson::padded_string input = std::move(text);
-    prepare(storage->parser, input.size(), maxDepth);
-    auto result = storage->parser.parse(input);
+// Parses `text` into the parser's tree; throws the SyntaxError of malformed
+// JSON. `padded` says that `padding` readable bytes follow the text, which
+// then is read where it lies.
+simdjson::dom::element parseTree(simdjson::dom::parser& parser, std::string_view text, bool padded,
+                                 std::size_t maxDepth) {
+    prepare(parser, text.size(), maxDepth);
+    auto result = padded ? parser.parse(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        text.size(), false)
+                         : parser.parse(simdjson::padded_string(text));
     if (result.error() == simdjson::NUMBER_ERROR) {
         // Rare, so handled only once the fast parse has failed.
-        if (auto widened = widenedIntegerLiterals(input)) {
-            input = simdjson::padded_string(*widened);
-            prepare(storage->parser, input.size(), maxDepth);
-            result = storage->parser.parse(input);
+        if (auto widened = widenedIntegerLiterals(text)) {
+            prepare(parser, widened->size(), maxDepth);
+            result = parser.parse(simdjson::padded_string(*widened));
         }
     }
     if (result.error()) {
         invalidJson(result.error());
     }
-    storage->root = result.value_unsafe();
+    // The tree holds copies of the strings it needs: the text may go.
+    return result.value_unsafe();
+}
+
+simdjson::dom::element elementOf(const detail::Node& node) {
+    return from<simdjson::dom::element>(node);
+}
+
+} // namespace
+
+namespace detail {
+
+std::string expectedMessage(std::string_view expectation, std::string_view context) {
+    return "Expected " + std::string(expectation) + where(context) + ".";
+}
+
+std::string unknownTextMessage(std::string_view text, std::string_view context) {
+    return "Unknown value " + quoted(text) + where(context) + ".";
+}
+
+std::string missingKeyMessage(std::string_view key, std::string_view context) {
+    return "Missing key " + quoted(key) + where(context) + ".";
+}
+
+void checkSyntax(std::string_view text, bool padded, std::size_t maxDepth) {
+    simdjson::dom::parser parser;
+    parseTree(parser, text, padded, maxDepth);
+}
+
+void throwSyntaxError(int errorCode) {
+    invalidJson(static_cast<simdjson::error_code>(errorCode));
+}
+
+} // namespace detail
+
+struct Document::Storage {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+};
+
+Document::Document(std::unique_ptr<Storage> storage) : storage_(std::move(storage)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::parse(std::string_view text, std::size_t maxDepth) {
+    auto storage = std::make_unique<Storage>();
+    storage->root = parseTree(storage->parser, text, false, maxDepth);
     return Document(std::move(storage));
 }
 
 Document Document::load(const std::filesystem::path& path, std::size_t maxDepth) {
-    return parsePadded(readFilePadded(path), maxDepth);
+    return parse(readFile(path), maxDepth);
 }
 
 Value Document::root() const {
-    return Value(storage_->root, {});
+    return Value(nodeOf(storage_->root), {});
+}
+
+Type Value::type() const {
+    switch (elementOf(node_).type()) {
+    case simdjson::dom::element_type::ARRAY:
+        return Type::array;
+    case simdjson::dom::element_type::OBJECT:
+        return Type::object;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE:
+        return Type::number;
+    case simdjson::dom::element_type::STRING:
+        return Type::string;
+    case simdjson::dom::element_type::BOOL:
+        return Type::boolean;
+    case simdjson::dom::element_type::NULL_VALUE:
+        break;
+    }
+    return Type::null;
 }
 
 void Value::fail(std::string_view expectation) const {
-    throw ReadError("Expected " + std::string(expectation) + where(context_) + ".");
+    throw ReadError(detail::expectedMessage(expectation, context_));
 }
 
 void Value::unknownText(std::string_view text) const {
-    throw ReadError("Unknown value " + quoted(text) + where(context_) + ".");
+    throw ReadError(detail::unknownTextMessage(text, context_));
 }
 
 std::string_view Value::string() const {
     std::string_view text;
-    if (element_.get_string().get(text)) {
+    if (elementOf(node_).get_string().get(text)) {
         fail("a string");
     }
     return text;
@@ -162,20 +241,21 @@ std::string_view Value::string() const {
 
 bool Value::boolean() const {
     bool value = false;
-    if (element_.get_bool().get(value)) {
+    if (elementOf(node_).get_bool().get(value)) {
         fail("a boolean");
     }
     return value;
 }
 
 std::int64_t Value::int64() const {
-    switch (element_.type()) {
+    const simdjson::dom::element element = elementOf(node_);
+    switch (element.type()) {
     case simdjson::dom::element_type::INT64:
-        return element_.get_int64().value_unsafe();
+        return element.get_int64().value_unsafe();
     case simdjson::dom::element_type::UINT64:
         break; // above the signed range
     case simdjson::dom::element_type::DOUBLE: {
-        const double number = element_.get_double().value_unsafe();
+        const double number = element.get_double().value_unsafe();
         // -2^63 <= number < 2^63 and whole: converts exactly.
         if (std::isfinite(number) && number >= -9223372036854775808.0 &&
             number < 9223372036854775808.0 && std::trunc(number) == number) {
@@ -191,7 +271,7 @@ std::int64_t Value::int64() const {
 
 double Value::number() const {
     double value = 0;
-    if (element_.get_double().get(value)) {
+    if (elementOf(node_).get_double().get(value)) {
         fail("a number");
     }
     return value;
@@ -207,30 +287,30 @@ Uuid Value::uuid() const {
 
 Object Value::object() const {
     simdjson::dom::object object;
-    if (element_.get_object().get(object)) {
+    if (elementOf(node_).get_object().get(object)) {
         fail("an object");
     }
-    return Object(object, context_);
+    return Object(nodeOf(object), context_);
 }
 
 Array Value::array() const {
     simdjson::dom::array array;
-    if (element_.get_array().get(array)) {
+    if (elementOf(node_).get_array().get(array)) {
         fail("an array");
     }
-    return Array(array, context_);
+    return Array(nodeOf(array), context_);
 }
 
 std::optional<Value> Object::find(std::string_view key) const {
     simdjson::dom::element element;
-    if (object_.at_key(key).get(element)) {
+    if (from<simdjson::dom::object>(node_).at_key(key).get(element)) {
         return std::nullopt;
     }
-    return Value(element, key);
+    return Value(nodeOf(element), key);
 }
 
 void Object::missingKey(std::string_view key) const {
-    throw ReadError("Missing key " + quoted(key) + where(context_) + ".");
+    throw ReadError(detail::missingKeyMessage(key, context_));
 }
 
 Value Object::required(std::string_view key) const {
@@ -247,6 +327,105 @@ std::optional<Value> Object::optional(std::string_view key) const {
         return std::nullopt;
     }
     return value;
+}
+
+std::size_t Object::size() const {
+    return from<simdjson::dom::object>(node_).size();
+}
+
+std::uint64_t Object::collect(const std::string_view* keys, std::size_t count,
+                              Value* values) const {
+    std::uint64_t found = 0;
+    std::size_t expected = 0;
+    for (const auto field : from<simdjson::dom::object>(node_)) {
+        std::size_t index = expected;
+        if (index >= count || keys[index] != field.key) {
+            index = 0;
+            while (index < count && keys[index] != field.key) {
+                ++index;
+            }
+            if (index == count) {
+                continue;
+            }
+        }
+        expected = index + 1;
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if ((found & bit) == 0) {
+            found |= bit;
+            values[index] = Value(nodeOf(field.value), keys[index]);
+        }
+    }
+    return found;
+}
+
+Object::Iterator Object::begin() const {
+    return Iterator(nodeOf(from<simdjson::dom::object>(node_).begin()));
+}
+
+Object::Iterator Object::end() const {
+    return Iterator(nodeOf(from<simdjson::dom::object>(node_).end()));
+}
+
+std::pair<std::string_view, Value> Object::Iterator::operator*() const {
+    const auto it = from<simdjson::dom::object::iterator>(node_);
+    return {it.key(), Value(nodeOf(it.value()), it.key())};
+}
+
+Object::Iterator& Object::Iterator::operator++() {
+    auto it = from<simdjson::dom::object::iterator>(node_);
+    ++it;
+    node_ = nodeOf(it);
+    return *this;
+}
+
+bool Object::Iterator::operator!=(const Iterator& other) const {
+    return from<simdjson::dom::object::iterator>(node_) !=
+           from<simdjson::dom::object::iterator>(other.node_);
+}
+
+std::size_t Array::size() const {
+    return from<simdjson::dom::array>(node_).size();
+}
+
+Array::Iterator Array::begin() const {
+    return Iterator(nodeOf(from<simdjson::dom::array>(node_).begin()), context_);
+}
+
+Array::Iterator Array::end() const {
+    return Iterator(nodeOf(from<simdjson::dom::array>(node_).end()), context_);
+}
+
+Value Array::Iterator::operator*() const {
+    return Value(nodeOf(*from<simdjson::dom::array::iterator>(node_)), context_);
+}
+
+Array::Iterator& Array::Iterator::operator++() {
+    auto it = from<simdjson::dom::array::iterator>(node_);
+    ++it;
+    node_ = nodeOf(it);
+    return *this;
+}
+
+bool Array::Iterator::operator!=(const Iterator& other) const {
+    return from<simdjson::dom::array::iterator>(node_) !=
+           from<simdjson::dom::array::iterator>(other.node_);
+}
+
+void Members::fail(std::size_t index) const {
+    for (const auto& [key, error] : errors_) {
+        if (key == index) {
+            std::rethrow_exception(error);
+        }
+    }
+    if (keys_[index].required && !has(index)) {
+        throw ReadError(detail::missingKeyMessage(keys_[index].name, context_));
+    }
+}
+
+void Members::failFirst() const {
+    for (std::size_t index = 0; index < count_; ++index) {
+        fail(index);
+    }
 }
 
 } // namespace kestrelane::json

@@ -161,13 +161,15 @@ char* formatNumberInto(char* at, double value) {
 // Appends to the output string. A large string is grown here rather than by
 // the append: the new block is advised for huge pages before the text is
 // copied into it, which makes growing a document-sized string several times
-// cheaper than touching fresh memory page by page.
+// cheaper than touching fresh memory page by page. From the size of one huge
+// page on, blocks are whole huge pages.
 void appendGrowing(std::string& output, std::string_view text) {
-    constexpr std::size_t large = 4 * 1024 * 1024;
+    constexpr std::size_t hugePage = 2 * 1024 * 1024;
     const std::size_t needed = output.size() + text.size();
-    if (needed > output.capacity() && needed >= large) {
+    if (needed > output.capacity() && needed >= hugePage) {
         std::string larger;
-        larger.reserve(std::max(needed, 2 * output.capacity()));
+        const std::size_t wanted = std::max(needed, 2 * output.capacity());
+        larger.reserve((wanted + hugePage - 1) / hugePage * hugePage);
         adviseHugePages(larger.data(), larger.capacity());
         larger.append(output);
         output.swap(larger);

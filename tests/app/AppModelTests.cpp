@@ -3,6 +3,7 @@
 #include "blocking/HostsDocument.h"
 #include "cli/AgentToolHarness.h"
 #include "planning/PlannerEngine.h"
+#include "planning/WeekPlan.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "testing/OddFiles.h"
@@ -606,6 +607,42 @@ TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
     await(model->refreshTasks());
     EXPECT_EQ(model->workload(day(2026, 12, 15)), (WorkloadSummary{2, 90}));
     EXPECT_EQ(model->workload(day(2026, 12, 14)), (WorkloadSummary{2, 55}));
+}
+
+TEST(AppModelDerived, TheWeekPlanIsMadeOncePerDocumentAndWeek) {
+    AppFixture fixture;
+    const Instant start = AppFixture::start();
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Monday", day(2026, 12, 14), start.advanced(-3600)),
+                    makeTask("Someday", std::nullopt, start.advanced(-3600))};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+
+    const std::shared_ptr<const WeekPlan> plan = model->weekPlan();
+    EXPECT_EQ(*plan, WeekPlan::of(model->tasks(), model->weekDays()));
+    // An unchanged file publishes the same document: the plan is kept.
+    await(model->refreshTasks());
+    EXPECT_EQ(model->weekPlan(), plan);
+
+    // Another week of the same document.
+    model->setSelectedDay(day(2026, 12, 22));
+    const std::shared_ptr<const WeekPlan> nextWeek = model->weekPlan();
+    EXPECT_NE(nextWeek, plan);
+    EXPECT_EQ(*nextWeek, WeekPlan::of(model->tasks(), model->weekDays()));
+    EXPECT_EQ(nextWeek->days.front().day, day(2026, 12, 21));
+
+    // Another document for the same week.
+    stored.tasks.push_back(makeTask("Tuesday", day(2026, 12, 22), start.advanced(-60)));
+    stored.revision += 1;
+    fixture.writeState(stored);
+    await(model->refreshTasks());
+    const std::shared_ptr<const WeekPlan> reloaded = model->weekPlan();
+    EXPECT_NE(reloaded, nextWeek);
+    ASSERT_EQ(reloaded->days.size(), 7u);
+    ASSERT_EQ(reloaded->days[1].queue.size(), 1u);
+    EXPECT_EQ(reloaded->days[1].queue.front().title, "Tuesday");
+    EXPECT_EQ(reloaded->unscheduled.size(), 1u);
 }
 
 TEST(AppModelDerived, DurationFollowsTheChoice) {

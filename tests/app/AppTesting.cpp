@@ -33,6 +33,12 @@ bool waitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
 void FakeRunner::replace(const std::filesystem::path& source,
                          const std::filesystem::path& destination) {
     std::unique_lock lock(mutex_);

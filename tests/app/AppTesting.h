@@ -26,6 +26,9 @@ namespace kestrelane::testing {
 void await(QFuture<void> future);
 // Processes GUI events until `condition` holds or about ten seconds pass.
 bool waitUntil(const std::function<bool()>& condition);
+// Lets the event loop run a few turns, so that queued calls and coalesced
+// refreshes happen.
+void settle();
 
 // A clock the test sets; read from both threads.
 class TestClock {

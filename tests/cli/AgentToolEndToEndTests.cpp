@@ -4,10 +4,10 @@
 #include "AgentToolHarness.h"
 #include "support/CivilDate.h"
 #include "support/Instant.h"
+#include "support/JsonReader.h"
 #include "testing/SystemClock.h"
 
 #include <gtest/gtest.h>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,22 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every object's keys, at every depth, in ascending byte order (as they
 // appear in the text).
-void expectKeysSorted(simdjson::dom::element element, const std::string& where) {
-    simdjson::dom::object object;
-    simdjson::dom::array array;
-    if (!element.get(object)) {
+void expectKeysSorted(const json::Value& element, const std::string& where) {
+    if (element.isObject()) {
         std::string_view previous;
         bool first = true;
-        for (const auto field : object) {
-            EXPECT_TRUE(first || previous < field.key)
-                << where << ": " << previous << " before " << field.key;
-            previous = field.key;
+        for (const auto& [key, value] : element.object()) {
+            EXPECT_TRUE(first || previous < key) << where << ": " << previous << " before " << key;
+            previous = key;
             first = false;
-            expectKeysSorted(field.value, where + "." + std::string(field.key));
+            expectKeysSorted(value, where + "." + std::string(key));
         }
-    } else if (!element.get(array)) {
+    } else if (element.isArray()) {
         std::size_t index = 0;
-        for (const auto item : array) {
+        for (const json::Value item : element.array()) {
             expectKeysSorted(item, where + "[" + std::to_string(index++) + "]");
         }
     }
@@ -139,10 +136,9 @@ TEST(AgentToolEndToEndTests, ListWritesOneCompactLineWithKeysSortedAtEveryLevel)
     ASSERT_TRUE(run.output.ends_with('\n'));
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1);
 
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    ASSERT_FALSE(parser.parse(run.output.substr(0, run.output.size() - 1)).get(root));
-    expectKeysSorted(root, "response");
+    const json::Document document =
+        json::Document::parse(run.output.substr(0, run.output.size() - 1));
+    expectKeysSorted(document.root(), "response");
 
     // Dates as whole-second UTC texts, whole numbers without a fraction,
     // booleans as booleans.

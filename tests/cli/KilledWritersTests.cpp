@@ -84,14 +84,24 @@ TEST(KilledWritersTests, AKillAtAnyMomentLeavesALoadableFileAndWholeBackups) {
     revision = *whole.revision;
     remember(readTextFile(tool.stateFile()));
 
+    // Kills are drawn within the quickest whole run seen so far, so that a
+    // slow first run on a busy machine does not leave every later run to
+    // finish before its kill.
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> killAfter(0, std::max<long>(runTime.count() / 1000, 1));
+    long quickestMs = std::max<long>(runTime.count() / 1000, 1);
     int killed = 0;
     std::set<std::string> backupsChecked;
     const auto deadline = Clock::now() + std::chrono::seconds(4);
-    for (int n = 1; n <= 60 && Clock::now() < deadline; ++n) {
-        const auto delay = std::chrono::milliseconds(killAfter(random));
+    for (int n = 1; n <= 60 && (Clock::now() < deadline || killed == 0); ++n) {
+        const auto delay =
+            std::chrono::milliseconds(std::uniform_int_distribution<long>(0, quickestMs)(random));
+        const auto runStarted = Clock::now();
         const auto run = tool.run(mutation(n), delay);
+        if (run.signal != SIGKILL) {
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStarted);
+            quickestMs = std::clamp<long>(took.count(), 1, quickestMs);
+        }
         SCOPED_TRACE("run " + std::to_string(n) + ", killed after " +
                      std::to_string(delay.count()) + " ms");
         EXPECT_EQ(run.errors, "");

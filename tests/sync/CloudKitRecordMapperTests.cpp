@@ -1,4 +1,6 @@
 #include "SyncTestRecords.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 #include "sync/CloudKitRecordMapper.h"
 #include "sync/SyncModelError.h"
 

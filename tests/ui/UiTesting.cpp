@@ -62,12 +62,6 @@ QPalette lightPalette() {
     return QApplication::style()->standardPalette();
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-}
-
 QStringList accessibleActions(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
     QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;

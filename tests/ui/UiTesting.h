@@ -45,9 +45,6 @@ QPalette darkPalette();
 // The default light palette of the style.
 QPalette lightPalette();
 
-// Lets the event loop run once, so that coalesced refreshes happen.
-void settle();
-
 // What a screen reader reaches through the accessibility tree (AT-SPI hands
 // its calls to these interfaces).
 // The names of the actions `object` offers.

@@ -64,7 +64,7 @@ BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     addChild(caption);
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -132,7 +132,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     focusRing_ = new FocusRing(this);
     alert_ = new ErrorAlert(model_, this);
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.destination().value_or(Destination::today));
     syncSelection();

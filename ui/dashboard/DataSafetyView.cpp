@@ -75,7 +75,7 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
     connect(restore_, &QPushButton::clicked, this, [this] { chooseRestore(); });
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

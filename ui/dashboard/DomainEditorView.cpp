@@ -128,7 +128,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     // Only the button adds: Return in the field is left alone.
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

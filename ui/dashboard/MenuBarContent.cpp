@@ -68,7 +68,7 @@ MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { refresh(); });
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "AppTypes.h"
 #include "model/DomainGroup.h"
 #include "model/FocusTask.h"
+#include "planning/TimeSpent.h"
 #include "toolkit/ViewContext.h"
 
 #include <functional>

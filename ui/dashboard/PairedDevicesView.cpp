@@ -136,7 +136,7 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
         column(), column()->indexOf(instructions_) + 1);
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

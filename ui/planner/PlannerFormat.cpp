@@ -1,6 +1,6 @@
 #include "PlannerFormat.h"
 
-#include "support/CheckedMath.h"
+#include "planning/CompletionShare.h"
 
 #include <algorithm>
 
@@ -16,16 +16,7 @@ QString estimateText(std::int64_t minutes) {
 }
 
 QString completionText(std::int64_t completed, std::int64_t planned) {
-    std::int64_t percent = 0;
-    if (planned > 0 && completed > 0) {
-        // Integer arithmetic: the floating-point rate times 100 falls just
-        // short for some counts (29 of 100 would read 28%).
-        // Counts beyond a 64-bit hundredth (never met: they count tasks)
-        // divide the other way round instead of overflowing.
-        const auto scaled = checkedMultiply(completed, 100);
-        percent = scaled ? *scaled / planned : completed / std::max<std::int64_t>(1, planned / 100);
-    }
-    return QString::number(percent) + QStringLiteral("%");
+    return QString::fromStdString(completionShare(completed, planned).text());
 }
 
 double workloadBarHeight(std::int64_t minutes) {

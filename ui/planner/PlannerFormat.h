@@ -17,7 +17,8 @@ QString estimateText(std::int64_t minutes);
 
 // "66%": the share of the planned tasks that were completed, in whole
 // percent rounded down, computed from the counts (29 of 100 is "29%"); "0%"
-// when nothing is planned.
+// when nothing is planned. The core's completionShare, which also gives the
+// review's completion rate.
 QString completionText(std::int64_t completed, std::int64_t planned);
 
 // The height of a day's workload bar: one point per 5 minutes, at least 3,

@@ -12,7 +12,6 @@
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
-#include "toolkit/ViewContext.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -48,14 +47,14 @@ void setShown(QWidget* widget, bool shown) {
 } // namespace
 
 ReviewView::ReviewView(AppModel& model, QWidget* parent)
-    : PageFrame(PageFrameStyle::review(), parent), model_(model), dates_(dateTextOf(model)) {
+    : PageFrame(PageFrameStyle::review(), parent), model_(model), dates_(model.dateText()) {
     addChild(buildHeader());
     addChild(buildMetrics());
     addChild(buildWorkload());
     addChild(buildRecommendations());
     addChild(buildCompleted());
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppTypes.h"
 #include "model/FocusTask.h"
+#include "planning/TimeSpent.h"
 #include "support/Instant.h"
 
 #include <cstdint>

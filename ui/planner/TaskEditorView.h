@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppTypes.h"
 #include "TaskDraft.h"
 #include "model/DomainGroup.h"
+#include "planning/TimeSpent.h"
 
 #include <QWidget>
 #include <functional>

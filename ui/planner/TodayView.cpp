@@ -10,7 +10,6 @@
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"
-#include "toolkit/ViewContext.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,7 +23,7 @@ QString workloadText(const WorkloadSummary& workload) {
 }
 
 TodayView::TodayView(AppModel& model, QWidget* parent)
-    : PageFrame(PageFrameStyle::today(), parent), model_(model), dates_(dateTextOf(model)),
+    : PageFrame(PageFrameStyle::today(), parent), model_(model), dates_(model.dateText()),
       strip_(new WeekStrip(model)), card_(new FocusCard(model)), quickAdd_(new QuickAddRow(model)),
       queue_(new TaskQueue(model)),
       warning_(new SymbolLabel("bell.slash", QString(), TextStyle::callout, Tone::orange)) {
@@ -36,7 +35,7 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
     addChild(queue_);
     addChild(warning_);
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

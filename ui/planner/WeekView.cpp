@@ -4,7 +4,7 @@
 #include "PlannerTitle.h"
 #include "WeekColumn.h"
 #include "model/PersistedState.h"
-#include "planning/PlannerEngine.h"
+#include "planning/WeekPlan.h"
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
@@ -17,7 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <utility>
 
 namespace kestrelane {
 
@@ -25,6 +25,15 @@ namespace {
 
 constexpr int sideMargin = 26;
 constexpr int columnSpacing = 12;
+
+std::vector<const FocusTask*> pointersTo(const std::vector<FocusTask>& tasks) {
+    std::vector<const FocusTask*> pointers;
+    pointers.reserve(tasks.size());
+    for (const FocusTask& task : tasks) {
+        pointers.push_back(&task);
+    }
+    return pointers;
+}
 
 } // namespace
 
@@ -57,7 +66,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     page->addWidget(area_, 1);
 
     coalescer_ = new UpdateCoalescer(
-        model_, [this] { refresh(); }, this);
+        &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -124,43 +133,20 @@ int WeekView::titleLines(const FocusTask& task) {
 void WeekView::refresh() {
     syncDays(model_.weekDays());
 
-    // One pass over the tasks finds the week's tasks and the unscheduled
-    // ones; each day's few are then put in queue order.
-    std::vector<std::vector<FocusTask>> perDay(days_.size());
-    std::vector<const FocusTask*> unscheduled;
-    const auto [first, last] = std::minmax_element(days_.begin(), days_.end());
-    for (const FocusTask& task : model_.tasks()) {
-        if (task.status == TaskStatus::archived) {
-            continue;
+    // The model makes a plan once per document and week: a heartbeat that
+    // changed neither leaves the columns as they are.
+    std::shared_ptr<const WeekPlan> plan = model_.weekPlan();
+    if (plan != plan_) {
+        plan_ = std::move(plan);
+        const std::int64_t capacity = model_.taskSnapshot().state->preferences.dailyCapacityMinutes;
+        for (std::size_t i = 0; i < dayColumns_.size() && i < plan_->days.size(); ++i) {
+            const WeekPlan::Day& day = plan_->days[i];
+            const std::int64_t minutes = day.workload.estimatedMinutes;
+            dayColumns_[i]->setWorkload(minutes, minutes > capacity);
+            dayColumns_[i]->setTasks(pointersTo(day.queue));
         }
-        if (!task.plannedDay) {
-            unscheduled.push_back(&task);
-            continue;
-        }
-        const LocalDay& day = *task.plannedDay;
-        if (days_.empty() || day < *first || *last < day) {
-            continue;
-        }
-        const auto at = std::find(days_.begin(), days_.end(), day);
-        if (at != days_.end()) {
-            perDay[static_cast<std::size_t>(at - days_.begin())].push_back(task);
-        }
+        unscheduled_->setTasks(pointersTo(plan_->unscheduled));
     }
-
-    const std::int64_t capacity = model_.taskSnapshot().state->preferences.dailyCapacityMinutes;
-    dayQueues_.resize(days_.size());
-    for (std::size_t i = 0; i < days_.size(); ++i) {
-        const std::int64_t minutes = PlannerEngine::workload(perDay[i], days_[i]).estimatedMinutes;
-        dayQueues_[i] = PlannerEngine::queueTasks(perDay[i], days_[i]);
-        std::vector<const FocusTask*> queue;
-        queue.reserve(dayQueues_[i].size());
-        for (const FocusTask& task : dayQueues_[i]) {
-            queue.push_back(&task);
-        }
-        dayColumns_[i]->setWorkload(minutes, minutes > capacity);
-        dayColumns_[i]->setTasks(queue);
-    }
-    unscheduled_->setTasks(unscheduled);
     placeCards();
 }
 
@@ -168,8 +154,8 @@ void WeekView::placeCards(std::optional<QSize> viewportSize) {
     if (!coalescer_) {
         return; // still being built
     }
-    // The columns read the model's tasks: after a publication they must be
-    // refreshed before they make cards.
+    // The columns show the plan of the last refresh: after a publication
+    // they are refreshed first, so that they never make cards of an old one.
     if (coalescer_->isPending()) {
         coalescer_->flush();
         return;

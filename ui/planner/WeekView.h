@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@ class QScrollArea;
 namespace kestrelane {
 
 class AppModel;
+struct WeekPlan;
 class UpdateCoalescer;
 
 // The Week page: the tasks of the selected day's week in one column per day,
@@ -66,9 +68,9 @@ private:
     std::vector<WeekColumn*> dayColumns_;
     WeekColumn* unscheduled_ = nullptr;
     std::vector<LocalDay> days_;
-    // Each day's tasks in queue order, which its column shows until the next
-    // refresh.
-    std::vector<std::vector<FocusTask>> dayQueues_;
+    // The plan the columns show (they point into it) until the next refresh
+    // brings another.
+    std::shared_ptr<const WeekPlan> plan_;
 
     struct TitleLines {
         std::string title;

@@ -33,7 +33,7 @@ QByteArray line(const char* key, const QString& value) {
 TestProbe::TestProbe(AppModel& model, AppShell& shell, QString path, QObject* parent)
     : QObject(parent), model_(model), shell_(shell), path_(std::move(path)),
       coalescer_(new UpdateCoalescer(
-          model, [this] { write(); }, this)),
+          &model, &AppModel::changed, [this] { write(); }, this)),
       still_(new QTimer(this)) {
     still_->setSingleShot(true);
     still_->setInterval(stillMilliseconds);

@@ -39,8 +39,9 @@ TrayLabel trayLabel(const AppModel& model) {
 
 TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
     : QObject(parent), model_(model), content_(new MenuBarContent(model, std::move(actions), this)),
-      icon_(new QSystemTrayIcon(this)), coalescer_(new UpdateCoalescer(
-                                            model, [this] { refresh(); }, this)) {
+      icon_(new QSystemTrayIcon(this)),
+      coalescer_(new UpdateCoalescer(
+          &model, &AppModel::changed, [this] { refresh(); }, this)) {
     icon_->setContextMenu(content_->menu());
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {

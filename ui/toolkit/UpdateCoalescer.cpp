@@ -1,15 +1,8 @@
 #include "UpdateCoalescer.h"
 
-#include "AppModel.h"
-
 #include <QMetaObject>
 
 namespace kestrelane {
-
-UpdateCoalescer::UpdateCoalescer(AppModel& model, std::function<void()> refresh, QObject* parent)
-    : UpdateCoalescer(std::move(refresh), parent) {
-    connect(&model, &AppModel::changed, this, &UpdateCoalescer::schedule);
-}
 
 UpdateCoalescer::UpdateCoalescer(std::function<void()> refresh, QObject* parent)
     : QObject(parent), refresh_(std::move(refresh)) {}

@@ -2,16 +2,15 @@
 
 #include <QObject>
 #include <functional>
+#include <utility>
 
 namespace kestrelane {
-
-class AppModel;
 
 // Turns the model's publications into at most one refresh per event-loop
 // turn: a heartbeat publishes several properties one after another, and the
 // page should update its widgets once, after the last of them.
 //
-//   coalescer_ = new UpdateCoalescer(model, [this] { refresh(); }, this);
+//   coalescer_ = new UpdateCoalescer(&model, &Model::changed, [this] { refresh(); }, this);
 //
 // The refresh runs from the event loop, never inside a model call; it stops
 // when the coalescer (usually a child of the page) is destroyed.
@@ -19,8 +18,13 @@ class UpdateCoalescer : public QObject {
     Q_OBJECT
 
 public:
-    // Follows `model.changed()`.
-    UpdateCoalescer(AppModel& model, std::function<void()> refresh, QObject* parent);
+    // Follows `signal` of `source` (usually the model's changed()).
+    template <typename Source, typename Signal>
+    UpdateCoalescer(const Source* source, Signal signal, std::function<void()> refresh,
+                    QObject* parent)
+        : UpdateCoalescer(std::move(refresh), parent) {
+        connect(source, signal, this, &UpdateCoalescer::schedule);
+    }
     // Follows nothing yet; call schedule() or connect signals to it.
     UpdateCoalescer(std::function<void()> refresh, QObject* parent);
 

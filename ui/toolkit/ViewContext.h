@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AppModel.h"
-#include "DateText.h"
 #include "FilePicker.h"
 
 namespace kestrelane {
@@ -12,12 +10,5 @@ struct ViewContext {
     // The save and open panels (a fake in tests).
     FilePicker& filePicker;
 };
-
-// Dates written with named fields in the model's locale and calendar
-// ("Monday, December 14", skeleton "EEEEMMMMd"); see DateText. The model's
-// own, shared by every page, so that each format is prepared once.
-inline const DateText& dateTextOf(const AppModel& model) {
-    return model.dateText();
-}
 
 } // namespace kestrelane

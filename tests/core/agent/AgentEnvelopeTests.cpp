@@ -1,5 +1,7 @@
 #include "agent/AgentCommandEnvelope.h"
 #include "agent/AgentResponseEnvelope.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStoreError.h"
 #include "store/TaskStore.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "agent/JSONValue.h"
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
+#include <optional>
 #include <string>
 
 namespace kestrelane::testing {
@@ -11,8 +12,7 @@ namespace kestrelane::testing {
 template <class T>
 std::string readError(const std::string& json) {
     try {
-        const auto document = json::Document::parse(json);
-        (void)T::fromJSON(document.root());
+        json::readText(json, [](json::Cursor& root) { (void)T::fromJSON(root); });
     } catch (const json::ReadError& error) {
         return error.message();
     }
@@ -21,8 +21,9 @@ std::string readError(const std::string& json) {
 
 template <class T>
 T readJSON(const std::string& json) {
-    const auto document = json::Document::parse(json);
-    return T::fromJSON(document.root());
+    std::optional<T> value;
+    json::readText(json, [&](json::Cursor& root) { value.emplace(T::fromJSON(root)); });
+    return std::move(*value);
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "StoreTesting.h"
 #include "store/DataBackupManager.h"
+#include "support/JsonReader.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>

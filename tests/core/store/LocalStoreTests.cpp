@@ -1,6 +1,7 @@
 #include "StoreTesting.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
+#include "support/JsonReader.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,92 @@ TEST(LocalStoreTests, LoadTable) {
             ADD_FAILURE() << "loaded";
         } catch (const LocalStoreError& error) {
             EXPECT_EQ(error.message(), c.error);
+        }
+    }
+}
+
+// A document rich in everything a record holds, as the store writes it.
+PersistedState richDocument() {
+    PersistedState state = document(41, {"Plain", "Quote \" and \\ backslash", "Tab\tnew\nline",
+                                         "\u00c9t\u00e9 \u4e2d\u6587 \U0001F600", "\x01 control"});
+    FocusTask& task = state.tasks[0];
+    task.notes = "Notes with \"quotes\"";
+    task.plannedDay = LocalDay{2026, 3, 9};
+    task.scheduledStart = Instant(794736000.25);
+    task.estimatedMinutes = 45;
+    task.priority = TaskPriority::critical;
+    task.manualPosition = 3;
+    task.status = TaskStatus::active;
+    task.reminder = TaskReminder{.isEnabled = true, .remindTenMinutesBefore = true};
+    task.blockingGroupID = state.groups[0].id;
+    task.startedAt = Instant(794736000);
+    task.lastSkippedAt = Instant(-1.5e-7);
+    task.skipCount = 2;
+    task.accumulatedFocusSeconds = 0.1;
+    task.activeSegmentStartedAt = Instant(794736100.125);
+    state.activeSession = BlockSession{.group = state.groups[0],
+                                       .mode = SessionMode::strict,
+                                       .startedAt = Instant(10),
+                                       .endsAt = Instant(1e9)};
+    state.proposals.push_back({.kind = ProposalKind::splitTask,
+                               .taskID = task.id,
+                               .reason = "Split \u00e9",
+                               .originalPlannedDay = LocalDay{2026, 3, 9},
+                               .status = ProposalStatus::dismissed,
+                               .createdAt = Instant(2)});
+    for (int i = 0; i < 3; ++i) {
+        state.auditEvents.push_back({.timestamp = Instant(3 + i),
+                                     .source = MutationSource::agent,
+                                     .action = "task.start.cancel",
+                                     .taskID = i == 1 ? std::nullopt : std::optional(task.id)});
+    }
+    state.preferences.dailyCapacityMinutes = 300;
+    return state;
+}
+
+// What a store saves it reads back as the same document, and saves again as
+// the same bytes.
+TEST(LocalStoreTests, ALoadedDocumentSavesAsTheSameBytes) {
+    TemporaryDirectory dir;
+    const PersistedState state = richDocument();
+    LocalStore(dir / "state.json").save(state);
+    const std::string written = readTextFile(dir / "state.json");
+    const LocalStore fresh(dir / "state.json");
+    const PersistedState loaded = fresh.load();
+    EXPECT_TRUE(loaded == state);
+    fresh.save(loaded);
+    EXPECT_EQ(readTextFile(dir / "state.json"), written);
+}
+
+// A store for a program that only shows tasks: the audit log is read and
+// checked as strictly, but left out of the documents, and nothing is saved.
+TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogChecksItButNeverSaves) {
+    TemporaryDirectory dir;
+    const PersistedState state = richDocument();
+    LocalStore(dir / "state.json").save(state);
+    const std::string written = readTextFile(dir / "state.json");
+    const LocalStore reading(dir / "state.json", std::nullopt,
+                             LocalStore::Reading::withoutAuditLog);
+    PersistedState expected = state;
+    expected.auditEvents.clear();
+    EXPECT_TRUE(reading.load() == expected);
+    EXPECT_THROW(reading.save(expected), std::logic_error);
+    EXPECT_THROW(reading.updateAtomically([](PersistedState&) {}), std::logic_error);
+    EXPECT_EQ(readTextFile(dir / "state.json"), written);
+    EXPECT_TRUE(entries(dir.path()) == (std::vector<std::string>{"state.json", "state.json.lock"}));
+
+    // An event of the wrong shape makes the file unreadable all the same.
+    writeTextFile(
+        dir / "state.json",
+        std::regex_replace(written, std::regex(R"("source" : "agent")"), R"("source" : "robot")"));
+    for (const auto mode : {LocalStore::Reading::whole, LocalStore::Reading::withoutAuditLog}) {
+        try {
+            LocalStore(dir / "state.json", std::nullopt, mode).load();
+            ADD_FAILURE() << "loaded";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.message(),
+                      "Kestrelane data could not be read: Unknown value \"robot\" for "
+                      "\"source\".");
         }
     }
 }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -12,6 +17,9 @@
 
 namespace kestrelane {
 namespace {
+
+// What a parser may read past the end of a padded read.
+constexpr std::size_t padding = 64;
 
 using testing::TemporaryDirectory;
 
@@ -58,7 +66,7 @@ TEST(FilesTests, CopiesAndCreatesFolders) {
     writeFileAtomically(dir / "a" / "source", bytes);
     copyFileAtomically(dir / "a" / "source", dir / "a" / "b" / "copy");
     EXPECT_EQ(readFile(dir / "a" / "b" / "copy"), bytes);
-    EXPECT_EQ(std::string(readFilePadded(dir / "a" / "source")), bytes);
+    EXPECT_EQ(std::string(readFilePadded(dir / "a" / "source", padding)), bytes);
     EXPECT_TRUE(fileExists(dir / "a"));
     EXPECT_FALSE(fileExists(dir / "z"));
     testing::writeTextFile(dir / "file", "x");
@@ -69,7 +77,7 @@ TEST(FilesTests, EmptyFilesReadAsEmpty) {
     TemporaryDirectory dir;
     writeFileAtomically(dir / "empty", "");
     EXPECT_EQ(readFile(dir / "empty"), "");
-    EXPECT_EQ(readFilePadded(dir / "empty").size(), 0u);
+    EXPECT_EQ(readFilePadded(dir / "empty", padding).size(), 0u);
 }
 
 // Bytes that differ at every position, so a misplaced chunk shows.
@@ -87,7 +95,7 @@ TEST(FilesTests, LargeFilesReadAndCopyExactly) {
         const std::string bytes = patterned(size);
         writeFileAtomically(dir / "source", bytes);
         EXPECT_TRUE(readFile(dir / "source") == bytes) << size;
-        const auto padded = readFilePadded(dir / "source");
+        const auto padded = readFilePadded(dir / "source", padding);
         EXPECT_TRUE(std::string_view(padded) == bytes) << size;
         copyFileAtomically(dir / "source", dir / "copy");
         EXPECT_TRUE(readFile(dir / "copy") == bytes) << size;
@@ -105,7 +113,7 @@ TEST(FilesTests, ReadsAndCopiesFilesThatReportNoSize) {
     const std::string bytes = testing::readTextFile(file);
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(readFile(file) == bytes);
-    EXPECT_TRUE(std::string_view(readFilePadded(file)) == bytes);
+    EXPECT_TRUE(std::string_view(readFilePadded(file, padding)) == bytes);
     copyFileAtomically(file, dir / "copy");
     EXPECT_TRUE(readFile(dir / "copy") == bytes);
 }
@@ -119,8 +127,8 @@ struct Reader {
 std::vector<Reader> everyReader(const std::filesystem::path& copyTo) {
     return {
         {"readFile", [](const auto& path) { readFile(path); }},
-        {"readFilePadded", [](const auto& path) { readFilePadded(path); }},
-        {"readFileHoldingIt", [](const auto& path) { readFileHoldingIt(path); }},
+        {"readFilePadded", [](const auto& path) { readFilePadded(path, padding); }},
+        {"readFileHoldingIt", [](const auto& path) { readFileHoldingIt(path, padding); }},
         {"fingerprintFile",
          [](const auto& path) {
              FileIdentity identity;
@@ -166,7 +174,7 @@ TEST(FilesTests, ALinkToARegularFileIsReadAsThatFile) {
     testing::writeTextFile(dir / "real.json", "bytes");
     std::filesystem::create_symlink(dir / "real.json", dir / "state.json");
     EXPECT_EQ(readFile(dir / "state.json"), "bytes");
-    EXPECT_EQ(std::string(readFileHoldingIt(dir / "state.json").bytes), "bytes");
+    EXPECT_EQ(std::string(readFileHoldingIt(dir / "state.json", padding).bytes), "bytes");
     copyFileAtomically(dir / "state.json", dir / "copy");
     EXPECT_EQ(readFile(dir / "copy"), "bytes");
 }
@@ -236,7 +244,7 @@ TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
     EXPECT_TRUE(written.file.isOpen());
     EXPECT_EQ(fileIdentity(dir / "file"), written.identity);
 
-    PaddedFile read = readFileHoldingIt(dir / "file");
+    PaddedFile read = readFileHoldingIt(dir / "file", padding);
     EXPECT_EQ(std::string(read.bytes), "first");
     EXPECT_EQ(read.held.identity, written.identity);
 
@@ -248,6 +256,110 @@ TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
     char byte = 0;
     EXPECT_EQ(::pread(read.held.file.descriptor(), &byte, 1, 0), 1);
     EXPECT_EQ(byte, 'f');
+}
+
+// Sets the disposition of SIGIO for the scope: the programs ignore it, and a
+// large file is mapped only then.
+class SigioDisposition {
+public:
+    explicit SigioDisposition(void (*handler)(int)) { previous_ = std::signal(SIGIO, handler); }
+    ~SigioDisposition() { std::signal(SIGIO, previous_); }
+
+private:
+    void (*previous_)(int);
+};
+
+// Whether a process could open the file for writing right now, without
+// waiting (a lease held on it makes such an open fail at once).
+bool openableForWriting(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Large files are mapped under a read lease, with the padding readable past
+// their end whatever their size against the page size; small ones are read.
+TEST(FilesTests, ALargeFileIsMappedUnderALeaseThatKeepsWritersOut) {
+    TemporaryDirectory dir;
+    const SigioDisposition ignored(SIG_IGN);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t size : {std::size_t{1000}, 64 * page, 80 * page - padding / 2,
+                                   80 * page - padding, 80 * page + 1}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = patterned(size);
+        writeFileAtomically(dir / "file", bytes);
+        {
+            const PaddedBytes read = readFilePadded(dir / "file", padding);
+            EXPECT_TRUE(std::string_view(read) == bytes);
+            volatile char past = 0;
+            for (std::size_t i = 0; i < padding; ++i) {
+                past = static_cast<char>(past + read.data()[size + i]);
+            }
+            if (!read.mapped()) {
+                EXPECT_LT(size, 64 * page) << "large files are mapped where leases work";
+                continue;
+            }
+            // Held: a writer cannot get in.
+            EXPECT_FALSE(openableForWriting(dir / "file"));
+        }
+        // Released with the bytes.
+        EXPECT_TRUE(openableForWriting(dir / "file"));
+    }
+}
+
+// A mapped file that another process cuts short in place would fault where it
+// is read. Under the lease the cut waits until the bytes are released.
+TEST(FilesTests, ACutInPlaceWaitsForTheMappedBytesToBeReleased) {
+    TemporaryDirectory dir;
+    const SigioDisposition ignored(SIG_IGN);
+    const std::string bytes = patterned(2 * 1024 * 1024);
+    writeFileAtomically(dir / "file", bytes);
+    std::optional<PaddedBytes> read(readFilePadded(dir / "file", padding));
+    if (!read->mapped()) {
+        GTEST_SKIP() << "this file system gives no read leases";
+    }
+    std::atomic<bool> cut = false;
+    std::thread editor([&] {
+        // As an editor that writes over the file in place.
+        const int fd = ::open((dir / "file").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        cut = true;
+        ::close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every page still reads as it was.
+    EXPECT_TRUE(std::string_view(*read) == bytes);
+    EXPECT_FALSE(cut);
+    read.reset();
+    editor.join();
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(readFile(dir / "file"), "");
+}
+
+// Where no lease can be had, the file is read into memory instead: while
+// SIGIO would end the program, and while the file is open for writing.
+TEST(FilesTests, WithoutALeaseALargeFileIsRead) {
+    TemporaryDirectory dir;
+    const std::string bytes = patterned(1024 * 1024);
+    writeFileAtomically(dir / "file", bytes);
+    {
+        const SigioDisposition byDefault(SIG_DFL);
+        const PaddedBytes read = readFilePadded(dir / "file", padding);
+        EXPECT_FALSE(read.mapped());
+        EXPECT_TRUE(std::string_view(read) == bytes);
+    }
+    {
+        const SigioDisposition ignored(SIG_IGN);
+        const int writer = ::open((dir / "file").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const PaddedBytes read = readFilePadded(dir / "file", padding);
+        EXPECT_FALSE(read.mapped());
+        EXPECT_TRUE(std::string_view(read) == bytes);
+        ::close(writer);
+    }
 }
 
 } // namespace

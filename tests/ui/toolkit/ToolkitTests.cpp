@@ -86,7 +86,7 @@ TEST(UpdateCoalescer, RefreshesOnceAfterManyPublicationsInOneTurn) {
     int refreshes = 0;
     QObject owner;
     UpdateCoalescer coalescer(
-        *model, [&refreshes] { ++refreshes; }, &owner);
+        model.get(), &AppModel::changed, [&refreshes] { ++refreshes; }, &owner);
     model->setQuickTitle("a");
     model->setDomainInput("b");
     model->setCustomMinutes(30);
@@ -104,7 +104,7 @@ TEST(UpdateCoalescer, StopsWithItsOwner) {
     int refreshes = 0;
     auto owner = std::make_unique<QObject>();
     new UpdateCoalescer(
-        *model, [&refreshes] { ++refreshes; }, owner.get());
+        model.get(), &AppModel::changed, [&refreshes] { ++refreshes; }, owner.get());
     model->setQuickTitle("a");
     owner.reset(); // a page closed in the same turn
     settle();

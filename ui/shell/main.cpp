@@ -3,7 +3,7 @@
 // opens at start and can be closed and opened again.
 
 #include "AppModel.h"
-#include "dashboard/HeartbeatLoop.h"
+#include "HeartbeatLoop.h"
 #include "shell/AppShell.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
@@ -14,10 +14,16 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace kestrelane;
+
+    // The kernel's note that another process waits for a file read under a
+    // lease (see PaddedBytes): the lease is given up moments later, and the
+    // note must not end the app.
+    std::signal(SIGIO, SIG_IGN);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelane"));

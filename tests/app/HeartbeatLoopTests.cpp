@@ -1,9 +1,9 @@
-#include "UiTesting.h"
-#include "dashboard/HeartbeatLoop.h"
+#include "AppTesting.h"
+#include "HeartbeatLoop.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPromise>
 #include <deque>
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+
+namespace kestrelane {
+
+// What kind of error an engine call on the core thread met, carried back to
+// the GUI thread with its message (see capture()): a dismissed administrator
+// prompt is the user's own choice, not a failure like a write that did not
+// happen, and a task list changed meanwhile asks for a refresh, not a retry.
+enum class ErrorKind {
+    other,            // anything not named below
+    promptDismissed,  // the administrator prompt was dismissed or unanswerable
+    blockingFailed,   // the blocked-sites list could not be read, written or checked
+    revisionConflict, // the stored tasks changed since they were read
+    storageFailed,    // the data folder or a file in it could not be used
+    invalidInput,     // what the user typed breaks a rule (blank title, bad domain)
+    refused,          // the action does not fit the current state of tasks or sessions
+};
+
+// The kind of `error`, by its family and, where that decides, its own kind.
+ErrorKind errorKindOf(const std::exception& error) noexcept;
+
+} // namespace kestrelane

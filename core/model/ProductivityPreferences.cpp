@@ -1,0 +1,23 @@
+#include "ProductivityPreferences.h"
+
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
+namespace kestrelane {
+
+ProductivityPreferences ProductivityPreferences::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("dailyCapacityMinutes")};
+    ProductivityPreferences preferences;
+    json::readObject(value, keys, [&](std::size_t, json::Cursor& member) {
+        preferences.dailyCapacityMinutes = member.int64();
+    });
+    return preferences;
+}
+
+void write(json::Writer& w, const ProductivityPreferences& preferences) {
+    w.beginObject();
+    w.field("dailyCapacityMinutes", preferences.dailyCapacityMinutes);
+    w.endObject();
+}
+
+} // namespace kestrelane

@@ -1,0 +1,37 @@
+#include "TaskReminder.h"
+
+#include "support/JsonReader.h"
+#include "support/JsonWriter.h"
+
+namespace kestrelane {
+
+TaskReminder TaskReminder::fromJSON(json::Cursor& value) {
+    static constexpr json::Keys keys{json::required("isEnabled"),
+                                     json::required("remindTenMinutesBefore"),
+                                     json::required("remindWhenOverdue")};
+    TaskReminder reminder;
+    json::readObject(value, keys, [&](std::size_t key, json::Cursor& member) {
+        switch (key) {
+        case keys["isEnabled"]:
+            reminder.isEnabled = member.boolean();
+            break;
+        case keys["remindTenMinutesBefore"]:
+            reminder.remindTenMinutesBefore = member.boolean();
+            break;
+        case keys["remindWhenOverdue"]:
+            reminder.remindWhenOverdue = member.boolean();
+            break;
+        }
+    });
+    return reminder;
+}
+
+void write(json::Writer& w, const TaskReminder& reminder) {
+    w.beginObject();
+    w.field("isEnabled", reminder.isEnabled);
+    w.field("remindTenMinutesBefore", reminder.remindTenMinutesBefore);
+    w.field("remindWhenOverdue", reminder.remindWhenOverdue);
+    w.endObject();
+}
+
+} // namespace kestrelane
