@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppEnvironment.h"
-#include "AppModel.h"
 #include "blocking/BlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
 #include "model/PersistedState.h"
@@ -18,6 +17,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kestrelane {
+class AppModel;
+}
 
 namespace kestrelane::testing {
 
@@ -107,6 +110,7 @@ struct AppFixture {
 // first shows.
 struct ActionScene {
     explicit ActionScene(const PersistedState& stored = PersistedState::initial());
+    ~ActionScene();
 
     // Moves the clock on and returns the new time: an action must stamp with
     // it, not with the time of the last heartbeat.

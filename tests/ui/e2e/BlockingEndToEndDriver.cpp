@@ -4,6 +4,7 @@
 // checks name resolution with getent, and ends the session from the page.
 // Before anything writes it makes sure /etc/hosts really is the test's file.
 
+#include "AppModel.h"
 #include "AppTesting.h"
 #include "SessionEngineState.h"
 #include "blocking/DomainRules.h"

@@ -1,3 +1,4 @@
+#include "AppModel.h"
 #include "PlannerTesting.h"
 #include "SessionEngineState.h"
 #include "dashboard/Pages.h"

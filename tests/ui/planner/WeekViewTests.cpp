@@ -1,3 +1,4 @@
+#include "AppModel.h"
 #include "PlannerTesting.h"
 #include "model/PersistedState.h"
 #include "planner/WeekColumn.h"
