@@ -9,6 +9,7 @@
 #include "AppTesting.h"
 #include "StateGenerator.h"
 #include "planning/PlannerEngine.h"
+#include "planning/WeeklyReview.h"
 #include "store/TaskStore.h"
 #include "support/Files.h"
 #include "support/JsonReader.h"
