@@ -3,8 +3,10 @@
 // them for the whole run.
 
 #include "AppModel.h"
-#include "AppModelJobs.h"
+#include "AppServices.h"
+#include "CoreThread.h"
 #include "LocalNotificationEngine.h"
+#include "SessionEngineState.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
@@ -23,7 +25,7 @@ constexpr const char* recoveryPrefix =
 
 struct Composed {
     AppServices* services = nullptr;
-    SessionEngineState engineState;
+    SessionEngineState blockingSessions;
     std::optional<std::string> recoveryMessage;
 };
 
@@ -47,19 +49,19 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         composed.recoveryMessage = std::string(recoveryPrefix) + error.what();
     }
 
-    auto taskEngine = std::make_shared<TaskSessionEngine>(taskStore, environment.calendar);
+    auto taskFocus = std::make_shared<TaskSessionEngine>(taskStore, environment.calendar);
     auto runner = std::make_shared<PromptBackoffRunner>(environment.runner, environment.clock,
                                                         environment.promptBackoffSeconds);
     auto hosts = std::make_shared<HostsBlockingEngine>(environment.hostsFile,
                                                        locations.hostsBackupsFolder, runner);
-    auto engine = std::make_shared<SessionEngine>(store, hosts);
-    auto focusCoordinator = std::make_shared<FocusCoordinator>(taskEngine, engine);
+    auto blockingSessions = std::make_shared<SessionEngine>(store, hosts);
+    auto focusCoordinator = std::make_shared<FocusCoordinator>(taskFocus, blockingSessions);
 
-    composed.engineState = SessionEngineState::of(*engine);
+    composed.blockingSessions = SessionEngineState::of(*blockingSessions);
     composed.services = new AppServices{
-        .engine = engine,
+        .blockingSessions = blockingSessions,
         .taskStore = taskStore,
-        .taskEngine = taskEngine,
+        .taskFocus = taskFocus,
         .focusCoordinator = focusCoordinator,
         .reminders = ReminderCoordinator(environment.notifications),
         .recommendations = RecommendationEngine(taskStore),
@@ -91,27 +93,27 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     CoreThread* coreThread = core.get();
     AppServices* services = composed.services;
     std::unique_ptr<AppModel> model(new AppModel(std::move(core), services, std::move(environment),
-                                                 std::move(composed.engineState),
+                                                 std::move(composed.blockingSessions),
                                                  std::move(composed.recoveryMessage)));
 
     // The engine reports to the model from the core thread; each report is
     // delivered on the GUI thread, in order, and dropped once the model is gone.
     AppModel* target = model.get();
     coreThread->runAndWait([services, target] {
-        SessionEngine& engine = *services->engine;
-        services->subscriptions.push_back(engine.observe([&engine, target] {
+        SessionEngine& sessions = *services->blockingSessions;
+        services->subscriptions.push_back(sessions.observe([&sessions, target] {
             QMetaObject::invokeMethod(
                 target,
-                [target, state = SessionEngineState::of(engine)]() mutable {
-                    target->receiveEngineState(std::move(state));
+                [target, state = SessionEngineState::of(sessions)]() mutable {
+                    target->receiveBlockingSessions(std::move(state));
                 },
                 Qt::QueuedConnection);
         }));
-        services->subscriptions.push_back(engine.observeSessionChanges([&engine, target] {
+        services->subscriptions.push_back(sessions.observeSessionChanges([&sessions, target] {
             QMetaObject::invokeMethod(
                 target,
-                [target, session = engine.activeSession()] {
-                    target->syncSessionTransition(session);
+                [target, session = sessions.activeSession()] {
+                    target->receiveSessionTransition(session);
                 },
                 Qt::QueuedConnection);
         }));

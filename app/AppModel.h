@@ -1,31 +1,12 @@
 #pragma once
 
-#include "AppEnvironment.h"
 #include "AppTypes.h"
-#include "SessionEngineState.h"
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "model/FocusTask.h"
-#include "model/LocalDay.h"
-#include "model/PlanningProposal.h"
-#include "planning/ReminderWarning.h"
 #include "planning/TimeSpent.h"
-#include "planning/WeeklyReview.h"
-#include "planning/WorkloadSummary.h"
-#include "store/TaskStore.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
-#include "sync/DeviceProtectionStatus.h"
-#include "sync/PairedDevice.h"
-#include "sync/PairingState.h"
-#include "sync/PairingViewModel.h"
-#include "sync/ShortTimeFormatter.h"
-#include "sync/SyncedSessionIntent.h"
 
 #include <QFuture>
 #include <QObject>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,37 +15,72 @@
 
 namespace kestrelane {
 
-class AppServices;
+class BackupActions;
+class BlockingActions;
+class Calendar;
 class CoreThread;
+class CrossDeviceBridge;
 class DateText;
+class DerivedValues;
+class DeviceProtectionStatus;
+class HeartbeatAndRecovery;
+class Instant;
+class ModelRuntime;
+class PublishedState;
+class ReminderWarning;
+class TaskActions;
+class Uuid;
+struct AppEnvironment;
+struct AppServices;
+struct BlockSession;
+struct DomainGroup;
+struct DomainRule;
+struct FocusTask;
+struct LocalDay;
+struct PairedDevice;
+struct PairingViewModel;
+struct PersistedState;
+struct PlanningProposal;
+struct SessionEngineState;
+struct TaskStoreSnapshot;
 struct WeekPlan;
-template <class T>
-struct Outcome;
+struct WeeklyReview;
+struct WorkloadSummary;
+enum class PairingState;
+enum class SessionMode;
+
+namespace testing {
+class AppModelTesting;
+}
 
 // The application model: the one GUI-thread object behind every page and the
-// tray menu. It holds the pages' published state, derives what they show, and
-// runs recovery, the heartbeat and every user action.
+// tray menu. It owns parts with one job each and gives the views one place to
+// read what they show and to ask for what the user did:
+//   - PublishedState: the values the pages show, with a signal each;
+//   - DerivedValues: what is worked out from them (queues, workloads, texts);
+//   - TaskActions, BlockingActions, BackupActions: the user's actions;
+//   - HeartbeatAndRecovery: recovery at start and the heartbeat;
+//   - CrossDeviceBridge: session transitions told to the user's other devices.
+// The parts share a ModelRuntime: the core thread that owns the engines, the
+// task store and the backup manager, the clock and the calendars.
 //
-// Threads: the engines, the task store and the backup manager live on one core
-// thread (CoreThread) and only ever run there, one job at a time in the order
-// asked, so an administrator prompt that stays open never freezes the window.
-// The GUI thread never calls them: it receives shared task snapshots and copies
-// of the session engine's published values, and every published property
-// changes on the GUI thread only. Actions return a QFuture that finishes once
-// their results are published.
+// Threads: engine work runs on the core thread, one job at a time, so an
+// administrator prompt that stays open never freezes the window; every
+// published value changes on the GUI thread only. Actions return a QFuture
+// that finishes once their results are published. None throws: a failure
+// ends in `editorError`.
 //
-// Every assignment of a published property emits its own signal and `changed()`,
+// Every assignment of a published value emits its own signal and `changed()`,
 // also when the value is equal: the heartbeat's publications drive the pages'
 // clocks. Views coalesce `changed()` into one update per event-loop turn.
+// Views write only what the user chose (the setters below); everything else
+// is published by the model's own work.
 class AppModel : public QObject {
     Q_OBJECT
 
 public:
     using Destination = kestrelane::Destination;
     using DurationChoice = kestrelane::DurationChoice;
-
-    // Whether saving a task takes the editor's time spent or keeps the stored
-    // focused seconds (the editor's copy is stale and cut to whole minutes).
     using TimeSpent = kestrelane::TimeSpent;
 
     // The composition root of the running app: the production environment.
@@ -74,66 +90,56 @@ public:
 
     ~AppModel() override;
 
-    // ---- Published properties ------------------------------------------------
+    // ---- Published values ------------------------------------------------------
 
-    const TaskStoreSnapshot& taskSnapshot() const { return taskSnapshot_; }
-    const std::optional<Destination>& destination() const { return destination_; }
-    const LocalDay& selectedDay() const { return selectedDay_; }
-    const std::string& quickTitle() const { return quickTitle_; }
-    const std::optional<FocusTask>& selectedTask() const { return selectedTask_; }
-    DurationChoice durationChoice() const { return durationChoice_; }
-    std::int64_t customMinutes() const { return customMinutes_; }
-    SessionMode selectedMode() const { return selectedMode_; }
-    const std::optional<Uuid>& selectedGroupID() const { return selectedGroupID_; }
-    const std::string& domainInput() const { return domainInput_; }
-    const std::optional<std::string>& editorError() const { return editorError_; }
-    const std::optional<std::string>& reminderWarning() const { return reminderWarning_; }
-    Instant reviewDate() const { return reviewDate_; }
-    Instant now() const { return now_; }
-    const std::optional<std::string>& protectionError() const { return protectionError_; }
-    const std::map<std::string, DeviceProtectionStatus>& pairedDeviceProtection() const {
-        return pairedDeviceProtection_;
-    }
-    const std::vector<PairedDevice>& pairedDevices() const { return pairedDevices_; }
-    PairingState pairingState() const { return pairingState_; }
-    const std::string& backupStatus() const { return backupStatus_; }
+    const TaskStoreSnapshot& taskSnapshot() const;
+    const std::optional<Destination>& destination() const;
+    const LocalDay& selectedDay() const;
+    const std::string& quickTitle() const;
+    const std::optional<FocusTask>& selectedTask() const;
+    DurationChoice durationChoice() const;
+    std::int64_t customMinutes() const;
+    SessionMode selectedMode() const;
+    const std::optional<Uuid>& selectedGroupID() const;
+    const std::string& domainInput() const;
+    const std::optional<std::string>& editorError() const;
+    const std::optional<std::string>& reminderWarning() const;
+    Instant reviewDate() const;
+    Instant now() const;
+    const std::optional<std::string>& protectionError() const;
+    const std::map<std::string, DeviceProtectionStatus>& pairedDeviceProtection() const;
+    const std::vector<PairedDevice>& pairedDevices() const;
+    PairingState pairingState() const;
+    const std::string& backupStatus() const;
     // Whether the task list has been read (it is published with the first
     // snapshot): until then the model holds the initial, empty state, which
     // says nothing about the user's tasks.
-    bool tasksLoaded() const { return tasksLoaded_; }
-    // "Back Up Now" before anything was saved.
-    static constexpr const char* nothingToBackUpText = "Nothing to back up yet";
+    bool tasksLoaded() const;
+    // The session engine's published values, as last reported from the core
+    // thread (groups, running session, protection status, last error).
+    const SessionEngineState& blockingSessions() const;
 
-    void setTaskSnapshot(TaskStoreSnapshot value);
+    // ---- What the user chose ---------------------------------------------------
+
     void setDestination(std::optional<Destination> value);
     void setSelectedDay(LocalDay value);
     void setQuickTitle(std::string value);
+    // Opens the task editor on `value`; none closes it.
     void setSelectedTask(std::optional<FocusTask> value);
     void setDurationChoice(DurationChoice value);
     void setCustomMinutes(std::int64_t value);
     void setSelectedMode(SessionMode value);
     void setSelectedGroupID(std::optional<Uuid> value);
     void setDomainInput(std::string value);
-    void setEditorError(std::optional<std::string> value);
-    void setReminderWarning(std::optional<std::string> value);
-    void setReviewDate(Instant value);
-    void setNow(Instant value);
-    void setProtectionError(std::optional<std::string> value);
-    void setPairedDeviceProtection(std::map<std::string, DeviceProtectionStatus> value);
-    void setPairedDevices(std::vector<PairedDevice> value);
-    void setPairingState(PairingState value);
-    void setBackupStatus(std::string value);
+    // The user closed the alert of `editorError`.
+    void dismissError();
+
+    // ---- Derived values --------------------------------------------------------
 
     // Whether `seen` is the document of the current task snapshot. A heartbeat
     // that finds the file unchanged publishes the same document again, so a
     // view that remembers the one it showed can leave its rows alone.
     bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
-
-    // The session engine's published values, as last reported from the core
-    // thread (groups, running session, protection status, last error).
-    const SessionEngineState& engine() const { return engine_; }
-
-    // ---- Derived values ------------------------------------------------------
 
     const std::vector<FocusTask>& tasks() const;
     std::optional<FocusTask> activeTask() const;
@@ -171,14 +177,14 @@ public:
     static std::string focusedDurationText(double seconds);
 
     // The user's current calendar, and the same with Monday as first weekday.
-    const Calendar& calendar() const { return calendar_; }
-    const Calendar& planningCalendar() const { return planningCalendar_; }
+    const Calendar& calendar() const;
+    const Calendar& planningCalendar() const;
     // The locale whose names and patterns write dates ("en_US", "de_DE").
-    const std::string& localeName() const { return calendar_.localeID(); }
+    const std::string& localeName() const;
     // The clock the model reads "now" from.
-    Instant currentInstant() const { return clock_(); }
+    Instant currentInstant() const;
 
-    // ---- Recovery and heartbeat ----------------------------------------------
+    // ---- Recovery and heartbeat ------------------------------------------------
 
     QFuture<void> recover();
     // While a heartbeat is still running, asking again returns that one.
@@ -187,7 +193,7 @@ public:
     QFuture<void> createDailyBackup();
     QFuture<void> retryProtection();
 
-    // ---- Task and planning actions -------------------------------------------
+    // ---- Task and planning actions ---------------------------------------------
 
     QFuture<void> addTask();
     QFuture<void> saveTask(const FocusTask& edited, TimeSpent timeSpent = TimeSpent::replace);
@@ -208,7 +214,7 @@ public:
     void changeReviewWeek(std::int64_t weeks);
     static std::string reminderMessage(const ReminderWarning& warning);
 
-    // ---- Blocking, domain and backup actions ---------------------------------
+    // ---- Blocking, domain and backup actions -----------------------------------
 
     QFuture<void> start();
     QFuture<void> endFlexible();
@@ -218,16 +224,18 @@ public:
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
 
+    // ---- Cross-device bridge ---------------------------------------------------
+
     // The identifier every session intent names as its restriction profile.
     static Uuid restrictionProfileID();
     // The bridge's record of the last session transition.
-    const std::optional<BlockSession>& lastSyncedSession() const { return lastSyncedSession_; }
-    std::int64_t syncRevision() const { return syncRevision_; }
+    const std::optional<BlockSession>& lastSyncedSession() const;
+    std::int64_t syncRevision() const;
 
 signals:
-    // Every publication, whichever property it wrote.
+    // Every publication, whichever value it wrote.
     void changed();
-    void engineChanged();
+    void blockingSessionsChanged();
 
     void taskSnapshotChanged();
     void destinationChanged();
@@ -250,91 +258,25 @@ signals:
     void backupStatusChanged();
 
 private:
+    // Tests write the published values the pages cannot.
+    friend class testing::AppModelTesting;
+
     AppModel(std::unique_ptr<CoreThread> core, AppServices* services, AppEnvironment environment,
-             SessionEngineState engineState, std::optional<std::string> recoveryMessage);
+             SessionEngineState blockingSessions, std::optional<std::string> recoveryMessage);
 
-    template <class T>
-    void publish(T& field, T value, void (AppModel::*signal)());
+    // Reports from the core thread (see compose()).
+    void receiveBlockingSessions(SessionEngineState state);
+    void receiveSessionTransition(std::optional<BlockSession> session);
 
-    // Engine work: runs `job` with the collaborators on the core thread, then
-    // `apply` with its result on the GUI thread.
-    template <class Job, class Apply>
-    QFuture<void> onCore(Job job, Apply apply);
-
-    // Sets `now` from the clock before an action, so a tray action taken while
-    // the window is closed is not stamped with the last heartbeat's time.
-    Instant advanceClock();
-    // True (and `editorError` set) when the data folder could not be found.
-    bool refuseWithoutStorage();
-    void receiveEngineState(SessionEngineState state);
-
-    QFuture<void> runTaskChange(const char* action, std::optional<Uuid> taskID,
-                                std::function<void(PersistedState&)> change,
-                                std::function<void()> afterSuccess);
-    // The end of a task-list change: the new snapshot, or the error shown.
-    void publishTaskChange(Outcome<TaskStoreSnapshot> result);
-    // The same, but after a failure the list is read again before the error
-    // shows, for changes that fail when the list moved underneath them.
-    QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
-    QFuture<void> handleProposal(const PlanningProposal& proposal, bool approve);
-    QFuture<void> handleAllProposals(bool approve);
-    // The status of a daily backup made, or the alert of one that failed.
-    void publishDailyBackup(Outcome<std::filesystem::path> backup);
-    QFuture<void> replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
-                                std::function<void()> afterSuccess);
-
-    // Cross-device bridge.
-    QFuture<void> syncSessionTransition(std::optional<BlockSession> session);
-    QFuture<void> refreshPairedProtection();
-    SyncedSessionIntent intentFor(const BlockSession& session, SyncedSessionState state) const;
-
-    // Published state, in declaration order.
-    TaskStoreSnapshot taskSnapshot_;
-    std::optional<Destination> destination_ = Destination::today;
-    LocalDay selectedDay_;
-    std::string quickTitle_;
-    std::optional<FocusTask> selectedTask_;
-    DurationChoice durationChoice_ = DurationChoice::twentyFive;
-    std::int64_t customMinutes_ = 90;
-    SessionMode selectedMode_ = SessionMode::flexible;
-    std::optional<Uuid> selectedGroupID_;
-    std::string domainInput_;
-    std::optional<std::string> editorError_;
-    std::optional<std::string> reminderWarning_;
-    Instant reviewDate_;
-    Instant now_;
-    std::optional<std::string> protectionError_;
-    std::map<std::string, DeviceProtectionStatus> pairedDeviceProtection_;
-    std::vector<PairedDevice> pairedDevices_;
-    PairingState pairingState_ = PairingState::waitingForICloud;
-    std::string backupStatus_ = "Preparing backup\u2026";
-    bool tasksLoaded_ = false;
-    // The day's backup waits for the state file (there was none at recovery).
-    bool dailyBackupOwed_ = false;
-
-    SessionEngineState engine_;
-
-    // Private sync state of the bridge.
-    std::optional<BlockSession> lastSyncedSession_;
-    std::int64_t syncRevision_ = 0;
-    bool hasCrossDeviceCoordinator_ = false;
-    std::optional<std::string> syncDeviceID_;
-
-    Calendar calendar_;
-    Calendar planningCalendar_;
-    Clock clock_;
-    ShortTimeFormatter shortTimeFormatter_;
-    std::optional<std::string> storageError_;
-
-    // Derived values are pure functions of the published state; the costly
-    // ones are kept until one of their inputs is published again.
-    struct DerivedCache;
-    std::unique_ptr<DerivedCache> derived_;
-
-    QFuture<void> heartbeatInFlight_;
-
-    std::unique_ptr<CoreThread> core_;
-    AppServices* services_ = nullptr; // owned by, and used only on, the core thread
+    // In the order they are built, each part after those it uses.
+    std::unique_ptr<ModelRuntime> runtime_;
+    std::unique_ptr<PublishedState> state_;
+    std::unique_ptr<DerivedValues> derived_;
+    std::unique_ptr<CrossDeviceBridge> bridge_;
+    std::unique_ptr<BackupActions> backups_;
+    std::unique_ptr<BlockingActions> blocking_;
+    std::unique_ptr<TaskActions> tasks_;
+    std::unique_ptr<HeartbeatAndRecovery> heartbeat_;
 };
 
 } // namespace kestrelane

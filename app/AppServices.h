@@ -22,9 +22,11 @@ namespace kestrelane {
 // The app's collaborators, built once at start and owned by the core thread for
 // the whole run: every member is touched only by jobs of that thread.
 struct AppServices {
-    std::shared_ptr<SessionEngine> engine;
+    // The blocking sessions and the hosts file they write.
+    std::shared_ptr<SessionEngine> blockingSessions;
     std::shared_ptr<TaskStore> taskStore;
-    std::shared_ptr<TaskSessionEngine> taskEngine;
+    // The focus sessions of tasks.
+    std::shared_ptr<TaskSessionEngine> taskFocus;
     std::shared_ptr<FocusCoordinator> focusCoordinator;
     ReminderCoordinator reminders;
     RecommendationEngine recommendations;

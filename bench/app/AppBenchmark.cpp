@@ -14,11 +14,14 @@
 //  - on opening the Today and the Review page from the page before them.
 // Also prints the set-up times and resident memory.
 
+#include "AppEnvironment.h"
 #include "AppModel.h"
 #include "HeartbeatLoop.h"
 #include "StateGenerator.h"
+#include "blocking/BlockingEngine.h"
 #include "dashboard/MainWindow.h"
 #include "planning/ReminderScheduling.h"
+#include "planning/WeeklyReview.h"
 #include "store/DataLocations.h"
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"

@@ -5,9 +5,11 @@
 // folders, fake privileged runner, fake notifications): nothing of the user's
 // is read or written and no administrator prompt appears.
 
+#include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "StateGenerator.h"
 #include "planning/PlannerEngine.h"
+#include "planning/WeeklyReview.h"
 #include "store/TaskStore.h"
 #include "support/Files.h"
 #include "support/JsonReader.h"
@@ -99,7 +101,7 @@ void derivedValues(benchmark::State& state, Scene& scene) {
     bool useFirst = false;
     for (auto _ : state) {
         state.PauseTiming();
-        scene.model->setTaskSnapshot(useFirst ? first : second);
+        testing::published(*scene.model).setTaskSnapshot(useFirst ? first : second);
         useFirst = !useFirst;
         state.ResumeTiming();
         const AppModel& model = *scene.model;

@@ -4,6 +4,7 @@
 // (the model's test fixture: fake privileged runner, fake notifications);
 // nothing of the user's is read or written.
 
+#include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "planner/ReviewView.h"
 #include "planner/TodayView.h"
@@ -82,9 +83,9 @@ struct Scene {
     // task snapshot the core thread read (a fresh copy of the same state).
     void publishHeartbeat(TaskStoreSnapshot snapshot) {
         fixture.clock.advance(1);
-        model->setNow(fixture.clock.now());
-        model->setTaskSnapshot(std::move(snapshot));
-        model->setProtectionError(std::nullopt);
+        testing::published(*model).setNow(fixture.clock.now());
+        testing::published(*model).setTaskSnapshot(std::move(snapshot));
+        testing::published(*model).setProtectionError(std::nullopt);
     }
 
     AppFixture fixture;

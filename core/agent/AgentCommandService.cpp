@@ -80,11 +80,11 @@ const AgentCommandService::Command AgentCommandService::commandTable[] = {
     {"proposals.dismiss", &AgentCommandService::proposalsDismiss},
 };
 
-AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& sessions,
+AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& taskFocus,
                                          RecommendationEngine& recommendations, Calendar calendar,
                                          ApprovalAuthority approvalAuthority,
                                          AgentServiceEngines engines)
-    : store_(store), sessions_(sessions), recommendations_(recommendations),
+    : store_(store), taskFocus_(taskFocus), recommendations_(recommendations),
       calendar_(std::move(calendar)), approvalAuthority_(approvalAuthority), engines_(engines) {}
 
 AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& envelope,
@@ -213,7 +213,7 @@ agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& e
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
     if (!task->blockingGroupID) {
-        return success(sessions_.start(taskID, now, expectedRevision).revision);
+        return success(taskFocus_.start(taskID, now, expectedRevision).revision);
     }
     return startBlockedTask(*task, envelope, snapshotRevision, messages::startBlockedInApp,
                             expectedRevision, now);
@@ -224,7 +224,7 @@ agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& e
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot paused = engines_.focusCoordinator
                                          ? engines_.focusCoordinator->pause(now, expectedRevision)
-                                         : sessions_.pause(now, expectedRevision);
+                                         : taskFocus_.pause(now, expectedRevision);
     return success(paused.revision);
 }
 
@@ -236,7 +236,7 @@ agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& 
         throw TaskSessionError::noActiveTask();
     }
     if (!task->blockingGroupID) {
-        return success(sessions_.resume(now, expectedRevision).revision);
+        return success(taskFocus_.resume(now, expectedRevision).revision);
     }
     return startBlockedTask(*task, envelope, snapshotRevision, messages::resumeBlockedInApp,
                             expectedRevision, now);
@@ -247,7 +247,7 @@ agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& en
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
     const TaskStoreSnapshot skipped = engines_.focusCoordinator
                                           ? engines_.focusCoordinator->skip(now, expectedRevision)
-                                          : sessions_.skip(now, expectedRevision);
+                                          : taskFocus_.skip(now, expectedRevision);
     return success(skipped.revision);
 }
 
@@ -262,7 +262,7 @@ agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope
     const std::optional<Uuid> activeID = active ? std::optional<Uuid>(active->id) : std::nullopt;
     const TaskStoreSnapshot completed =
         engines_.focusCoordinator ? engines_.focusCoordinator->complete(now, expectedRevision)
-                                  : sessions_.complete(now, expectedRevision);
+                                  : taskFocus_.complete(now, expectedRevision);
     if (activeID && engines_.reminders) {
         // The completion is saved whatever the notification backend does; a
         // backend that breaks its promise not to throw must not turn that into

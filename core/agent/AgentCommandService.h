@@ -40,7 +40,7 @@ public:
     // the coordinator and the service share one blocking engine. `calendar`
     // delimits the weeks of the review. `approvalAuthority` is the builder's
     // choice alone; only the app's own interface is trusted.
-    AgentCommandService(TaskStore& store, TaskSessionEngine& sessions,
+    AgentCommandService(TaskStore& store, TaskSessionEngine& taskFocus,
                         RecommendationEngine& recommendations, Calendar calendar,
                         ApprovalAuthority approvalAuthority = ApprovalAuthority::untrustedAgent,
                         AgentServiceEngines engines = {});
@@ -97,7 +97,7 @@ private:
                                         std::int64_t expectedRevision, Instant now);
 
     TaskStore& store_;
-    TaskSessionEngine& sessions_;
+    TaskSessionEngine& taskFocus_;
     RecommendationEngine& recommendations_;
     Calendar calendar_;
     ApprovalAuthority approvalAuthority_;

@@ -2,24 +2,7 @@
 
 #include "support/CheckedMath.h"
 
-#include <stdexcept>
-
 namespace kestrelane {
-
-TaskStoreSnapshot::TaskStoreSnapshot(std::shared_ptr<const PersistedState> document)
-    : state(std::move(document)) {
-    if (!state) {
-        throw std::invalid_argument("A task store snapshot needs a document");
-    }
-    revision = state->revision;
-}
-
-TaskStoreSnapshot::TaskStoreSnapshot(PersistedState document)
-    : TaskStoreSnapshot(std::make_shared<const PersistedState>(std::move(document))) {}
-
-bool TaskStoreSnapshot::operator==(const TaskStoreSnapshot& other) const {
-    return revision == other.revision && (state == other.state || *state == *other.state);
-}
 
 TaskStore::TaskStore(LocalStore store) : store_(std::move(store)), state_(store_.loadShared()) {}
 

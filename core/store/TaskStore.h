@@ -2,6 +2,7 @@
 
 #include "model/PersistedState.h"
 #include "store/LocalStore.h"
+#include "store/TaskStoreSnapshot.h"
 #include "support/Error.h"
 
 #include <cstdint>
@@ -11,23 +12,6 @@
 #include <string>
 
 namespace kestrelane {
-
-// A revision and the document it belongs to. The document is shared, never
-// copied: taking a snapshot, keeping it and handing it to another thread cost
-// nothing. It is immutable once in a snapshot, so any thread may read it while
-// the store's thread goes on.
-struct TaskStoreSnapshot {
-    std::int64_t revision = 0;
-    std::shared_ptr<const PersistedState> state; // never null
-
-    // `document` must not be null.
-    explicit TaskStoreSnapshot(std::shared_ptr<const PersistedState> document);
-    // Shares a new document holding `document`.
-    explicit TaskStoreSnapshot(PersistedState document);
-
-    // Equal revisions and equal documents.
-    bool operator==(const TaskStoreSnapshot& other) const;
-};
 
 class TaskStoreError : public Error {
 public:

@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
 #include "store/LocalStore.h"
@@ -93,13 +94,13 @@ TEST(AppBlockingActions, StartRunsTheSelectedGroupForTheChosenLength) {
 
         EXPECT_FALSE(scene.model->editorError());
         EXPECT_EQ(scene.model->now(), now);
-        const auto& session = scene.model->engine().activeSession;
+        const auto& session = scene.model->blockingSessions().activeSession;
         ASSERT_TRUE(session);
         EXPECT_EQ(session->group, groups.work);
         EXPECT_EQ(session->mode, c.mode);
         EXPECT_EQ(session->startedAt, now);
         EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), c.length);
-        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
         EXPECT_NE(scene.fixture.hostsText().find("127.0.0.1 www.news.example"), std::string::npos);
         EXPECT_EQ(scene.stored().activeSession, session);
         EXPECT_EQ(scene.model->lastSyncedSession(), session);
@@ -141,8 +142,8 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
         await(scene.model->start());
 
         EXPECT_EQ(scene.model->editorError(), c.error);
-        EXPECT_FALSE(scene.model->engine().activeSession);
-        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::off);
+        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::off);
         EXPECT_FALSE(scene.stored().activeSession);
         EXPECT_EQ(scene.fixture.hostsText(), hosts);
     }
@@ -151,13 +152,13 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
 TEST(AppBlockingActions, ASecondStartIsRefusedAndTheFirstSessionRuns) {
     ActionScene scene(Groups().state());
     await(scene.model->start());
-    const auto first = scene.model->engine().activeSession;
+    const auto first = scene.model->blockingSessions().activeSession;
     ASSERT_TRUE(first);
 
     await(scene.model->start());
 
     EXPECT_EQ(scene.model->editorError(), "A focus session is already active.");
-    EXPECT_EQ(scene.model->engine().activeSession, first);
+    EXPECT_EQ(scene.model->blockingSessions().activeSession, first);
     EXPECT_EQ(scene.stored().activeSession, first);
 }
 
@@ -179,7 +180,7 @@ TEST(AppBlockingActions, EndFlexibleEndsOnlyWhatItsModeAllows) {
         if (c.running) {
             scene.model->setSelectedMode(*c.running);
             await(scene.model->start());
-            ASSERT_TRUE(scene.model->engine().activeSession);
+            ASSERT_TRUE(scene.model->blockingSessions().activeSession);
         }
         const Instant now = scene.later();
 
@@ -187,7 +188,7 @@ TEST(AppBlockingActions, EndFlexibleEndsOnlyWhatItsModeAllows) {
 
         EXPECT_EQ(scene.model->editorError(), c.error);
         EXPECT_EQ(scene.model->now(), now);
-        EXPECT_EQ(scene.model->engine().activeSession.has_value(), c.stillRunning);
+        EXPECT_EQ(scene.model->blockingSessions().activeSession.has_value(), c.stillRunning);
         EXPECT_EQ(scene.stored().activeSession.has_value(), c.stillRunning);
         EXPECT_EQ(scene.fixture.hostsText().find("news.example") != std::string::npos,
                   c.stillRunning);
@@ -219,14 +220,14 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
         ActionScene scene(groups.state());
         ASSERT_EQ(scene.model->selectedGroupID(), groups.work.id);
         scene.model->setDomainInput(c.input);
-        scene.model->setEditorError("An earlier failure");
+        testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
         await(scene.model->addDomain());
 
         EXPECT_EQ(scene.model->now(), now);
         const std::vector<DomainGroup> stored = scene.stored().groups;
-        EXPECT_EQ(scene.model->engine().groups, stored);
+        EXPECT_EQ(scene.model->blockingSessions().groups, stored);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[1], groups.social);
         if (!c.added) {
@@ -271,7 +272,7 @@ TEST(AppBlockingActions, SetEnabledAndRemoveChangeOneRuleOfTheSelectedGroup) {
         SCOPED_TRACE(c.name);
         ActionScene scene(groups.state());
         // Only a successful add clears an earlier message.
-        scene.model->setEditorError("An earlier failure");
+        testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
         await(c.act(*scene.model));
@@ -279,7 +280,7 @@ TEST(AppBlockingActions, SetEnabledAndRemoveChangeOneRuleOfTheSelectedGroup) {
         EXPECT_EQ(scene.model->now(), now);
         EXPECT_EQ(scene.model->editorError(), "An earlier failure");
         const std::vector<DomainGroup> stored = scene.stored().groups;
-        EXPECT_EQ(scene.model->engine().groups, stored);
+        EXPECT_EQ(scene.model->blockingSessions().groups, stored);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[0].rules, c.rules);
         EXPECT_EQ(stored[1], groups.social);
@@ -305,7 +306,7 @@ TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
 
             EXPECT_EQ(scene.model->editorError(), strictLocked);
             EXPECT_EQ(scene.stored().groups, groups.state().groups);
-            EXPECT_EQ(scene.model->engine().groups, groups.state().groups);
+            EXPECT_EQ(scene.model->blockingSessions().groups, groups.state().groups);
             EXPECT_EQ(scene.model->domainInput(), "video.example");
         }
     }
@@ -331,7 +332,7 @@ TEST(AppBlockingActions, DomainEditsOfAGroupThatIsGoneDoNothing) {
     EXPECT_FALSE(scene.model->editorError());
     EXPECT_EQ(scene.model->domainInput(), "video.example");
     EXPECT_EQ(scene.stored().groups, backup.state().groups);
-    EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
 }
 
 // ---- Backups ----------------------------------------------------------------
@@ -396,7 +397,7 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_EQ(scene.model->backupStatus(), "Restored \xC2\xB7 Old Backup.json");
     EXPECT_EQ(scene.model->taskSnapshot().revision, 41);
     EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
-    EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
     EXPECT_EQ(scene.model->selectedGroupID(), backup.reading.id);
 
     // The next domain edit builds on the restored groups, not the old ones.
@@ -418,7 +419,7 @@ TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
         ActionScene scene(Groups().state());
         scene.model->setSelectedMode(mode);
         await(scene.model->start());
-        const auto running = scene.model->engine().activeSession;
+        const auto running = scene.model->blockingSessions().activeSession;
         ASSERT_TRUE(running);
         const fs::path file = scene.fixture.folder / "Backup.json";
         Backup::write(file, backup.state());
@@ -426,15 +427,15 @@ TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
         await(scene.model->restoreBackup(file));
 
         EXPECT_FALSE(scene.model->editorError());
-        EXPECT_EQ(scene.model->engine().groups, backup.state().groups);
+        EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
         EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
-        EXPECT_EQ(scene.model->engine().activeSession, running);
+        EXPECT_EQ(scene.model->blockingSessions().activeSession, running);
         EXPECT_EQ(scene.stored().activeSession, running);
-        EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
         // Its block still goes when the session ends.
         scene.later(running->endsAt.secondsSince(scene.fixture.clock.now()) + 1);
         await(scene.model->heartbeat());
-        EXPECT_FALSE(scene.model->engine().activeSession);
+        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
         EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
     }
 }
@@ -463,7 +464,7 @@ TEST(AppBlockingActions, ARestoredSessionIsBlockedOnlyWithValidHosts) {
 
         await(scene.model->restoreBackup(file));
 
-        EXPECT_EQ(scene.model->engine().protectionStatus, c.status);
+        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, c.status);
         EXPECT_EQ(scene.fixture.hostsText().find("bank.example"), std::string::npos);
         EXPECT_EQ(scene.fixture.hostsText().find("1.2.3.4"), std::string::npos);
         EXPECT_EQ(scene.fixture.hostsText().find("127.0.0.1 feeds.example") != std::string::npos,
@@ -491,7 +492,7 @@ TEST(AppBlockingActions, ARefusedRestoreChangesNothing) {
         await(scene.model->addTask());
         const std::string stateBytes = readTextFile(scene.fixture.stateFile());
         const TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
-        const SessionEngineState engine = scene.model->engine();
+        const SessionEngineState engine = scene.model->blockingSessions();
         const std::string status = scene.model->backupStatus();
         const fs::path file = scene.fixture.folder / "Chosen.json";
         writeTextFile(file, c.bytes);
@@ -504,7 +505,7 @@ TEST(AppBlockingActions, ARefusedRestoreChangesNothing) {
         }
         EXPECT_EQ(readTextFile(scene.fixture.stateFile()), stateBytes);
         EXPECT_EQ(scene.model->taskSnapshot(), snapshot);
-        EXPECT_EQ(scene.model->engine(), engine);
+        EXPECT_EQ(scene.model->blockingSessions(), engine);
         EXPECT_EQ(scene.model->backupStatus(), status);
     }
 }
@@ -558,7 +559,7 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
     EXPECT_EQ(work.rules[2].domain, "first.example");
     EXPECT_EQ(work.rules[3].domain, "second.example");
     EXPECT_FALSE(scene.model->editorError());
-    EXPECT_FALSE(scene.model->engine().activeSession);
+    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
     EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
     EXPECT_EQ(scene.fixture.runner->calls(), 2);
 }
@@ -582,7 +583,7 @@ TEST(AppActionOrder, AnActionAskedDuringAnAdministratorPromptRunsAfterIt) {
     await(started);
     await(added);
 
-    EXPECT_EQ(scene.model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
     ASSERT_EQ(scene.model->tasks().size(), 1u);
     EXPECT_EQ(scene.model->tasks()[0].title, "Asked meanwhile");
     // The task was made when it was asked for: on the day then selected.

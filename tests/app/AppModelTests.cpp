@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/HostsDocument.h"
 #include "cli/AgentToolHarness.h"
@@ -177,7 +178,7 @@ TEST(AppModelRecovery, PublishesGroupsTasksAndTheDailyBackup) {
     EXPECT_EQ(model->now(), AppFixture::start().advanced(30));
     EXPECT_EQ(model->selectedGroupID(), work.id);
     EXPECT_EQ(model->selectedGroup(), work);
-    EXPECT_EQ(model->engine().groups.size(), 2u);
+    EXPECT_EQ(model->blockingSessions().groups.size(), 2u);
     EXPECT_EQ(model->taskSnapshot().revision, 4);
     ASSERT_EQ(model->tasks().size(), 1u);
     EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
@@ -244,7 +245,7 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
     await(model->addTask());
-    model->setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
+    testing::published(*model).setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
     await(model->heartbeat());
     EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
@@ -307,8 +308,8 @@ TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
     await(model->start());
-    ASSERT_TRUE(model->engine().activeSession);
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    ASSERT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
     EXPECT_EQ(model->countdown(), "01:00");
 
@@ -320,8 +321,8 @@ TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
     fixture.clock.advance(61);
     await(model->heartbeat());
 
-    EXPECT_FALSE(model->engine().activeSession);
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::off);
+    EXPECT_FALSE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
     EXPECT_EQ(fixture.hostsText().find("facebook.com"), std::string::npos);
     EXPECT_EQ(model->countdown(), "00:00");
     ASSERT_EQ(model->tasks().size(), 1u);
@@ -363,7 +364,7 @@ TEST(AppModelHeartbeat, ADismissedPromptIsNotAskedAgainForAMinute) {
     fixture.runner->setDismissing(false);
     fixture.clock.advance(61);
     await(model->heartbeat());
-    EXPECT_FALSE(model->engine().activeSession);
+    EXPECT_FALSE(model->blockingSessions().activeSession);
     EXPECT_FALSE(model->protectionError());
 }
 
@@ -377,18 +378,18 @@ TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
     EXPECT_TRUE(model->editorError());
     fixture.runner->setFailure(std::nullopt);
     await(model->start());
-    ASSERT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    ASSERT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
 
     // Someone removes the block behind the app's back, and a re-apply fails.
     writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
     fixture.runner->setFailure("disk full");
     await(model->retryProtection());
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
     ASSERT_TRUE(model->protectionError());
 
     fixture.runner->setFailure(std::nullopt);
     await(model->retryProtection());
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_FALSE(model->protectionError());
 }
 
@@ -399,7 +400,7 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
         const auto first = fixture.compose();
         await(first->recover());
         await(first->start());
-        ASSERT_EQ(first->engine().protectionStatus, ProtectionStatus::active);
+        ASSERT_EQ(first->blockingSessions().protectionStatus, ProtectionStatus::active);
     }
     // The app starts again; the block went missing and the hosts file cannot
     // be written (read-only) when the recovery re-applies it.
@@ -408,7 +409,7 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
     const auto model = fixture.compose();
     await(model->recover());
     ASSERT_TRUE(model->protectionError());
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
     await(model->heartbeat());
     ASSERT_TRUE(model->protectionError());
 
@@ -416,7 +417,7 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
     // line clears, and the heartbeats after it keep it clear.
     fixture.runner->setFailure(std::nullopt);
     await(model->retryProtection());
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_FALSE(model->protectionError());
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
@@ -438,7 +439,7 @@ TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
     auto started = model->start();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     // The engine published its session before it asked for approval.
-    ASSERT_TRUE(waitUntil([&] { return model->engine().activeSession.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->blockingSessions().activeSession.has_value(); }));
 
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
@@ -450,7 +451,7 @@ TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
     fixture.runner->release();
     await(started);
     await(beat);
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 www.reddit.com"), std::string::npos);
     EXPECT_FALSE(model->editorError());
 }
@@ -594,7 +595,7 @@ TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
     // The task that starts later waits: the next is the one after it.
     ASSERT_TRUE(model->nextTask());
     EXPECT_EQ(model->nextTask()->title, "Next");
-    model->setNow(start.advanced(600));
+    testing::published(*model).setNow(start.advanced(600));
     EXPECT_EQ(model->nextTask()->title, "Later");
     model->setSelectedDay(day(2026, 12, 15));
     EXPECT_EQ(model->nextTask()->title, "Tomorrow");
@@ -715,10 +716,10 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
                                            .endsAt = AppFixture::start().advanced(3600)};
     });
     await(model->heartbeat());
-    EXPECT_FALSE(model->engine().activeSession);
+    EXPECT_FALSE(model->blockingSessions().activeSession);
     await(model->recover());
-    EXPECT_TRUE(model->engine().activeSession);
-    EXPECT_EQ(model->engine().protectionStatus, ProtectionStatus::active);
+    EXPECT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_TRUE(model->lastSyncedSession());
 }
 

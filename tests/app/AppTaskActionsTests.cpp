@@ -1,7 +1,9 @@
+#include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
 #include "planning/RecommendationError.h"
 #include "planning/ReminderPlanner.h"
+#include "planning/ReminderWarning.h"
 #include "store/LocalStore.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +107,7 @@ TEST(AppTaskActions, AddTaskStoresATrimmedTaskBehindTheDaysOpenTasks) {
         SCOPED_TRACE(c.name);
         ActionScene scene(stateWith(c.stored));
         scene.model->setQuickTitle("  Write report  ");
-        scene.model->setEditorError("An earlier failure");
+        testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
         await(scene.model->addTask());
@@ -474,7 +476,7 @@ TEST(AppTaskActions, CompleteTaskOfTheRunningTaskEndsItsFlexibleSession) {
     task.estimatedMinutes = 30;
     ActionScene scene(stateWith({task}));
     await(scene.model->startTask(task));
-    ASSERT_TRUE(scene.model->engine().activeSession);
+    ASSERT_TRUE(scene.model->blockingSessions().activeSession);
     const FocusTask running = scene.model->tasks()[0];
     const Instant now = scene.later(600);
 
@@ -485,7 +487,7 @@ TEST(AppTaskActions, CompleteTaskOfTheRunningTaskEndsItsFlexibleSession) {
     EXPECT_EQ(stored.status, TaskStatus::completed);
     EXPECT_EQ(stored.completedAt, now);
     EXPECT_EQ(stored.accumulatedFocusSeconds, 600);
-    EXPECT_FALSE(scene.model->engine().activeSession);
+    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
     EXPECT_EQ(scene.fixture.hostsText().find("facebook.com"), std::string::npos);
     EXPECT_EQ(scene.fixture.notifications->calls.back(), "cancel " + task.id.text());
 }
@@ -515,7 +517,7 @@ TEST(AppTaskActions, StartTaskRunsItsGroupForTheFullEstimate) {
         task.blockingGroupID = c.group;
         ActionScene scene(stateWith({task}));
         scene.model->setSelectedMode(SessionMode::strict);
-        scene.model->setEditorError("An earlier failure");
+        testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
         await(c.status == TaskStatus::paused ? scene.model->resumeTask(task)
@@ -526,7 +528,7 @@ TEST(AppTaskActions, StartTaskRunsItsGroupForTheFullEstimate) {
         EXPECT_EQ(stored.status, TaskStatus::active);
         EXPECT_EQ(stored.activeSegmentStartedAt, now);
         EXPECT_FALSE(scene.model->editorError());
-        const auto& session = scene.model->engine().activeSession;
+        const auto& session = scene.model->blockingSessions().activeSession;
         ASSERT_EQ(session.has_value(), c.sessionLength.has_value());
         if (session) {
             EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), *c.sessionLength);
@@ -566,7 +568,7 @@ TEST(AppTaskActions, AFailedStartShowsTheTaskAsTheStoreHoldsIt) {
         EXPECT_EQ(scene.model->taskSnapshot().revision, stored.revision);
         EXPECT_EQ(scene.model->tasks(), stored.tasks);
         EXPECT_EQ(find(stored.tasks, task.id).status, TaskStatus::pending);
-        EXPECT_FALSE(scene.model->engine().activeSession);
+        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
     }
 }
 
@@ -622,7 +624,7 @@ TEST(AppTaskActions, PauseAndSkipAreRefusedWithoutARunningTaskOrDuringAStrictSes
             if (c.strictSession) {
                 scene.model->setSelectedMode(SessionMode::strict);
                 await(scene.model->startTask(task));
-                ASSERT_TRUE(scene.model->engine().activeSession);
+                ASSERT_TRUE(scene.model->blockingSessions().activeSession);
             }
             const PersistedState before = scene.stored();
             const auto published = scene.model->taskSnapshot().revision;

@@ -1,5 +1,6 @@
 #include "AppTesting.h"
 
+#include "AppModel.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 
@@ -149,6 +150,8 @@ ActionScene::ActionScene(const PersistedState& stored) {
     model = fixture.compose();
     await(model->recover());
 }
+
+ActionScene::~ActionScene() = default;
 
 Instant ActionScene::later(double seconds) {
     fixture.clock.advance(seconds);

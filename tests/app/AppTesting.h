@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppModel.h"
+#include "AppEnvironment.h"
 #include "blocking/BlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
 #include "model/PersistedState.h"
@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kestrelane {
+class AppModel;
+}
 
 namespace kestrelane::testing {
 
@@ -106,6 +110,7 @@ struct AppFixture {
 // first shows.
 struct ActionScene {
     explicit ActionScene(const PersistedState& stored = PersistedState::initial());
+    ~ActionScene();
 
     // Moves the clock on and returns the new time: an action must stamp with
     // it, not with the time of the last heartbeat.

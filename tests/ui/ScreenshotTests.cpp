@@ -1,6 +1,7 @@
 // Pictures of the window and the toolkit, for a person to look at: written
 // only when KESTRELANE_SCREENSHOTS names a folder (skipped otherwise).
 
+#include "AppModelTesting.h"
 #include "UiTesting.h"
 #include "dashboard/DashboardView.h"
 #include "planner/PlannerTesting.h"
@@ -132,9 +133,10 @@ TEST_F(Screenshots, Window) {
             ASSERT_TRUE(showRecovered(view, size));
             // What the foot of the sidebar shows when protection needs attention.
             // (No polkit agent to ask: pkexec's reason follows the message.)
-            model->setProtectionError("Administrator approval was cancelled. No changes were "
-                                      "made. Error getting authority: Error initializing "
-                                      "authority: Could not connect: No such file or directory");
+            testing::published(*model).setProtectionError(
+                "Administrator approval was cancelled. No changes were "
+                "made. Error getting authority: Error initializing "
+                "authority: Could not connect: No such file or directory");
             settle();
             testing::screenshot(
                 view, QStringLiteral("window-%1x%2-")

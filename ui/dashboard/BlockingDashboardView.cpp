@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "DomainEditorView.h"
+#include "SessionEngineState.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
@@ -155,12 +156,12 @@ Card* BlockingDashboardView::buildStartCard() {
 }
 
 void BlockingDashboardView::refresh() {
-    const SessionEngineState& engine = model_.engine();
-    header_->title()->setText(engine.protectionStatus == ProtectionStatus::active
+    const SessionEngineState& sessions = model_.blockingSessions();
+    header_->title()->setText(sessions.protectionStatus == ProtectionStatus::active
                                   ? QStringLiteral("Focus Active")
                                   : QStringLiteral("Website Blocking"));
 
-    const std::optional<BlockSession>& session = engine.activeSession;
+    const std::optional<BlockSession>& session = sessions.activeSession;
     sessionCard_->setVisible(session.has_value());
     startCard_->setVisible(!session);
     if (session) {

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "Pages.h"
+#include "SessionEngineState.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -49,7 +50,7 @@ void EditorSheet::open() {
     QPointer<QDialog> sheet = dialog_;
     TaskEditorRequest request{
         .task = task,
-        .groups = model_.engine().groups,
+        .groups = model_.blockingSessions().groups,
         .onSave =
             [&model = model_](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
                 model.saveTask(edited, timeSpent);

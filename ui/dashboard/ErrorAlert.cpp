@@ -53,7 +53,7 @@ void ErrorAlert::refresh() {
 void ErrorAlert::dismissed() {
     box_ = nullptr;
     if (model_.editorError()) {
-        model_.setEditorError(std::nullopt);
+        model_.dismissError();
     }
 }
 

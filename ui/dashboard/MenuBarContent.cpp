@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "MenuTextLine.h"
+#include "SessionEngineState.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -99,7 +100,7 @@ void MenuBarContent::refresh() {
         taskElapsed_->setLine(qtext(model_.elapsedText(*task_)) + QStringLiteral(" focused"));
     }
 
-    const std::optional<BlockSession>& session = model_.engine().activeSession;
+    const std::optional<BlockSession>& session = model_.blockingSessions().activeSession;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
     setShown(endSession_, session && session->mode == SessionMode::flexible);

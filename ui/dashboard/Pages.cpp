@@ -1,5 +1,6 @@
 #include "Pages.h"
 
+#include "AppModel.h"
 #include "BlockingDashboardView.h"
 #include "DataSafetyView.h"
 #include "PairedDevicesView.h"

@@ -16,10 +16,10 @@
 // ui/planner, the others in ui/dashboard); makeTaskEditor() builds the
 // editor sheet's content.
 
-#include "AppModel.h"
 #include "AppTypes.h"
 #include "model/DomainGroup.h"
 #include "model/FocusTask.h"
+#include "planning/TimeSpent.h"
 #include "toolkit/ViewContext.h"
 
 #include <functional>
@@ -28,6 +28,8 @@
 class QWidget;
 
 namespace kestrelane {
+
+class AppModel;
 
 // The page of `destination`, a child of `parent`.
 QWidget* makePage(Destination destination, AppModel& model, ViewContext& context, QWidget* parent);
@@ -40,7 +42,7 @@ struct TaskEditorRequest {
     std::vector<DomainGroup> groups;
     // Saves the edited task: starts model.saveTask(edited, timeSpent) and
     // returns at once. A failure reaches the main window's alert.
-    std::function<void(const FocusTask& edited, AppModel::TimeSpent timeSpent)> onSave;
+    std::function<void(const FocusTask& edited, TimeSpent timeSpent)> onSave;
     // Closes the sheet; the model's selectedTask becomes none.
     std::function<void()> dismiss;
 };

@@ -1,6 +1,7 @@
 #include "PairedDevicesView.h"
 
 #include "AppModel.h"
+#include "sync/PairingViewModel.h"
 #include "toolkit/Card.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"

@@ -1,6 +1,7 @@
 #include "StatusInset.h"
 
 #include "AppModel.h"
+#include "SessionEngineState.h"
 #include "toolkit/Label.h"
 
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ StatusInset::StatusInset(AppModel& model, QWidget* parent)
 
 void StatusInset::refresh() {
     const ProtectionStatusLine line =
-        protectionStatusLine(model_.protectionError(), model_.engine().protectionStatus);
+        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus);
     static_cast<StatusCircle*>(circle_)->setTone(line.circle);
     caption_->setText(line.caption);
     error_->setText(line.error.value_or(QString()));

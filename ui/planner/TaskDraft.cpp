@@ -93,9 +93,8 @@ FocusTask TaskDraft::edited() const {
     return result;
 }
 
-AppModel::TimeSpent TaskDraft::timeSpent() const {
-    return actualMinutes == openingMinutes ? AppModel::TimeSpent::keepStored
-                                           : AppModel::TimeSpent::replace;
+TimeSpent TaskDraft::timeSpent() const {
+    return actualMinutes == openingMinutes ? TimeSpent::keepStored : TimeSpent::replace;
 }
 
 } // namespace kestrelane

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppModel.h"
 #include "model/FocusTask.h"
+#include "planning/TimeSpent.h"
 #include "support/Instant.h"
 
 #include <cstdint>
@@ -55,7 +55,7 @@ struct TaskDraft {
     // user changed the time spent. Otherwise the stored value, which may hold
     // seconds past the last minute or time added while the editor was open,
     // is kept.
-    AppModel::TimeSpent timeSpent() const;
+    TimeSpent timeSpent() const;
 };
 
 // Whole minutes of `seconds`, truncated, never negative; not-a-number gives 0

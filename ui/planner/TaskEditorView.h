@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppModel.h"
 #include "TaskDraft.h"
 #include "model/DomainGroup.h"
+#include "planning/TimeSpent.h"
 
 #include <QWidget>
 #include <functional>
@@ -31,7 +31,7 @@ public:
     static constexpr int padding = 26;
     static constexpr int spacing = 18;
 
-    using Save = std::function<void(const FocusTask& edited, AppModel::TimeSpent timeSpent)>;
+    using Save = std::function<void(const FocusTask& edited, TimeSpent timeSpent)>;
 
     // `now` is the start offered when the task has none; `timeZoneID` and
     // `localeName` are the calendar's, for the "Start" picker.

@@ -2,6 +2,8 @@
 
 #include "AppModel.h"
 #include "TaskRow.h"
+#include "model/PersistedState.h"
+#include "store/TaskStoreSnapshot.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"

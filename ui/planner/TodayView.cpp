@@ -6,6 +6,7 @@
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
 #include "WeekStrip.h"
+#include "planning/WorkloadSummary.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"

@@ -1,6 +1,7 @@
 #include "WeekStrip.h"
 
 #include "AppModel.h"
+#include "planning/WorkloadSummary.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"

@@ -2,6 +2,8 @@
 
 #include "AppModel.h"
 #include "AppShell.h"
+#include "model/PersistedState.h"
+#include "store/TaskStoreSnapshot.h"
 #include "toolkit/Label.h"
 #include "toolkit/UpdateCoalescer.h"
 

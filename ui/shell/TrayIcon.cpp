@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include "AppModel.h"
+#include "SessionEngineState.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -25,11 +26,12 @@ QIcon trayImage(std::string_view symbol) {
 
 TrayLabel trayLabel(const AppModel& model) {
     TrayLabel label;
-    label.symbol =
-        model.engine().protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
+    label.symbol = model.blockingSessions().protectionStatus == ProtectionStatus::active
+                       ? "shield.fill"
+                       : "shield";
     if (const auto task = model.activeTask()) {
         label.text = model.elapsedText(*task);
-    } else if (model.engine().activeSession) {
+    } else if (model.blockingSessions().activeSession) {
         label.text = model.countdown();
     }
     return label;

@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/BlockingDashboardView.h"
 #include "dashboard/DomainEditorView.h"
@@ -147,8 +148,9 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
     BlockingDashboardView page(*fixture.model);
 
     page.startButton()->click();
-    ASSERT_TRUE(waitUntil(
-        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+    }));
     settle();
 
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
@@ -163,12 +165,12 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
     const auto enabled = editorControlsEnabled(*page.domainEditor());
     EXPECT_EQ(std::count(enabled.begin(), enabled.end(), false), 1); // "Add", field empty
 
-    fixture.model->setNow(fixture.clock.now().advanced(25 * 60));
+    testing::published(*fixture.model).setNow(fixture.clock.now().advanced(25 * 60));
     settle();
     EXPECT_EQ(page.countdown()->text(), QStringLiteral("00:00"));
 
     page.endSessionButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !fixture.model->engine().activeSession; }));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model->blockingSessions().activeSession; }));
     settle();
     EXPECT_TRUE(page.sessionCard()->isHidden());
     EXPECT_FALSE(page.startCard()->isHidden());
@@ -183,8 +185,9 @@ TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
     page.modePicker()->segment(1)->click();
 
     page.startButton()->click();
-    ASSERT_TRUE(waitUntil(
-        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+    }));
     settle();
 
     const auto expectLocked = [&] {
@@ -206,7 +209,7 @@ TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
     expectLocked();
 
     // The countdown has run out, but the engine still holds the session.
-    fixture.model->setNow(fixture.clock.now().advanced(3600));
+    testing::published(*fixture.model).setNow(fixture.clock.now().advanced(3600));
     settle();
     EXPECT_EQ(page.countdown()->text(), QStringLiteral("00:00"));
     expectLocked();
@@ -214,7 +217,7 @@ TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
     fixture.clock.advance(3600);
     await(fixture.model->heartbeat());
     settle();
-    EXPECT_FALSE(fixture.model->engine().activeSession);
+    EXPECT_FALSE(fixture.model->blockingSessions().activeSession);
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_FALSE(page.domainEditor()->isLocked());
     const auto enabled = editorControlsEnabled(*page.domainEditor());
@@ -229,14 +232,16 @@ TEST(BlockingDashboardView, TheTitleReadsFocusActiveOnlyWhileProtectionIsActive)
     fixture.runner->setBlocking(true);
     page.startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->engine().activeSession.has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture.model->blockingSessions().activeSession.has_value(); }));
     settle();
     EXPECT_FALSE(page.sessionCard()->isHidden());
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
 
     fixture.runner->release();
-    ASSERT_TRUE(waitUntil(
-        [&] { return fixture.model->engine().protectionStatus == ProtectionStatus::active; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+    }));
     settle();
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
 
@@ -246,7 +251,8 @@ TEST(BlockingDashboardView, TheTitleReadsFocusActiveOnlyWhileProtectionIsActive)
     fixture.runner->setFailure("disk full");
     await(fixture.model->retryProtection());
     settle();
-    ASSERT_EQ(fixture.model->engine().protectionStatus, ProtectionStatus::attentionRequired);
+    ASSERT_EQ(fixture.model->blockingSessions().protectionStatus,
+              ProtectionStatus::attentionRequired);
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
     EXPECT_FALSE(page.sessionCard()->isHidden());
 }
@@ -270,7 +276,7 @@ TEST(BlockingDashboardView, ARefusedStartLeavesTheStartCardAndTheEnginesMessage)
     ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
     settle();
     EXPECT_EQ(fixture.model->editorError(), "Enable at least one domain before starting.");
-    EXPECT_FALSE(fixture.model->engine().activeSession);
+    EXPECT_FALSE(fixture.model->blockingSessions().activeSession);
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_EQ(fixture.runner->calls(), 0);
 }

@@ -2,6 +2,7 @@
 // for a person to look at: written only when KESTRELANE_SCREENSHOTS names a
 // folder (skipped otherwise).
 
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
@@ -36,7 +37,7 @@ protected:
             QApplication::setPalette(appearance.palette);
             RecoveredFixture fixture;
             prepare(fixture);
-            fixture.model->setEditorError(std::nullopt);
+            fixture.model->dismissError();
             fixture.model->setDestination(destination);
             for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
                 QPointer<HeartbeatLoop> loop;
@@ -84,7 +85,7 @@ TEST_F(DashboardPagesScreenshots, Devices) {
               await(f.model->recover());
               await(f.model->start());
               const Instant now = f.model->now();
-              f.model->setPairedDevices({
+              testing::published(*f.model).setPairedDevices({
                   testing::phone("1", "Ada's iPhone", now.advanced(-20)),
                   testing::phone("2", "The old phone in the drawer, with a long name that wraps",
                                  now.advanced(-3 * 3600)),
@@ -97,7 +98,7 @@ TEST_F(DashboardPagesScreenshots, DataSafety) {
     shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
               await(f.model->recover());
-              f.model->setBackupStatus("Backup needs attention");
+              testing::published(*f.model).setBackupStatus("Backup needs attention");
           });
     shoot(
         QStringLiteral("data-safety-confirm"), Destination::dataSafety,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel.h"
 #include "UiTesting.h"
 #include "model/PersistedState.h"
 #include "sync/PairedDevice.h"

@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "UiTesting.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
@@ -180,7 +181,7 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
 
     // A running session whose block is in force.
     await(d.model->start());
-    ASSERT_EQ(d.model->engine().protectionStatus, ProtectionStatus::active);
+    ASSERT_EQ(d.model->blockingSessions().protectionStatus, ProtectionStatus::active);
     settle();
     EXPECT_EQ(inset.shown().circle, Tone::green);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
@@ -190,7 +191,7 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     const std::string error =
         "<b>Kestrelane</b> could not write the hosts file. The administrator prompt was "
         "dismissed, so the websites of this session are not blocked. Try again to restore it.";
-    d.model->setProtectionError(error);
+    testing::published(*d.model).setProtectionError(error);
     settle();
     EXPECT_EQ(inset.shown().circle, Tone::orange);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Protection needs attention"));
@@ -402,7 +403,7 @@ TEST(MainWindow, ItsSheetAndAlertGoWithItWithoutActing) {
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
         d.model->setSelectedTask(d.model->tasks()[0]);
-        d.model->setEditorError("Enter a task title.");
+        testing::published(*d.model).setEditorError("Enter a task title.");
         settle();
         ASSERT_TRUE(window.dashboard()->editorSheet()->dialog());
         ASSERT_TRUE(window.dashboard()->alert()->box());
@@ -436,7 +437,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     EXPECT_EQ(alert.box()->buttons().front()->text(), QStringLiteral("OK"));
 
     // A second failure replaces the message.
-    model->setEditorError("Enter a task title.");
+    testing::published(*model).setEditorError("Enter a task title.");
     settle();
     EXPECT_EQ(alert.box()->text(), QStringLiteral("Enter a task title."));
 
@@ -446,7 +447,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     EXPECT_FALSE(alert.box());
 
     // The next failure shows it again; Escape dismisses it the same way.
-    model->setEditorError("That domain is already in this group.");
+    testing::published(*model).setEditorError("That domain is already in this group.");
     settle();
     ASSERT_TRUE(alert.box());
     QTest::keyClick(alert.box(), Qt::Key_Escape);
@@ -454,10 +455,11 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     EXPECT_FALSE(model->editorError());
 
     // Cleared by the model, the alert closes.
-    model->setEditorError("Strict sessions cannot be ended before their timer expires.");
+    testing::published(*model).setEditorError(
+        "Strict sessions cannot be ended before their timer expires.");
     settle();
     ASSERT_TRUE(alert.box());
-    model->setEditorError(std::nullopt);
+    model->dismissError();
     settle();
     EXPECT_FALSE(alert.box());
 }

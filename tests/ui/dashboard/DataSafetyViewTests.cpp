@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/DataSafetyView.h"
 #include "store/LocalStore.h"
@@ -43,7 +44,7 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        fixture.model->setBackupStatus(c.status);
+        testing::published(*fixture.model).setBackupStatus(c.status);
         settle();
         EXPECT_EQ(page.statusLabel()->text(), qtext(c.status));
         EXPECT_EQ(page.statusLabel()->image()->symbol(), c.symbol);
@@ -56,7 +57,7 @@ TEST(DataSafetyView, BackUpNowKeepsTodaysFile) {
     DataSafetyView page(*fixture.model, fixture.context);
     const fs::path daily = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
     const std::string firstCopy = readFile(daily);
-    fixture.model->setBackupStatus("Preparing backup\u2026");
+    testing::published(*fixture.model).setBackupStatus("Preparing backup\u2026");
     // A change after the daily copy: the copy of the day stays as it was.
     LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
         state.tasks.push_back(testing::makeTask("Later", std::nullopt, AppFixture::start()));

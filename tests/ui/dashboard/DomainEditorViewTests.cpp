@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/DomainEditorView.h"
 #include "store/LocalStore.h"
@@ -114,7 +115,7 @@ TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
         QTest::keyClicks(editor.domainField(), QString::fromUtf8(c.typed));
         EXPECT_EQ(model.domainInput(), c.typed);
         EXPECT_TRUE(editor.addButton()->isEnabled());
-        model.setEditorError(std::nullopt);
+        model.dismissError();
         editor.addButton()->click();
         ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
         settle();
@@ -131,7 +132,7 @@ TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
     EXPECT_EQ(domainsOf(model.selectedGroup()), before);
     EXPECT_EQ(model.domainInput(), "News.Example");
 
-    model.setEditorError("an earlier message");
+    testing::published(model).setEditorError("an earlier message");
     editor.addButton()->click();
     ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
     settle();
@@ -239,7 +240,7 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     EXPECT_EQ(model.editorError(), "Strict sessions cannot be ended before their timer expires.");
     EXPECT_TRUE(toggle->isChecked());
 
-    model.setEditorError(std::nullopt);
+    model.dismissError();
     editor.removeButton(rules[0].id)->click();
     ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
     settle();

@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/MenuBarContent.h"
 #include "toolkit/TextStyle.h"
@@ -42,13 +43,13 @@ FocusTask taskIn(TaskStatus status, double focusedSeconds) {
 void showTasks(AppModel& model, std::vector<FocusTask> tasks) {
     PersistedState state = *model.taskSnapshot().state;
     state.tasks = std::move(tasks);
-    model.setTaskSnapshot(TaskStoreSnapshot(state));
+    testing::published(model).setTaskSnapshot(TaskStoreSnapshot(state));
 }
 
 void startSession(testing::RecoveredFixture& fixture, SessionMode mode) {
     fixture.model->setSelectedMode(mode);
     await(fixture.model->start());
-    ASSERT_TRUE(fixture.model->engine().activeSession);
+    ASSERT_TRUE(fixture.model->blockingSessions().activeSession);
 }
 
 TEST(MenuBarContent, ShowsTheItemsOfEachState) {
@@ -160,7 +161,7 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
     startSession(fixture, SessionMode::flexible);
     settle();
     trigger(QStringLiteral("End Session"));
-    ASSERT_TRUE(waitUntil([&] { return !model.engine().activeSession; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.blockingSessions().activeSession; }));
 
     trigger(QStringLiteral("Open Kestrelane"));
     trigger(QStringLiteral("Quit"));

@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/PairedDevicesView.h"
 #include "toolkit/Card.h"
@@ -65,11 +66,12 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     // The Mac is no phone: it gets no card.
     PairedDevice mac = testing::phone("mac", "This Mac", now);
     mac.platform = FocusDevicePlatform::macOS;
-    fixture.model->setPairedDevices({
-        testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
-        mac,
-        testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
-    });
+    testing::published(*fixture.model)
+        .setPairedDevices({
+            testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
+            mac,
+            testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
+        });
     settle();
 
     EXPECT_TRUE(page.instructionsCard()->isHidden());
@@ -104,11 +106,11 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     EXPECT_EQ(statusLine(cards[1])->tone(), Tone::orange);
 
     // The cards stay the same widgets while their phones stay.
-    fixture.model->setNow(now.advanced(1));
+    testing::published(*fixture.model).setNow(now.advanced(1));
     settle();
     EXPECT_EQ(page.deviceCards(), cards);
 
-    fixture.model->setPairedDevices({});
+    testing::published(*fixture.model).setPairedDevices({});
     settle();
     EXPECT_TRUE(page.deviceCards().empty());
     EXPECT_FALSE(page.instructionsCard()->isHidden());

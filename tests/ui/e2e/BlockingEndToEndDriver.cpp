@@ -4,7 +4,9 @@
 // checks name resolution with getent, and ends the session from the page.
 // Before anything writes it makes sure /etc/hosts really is the test's file.
 
+#include "AppModel.h"
 #include "AppTesting.h"
+#include "SessionEngineState.h"
 #include "blocking/DomainRules.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
 #include "dashboard/BlockingDashboardView.h"
@@ -64,7 +66,7 @@ int run(int argc, char** argv) {
     BlockingDashboardView page(*model);
     page.startButton()->click();
     require(testing::waitUntil([&] {
-                return model->engine().protectionStatus == ProtectionStatus::active ||
+                return model->blockingSessions().protectionStatus == ProtectionStatus::active ||
                        model->editorError().has_value();
             }),
             "the session did not start in time");
@@ -82,8 +84,9 @@ int run(int argc, char** argv) {
     }
 
     page.endSessionButton()->click();
-    require(testing::waitUntil(
-                [&] { return !model->engine().activeSession || model->editorError().has_value(); }),
+    require(testing::waitUntil([&] {
+                return !model->blockingSessions().activeSession || model->editorError().has_value();
+            }),
             "the session did not end in time");
     require(!model->editorError(), "ending failed: " + model->editorError().value_or(""));
     require(readFile("/etc/hosts") == original, "the hosts file was not restored byte for byte");

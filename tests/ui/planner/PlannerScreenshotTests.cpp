@@ -2,6 +2,7 @@
 // at: written only when KESTRELANE_SCREENSHOTS names a folder (skipped
 // otherwise).
 
+#include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "dashboard/BlockingDashboardView.h"
 #include "dashboard/DashboardView.h"
@@ -116,7 +117,8 @@ TEST_F(PlannerScreenshots, Today) {
         for (const bool busy : {true, false}) {
             PlannerFixture fixture(busy ? aBusyDay() : std::vector<FocusTask>{});
             if (busy) {
-                fixture.model->setReminderWarning("Notifications are disabled in System Settings.");
+                testing::published(*fixture.model)
+                    .setReminderWarning("Notifications are disabled in System Settings.");
             }
             for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
                 DashboardView window(*fixture.model, fixture.context);

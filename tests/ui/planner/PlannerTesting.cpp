@@ -1,5 +1,6 @@
 #include "PlannerTesting.h"
 
+#include "AppModel.h"
 #include "planner/TodayView.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+#include "AppModel.h"
 #include "PlannerTesting.h"
 #include "planner/CompletedTaskRow.h"
 #include "planner/PlannerFormat.h"

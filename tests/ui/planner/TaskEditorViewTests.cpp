@@ -1,4 +1,6 @@
+#include "AppModel.h"
 #include "PlannerTesting.h"
+#include "SessionEngineState.h"
 #include "dashboard/Pages.h"
 #include "planner/TaskEditorView.h"
 #include "toolkit/Label.h"
@@ -146,7 +148,7 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     const auto open = [&] {
         TaskEditorRequest request{
             .task = fixture.model->tasks()[0],
-            .groups = fixture.model->engine().groups,
+            .groups = fixture.model->blockingSessions().groups,
             .onSave =
                 [&](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
                     saving = fixture.model->saveTask(edited, timeSpent);
@@ -197,7 +199,7 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     QWidget sheet;
     TaskEditorRequest request{
         .task = fixture.model->tasks()[0],
-        .groups = fixture.model->engine().groups,
+        .groups = fixture.model->blockingSessions().groups,
         .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
         .dismiss = [] {},
     };

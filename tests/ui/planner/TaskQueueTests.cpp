@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "planner/FocusCard.h"
 #include "planner/PriorityBadge.h"
@@ -135,7 +136,7 @@ TEST(QuickAdd, TypingSurvivesHeartbeats) {
     }
     EXPECT_EQ(view->focusCard()->task()->title, "Existing");
     QTest::keyClicks(field, QStringLiteral("m"));
-    fixture.model->setReminderWarning("A publication while typing");
+    testing::published(*fixture.model).setReminderWarning("A publication while typing");
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("Call tmhe"));
     EXPECT_EQ(field->cursorPosition(), 7);

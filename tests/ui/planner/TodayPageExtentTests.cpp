@@ -1,6 +1,7 @@
 // How far the Today page scrolls: to its last item and the column's padding
 // below it, never into empty space, whatever the rows' heights.
 
+#include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "planner/TaskQueue.h"
 #include "planner/TaskRow.h"
@@ -108,9 +109,10 @@ TEST(TodayPageExtent, TheScrollRangeEndsThePaddingBelowTheLastItem) {
     for (const Case& c : cases) {
         PlannerFixture fixture(queue(c.open, c.completed, c.wrapped));
         if (c.warning) {
-            fixture.model->setReminderWarning(
-                "Notifications are disabled in System Settings, so reminders of this task "
-                "cannot be shown.");
+            testing::published(*fixture.model)
+                .setReminderWarning(
+                    "Notifications are disabled in System Settings, so reminders of this task "
+                    "cannot be shown.");
         }
         TodayView view(*fixture.model);
         view.show();

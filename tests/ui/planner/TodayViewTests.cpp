@@ -1,3 +1,4 @@
+#include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "planner/FocusCard.h"
 #include "planner/PriorityBadge.h"
@@ -323,7 +324,8 @@ TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
 TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     PlannerFixture fixture;
     const auto view = showToday(*fixture.model);
-    fixture.model->setReminderWarning("Notifications are disabled in System Settings.");
+    testing::published(*fixture.model)
+        .setReminderWarning("Notifications are disabled in System Settings.");
     settle();
 
     SymbolLabel* warning = view->reminderWarning();
@@ -336,7 +338,7 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     QVBoxLayout* column = view->column();
     EXPECT_EQ(column->indexOf(warning), column->indexOf(view->queue()) + 1);
 
-    fixture.model->setReminderWarning(std::nullopt);
+    testing::published(*fixture.model).setReminderWarning(std::nullopt);
     settle();
     EXPECT_TRUE(warning->isHidden());
 }

@@ -1,3 +1,4 @@
+#include "AppModel.h"
 #include "UiTesting.h"
 #include "shell/AppShell.h"
 #include "shell/SingleInstance.h"

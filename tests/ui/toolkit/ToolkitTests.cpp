@@ -1,3 +1,4 @@
+#include "AppModel.h"
 #include "UiTesting.h"
 #include "toolkit/Card.h"
 #include "toolkit/DisclosureGroup.h"

@@ -1,0 +1,116 @@
+// The backups of the user's data.
+
+#include "BackupActions.h"
+
+#include "BlockingActions.h"
+#include "ModelRuntime.h"
+
+namespace kestrelane {
+
+namespace {
+
+std::string protectedTodayText(const std::filesystem::path& file) {
+    return "Protected today \u00b7 " + file.filename().string();
+}
+
+} // namespace
+
+BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
+
+std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
+                                                                         Instant now) {
+    std::error_code error;
+    if (!std::filesystem::exists(services.taskStore->store().url(), error) && !error) {
+        return std::nullopt;
+    }
+    return capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+}
+
+void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
+    dailyBackupOwed_ = !backup;
+    if (!backup) {
+        return;
+    }
+    if (backup->succeeded()) {
+        state_.setBackupStatus(protectedTodayText(*backup->value));
+    } else {
+        state_.setBackupStatus("Backup needs attention");
+        state_.setEditorError(std::move(backup->error));
+    }
+}
+
+QFuture<void> BackupActions::createDailyBackup() {
+    const Instant now = runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        state_.setBackupStatus("Backup needs attention");
+        return finishedFuture();
+    }
+    return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
+                           [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                               const bool nothingYet = !backup;
+                               receiveDailyBackup(std::move(backup));
+                               if (nothingYet) {
+                                   // Said without an alert: nothing is wrong.
+                                   state_.setBackupStatus(nothingToBackUpText);
+                               }
+                           });
+}
+
+QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destination) {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    return runtime_.onCore(
+        [destination](AppServices& s) {
+            return capture([&] { s.backups.exportBackup(destination); });
+        },
+        [this, name = destination.filename().string()](Outcome<void> result) {
+            if (result.succeeded()) {
+                state_.setBackupStatus("Exported \u00b7 " + name);
+            } else {
+                state_.setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
+    const Instant now = runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    struct Restored {
+        std::optional<Uuid> firstGroupID;
+        TaskStoreSnapshot snapshot;
+    };
+    return runtime_.onCore(
+        [source, now](AppServices& s) {
+            return capture([&] {
+                s.backups.restoreBackup(source);
+                // A running session belongs to this computer, not to the file's
+                // past: it goes on in the restored file, so its block is still
+                // removed at its end and a strict one stays locked.
+                if (const auto running = s.blockingSessions->activeSession()) {
+                    s.taskStore->store().updateAtomically(
+                        [&](PersistedState& state) { state.activeSession = *running; });
+                }
+                // The session engine takes the restored groups and session as it
+                // does on recovery; otherwise the next domain edit would write
+                // the groups from before the restore over the restored ones.
+                s.blockingSessions->recover(now);
+                auto groupID = BlockingActions::firstGroupID(s);
+                return Restored{groupID, s.taskStore->snapshot()};
+            });
+        },
+        [this, name = source.filename().string()](Outcome<Restored> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error));
+                return;
+            }
+            state_.setSelectedGroupID(result.value->firstGroupID);
+            state_.setTaskSnapshot(std::move(result.value->snapshot));
+            state_.setBackupStatus("Restored \u00b7 " + name);
+        });
+}
+
+} // namespace kestrelane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFuture>
+#include <filesystem>
+#include <optional>
+
+namespace kestrelane {
+
+class Instant;
+class ModelRuntime;
+class PublishedState;
+struct AppServices;
+template <class T>
+struct Outcome;
+
+// The backups of the user's data: the day's backup, and a backup exported or
+// restored by hand. Each action first sets the clock, then runs on the core
+// thread; none throws: a failure ends in `editorError`.
+class BackupActions {
+public:
+    // "Back Up Now" before anything was saved.
+    static constexpr const char* nothingToBackUpText = "Nothing to back up yet";
+
+    explicit BackupActions(ModelRuntime& runtime);
+
+    QFuture<void> createDailyBackup();
+    QFuture<void> exportBackup(const std::filesystem::path& destination);
+    QFuture<void> restoreBackup(const std::filesystem::path& source);
+
+    // Core thread: the day's backup, or none when there is nothing to back up
+    // yet: until the first change is saved there is no state file, and a new
+    // user is not greeted by a read error about a file that cannot exist yet.
+    static std::optional<Outcome<std::filesystem::path>> dailyBackup(AppServices& services,
+                                                                     Instant now);
+
+    // Whether the day's backup waits for the state file (there was none when
+    // it was last tried).
+    bool dailyBackupOwed() const { return dailyBackupOwed_; }
+    // What a try at the day's backup gave: none leaves it owed; a backup made
+    // shows its status, one that failed its alert.
+    void receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup);
+
+private:
+    ModelRuntime& runtime_;
+    PublishedState& state_;
+    bool dailyBackupOwed_ = false;
+};
+
+} // namespace kestrelane

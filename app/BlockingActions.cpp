@@ -1,0 +1,196 @@
+// The user's blocking actions: sessions, protection and domains.
+
+#include "BlockingActions.h"
+
+#include "DerivedValues.h"
+#include "ModelRuntime.h"
+#include "blocking/DomainRules.h"
+
+namespace kestrelane {
+
+BlockingActions::BlockingActions(ModelRuntime& runtime, const DerivedValues& derived)
+    : runtime_(runtime), state_(runtime.state()), derived_(derived) {}
+
+std::optional<std::string> BlockingActions::protectionError(const AppServices& services) {
+    if (const auto& error = services.focusCoordinator->lastError()) {
+        return error;
+    }
+    return services.blockingSessions->lastError();
+}
+
+std::optional<Uuid> BlockingActions::firstGroupID(const AppServices& services) {
+    const auto& groups = services.blockingSessions->groups();
+    return groups.empty() ? std::nullopt : std::optional<Uuid>(groups.front().id);
+}
+
+// ---- Blocking sessions ------------------------------------------------------
+
+QFuture<void> BlockingActions::start() {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const DomainGroup group = derived_.selectedGroup();
+    const double length = derived_.duration();
+    const SessionMode mode = state_.selectedMode();
+    // A standalone session is stamped when the engine starts it, not with the
+    // time the request was made: it may wait behind other work.
+    const Clock clock = runtime_.clock();
+    return runtime_.onCore(
+        [=](AppServices& s) {
+            return capture([&] { s.blockingSessions->start(group, length, mode, clock()); });
+        },
+        [this](Outcome<void> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> BlockingActions::endFlexible() {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Clock clock = runtime_.clock();
+    return runtime_.onCore(
+        [=](AppServices& s) { return capture([&] { s.blockingSessions->endFlexible(clock()); }); },
+        [this](Outcome<void> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error));
+            }
+        });
+}
+
+QFuture<void> BlockingActions::retryProtection() {
+    runtime_.advanceClock();
+    if (!runtime_.hasStorage()) {
+        return finishedFuture();
+    }
+    // The status line reads as the heartbeat will: the coordinator's problem
+    // first (it follows the engine, so a reapply that worked clears it).
+    return runtime_.onCore(
+        [](AppServices& s) {
+            s.blockingSessions->retryProtection();
+            return protectionError(s);
+        },
+        [this](std::optional<std::string> error) { state_.setProtectionError(std::move(error)); });
+}
+
+// ---- Domains ----------------------------------------------------------------
+
+namespace {
+
+// What a change of the selected group came to.
+enum class GroupEdit { saved, skipped };
+
+DomainGroup* findGroup(std::vector<DomainGroup>& groups, const Uuid& id) {
+    for (DomainGroup& group : groups) {
+        if (group.id == id) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QFuture<void> BlockingActions::replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
+                                             std::function<void()> afterSuccess) {
+    return runtime_.onCore(
+        [change](AppServices& s) {
+            return capture([&] {
+                std::vector<DomainGroup> groups = s.blockingSessions->groups();
+                if (!change(groups)) {
+                    return GroupEdit::skipped;
+                }
+                s.blockingSessions->replaceGroups(std::move(groups));
+                return GroupEdit::saved;
+            });
+        },
+        [this, afterSuccess](Outcome<GroupEdit> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error));
+            } else if (*result.value == GroupEdit::saved && afterSuccess) {
+                afterSuccess();
+            }
+        });
+}
+
+QFuture<void> BlockingActions::addDomain() {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    std::string domain;
+    try {
+        domain = DomainRules::normalize(state_.domainInput());
+    } catch (const std::exception& error) {
+        state_.setEditorError(std::string(error.what()));
+        return finishedFuture();
+    }
+    const Uuid groupID = derived_.selectedGroup().id;
+    return replaceGroups(
+        [groupID, domain](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            for (const DomainRule& rule : group->rules) {
+                if (rule.domain == domain) {
+                    throw Error("That domain is already in this group.");
+                }
+            }
+            group->rules.push_back(DomainRule{.id = Uuid::random(), .domain = domain});
+            return true;
+        },
+        [this] {
+            state_.setDomainInput({});
+            state_.setEditorError(std::nullopt);
+        });
+}
+
+QFuture<void> BlockingActions::setEnabled(const DomainRule& rule, bool enabled) {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Uuid groupID = derived_.selectedGroup().id;
+    return replaceGroups(
+        [groupID, ruleID = rule.id, enabled](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            for (DomainRule& stored : group->rules) {
+                if (stored.id == ruleID) {
+                    stored.isEnabled = enabled;
+                    return true;
+                }
+            }
+            return false;
+        },
+        nullptr);
+}
+
+QFuture<void> BlockingActions::remove(const DomainRule& rule) {
+    runtime_.advanceClock();
+    if (runtime_.refuseWithoutStorage()) {
+        return finishedFuture();
+    }
+    const Uuid groupID = derived_.selectedGroup().id;
+    return replaceGroups(
+        [groupID, ruleID = rule.id](std::vector<DomainGroup>& groups) {
+            DomainGroup* group = findGroup(groups, groupID);
+            if (!group) {
+                return false;
+            }
+            std::erase_if(group->rules,
+                          [&](const DomainRule& stored) { return stored.id == ruleID; });
+            // Written back even when nothing was removed.
+            return true;
+        },
+        nullptr);
+}
+
+} // namespace kestrelane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "support/Uuid.h"
+
+#include <QFuture>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+class DerivedValues;
+class ModelRuntime;
+class PublishedState;
+struct AppServices;
+struct DomainGroup;
+struct DomainRule;
+
+// The user's blocking actions: a session from the blocking page, its early
+// end, protection applied again, and the domains of the selected group. Each
+// first sets the clock, then runs its engine work on the core thread; none
+// throws: a failure ends in `editorError`.
+class BlockingActions {
+public:
+    BlockingActions(ModelRuntime& runtime, const DerivedValues& derived);
+
+    QFuture<void> start();
+    QFuture<void> endFlexible();
+    QFuture<void> retryProtection();
+
+    QFuture<void> addDomain();
+    QFuture<void> setEnabled(const DomainRule& rule, bool enabled);
+    QFuture<void> remove(const DomainRule& rule);
+
+    // Core thread: the focus coordinator's protection problem, else the
+    // session engine's.
+    static std::optional<std::string> protectionError(const AppServices& services);
+    // Core thread: the first stored group, which the blocking page selects
+    // after recovery and restore.
+    static std::optional<Uuid> firstGroupID(const AppServices& services);
+
+private:
+    QFuture<void> replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
+                                std::function<void()> afterSuccess);
+
+    ModelRuntime& runtime_;
+    PublishedState& state_;
+    const DerivedValues& derived_;
+};
+
+} // namespace kestrelane

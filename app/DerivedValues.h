@@ -1,0 +1,83 @@
+#pragma once
+
+#include "DateText.h"
+#include "model/DomainGroup.h"
+#include "model/FocusTask.h"
+#include "model/LocalDay.h"
+#include "model/PlanningProposal.h"
+#include "planning/WeeklyReview.h"
+#include "planning/WorkloadSummary.h"
+#include "support/Calendar.h"
+#include "support/Instant.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrelane {
+
+struct PersistedState;
+struct WeekPlan;
+class PublishedState;
+
+// What the pages show that is worked out from the published state. Every value
+// is a pure function of it; the costly ones are kept until one of their inputs
+// is published again. GUI thread only.
+class DerivedValues {
+public:
+    // `calendar` is the user's, `planning` the same with Monday first.
+    DerivedValues(const PublishedState& state, const Calendar& calendar, const Calendar& planning);
+
+    const std::vector<FocusTask>& tasks() const;
+    std::optional<FocusTask> activeTask() const;
+    // The selected group, else the first, else the seeded one.
+    DomainGroup selectedGroup() const;
+    // The length of a blocking session as chosen, in seconds.
+    double duration() const;
+    std::string countdown() const;
+    std::vector<LocalDay> weekDays() const;
+    std::vector<LocalDay> reviewWeekDays() const;
+    const std::vector<FocusTask>& selectedDayTasks() const;
+    std::optional<FocusTask> nextTask() const;
+    WorkloadSummary workload(const LocalDay& day) const;
+    // The Week page's figures for weekDays(), made once per document and week.
+    std::shared_ptr<const WeekPlan> weekPlan() const;
+    const WeeklyReview& weeklyReview() const;
+    std::vector<PlanningProposal> pendingProposals() const;
+    bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
+
+    std::string elapsedText(const FocusTask& task) const;
+    std::string focusedDurationText(const FocusTask& task) const;
+    std::string dayLabel(const LocalDay& day) const;
+    const DateText& dateText() const { return dayLabels_; }
+
+private:
+    const PublishedState& state_;
+    const Calendar& calendar_;
+    const Calendar& planningCalendar_;
+
+    // Keyed by the document they were made from: a heartbeat that finds the
+    // file unchanged publishes the same shared document, and nothing is
+    // recomputed. Weak, so a cache never keeps an old document alive; compared
+    // by owner, so a new document at a freed one's address is never taken for
+    // it.
+    mutable std::weak_ptr<const PersistedState> queueDocument_;
+    mutable LocalDay queueDay_;
+    mutable std::vector<FocusTask> queue_;
+
+    mutable std::weak_ptr<const PersistedState> workloadDocument_;
+    mutable std::unordered_map<LocalDay, WorkloadSummary> workloads_;
+
+    mutable std::weak_ptr<const PersistedState> weekDocument_;
+    mutable std::shared_ptr<const WeekPlan> week_;
+
+    mutable std::weak_ptr<const PersistedState> reviewDocument_;
+    mutable Instant reviewDate_;
+    mutable WeeklyReview review_;
+
+    DateText dayLabels_;
+};
+
+} // namespace kestrelane

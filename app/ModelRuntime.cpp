@@ -1,0 +1,40 @@
+#include "ModelRuntime.h"
+
+namespace kestrelane {
+
+ModelRuntime::ModelRuntime(QObject& context, std::unique_ptr<CoreThread> core,
+                           AppServices* services, Clock clock, const Calendar& calendar,
+                           std::optional<std::string> storageError)
+    : context_(context), core_(std::move(core)), services_(services), clock_(std::move(clock)),
+      calendar_(calendar), planningCalendar_(calendar.withFirstWeekday(Calendar::monday)),
+      storageError_(std::move(storageError)) {}
+
+ModelRuntime::~ModelRuntime() {
+    if (core_) {
+        AppServices* services = services_;
+        core_->run([services] {
+            if (services) {
+                // No report after this point: the model is going away.
+                services->subscriptions.clear();
+            }
+            delete services;
+        });
+        core_.reset();
+    }
+}
+
+Instant ModelRuntime::advanceClock() {
+    const Instant now = clock_();
+    state_->setNow(now);
+    return now;
+}
+
+bool ModelRuntime::refuseWithoutStorage() {
+    if (!storageError_) {
+        return false;
+    }
+    state_->setEditorError(storageError_);
+    return true;
+}
+
+} // namespace kestrelane

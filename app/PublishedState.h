@@ -1,0 +1,125 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "SessionEngineState.h"
+#include "model/BlockSession.h"
+#include "model/FocusTask.h"
+#include "model/LocalDay.h"
+#include "store/TaskStoreSnapshot.h"
+#include "support/Instant.h"
+#include "support/Uuid.h"
+#include "sync/DeviceProtectionStatus.h"
+#include "sync/PairedDevice.h"
+#include "sync/PairingState.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+class AppModel;
+class CoreThread;
+
+// What the pages show, published on the GUI thread. The model's parts write
+// it; the views only read it, through the model.
+//
+// Every assignment emits the model's signal of that value and `changed()`,
+// also when the value is equal: the heartbeat's publications drive the pages'
+// clocks.
+class PublishedState {
+public:
+    struct Initial {
+        // The moment the model was made: `now`, the review date and, on the
+        // calendar, the selected day.
+        Instant now;
+        LocalDay today;
+        SessionEngineState blockingSessions;
+        // True when no file will be read (the data folder cannot be found).
+        bool tasksLoaded = false;
+    };
+
+    // `model` emits the signals. `core` (none without a data folder)
+    // frees replaced task documents.
+    PublishedState(AppModel& model, CoreThread* core, Initial initial);
+
+    const TaskStoreSnapshot& taskSnapshot() const { return taskSnapshot_; }
+    const std::optional<Destination>& destination() const { return destination_; }
+    const LocalDay& selectedDay() const { return selectedDay_; }
+    const std::string& quickTitle() const { return quickTitle_; }
+    const std::optional<FocusTask>& selectedTask() const { return selectedTask_; }
+    DurationChoice durationChoice() const { return durationChoice_; }
+    std::int64_t customMinutes() const { return customMinutes_; }
+    SessionMode selectedMode() const { return selectedMode_; }
+    const std::optional<Uuid>& selectedGroupID() const { return selectedGroupID_; }
+    const std::string& domainInput() const { return domainInput_; }
+    const std::optional<std::string>& editorError() const { return editorError_; }
+    const std::optional<std::string>& reminderWarning() const { return reminderWarning_; }
+    Instant reviewDate() const { return reviewDate_; }
+    Instant now() const { return now_; }
+    const std::optional<std::string>& protectionError() const { return protectionError_; }
+    const std::map<std::string, DeviceProtectionStatus>& pairedDeviceProtection() const {
+        return pairedDeviceProtection_;
+    }
+    const std::vector<PairedDevice>& pairedDevices() const { return pairedDevices_; }
+    PairingState pairingState() const { return pairingState_; }
+    const std::string& backupStatus() const { return backupStatus_; }
+    bool tasksLoaded() const { return tasksLoaded_; }
+    // The session engine's published values, as last reported from the core
+    // thread (groups, running session, protection status, last error).
+    const SessionEngineState& blockingSessions() const { return blockingSessions_; }
+
+    void setTaskSnapshot(TaskStoreSnapshot value);
+    void setDestination(std::optional<Destination> value);
+    void setSelectedDay(LocalDay value);
+    void setQuickTitle(std::string value);
+    void setSelectedTask(std::optional<FocusTask> value);
+    void setDurationChoice(DurationChoice value);
+    void setCustomMinutes(std::int64_t value);
+    void setSelectedMode(SessionMode value);
+    void setSelectedGroupID(std::optional<Uuid> value);
+    void setDomainInput(std::string value);
+    void setEditorError(std::optional<std::string> value);
+    void setReminderWarning(std::optional<std::string> value);
+    void setReviewDate(Instant value);
+    void setNow(Instant value);
+    void setProtectionError(std::optional<std::string> value);
+    void setPairedDeviceProtection(std::map<std::string, DeviceProtectionStatus> value);
+    void setPairedDevices(std::vector<PairedDevice> value);
+    void setPairingState(PairingState value);
+    void setBackupStatus(std::string value);
+    void setBlockingSessions(SessionEngineState value);
+
+private:
+    template <class T>
+    void publish(T& field, T value, void (AppModel::*signal)());
+
+    AppModel& model_;
+    CoreThread* core_;
+
+    TaskStoreSnapshot taskSnapshot_;
+    std::optional<Destination> destination_ = Destination::today;
+    LocalDay selectedDay_;
+    std::string quickTitle_;
+    std::optional<FocusTask> selectedTask_;
+    DurationChoice durationChoice_ = DurationChoice::twentyFive;
+    std::int64_t customMinutes_ = 90;
+    SessionMode selectedMode_ = SessionMode::flexible;
+    std::optional<Uuid> selectedGroupID_;
+    std::string domainInput_;
+    std::optional<std::string> editorError_;
+    std::optional<std::string> reminderWarning_;
+    Instant reviewDate_;
+    Instant now_;
+    std::optional<std::string> protectionError_;
+    std::map<std::string, DeviceProtectionStatus> pairedDeviceProtection_;
+    std::vector<PairedDevice> pairedDevices_;
+    PairingState pairingState_ = PairingState::waitingForICloud;
+    std::string backupStatus_ = "Preparing backup\u2026";
+    bool tasksLoaded_ = false;
+    SessionEngineState blockingSessions_;
+};
+
+} // namespace kestrelane

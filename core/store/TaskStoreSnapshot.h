@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace kestrelane {
+
+struct PersistedState;
+
+// A revision and the document it belongs to. The document is shared, never
+// copied: taking a snapshot, keeping it and handing it to another thread cost
+// nothing. It is immutable once in a snapshot, so any thread may read it while
+// the store's thread goes on.
+struct TaskStoreSnapshot {
+    std::int64_t revision = 0;
+    std::shared_ptr<const PersistedState> state; // never null
+
+    // `document` must not be null.
+    explicit TaskStoreSnapshot(std::shared_ptr<const PersistedState> document);
+    // Shares a new document holding `document`.
+    explicit TaskStoreSnapshot(PersistedState document);
+
+    // Equal revisions and equal documents.
+    bool operator==(const TaskStoreSnapshot& other) const;
+};
+
+} // namespace kestrelane
