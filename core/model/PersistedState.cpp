@@ -1,12 +1,25 @@
 #include "PersistedState.h"
 
+#include "model/FocusTask.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
 namespace kestrelane {
 
+PersistedState::PersistedState() = default;
+PersistedState::PersistedState(const PersistedState&) = default;
+PersistedState::PersistedState(PersistedState&&) noexcept = default;
+PersistedState& PersistedState::operator=(const PersistedState&) = default;
+PersistedState& PersistedState::operator=(PersistedState&&) noexcept = default;
+PersistedState::~PersistedState() = default;
+bool PersistedState::operator==(const PersistedState&) const = default;
+
 const PersistedState& PersistedState::initial() {
-    static const PersistedState value{.groups = {DomainGroup::socialDistractions()}};
+    static const PersistedState value = [] {
+        PersistedState state;
+        state.groups = {DomainGroup::socialDistractions()};
+        return state;
+    }();
     return value;
 }
 

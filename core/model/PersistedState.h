@@ -2,7 +2,6 @@
 
 #include "model/BlockSession.h"
 #include "model/DomainGroup.h"
-#include "model/FocusTask.h"
 #include "model/PlanningProposal.h"
 #include "model/ProductivityPreferences.h"
 #include "model/TaskAuditEvent.h"
@@ -14,6 +13,10 @@
 #include <vector>
 
 namespace kestrelane {
+
+// Declared only: a file that reads or changes the tasks includes its header,
+// and one that does not is not rebuilt when the task record changes.
+struct FocusTask;
 
 // The whole stored document: the content of state.json and of every backup.
 struct PersistedState {
@@ -29,7 +32,15 @@ struct PersistedState {
     std::vector<TaskAuditEvent> auditEvents;
     ProductivityPreferences preferences;
 
-    bool operator==(const PersistedState&) const = default;
+    // Defined where the task record is complete, so that copying, moving or
+    // dropping a document does not need it.
+    PersistedState();
+    PersistedState(const PersistedState&);
+    PersistedState(PersistedState&&) noexcept;
+    PersistedState& operator=(const PersistedState&);
+    PersistedState& operator=(PersistedState&&) noexcept;
+    ~PersistedState();
+    bool operator==(const PersistedState&) const;
 
     // The fresh document: the seeded group alone, revision 0, nothing else.
     static const PersistedState& initial();

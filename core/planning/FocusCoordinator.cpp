@@ -1,6 +1,7 @@
 #include "FocusCoordinator.h"
 
 #include "blocking/SessionError.h"
+#include "model/FocusTask.h"
 
 #include <exception>
 #include <stdexcept>

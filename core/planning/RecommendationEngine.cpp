@@ -1,5 +1,6 @@
 #include "RecommendationEngine.h"
 
+#include "model/FocusTask.h"
 #include "planning/CompletionShare.h"
 #include "support/CheckedMath.h"
 

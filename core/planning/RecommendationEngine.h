@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/FocusTask.h"
 #include "model/PlanningProposal.h"
 #include "planning/RecommendationError.h"
 #include "planning/WeeklyReview.h"
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace kestrelane {
+
+struct FocusTask;
 
 // Reviews a week, proposes at most three moves of tasks to other days, and
 // saves, approves and dismisses proposals as task-store transactions. Copies

@@ -1,5 +1,7 @@
 #include "ReminderPlanner.h"
 
+#include "model/FocusTask.h"
+
 #include <algorithm>
 
 namespace kestrelane::ReminderPlanner {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "model/FocusTask.h"
 #include "planning/ReminderRequest.h"
 
 #include <string>
 #include <vector>
 
 namespace kestrelane {
+
+struct FocusTask;
 
 // Decides which notifications one task should have. Pure: reads no clock,
 // schedules nothing.

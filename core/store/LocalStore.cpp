@@ -1,5 +1,6 @@
 #include "LocalStore.h"
 
+#include "model/FocusTask.h"
 #include "store/DataLocations.h"
 #include "support/ContentHash.h"
 #include "support/Files.h"

@@ -1,5 +1,6 @@
 #include "TaskStore.h"
 
+#include "model/FocusTask.h"
 #include "support/CheckedMath.h"
 
 namespace kestrelane {

@@ -1,6 +1,7 @@
 #include "AppTesting.h"
 
 #include "AppModel.h"
+#include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 

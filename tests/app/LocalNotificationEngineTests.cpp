@@ -2,6 +2,7 @@
 #include "LocalNotificationEngine.h"
 #include "NotificationServiceStandIn.h"
 #include "PrivateSessionBus.h"
+#include "model/FocusTask.h"
 #include "planning/ReminderPlanner.h"
 #include "testing/Failure.h"
 #include "testing/OddFiles.h"

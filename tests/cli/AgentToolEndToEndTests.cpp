@@ -2,6 +2,7 @@
 
 #include "AgentTool.h"
 #include "AgentToolHarness.h"
+#include "model/FocusTask.h"
 #include "support/CivilDate.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"

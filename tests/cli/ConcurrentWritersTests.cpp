@@ -2,6 +2,7 @@
 // the file lock and the revision check together lose no change.
 
 #include "AgentToolHarness.h"
+#include "model/FocusTask.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // bounded "State Backups".
 
 #include "AgentToolHarness.h"
+#include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "testing/OddFiles.h"

@@ -3,6 +3,7 @@
 // never goes backwards, and every state backup is a whole earlier version.
 
 #include "AgentToolHarness.h"
+#include "model/FocusTask.h"
 #include "store/LocalStore.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "PlannerFormat.h"
 #include "PlannerTitle.h"
 #include "WorkloadChart.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "planning/WeeklyReview.h"
 #include "store/TaskStoreSnapshot.h"

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "AppShell.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/Label.h"

@@ -1,5 +1,6 @@
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
+#include "model/FocusTask.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStoreError.h"
 #include "store/TaskStore.h"

@@ -1,4 +1,5 @@
 #include "JsonTesting.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "JsonTesting.h"
 #include "TreeReading.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 
 #include <gtest/gtest.h>

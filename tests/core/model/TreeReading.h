@@ -5,6 +5,7 @@
 // key in the order below. The one-pass reader must give the same document or
 // fail with the same text; the tests compare the two on many documents.
 
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "support/JsonEnum.h"
 #include "support/JsonReader.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/LocalStore.h"
 #include "testing/TemporaryDirectory.h"
