@@ -1,5 +1,5 @@
 // The app's composition root: finds the data folders, opens the state file and
-// builds every collaborator, in a fixed order, on the core thread that will own
+// builds every collaborator, in a fixed order, for the core thread that owns
 // them for the whole run.
 
 #include "AppModel.h"
@@ -39,7 +39,9 @@ LocalStore stateStore(const AppEnvironment& environment, const DataLocations& lo
                              .calendar = [calendar = environment.calendar] { return calendar; }});
 }
 
-// Runs on the core thread.
+// Plain objects, built on the GUI thread while the core thread reads the state
+// file; from then on only jobs of the core thread use them (its job queue hands
+// them over).
 Composed composeServices(const AppEnvironment& environment, const DataLocations& locations,
                          const StateFileOpening& opening) {
     Composed composed;
@@ -74,13 +76,13 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
     return composed;
 }
 
-// Runs on the core thread before any job that uses the store: waits for the
-// file to be brought to the current schema and read, and takes the document.
+// Runs on the core thread after the opening's read and before any job that
+// uses the store: takes the document read.
 // Returns why the file could not be opened; the app then goes on from the
 // initial state in memory, and the file is left exactly as it is.
 std::optional<std::string> openTaskStore(AppServices& services, const StateFileOpening& opening) {
     try {
-        opening.wait();
+        opening.rethrowFailure();
         services.taskStore->open();
     } catch (const std::exception& error) {
         return std::string(recoveryPrefix) + error.what();
@@ -105,10 +107,11 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
         opening =
             std::make_shared<StateFileOpening>(stateStore(environment, *environment.locations));
     }
-    auto core = std::make_unique<CoreThread>();
-    Composed composed = core->runAndWait([&environment, &opening] {
-        return composeServices(environment, *environment.locations, *opening);
-    });
+    std::unique_ptr<CoreThread> core = opening->takeCore();
+    if (!core) {
+        throw std::invalid_argument("AppModel::compose takes a state file opening once");
+    }
+    Composed composed = composeServices(environment, *environment.locations, *opening);
     CoreThread* coreThread = core.get();
     AppServices* services = composed.services;
     std::unique_ptr<AppModel> model(new AppModel(std::move(core), services, std::move(environment),
@@ -117,7 +120,7 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     // The engine reports to the model from the core thread; each report is
     // delivered on the GUI thread, in order, and dropped once the model is gone.
     AppModel* target = model.get();
-    coreThread->runAndWait([services, target] {
+    coreThread->run([services, target] {
         SessionEngine& sessions = *services->blockingSessions;
         services->subscriptions.push_back(sessions.observe([&sessions, target] {
             QMetaObject::invokeMethod(

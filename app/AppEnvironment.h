@@ -44,9 +44,8 @@ struct AppEnvironment {
     // this long before it asks again (recovery and "Reapply protection" ask at
     // once).
     double promptBackoffSeconds = 60;
-    // The state file, read since the program started (see
-    // AppModel::liveEnvironment()); without it, the composition starts the
-    // read itself.
+    // The state file, read on the core thread since the program started (see
+    // AppModel::liveEnvironment()); without it, the composition starts both.
     std::shared_ptr<StateFileOpening> stateFileOpening;
 };
 

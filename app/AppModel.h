@@ -84,8 +84,8 @@ public:
     using TimeSpent = kestrelane::TimeSpent;
 
     // The production environment but for the desktop notifications (which
-    // need the application object): made first thing, it starts reading the
-    // state file, which goes on while Qt and the window are set up.
+    // need the application object): made first thing, it starts the core
+    // thread reading the state file, which goes on while Qt is set up.
     static AppEnvironment liveEnvironment();
     // The composition root of the running app: `environment` (from
     // liveEnvironment()) with the desktop notifications.

@@ -3,15 +3,20 @@
 namespace kestrelane {
 
 StateFileOpening::StateFileOpening(LocalStore store)
-    : store_(std::move(store)),
-      read_(std::async(std::launch::async, [this] { store_.migrateToCurrentSchema(); }).share()) {}
-
-StateFileOpening::~StateFileOpening() {
-    read_.wait();
+    : store_(std::move(store)), core_(std::make_unique<CoreThread>()) {
+    core_->run([store = store_, failure = failure_] {
+        try {
+            store.migrateToCurrentSchema();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
 }
 
-void StateFileOpening::wait() const {
-    read_.get();
+void StateFileOpening::rethrowFailure() const {
+    if (*failure_) {
+        std::rethrow_exception(*failure_);
+    }
 }
 
 } // namespace kestrelane

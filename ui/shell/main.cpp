@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     // lease (see PaddedBytes): the lease is given up moments later, and the
     // note must not end the app.
     std::signal(SIGIO, SIG_IGN);
-    // The state file is read from here on, while Qt and the window are set up.
+    // The core thread reads the state file from here on, while Qt and the
+    // window are set up.
     AppEnvironment environment = AppModel::liveEnvironment();
 
     QApplication application(argc, argv);
