@@ -1,12 +1,14 @@
 // The app's composition root: finds the data folders, opens the state file and
-// builds every collaborator, in a fixed order, on the core thread that will own
+// builds every collaborator, in a fixed order, for the core thread that owns
 // them for the whole run.
 
 #include "AppModel.h"
 #include "AppServices.h"
 #include "CoreThread.h"
 #include "LocalNotificationEngine.h"
+#include "ModelRuntime.h"
 #include "SessionEngineState.h"
+#include "StateFileOpening.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
@@ -26,28 +28,28 @@ constexpr const char* recoveryPrefix =
 struct Composed {
     AppServices* services = nullptr;
     SessionEngineState blockingSessions;
-    std::optional<std::string> recoveryMessage;
 };
 
-// Runs on the core thread.
-Composed composeServices(const AppEnvironment& environment, const DataLocations& locations) {
-    Composed composed;
-    // Saves keep "State Backups" bounded by the app's own clock and calendar.
-    const LocalStore store(
+// The state file's store. Saves keep "State Backups" bounded by the app's own
+// clock and calendar.
+LocalStore stateStore(const AppEnvironment& environment, const DataLocations& locations) {
+    return LocalStore(
         locations.stateFile,
         StateBackupRetention{.now = environment.clock,
                              .calendar = [calendar = environment.calendar] { return calendar; }});
+}
 
-    std::shared_ptr<TaskStore> taskStore;
-    try {
-        store.migrateToCurrentSchema();
-        taskStore = std::make_shared<TaskStore>(store);
-    } catch (const std::exception& error) {
-        // The app still starts, from the initial state in memory; the file is
-        // left exactly as it is.
-        taskStore = std::make_shared<TaskStore>(store, PersistedState::initial());
-        composed.recoveryMessage = std::string(recoveryPrefix) + error.what();
-    }
+// Plain objects, built on the GUI thread while the core thread reads the state
+// file; from then on only jobs of the core thread use them (its job queue hands
+// them over).
+Composed composeServices(const AppEnvironment& environment, const DataLocations& locations,
+                         const StateFileOpening& opening) {
+    Composed composed;
+    // Copies share what the opening reads.
+    const LocalStore& store = opening.store();
+
+    // The document is taken over by openTaskStore, the core thread's next job.
+    auto taskStore = std::make_shared<TaskStore>(store, PersistedState::initial());
 
     auto taskFocus = std::make_shared<TaskSessionEngine>(taskStore, environment.calendar);
     auto runner = std::make_shared<PromptBackoffRunner>(environment.runner, environment.clock,
@@ -74,32 +76,51 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
     return composed;
 }
 
+// Runs on the core thread after the opening's read and before any job that
+// uses the store: takes the document read.
+// Returns why the file could not be opened; the app then goes on from the
+// initial state in memory, and the file is left exactly as it is.
+std::optional<std::string> openTaskStore(AppServices& services, const StateFileOpening& opening) {
+    try {
+        opening.rethrowFailure();
+        services.taskStore->open();
+    } catch (const std::exception& error) {
+        return std::string(recoveryPrefix) + error.what();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     if (!environment.locations) {
         // Without a data folder nothing is built and nothing on disk is
         // touched; the model reports why.
-        return std::unique_ptr<AppModel>(new AppModel(nullptr, nullptr, std::move(environment),
-                                                      SessionEngineState{}, std::nullopt));
+        return std::unique_ptr<AppModel>(
+            new AppModel(nullptr, nullptr, std::move(environment), SessionEngineState{}));
     }
     if (!environment.notifications) {
         throw std::invalid_argument("AppModel::compose needs a notification backend");
     }
-    auto core = std::make_unique<CoreThread>();
-    const DataLocations locations = *environment.locations;
-    Composed composed = core->runAndWait(
-        [&environment, &locations] { return composeServices(environment, locations); });
+    std::shared_ptr<StateFileOpening> opening = environment.stateFileOpening;
+    if (!opening) {
+        opening =
+            std::make_shared<StateFileOpening>(stateStore(environment, *environment.locations));
+    }
+    std::unique_ptr<CoreThread> core = opening->takeCore();
+    if (!core) {
+        throw std::invalid_argument("AppModel::compose takes a state file opening once");
+    }
+    Composed composed = composeServices(environment, *environment.locations, *opening);
     CoreThread* coreThread = core.get();
     AppServices* services = composed.services;
     std::unique_ptr<AppModel> model(new AppModel(std::move(core), services, std::move(environment),
-                                                 std::move(composed.blockingSessions),
-                                                 std::move(composed.recoveryMessage)));
+                                                 std::move(composed.blockingSessions)));
 
     // The engine reports to the model from the core thread; each report is
     // delivered on the GUI thread, in order, and dropped once the model is gone.
     AppModel* target = model.get();
-    coreThread->runAndWait([services, target] {
+    coreThread->run([services, target] {
         SessionEngine& sessions = *services->blockingSessions;
         services->subscriptions.push_back(sessions.observe([&sessions, target] {
             QMetaObject::invokeMethod(
@@ -118,10 +139,20 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
                 Qt::QueuedConnection);
         }));
     });
+
+    // Taken over without waiting: the window is built meanwhile (the pages
+    // show that the tasks are still loading), and every job asked for later
+    // runs after it, on the document read.
+    model->runtime_->onCore([opening](AppServices& s) { return openTaskStore(s, *opening); },
+                            [target](std::optional<std::string> problem) {
+                                if (problem) {
+                                    target->receiveOpenProblem(std::move(*problem));
+                                }
+                            });
     return model;
 }
 
-std::unique_ptr<AppModel> AppModel::live() {
+AppEnvironment AppModel::liveEnvironment() {
     const EnvironmentLookup environment = processEnvironment();
     AppEnvironment app;
     try {
@@ -135,11 +166,19 @@ std::unique_ptr<AppModel> AppModel::live() {
     app.calendar = Calendar::current(environment);
     app.clock = [] { return Instant::now(); };
     if (app.locations) {
-        app.notifications = std::make_shared<LocalNotificationEngine>(
-            QDBusConnection::sessionBus(),
-            app.locations->dataFolder / LocalNotificationEngine::pendingFileName, app.clock);
+        app.stateFileOpening = std::make_shared<StateFileOpening>(stateStore(app, *app.locations));
     }
-    return compose(std::move(app));
+    return app;
+}
+
+std::unique_ptr<AppModel> AppModel::live(AppEnvironment environment) {
+    if (environment.locations) {
+        environment.notifications = std::make_shared<LocalNotificationEngine>(
+            QDBusConnection::sessionBus(),
+            environment.locations->dataFolder / LocalNotificationEngine::pendingFileName,
+            environment.clock);
+    }
+    return compose(std::move(environment));
 }
 
 } // namespace kestrelane

@@ -14,11 +14,14 @@
 
 namespace kestrelane {
 
+class StateFileOpening;
+
 // The current instant. Production reads the system clock; tests set it.
 using Clock = std::function<Instant()>;
 
-// Everything the app's composition takes from the outside world. AppModel::live()
-// fills it with the production pieces; tests give temporary folders and fakes.
+// Everything the app's composition takes from the outside world.
+// AppModel::liveEnvironment() and live() fill it with the production pieces;
+// tests give temporary folders and fakes.
 struct AppEnvironment {
     // Where the data lives; none when the folders cannot be worked out (no
     // home folder), in which case `locationsError` says why and nothing on
@@ -41,6 +44,9 @@ struct AppEnvironment {
     // this long before it asks again (recovery and "Reapply protection" ask at
     // once).
     double promptBackoffSeconds = 60;
+    // The state file, read on the core thread since the program started (see
+    // AppModel::liveEnvironment()); without it, the composition starts both.
+    std::shared_ptr<StateFileOpening> stateFileOpening;
 };
 
 } // namespace kestrelane

@@ -15,8 +15,7 @@
 namespace kestrelane {
 
 AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
-                   AppEnvironment environment, SessionEngineState blockingSessions,
-                   std::optional<std::string> recoveryMessage)
+                   AppEnvironment environment, SessionEngineState blockingSessions)
     : QObject(nullptr) {
     std::optional<std::string> storageError;
     if (!environment.locations) {
@@ -52,8 +51,6 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
     state_->setSelectedGroupID(firstGroupID);
     if (storageError) {
         state_->setEditorError(storageError);
-    } else if (recoveryMessage) {
-        state_->setEditorError(std::move(recoveryMessage));
     }
 }
 
@@ -65,6 +62,10 @@ AppModel::~AppModel() {
 
 void AppModel::receiveBlockingSessions(SessionEngineState state) {
     state_->setBlockingSessions(std::move(state));
+}
+
+void AppModel::receiveOpenProblem(std::string message) {
+    state_->setEditorError(std::move(message));
 }
 
 void AppModel::receiveSessionTransition(std::optional<BlockSession> session) {

@@ -83,8 +83,13 @@ public:
     using DurationChoice = kestrelane::DurationChoice;
     using TimeSpent = kestrelane::TimeSpent;
 
-    // The composition root of the running app: the production environment.
-    static std::unique_ptr<AppModel> live();
+    // The production environment but for the desktop notifications (which
+    // need the application object): made first thing, it starts the core
+    // thread reading the state file, which goes on while Qt is set up.
+    static AppEnvironment liveEnvironment();
+    // The composition root of the running app: `environment` (from
+    // liveEnvironment()) with the desktop notifications.
+    static std::unique_ptr<AppModel> live(AppEnvironment environment);
     // Builds every collaborator from `environment`, in the fixed start-up order.
     static std::unique_ptr<AppModel> compose(AppEnvironment environment);
 
@@ -262,11 +267,13 @@ private:
     friend class testing::AppModelTesting;
 
     AppModel(std::unique_ptr<CoreThread> core, AppServices* services, AppEnvironment environment,
-             SessionEngineState blockingSessions, std::optional<std::string> recoveryMessage);
+             SessionEngineState blockingSessions);
 
     // Reports from the core thread (see compose()).
     void receiveBlockingSessions(SessionEngineState state);
     void receiveSessionTransition(std::optional<BlockSession> session);
+    // Why the state file could not be opened.
+    void receiveOpenProblem(std::string message);
 
     // In the order they are built, each part after those it uses.
     std::unique_ptr<ModelRuntime> runtime_;

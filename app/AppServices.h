@@ -19,8 +19,9 @@
 
 namespace kestrelane {
 
-// The app's collaborators, built once at start and owned by the core thread for
-// the whole run: every member is touched only by jobs of that thread.
+// The app's collaborators, built once at start and then owned by the core
+// thread for the whole run: every member is touched only by jobs of that
+// thread.
 struct AppServices {
     // The blocking sessions and the hosts file they write.
     std::shared_ptr<SessionEngine> blockingSessions;

@@ -11,6 +11,10 @@ TaskStore::TaskStore(LocalStore store, PersistedState recoveryState)
     : store_(std::move(store)),
       state_(std::make_shared<const PersistedState>(std::move(recoveryState))) {}
 
+void TaskStore::open() {
+    state_ = store_.loadShared();
+}
+
 TaskStoreSnapshot TaskStore::snapshot() {
     try {
         state_ = store_.loadShared();

@@ -58,8 +58,13 @@ public:
     // Loads the document once; LocalStoreError passes through.
     explicit TaskStore(LocalStore store);
     // Starts from `recoveryState` without touching the disk (the file could not
-    // be opened); the file is never overwritten from it.
+    // be opened, or is read later by open()); the file is never overwritten
+    // from it.
     TaskStore(LocalStore store, PersistedState recoveryState);
+
+    // Loads the document, as the first constructor does; LocalStoreError
+    // passes through and leaves the store as it was.
+    void open();
 
     const LocalStore& store() const { return store_; }
 

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -82,7 +85,8 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
         writeTextFile(fixture.stateFile(), c.bytes);
         const auto model = fixture.compose();
 
-        ASSERT_TRUE(model->editorError());
+        // Said once the core thread has tried to read the file.
+        ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
         EXPECT_EQ(model->editorError()->rfind(recoveryPrefix, 0), 0u) << *model->editorError();
         if (!c.errorSuffix.empty()) {
             EXPECT_EQ(*model->editorError(), recoveryPrefix + c.errorSuffix);
@@ -101,7 +105,7 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
         c.make(fixture.stateFile());
         const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
         const auto model = fixture.compose();
-        ASSERT_TRUE(model->editorError());
+        ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
         const std::string& error = *model->editorError();
         EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
                                       fixture.stateFile().string() + "\": "))
@@ -115,6 +119,32 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
+}
+
+// The window is built while the core thread reads the state file: composing
+// the model does not wait for the read (here held up by another program's
+// lock on the file), and the tasks come with the recovery.
+TEST(AppModelStartUp, ComposingDoesNotWaitForTheStateFile) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks.push_back(makeTask("Write report", LocalDay{2026, 12, 14}, AppFixture::start()));
+    fixture.writeState(stored);
+    const int lock = ::open(LocalStore(fixture.stateFile()).lockURL().c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    const auto model = fixture.compose();
+    EXPECT_FALSE(model->tasksLoaded());
+    EXPECT_TRUE(model->tasks().empty());
+
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    await(model->recover());
+    EXPECT_TRUE(model->tasksLoaded());
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->tasks()[0].title, "Write report");
+    EXPECT_FALSE(model->editorError());
 }
 
 TEST(AppModelStartUp, WithoutADataFolderTheModelStartsAndTouchesNothing) {

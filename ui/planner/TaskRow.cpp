@@ -87,10 +87,6 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     title_ = new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines, this);
     badge_ = new PriorityBadge(TaskPriority::normal, this);
     minutes_ = new Label(QString(), TextStyle::caption, Tone::secondary, this);
-    focused_ =
-        new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary, this);
-    bell_ = new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
-                            Tone::secondary, this);
     edit_ = plainIconButton(this);
 
     auto* row = new QHBoxLayout(this);
@@ -114,14 +110,12 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
     text->addWidget(title_);
-    auto* details = new QHBoxLayout;
-    details->setSpacing(8);
-    details->addWidget(badge_, 0, Qt::AlignVCenter);
-    details->addWidget(minutes_, 0, Qt::AlignVCenter);
-    details->addWidget(focused_, 0, Qt::AlignVCenter);
-    details->addWidget(bell_, 0, Qt::AlignVCenter);
-    details->addStretch(1);
-    text->addLayout(details);
+    details_ = new QHBoxLayout;
+    details_->setSpacing(8);
+    details_->addWidget(badge_, 0, Qt::AlignVCenter);
+    details_->addWidget(minutes_, 0, Qt::AlignVCenter);
+    details_->addStretch(1);
+    text->addLayout(details_);
     row->addLayout(text, 1);
 
     row->addWidget(edit_, 0, Qt::AlignVCenter);
@@ -130,11 +124,26 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
     connect(edit_, &QToolButton::clicked, this, [this] { model_.setSelectedTask(task_); });
 }
 
+void TaskRow::placeDetail(QWidget* detail, QWidget* previous) {
+    details_->insertWidget(details_->indexOf(previous) + 1, detail, 0, Qt::AlignVCenter);
+    detail->stackUnder(edit_);
+}
+
 void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     const bool completed = task.status == TaskStatus::completed;
-    focused_->setVisible(completed);
-    if (completed) {
-        focused_->setText(focusedText);
+    if (completed && !focused_) {
+        focused_ =
+            new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary, this);
+        placeDetail(focused_, minutes_);
+        if (bell_) {
+            focused_->stackUnder(bell_);
+        }
+    }
+    if (focused_) {
+        focused_->setVisible(completed);
+        if (completed) {
+            focused_->setText(focusedText);
+        }
     }
     if (shown_ && task == task_) {
         return;
@@ -166,7 +175,16 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         minutes_->setText(QString::number(*task.estimatedMinutes) + QStringLiteral(" min"));
     }
     minutes_->setVisible(task.estimatedMinutes.has_value());
-    bell_->setVisible(task.reminder && task.reminder->isEnabled);
+    const bool bell = task.reminder && task.reminder->isEnabled;
+    if (bell && !bell_) {
+        bell_ =
+            new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
+                            Tone::secondary, this);
+        placeDetail(bell_, focused_ ? static_cast<QWidget*>(focused_) : minutes_);
+    }
+    if (bell_) {
+        bell_->setVisible(bell);
+    }
     shown_ = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+class QHBoxLayout;
 class QToolButton;
 
 namespace kestrelane {
@@ -51,6 +52,8 @@ public:
     ClampedLabel* title() const { return title_; }
     PriorityBadge* badge() const { return badge_; }
     Label* minutes() const { return minutes_; }
+    // Made when a task first needs them (a completed task's focused time, an
+    // enabled reminder's bell): most rows of a busy day show neither.
     SymbolLabel* focused() const { return focused_; }
     SymbolImage* bell() const { return bell_; }
     QToolButton* editButton() const { return edit_; }
@@ -75,6 +78,9 @@ protected:
 
 private:
     void startDrag();
+    // Puts a detail made later in its place: after `previous` in the detail
+    // line, and before the edit button for assistive technology.
+    void placeDetail(QWidget* detail, QWidget* previous);
 
     AppModel& model_;
     const bool reorderable_;
@@ -88,9 +94,10 @@ private:
     ClampedLabel* title_;
     PriorityBadge* badge_;
     Label* minutes_;
-    SymbolLabel* focused_;
-    SymbolImage* bell_;
+    SymbolLabel* focused_ = nullptr;
+    SymbolImage* bell_ = nullptr;
     QToolButton* edit_;
+    QHBoxLayout* details_;
 };
 
 } // namespace kestrelane

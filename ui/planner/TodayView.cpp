@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <array>
 
 namespace kestrelane {
 
@@ -61,11 +62,7 @@ void TodayView::refresh() {
     // nothing about the day: the page shows its date and an empty area
     // rather than "0 tasks" and "Day cleared".
     const bool loaded = model_.tasksLoaded();
-    for (QWidget* section : {static_cast<QWidget*>(workload_), static_cast<QWidget*>(strip_),
-                             static_cast<QWidget*>(card_), static_cast<QWidget*>(quickAdd_),
-                             static_cast<QWidget*>(queue_)}) {
-        section->setVisible(loaded);
-    }
+    const std::array<QWidget*, 5> sections{workload_, strip_, card_, quickAdd_, queue_};
     const LocalDay& day = model_.selectedDay();
     if (datedDay_ != day) {
         // Formatting a date is costly; the day changes seldom.
@@ -75,6 +72,9 @@ void TodayView::refresh() {
         datedDay_ = day;
     }
     if (!loaded) {
+        for (QWidget* section : sections) {
+            section->setVisible(false);
+        }
         warning_->setVisible(false);
         return;
     }
@@ -88,6 +88,11 @@ void TodayView::refresh() {
         warning_->setText(qtext(*warning));
     }
     warning_->setVisible(warning.has_value());
+    // Shown once filled: the first tasks' rows, made while the queue is
+    // hidden, are then laid out and shown together instead of one by one.
+    for (QWidget* section : sections) {
+        section->setVisible(true);
+    }
 }
 
 } // namespace kestrelane

@@ -2,6 +2,7 @@
 // running app's window and ends. The app lives in the tray; its main window
 // opens at start and can be closed and opened again.
 
+#include "AppEnvironment.h"
 #include "AppModel.h"
 #include "HeartbeatLoop.h"
 #include "shell/AppShell.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     // lease (see PaddedBytes): the lease is given up moments later, and the
     // note must not end the app.
     std::signal(SIGIO, SIG_IGN);
+    // The core thread reads the state file from here on, while Qt and the
+    // window are set up.
+    AppEnvironment environment = AppModel::liveEnvironment();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelane"));
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
     }
     TerminationSignals terminations([] { QCoreApplication::quit(); });
 
-    const std::unique_ptr<AppModel> model = AppModel::live();
+    const std::unique_ptr<AppModel> model = AppModel::live(std::move(environment));
     DialogFilePicker filePicker;
     ViewContext context{filePicker};
     AppShell shell(*model, context,

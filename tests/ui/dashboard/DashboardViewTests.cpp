@@ -420,7 +420,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     Dashboard d;
     { std::ofstream(d.stateFile()) << "{ not json"; }
     auto model = d.compose();
-    ASSERT_TRUE(model->editorError());
+    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
     EXPECT_EQ(model->editorError()->rfind("Your Kestrelane data could not be opened.", 0), 0u);
     MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);

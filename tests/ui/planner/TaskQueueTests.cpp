@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace kestrelane {
 namespace {
@@ -221,8 +222,8 @@ TEST(TaskQueue, ShowsOpenRowsThenTheCollapsedCompletedGroup) {
         if (open[i].minutes) {
             EXPECT_EQ(row->minutes()->text(), QString::fromUtf8(open[i].minutes));
         }
-        EXPECT_EQ(row->bell()->isVisible(), open[i].bell);
-        EXPECT_FALSE(row->focused()->isVisible());
+        EXPECT_EQ(row->bell() && row->bell()->isVisible(), open[i].bell);
+        EXPECT_FALSE(row->focused() && row->focused()->isVisible());
     }
     EXPECT_EQ(queue->openRows()[0]->badge()->text(), QStringLiteral("Critical"));
 
@@ -238,9 +239,52 @@ TEST(TaskQueue, ShowsOpenRowsThenTheCollapsedCompletedGroup) {
         EXPECT_FALSE(row->doneButton()->isEnabled());
         EXPECT_TRUE(row->title()->font().strikeOut());
         EXPECT_EQ(row->title()->tone(), Tone::secondary);
+        ASSERT_TRUE(row->focused());
         EXPECT_TRUE(row->focused()->isVisible());
         EXPECT_EQ(row->focused()->text(), QString::fromUtf8(focused[i]));
         EXPECT_EQ(row->focused()->image()->symbol(), "stopwatch.fill");
+    }
+}
+
+// A focused time and a bell are made when a task first needs them, in their
+// place: shown and read after the estimate and before the edit button,
+// whichever came first.
+TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
+    PlannerFixture fixture;
+    for (const bool bellFirst : {true, false}) {
+        SCOPED_TRACE(bellFirst ? "bell first" : "focused time first");
+        QWidget window;
+        window.resize(700, 120);
+        auto* row = new TaskRow(*fixture.model, false, &window);
+        row->resize(700, 120);
+        FocusTask task = queued("Draft", 0, [](FocusTask& t) { t.estimatedMinutes = 25; });
+        row->display(task, QString());
+        window.show();
+        settle();
+        EXPECT_FALSE(row->focused());
+        EXPECT_FALSE(row->bell());
+
+        const std::function<void()> addBell = [&] { task.reminder = TaskReminder{}; };
+        const std::function<void()> complete = [&] {
+            task.status = TaskStatus::completed;
+            task.completedAt = testing::AppFixture::start();
+        };
+        (bellFirst ? addBell : complete)();
+        row->display(task, QStringLiteral("25m focused"));
+        (bellFirst ? complete : addBell)();
+        row->display(task, QStringLiteral("25m focused"));
+        settle();
+
+        ASSERT_TRUE(row->focused() && row->bell());
+        EXPECT_TRUE(row->focused()->isVisible());
+        EXPECT_TRUE(row->bell()->isVisible());
+        const std::vector<QObject*> read{row->doneButton(), row->title(),   row->badge(),
+                                         row->minutes(),    row->focused(), row->bell(),
+                                         row->editButton()};
+        EXPECT_EQ(testing::accessibleChildObjects(row), read);
+        EXPECT_LT(row->minutes()->geometry().right(), row->focused()->x());
+        EXPECT_LT(row->focused()->geometry().right(), row->bell()->x());
+        EXPECT_LT(row->bell()->geometry().right(), row->editButton()->x());
     }
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CoreThread.h"
+#include "store/LocalStore.h"
+
+#include <exception>
+#include <memory>
+
+namespace kestrelane {
+
+// The state file brought to the current schema and read into a store as the
+// first job of the core thread, which starts when this is made: the program
+// makes it first, so that Qt, the model and the window are set up while the
+// file is read. Copies of the store share what it read. Read on the core
+// thread, the document lives where every later one is read and freed, which
+// then reuses its memory.
+class StateFileOpening {
+public:
+    explicit StateFileOpening(LocalStore store);
+
+    StateFileOpening(const StateFileOpening&) = delete;
+    StateFileOpening& operator=(const StateFileOpening&) = delete;
+
+    // The store the file is read into. It may be copied at any time; a copy
+    // is used only by later jobs of the core thread.
+    const LocalStore& store() const { return store_; }
+    // The core thread, for the composition (null once taken). Until taken,
+    // this owns it and waits for the read when it goes.
+    std::unique_ptr<CoreThread> takeCore() { return std::move(core_); }
+    // In a later job of the core thread: throws what the read threw.
+    void rethrowFailure() const;
+
+private:
+    LocalStore store_;
+    std::shared_ptr<std::exception_ptr> failure_ = std::make_shared<std::exception_ptr>();
+    std::unique_ptr<CoreThread> core_;
+};
+
+} // namespace kestrelane
