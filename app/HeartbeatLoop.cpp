@@ -1,7 +1,5 @@
 #include "HeartbeatLoop.h"
 
-#include "AppModel.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -15,10 +13,6 @@ HeartbeatLoop::HeartbeatLoop(Steps steps, std::chrono::milliseconds interval,
 
 HeartbeatLoop::~HeartbeatLoop() {
     watcher_.disconnect(this);
-}
-
-HeartbeatLoop::Steps HeartbeatLoop::stepsOf(AppModel& model) {
-    return {[&model] { return model.recover(); }, [&model] { return model.heartbeat(); }};
 }
 
 void HeartbeatLoop::finishAll(const QObject& owner, std::chrono::milliseconds limit) {

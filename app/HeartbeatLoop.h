@@ -11,8 +11,6 @@
 
 namespace kestrelane {
 
-class AppModel;
-
 // The app's one loop, tied to the main window's content: when started it
 // awaits the model's recovery once, then, until cancelled, sleeps one interval
 // and awaits a heartbeat, again and again. A heartbeat starts only after the
@@ -35,9 +33,6 @@ public:
     HeartbeatLoop(Steps steps, std::chrono::milliseconds interval,
                   std::unique_ptr<LoopSleeper> sleeper, QObject* parent = nullptr);
     ~HeartbeatLoop() override;
-
-    // The model's recovery and heartbeat.
-    static Steps stepsOf(AppModel& model);
 
     // Step 1: awaits the recovery, then loops. Only the first call counts.
     void start();

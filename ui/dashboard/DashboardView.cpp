@@ -4,6 +4,7 @@
 #include "EditorSheet.h"
 #include "ErrorAlert.h"
 #include "Pages.h"
+#include "SessionEngineState.h"
 #include "StatusInset.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
@@ -130,20 +131,26 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
 
     sheet_ = new EditorSheet(model_, context_, this);
     focusRing_ = new FocusRing(this);
-    alert_ = new ErrorAlert(model_, this);
+    alert_ = new ErrorAlert(this);
+    connect(alert_, &ErrorAlert::dismissed, this, [this] {
+        if (model_.editorError()) {
+            model_.dismissError();
+        }
+    });
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.destination().value_or(Destination::today));
     syncSelection();
-    inset_->refresh();
+    refreshInset();
     // The sheet and the alert appear once the window is on screen.
     coalescer_->schedule();
 
     // The loop belongs to the model: it outlives this content by its last
     // heartbeat and then deletes itself.
-    loop_ =
-        new HeartbeatLoop(HeartbeatLoop::stepsOf(model_), loop.interval, loop.sleeper(), &model_);
+    HeartbeatLoop::Steps steps{[&model] { return model.recover(); },
+                               [&model] { return model.heartbeat(); }};
+    loop_ = new HeartbeatLoop(std::move(steps), loop.interval, loop.sleeper(), &model_);
     connect(loop_, &HeartbeatLoop::finished, loop_, &QObject::deleteLater);
     QMetaObject::invokeMethod(loop_, &HeartbeatLoop::start, Qt::QueuedConnection);
 }
@@ -197,7 +204,8 @@ QWidget* DashboardView::buildSidebar() {
         }
     });
 
-    inset_ = new StatusInset(model_);
+    inset_ = new StatusInset;
+    connect(inset_, &StatusInset::reapplyClicked, this, [this] { model_.retryProtection(); });
 
     auto* stack = new QVBoxLayout(panel);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -214,9 +222,14 @@ void DashboardView::refresh() {
         showPage(wanted);
     }
     syncSelection();
-    inset_->refresh();
+    refreshInset();
     sheet_->refresh();
-    alert_->refresh();
+    alert_->showError(model_.editorError());
+}
+
+void DashboardView::refreshInset() {
+    inset_->showLine(
+        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus));
 }
 
 void DashboardView::showPage(Destination destination) {

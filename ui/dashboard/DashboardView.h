@@ -68,6 +68,7 @@ private:
     QWidget* buildSidebar();
     void showPage(Destination destination);
     void syncSelection();
+    void refreshInset();
 
     AppModel& model_;
     ViewContext& context_;

@@ -1,6 +1,5 @@
 #include "ErrorAlert.h"
 
-#include "AppModel.h"
 #include "toolkit/Label.h"
 
 #include <QApplication>
@@ -9,8 +8,7 @@
 
 namespace kestrelane {
 
-ErrorAlert::ErrorAlert(AppModel& model, QWidget* window)
-    : QObject(window), model_(model), window_(window) {}
+ErrorAlert::ErrorAlert(QWidget* window) : QObject(window), window_(window) {}
 
 ErrorAlert::~ErrorAlert() {
     if (box_) {
@@ -18,8 +16,7 @@ ErrorAlert::~ErrorAlert() {
     }
 }
 
-void ErrorAlert::refresh() {
-    const std::optional<std::string>& error = model_.editorError();
+void ErrorAlert::showError(const std::optional<std::string>& error) {
     if (!error) {
         if (box_) {
             box_->done(0);
@@ -40,7 +37,7 @@ void ErrorAlert::refresh() {
         QPushButton* ok = box_->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box_->setDefaultButton(ok);
         box_->setEscapeButton(ok);
-        connect(box_, &QMessageBox::finished, this, &ErrorAlert::dismissed);
+        connect(box_, &QMessageBox::finished, this, &ErrorAlert::finished);
         box_->setText(message);
         box_->open();
         return;
@@ -50,11 +47,9 @@ void ErrorAlert::refresh() {
     }
 }
 
-void ErrorAlert::dismissed() {
+void ErrorAlert::finished() {
     box_ = nullptr;
-    if (model_.editorError()) {
-        model_.dismissError();
-    }
+    emit dismissed();
 }
 
 } // namespace kestrelane

@@ -1,7 +1,5 @@
 #include "StatusInset.h"
 
-#include "AppModel.h"
-#include "SessionEngineState.h"
 #include "toolkit/Label.h"
 
 #include <QHBoxLayout>
@@ -52,8 +50,8 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
     return {Tone::secondary, QStringLiteral("Ready"), std::nullopt};
 }
 
-StatusInset::StatusInset(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), circle_(new StatusCircle(this)),
+StatusInset::StatusInset(QWidget* parent)
+    : QWidget(parent), circle_(new StatusCircle(this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
       reapply_(new QPushButton(QStringLiteral("Reapply protection"))) {
@@ -73,13 +71,11 @@ StatusInset::StatusInset(AppModel& model, QWidget* parent)
     stack->addWidget(error_);
     stack->addWidget(reapply_, 0, Qt::AlignLeft);
 
-    connect(reapply_, &QPushButton::clicked, this, [this] { model_.retryProtection(); });
-    refresh();
+    connect(reapply_, &QPushButton::clicked, this, &StatusInset::reapplyClicked);
+    showLine(shown_);
 }
 
-void StatusInset::refresh() {
-    const ProtectionStatusLine line =
-        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus);
+void StatusInset::showLine(const ProtectionStatusLine& line) {
     static_cast<StatusCircle*>(circle_)->setTone(line.circle);
     caption_->setText(line.caption);
     error_->setText(line.error.value_or(QString()));

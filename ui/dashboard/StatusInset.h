@@ -12,7 +12,6 @@ class QPushButton;
 
 namespace kestrelane {
 
-class AppModel;
 class Label;
 
 // What the protection status line shows.
@@ -33,24 +32,25 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
 // colour and the caption), and while protection needs attention the error
-// text, wrapped at full height, and the "Reapply protection" button, which
-// starts the model's retry and returns at once (never disabled).
+// text, wrapped at full height, and the "Reapply protection" button (never
+// disabled), which asks for a retry through reapplyClicked().
 class StatusInset : public QWidget {
     Q_OBJECT
 
 public:
-    explicit StatusInset(AppModel& model, QWidget* parent = nullptr);
+    explicit StatusInset(QWidget* parent = nullptr);
 
-    // Shows the model's current status.
-    void refresh();
+    void showLine(const ProtectionStatusLine& line);
 
     const ProtectionStatusLine& shown() const { return shown_; }
     Label* caption() const { return caption_; }
     Label* errorText() const { return error_; }
     QPushButton* reapplyButton() const { return reapply_; }
 
+signals:
+    void reapplyClicked();
+
 private:
-    AppModel& model_;
     QWidget* circle_;
     Label* caption_;
     Label* error_;

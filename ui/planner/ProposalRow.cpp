@@ -1,6 +1,5 @@
 #include "ProposalRow.h"
 
-#include "AppModel.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
@@ -13,8 +12,8 @@
 
 namespace kestrelane {
 
-ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
-    : TintedPanel(radius, fillOpacity, parent), model_(model),
+ProposalRow::ProposalRow(QWidget* parent)
+    : TintedPanel(radius, fillOpacity, parent),
       reason_(new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines)),
       taskTitle_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
       change_(new ClampedLabel(QString(), TextStyle::caption, ClampedLabel::allLines)),
@@ -38,8 +37,8 @@ ProposalRow::ProposalRow(AppModel& model, QWidget* parent)
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     row->addWidget(approve_, 0, Qt::AlignVCenter);
 
-    connect(dismiss_, &QPushButton::clicked, this, [this] { model_.dismissProposal(proposal_); });
-    connect(approve_, &QPushButton::clicked, this, [this] { model_.approveProposal(proposal_); });
+    connect(dismiss_, &QPushButton::clicked, this, &ProposalRow::dismissClicked);
+    connect(approve_, &QPushButton::clicked, this, &ProposalRow::approveClicked);
 }
 
 void ProposalRow::setProposal(const PlanningProposal& proposal, const QString& taskTitle,

@@ -10,12 +10,12 @@ class QPushButton;
 
 namespace kestrelane {
 
-class AppModel;
 class ClampedLabel;
 
 // A pending recommendation on the Review page: its reason, the task's title
 // and the change ("Unscheduled → Dec 15"), with "Dismiss" and "Approve". The
-// buttons act on the copy of the proposal the row shows.
+// buttons ask, through their signals, to act on the copy of the proposal the
+// row shows.
 class ProposalRow : public TintedPanel {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
     static constexpr double radius = 12;
     static constexpr double fillOpacity = 0.035;
 
-    explicit ProposalRow(AppModel& model, QWidget* parent = nullptr);
+    explicit ProposalRow(QWidget* parent = nullptr);
 
     void setProposal(const PlanningProposal& proposal, const QString& taskTitle,
                      const QString& change);
@@ -50,11 +50,14 @@ public:
     QPushButton* dismissButton() const { return dismiss_; }
     QPushButton* approveButton() const { return approve_; }
 
+signals:
+    void dismissClicked();
+    void approveClicked();
+
 private:
     static constexpr int spacing = 10;
     static constexpr int textSpacing = 3;
 
-    AppModel& model_;
     PlanningProposal proposal_;
     QWidget* symbol_;
     ClampedLabel* reason_;

@@ -131,9 +131,18 @@ QWidget* ReviewView::buildRecommendations() {
         TextStyle::body, Tone::secondary);
     recommendationsText_->setWrapping(true);
     stack->addWidget(recommendationsText_);
-    proposalRows_ = new VirtualRows([this] { return new ProposalRow(model_); }, 12);
+    proposalRows_ = new VirtualRows(
+        [this] {
+            auto* row = new ProposalRow;
+            connect(row, &ProposalRow::dismissClicked, this,
+                    [this, row] { model_.dismissProposal(row->proposal()); });
+            connect(row, &ProposalRow::approveClicked, this,
+                    [this, row] { model_.approveProposal(row->proposal()); });
+            return row;
+        },
+        12);
     // Measures the rows of the list; never shown.
-    proposalProbe_ = new ProposalRow(model_, proposalRows_);
+    proposalProbe_ = new ProposalRow(proposalRows_);
     proposalProbe_->hide();
     proposalProbe_->ensurePolished();
     stack->addWidget(proposalRows_);

@@ -1,4 +1,3 @@
-#include "AppModel.h"
 #include "UiTesting.h"
 #include "toolkit/Card.h"
 #include "toolkit/DisclosureGroup.h"
@@ -81,32 +80,32 @@ TEST(DragText, PrintsUpperCaseAndParsesOnlyTheStrictForm) {
     EXPECT_FALSE(droppedTaskID(nullptr));
 }
 
+// Any object's signal stands for the model's publications here: the toolkit
+// does not know the model.
 TEST(UpdateCoalescer, RefreshesOnceAfterManyPublicationsInOneTurn) {
-    testing::ViewFixture fixture;
-    auto model = fixture.compose();
+    QObject source;
     int refreshes = 0;
     QObject owner;
     UpdateCoalescer coalescer(
-        model.get(), &AppModel::changed, [&refreshes] { ++refreshes; }, &owner);
-    model->setQuickTitle("a");
-    model->setDomainInput("b");
-    model->setCustomMinutes(30);
-    EXPECT_EQ(refreshes, 0); // never inside the model's call
+        &source, &QObject::objectNameChanged, [&refreshes] { ++refreshes; }, &owner);
+    source.setObjectName(QStringLiteral("a"));
+    source.setObjectName(QStringLiteral("b"));
+    source.setObjectName(QStringLiteral("c"));
+    EXPECT_EQ(refreshes, 0); // never inside the publisher's call
     settle();
     EXPECT_EQ(refreshes, 1);
-    model->setQuickTitle("c");
+    source.setObjectName(QStringLiteral("d"));
     settle();
     EXPECT_EQ(refreshes, 2);
 }
 
 TEST(UpdateCoalescer, StopsWithItsOwner) {
-    testing::ViewFixture fixture;
-    auto model = fixture.compose();
+    QObject source;
     int refreshes = 0;
     auto owner = std::make_unique<QObject>();
     new UpdateCoalescer(
-        model.get(), &AppModel::changed, [&refreshes] { ++refreshes; }, owner.get());
-    model->setQuickTitle("a");
+        &source, &QObject::objectNameChanged, [&refreshes] { ++refreshes; }, owner.get());
+    source.setObjectName(QStringLiteral("a"));
     owner.reset(); // a page closed in the same turn
     settle();
     EXPECT_EQ(refreshes, 0);
