@@ -10,6 +10,7 @@
 #include "ModelRuntime.h"
 #include "PublishedState.h"
 #include "TaskActions.h"
+#include "model/FocusTask.h"
 #include "sync/PairingViewModel.h"
 
 namespace kestrelane {

@@ -2,6 +2,7 @@
 
 #include "FocusTimeText.h"
 #include "PublishedState.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
@@ -42,6 +43,8 @@ std::vector<LocalDay> daysInWeek(Instant date, const Calendar& planning) {
 DerivedValues::DerivedValues(const PublishedState& state, const Calendar& calendar,
                              const Calendar& planning)
     : state_(state), calendar_(calendar), planningCalendar_(planning), dayLabels_(calendar) {}
+
+DerivedValues::~DerivedValues() = default;
 
 const std::vector<FocusTask>& DerivedValues::tasks() const {
     return state_.taskSnapshot().state->tasks;

@@ -2,7 +2,6 @@
 
 #include "DateText.h"
 #include "model/DomainGroup.h"
-#include "model/FocusTask.h"
 #include "model/LocalDay.h"
 #include "model/PlanningProposal.h"
 #include "planning/WeeklyReview.h"
@@ -18,6 +17,7 @@
 
 namespace kestrelane {
 
+struct FocusTask;
 struct PersistedState;
 struct WeekPlan;
 class PublishedState;
@@ -29,6 +29,11 @@ class DerivedValues {
 public:
     // `calendar` is the user's, `planning` the same with Monday first.
     DerivedValues(const PublishedState& state, const Calendar& calendar, const Calendar& planning);
+    // Defined where the task record is complete, as the cached queue holds tasks.
+    ~DerivedValues();
+
+    DerivedValues(const DerivedValues&) = delete;
+    DerivedValues& operator=(const DerivedValues&) = delete;
 
     const std::vector<FocusTask>& tasks() const;
     std::optional<FocusTask> activeTask() const;

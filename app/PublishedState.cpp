@@ -2,14 +2,22 @@
 
 #include "AppModel.h"
 #include "CoreThread.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 
 namespace kestrelane {
 
 PublishedState::PublishedState(AppModel& model, CoreThread* core, Initial initial)
     : model_(model), core_(core), taskSnapshot_(PersistedState::initial()),
-      selectedDay_(initial.today), reviewDate_(initial.now), now_(initial.now),
-      tasksLoaded_(initial.tasksLoaded), blockingSessions_(std::move(initial.blockingSessions)) {}
+      selectedDay_(initial.today), selectedTask_(std::make_unique<std::optional<FocusTask>>()),
+      reviewDate_(initial.now), now_(initial.now), tasksLoaded_(initial.tasksLoaded),
+      blockingSessions_(std::move(initial.blockingSessions)) {}
+
+PublishedState::~PublishedState() = default;
+
+const std::optional<FocusTask>& PublishedState::selectedTask() const {
+    return *selectedTask_;
+}
 
 template <class T>
 void PublishedState::publish(T& field, T value, void (AppModel::*signal)()) {
@@ -39,7 +47,7 @@ void PublishedState::setQuickTitle(std::string value) {
     publish(quickTitle_, std::move(value), &AppModel::quickTitleChanged);
 }
 void PublishedState::setSelectedTask(std::optional<FocusTask> value) {
-    publish(selectedTask_, std::move(value), &AppModel::selectedTaskChanged);
+    publish(*selectedTask_, std::move(value), &AppModel::selectedTaskChanged);
 }
 void PublishedState::setDurationChoice(DurationChoice value) {
     publish(durationChoice_, value, &AppModel::durationChoiceChanged);

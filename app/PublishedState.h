@@ -3,7 +3,6 @@
 #include "AppTypes.h"
 #include "SessionEngineState.h"
 #include "model/BlockSession.h"
-#include "model/FocusTask.h"
 #include "model/LocalDay.h"
 #include "store/TaskStoreSnapshot.h"
 #include "support/Instant.h"
@@ -14,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@ namespace kestrelane {
 
 class AppModel;
 class CoreThread;
+struct FocusTask;
 
 // What the pages show, published on the GUI thread. The model's parts write
 // it; the views only read it, through the model.
@@ -44,12 +45,16 @@ public:
     // `model` emits the signals. `core` (none without a data folder)
     // frees replaced task documents.
     PublishedState(AppModel& model, CoreThread* core, Initial initial);
+    ~PublishedState();
+
+    PublishedState(const PublishedState&) = delete;
+    PublishedState& operator=(const PublishedState&) = delete;
 
     const TaskStoreSnapshot& taskSnapshot() const { return taskSnapshot_; }
     const std::optional<Destination>& destination() const { return destination_; }
     const LocalDay& selectedDay() const { return selectedDay_; }
     const std::string& quickTitle() const { return quickTitle_; }
-    const std::optional<FocusTask>& selectedTask() const { return selectedTask_; }
+    const std::optional<FocusTask>& selectedTask() const;
     DurationChoice durationChoice() const { return durationChoice_; }
     std::int64_t customMinutes() const { return customMinutes_; }
     SessionMode selectedMode() const { return selectedMode_; }
@@ -103,7 +108,9 @@ private:
     std::optional<Destination> destination_ = Destination::today;
     LocalDay selectedDay_;
     std::string quickTitle_;
-    std::optional<FocusTask> selectedTask_;
+    // Held apart, so that this header only declares the task record; never
+    // null.
+    std::unique_ptr<std::optional<FocusTask>> selectedTask_;
     DurationChoice durationChoice_ = DurationChoice::twentyFive;
     std::int64_t customMinutes_ = 90;
     SessionMode selectedMode_ = SessionMode::flexible;

@@ -1,5 +1,6 @@
 #include "PlannerEngine.h"
 
+#include "model/FocusTask.h"
 #include "support/CheckedMath.h"
 
 #include <algorithm>

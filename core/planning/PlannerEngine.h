@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/FocusTask.h"
 #include "model/LocalDay.h"
 #include "model/TaskPriority.h"
 #include "planning/WorkloadSummary.h"
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace kestrelane {
+
+struct FocusTask;
 
 // The rules of one day's queue, as pure functions over the caller's task list:
 // which tasks belong to a day, their order, the drag-and-drop reorder, the next

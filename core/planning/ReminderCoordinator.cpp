@@ -1,5 +1,6 @@
 #include "ReminderCoordinator.h"
 
+#include "model/FocusTask.h"
 #include "planning/ReminderPlanner.h"
 #include "support/Error.h"
 

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "model/FocusTask.h"
 #include "planning/ReminderScheduling.h"
 #include "planning/ReminderWarning.h"
+#include "support/Uuid.h"
 
 #include <memory>
 #include <optional>
 
 namespace kestrelane {
+
+struct FocusTask;
 
 // Keeps a task's pending notifications in line with the task as it now stands.
 // Holds no state of its own; copies share the backend.

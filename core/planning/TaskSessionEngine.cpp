@@ -1,5 +1,6 @@
 #include "TaskSessionEngine.h"
 
+#include "model/FocusTask.h"
 #include "planning/PlannerEngine.h"
 #include "support/CheckedMath.h"
 

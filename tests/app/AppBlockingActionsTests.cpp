@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
+#include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "testing/OddFiles.h"
 

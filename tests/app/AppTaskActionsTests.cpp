@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
+#include "model/FocusTask.h"
 #include "planning/RecommendationError.h"
 #include "planning/ReminderPlanner.h"
 #include "planning/ReminderWarning.h"

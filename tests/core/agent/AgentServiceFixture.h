@@ -4,6 +4,7 @@
 #include "blocking/SessionEngine.h"
 #include "core/blocking/FakeBlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
+#include "model/FocusTask.h"
 #include "planning/FocusCoordinator.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/ReminderCoordinator.h"

@@ -1,3 +1,4 @@
+#include "model/FocusTask.h"
 #include "planning/PlannerEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "StoreTesting.h"
+#include "model/FocusTask.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
 #include "support/JsonReader.h"

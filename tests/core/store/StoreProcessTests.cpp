@@ -2,6 +2,7 @@
 // Children are forked, do their work with the stores and end with _exit.
 
 #include "StoreTesting.h"
+#include "model/FocusTask.h"
 #include "store/TaskStore.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/LocalStore.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,25 +22,10 @@ namespace kestrelane::testing {
 
 // A task whose identifier follows from its title, so that documents built
 // twice compare equal.
-inline FocusTask task(std::string title, double createdAt = 1) {
-    Uuid::Bytes bytes{};
-    const std::size_t hash = std::hash<std::string>{}(title);
-    for (std::size_t i = 0; i < sizeof hash; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(hash >> (8 * i));
-    }
-    return FocusTask::create(
-        {.id = Uuid(bytes), .title = std::move(title), .createdAt = Instant(createdAt)});
-}
+FocusTask task(std::string title, double createdAt = 1);
 
 // The initial document at `revision`, holding one task per title.
-inline PersistedState document(std::int64_t revision, const std::vector<std::string>& titles = {}) {
-    PersistedState state = PersistedState::initial();
-    state.revision = revision;
-    for (const auto& title : titles) {
-        state.tasks.push_back(task(title));
-    }
-    return state;
-}
+PersistedState document(std::int64_t revision, const std::vector<std::string>& titles = {});
 
 // A stored task as JSON with the given title (blank titles fail validation).
 inline std::string storedTask(const std::string& title) {

@@ -6,6 +6,7 @@
 #include "dashboard/ErrorAlert.h"
 #include "dashboard/MainWindow.h"
 #include "dashboard/StatusInset.h"
+#include "model/FocusTask.h"
 #include "support/Files.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"

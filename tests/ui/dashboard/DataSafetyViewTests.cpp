@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/DataSafetyView.h"
+#include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "toolkit/ActionButton.h"
