@@ -14,6 +14,12 @@ PersistedState& PersistedState::operator=(PersistedState&&) noexcept = default;
 PersistedState::~PersistedState() = default;
 bool PersistedState::operator==(const PersistedState&) const = default;
 
+void PersistedState::validateTasks() const {
+    for (const FocusTask& task : tasks) {
+        task.validate();
+    }
+}
+
 const PersistedState& PersistedState::initial() {
     static const PersistedState value = [] {
         PersistedState state;

@@ -42,6 +42,10 @@ struct PersistedState {
     ~PersistedState();
     bool operator==(const PersistedState&) const;
 
+    // Checks every task with FocusTask::validate(), in order: throws
+    // ProductivityValidationError for the first that breaks a rule.
+    void validateTasks() const;
+
     // The fresh document: the seeded group alone, revision 0, nothing else.
     static const PersistedState& initial();
 

@@ -1,6 +1,5 @@
 #include "LocalStore.h"
 
-#include "model/FocusTask.h"
 #include "store/DataLocations.h"
 #include "support/ContentHash.h"
 #include "support/Files.h"
@@ -31,12 +30,6 @@ std::int64_t probeSchemaVersion(std::string_view paddedText) {
                          [&](std::size_t, json::Cursor& member) { version = member.int64(); });
     });
     return version;
-}
-
-void validateTasks(const PersistedState& state) {
-    for (const FocusTask& task : state.tasks) {
-        task.validate();
-    }
 }
 
 // The folder that holds `path`; "." for a bare file name.
@@ -106,7 +99,7 @@ PersistedState readDocument(std::string_view text, bool padded,
         } else {
             reader.read(text, read);
         }
-        validateTasks(state);
+        state.validateTasks();
     } catch (const LocalStoreError&) {
         throw;
     } catch (const json::SyntaxError&) {
@@ -281,7 +274,7 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
         throw LocalStoreError::unsupportedSchema(state.schemaVersion);
     }
-    validateTasks(state);
+    state.validateTasks();
     createPrivateFolder(folderOf(url_));
     if (url_.has_parent_path()) {
         restrictPermissions(url_.parent_path(), 0700);

@@ -1,6 +1,5 @@
 #include "TaskStore.h"
 
-#include "model/FocusTask.h"
 #include "support/CheckedMath.h"
 
 namespace kestrelane {
@@ -59,9 +58,7 @@ TaskStoreSnapshot TaskStore::transact(std::int64_t expectedRevision, MutationSou
         state_ = loaded; // none when taken over
         try {
             body(changed);
-            for (const FocusTask& task : changed.tasks) {
-                task.validate();
-            }
+            changed.validateTasks();
             changed.revision = *next;
             changed.auditEvents.push_back({.id = Uuid::random(),
                                            .timestamp = now,
