@@ -8,7 +8,7 @@
 #include "planning/TaskSessionError.h"
 #include "store/DataBackupError.h"
 #include "store/LocalStoreError.h"
-#include "store/TaskStore.h"
+#include "store/TaskStoreError.h"
 #include "support/Error.h"
 
 namespace kestrelane {

@@ -2,7 +2,7 @@
 
 #include "agent/AgentServiceError.h"
 #include "model/ProductivityValidationError.h"
-#include "store/TaskStore.h"
+#include "store/TaskStoreError.h"
 
 namespace kestrelane::agent {
 

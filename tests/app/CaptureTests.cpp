@@ -7,7 +7,7 @@
 #include "planning/TaskSessionError.h"
 #include "store/DataBackupError.h"
 #include "store/LocalStoreError.h"
-#include "store/TaskStore.h"
+#include "store/TaskStoreError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
 #include "model/FocusTask.h"
+#include "model/PlanningProposal.h"
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStoreError.h"
-#include "store/TaskStore.h"
+#include "store/TaskStoreError.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
 
