@@ -7,12 +7,18 @@
 #include "CoreThread.h"
 #include "LocalNotificationEngine.h"
 #include "ModelRuntime.h"
+#include "PromptBackoffRunner.h"
 #include "SessionEngineState.h"
 #include "StateFileOpening.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
+#include "planning/TaskSessionEngine.h"
 #include "store/LocalStore.h"
+#include "store/TaskStore.h"
+#include "sync/CrossDeviceSessionCoordinator.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "PromptBackoffRunner.h"
-#include "blocking/SessionEngine.h"
-#include "planning/FocusCoordinator.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/ReminderCoordinator.h"
-#include "planning/TaskSessionEngine.h"
 #include "store/DataBackupManager.h"
-#include "store/TaskStore.h"
 #include "support/Calendar.h"
 #include "support/Observers.h"
-#include "sync/CrossDeviceSessionCoordinator.h"
 
 #include <memory>
 #include <optional>
@@ -18,6 +12,14 @@
 #include <vector>
 
 namespace kestrelane {
+
+// Held by pointer: a part of the model includes the collaborators it uses.
+class CrossDeviceSessionCoordinator;
+class FocusCoordinator;
+class PromptBackoffRunner;
+class SessionEngine;
+class TaskSessionEngine;
+class TaskStore;
 
 // The app's collaborators, built once at start and then owned by the core
 // thread for the whole run: every member is touched only by jobs of that

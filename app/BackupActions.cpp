@@ -4,6 +4,8 @@
 
 #include "BlockingActions.h"
 #include "ModelRuntime.h"
+#include "blocking/SessionEngine.h"
+#include "store/TaskStore.h"
 
 namespace kestrelane {
 

@@ -5,6 +5,8 @@
 #include "DerivedValues.h"
 #include "ModelRuntime.h"
 #include "blocking/DomainRules.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
 
 namespace kestrelane {
 

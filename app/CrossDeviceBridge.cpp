@@ -3,6 +3,7 @@
 #include "CrossDeviceBridge.h"
 
 #include "ModelRuntime.h"
+#include "sync/CrossDeviceSessionCoordinator.h"
 #include "sync/PairingViewModel.h"
 #include "sync/SessionIntentRevision.h"
 

@@ -6,6 +6,10 @@
 #include "BlockingActions.h"
 #include "CrossDeviceBridge.h"
 #include "ModelRuntime.h"
+#include "PromptBackoffRunner.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
+#include "store/TaskStore.h"
 
 namespace kestrelane {
 

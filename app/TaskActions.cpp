@@ -4,10 +4,13 @@
 
 #include "DerivedValues.h"
 #include "ModelRuntime.h"
+#include "blocking/SessionEngine.h"
+#include "planning/FocusCoordinator.h"
 #include "planning/FocusSessionLength.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/TaskEdits.h"
+#include "store/TaskStore.h"
 #include "support/CheckedMath.h"
 
 namespace kestrelane {
