@@ -8,6 +8,7 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "StateGenerator.h"
+#include "model/FocusTask.h"
 #include "planning/PlannerEngine.h"
 #include "planning/WeeklyReview.h"
 #include "store/TaskStore.h"
