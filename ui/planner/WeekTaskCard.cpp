@@ -1,10 +1,11 @@
 #include "WeekTaskCard.h"
 
-#include "AppModel.h"
 #include "MoveButton.h"
 #include "PlannerFormat.h"
 #include "PriorityBadge.h"
 #include "RoundedFill.h"
+#include "WeekRequests.h"
+#include "model/FocusTask.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/FocusRing.h"
@@ -60,8 +61,8 @@ QAccessibleInterface* accessibleCard(const QString&, QObject* object) {
 
 } // namespace
 
-WeekTaskCard::Metrics WeekTaskCard::Metrics::measure(AppModel& model) {
-    WeekTaskCard probe(model, Metrics{});
+WeekTaskCard::Metrics WeekTaskCard::Metrics::measure() {
+    WeekTaskCard probe(std::make_shared<const WeekRequests>(), Metrics{});
     probe.ensurePolished();
     probe.minutes_->setText(estimateText(25));
     Metrics metrics;
@@ -77,8 +78,10 @@ int WeekTaskCard::Metrics::shapeHeight(int lines) const {
     return 2 * padding + lines * titleLine + spacing + detailRow + spacing + moveButton;
 }
 
-WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* parent)
-    : QFrame(parent), model_(model), metrics_(metrics),
+WeekTaskCard::WeekTaskCard(std::shared_ptr<const WeekRequests> requests, const Metrics& metrics,
+                           QWidget* parent)
+    : QFrame(parent), requests_(std::move(requests)), metrics_(metrics),
+      task_(std::make_unique<FocusTask>()),
       title_(new ClampedLabel(QString(), TextStyle::subheadline, titleLines)),
       detailRow_(new QWidget), badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption)),
@@ -104,11 +107,13 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
     stack->addStretch(1);
 }
 
+WeekTaskCard::~WeekTaskCard() = default;
+
 void WeekTaskCard::setTask(const FocusTask& task, int lines) {
-    if (lines_ != 0 && lines == lines_ && task == task_) {
+    if (lines_ != 0 && lines == lines_ && task == *task_) {
         return;
     }
-    if (lines_ == 0 || task.title != task_.title) {
+    if (lines_ == 0 || task.title != task_->title) {
         const QString title = qtext(task.title);
         title_->setText(title);
         setAccessibleName(title);
@@ -123,12 +128,14 @@ void WeekTaskCard::setTask(const FocusTask& task, int lines) {
     if (minutes_->isHidden() != minutes.isEmpty()) {
         minutes_->setVisible(!minutes.isEmpty());
     }
-    task_ = task;
+    *task_ = task;
     lines_ = lines;
 }
 
 void WeekTaskCard::openEditor() {
-    model_.setSelectedTask(task_);
+    if (requests_->openEditor) {
+        requests_->openEditor(*task_);
+    }
 }
 
 bool WeekTaskCard::isBusy() const {
@@ -153,15 +160,20 @@ QMenu* WeekTaskCard::moveMenu() {
 void WeekTaskCard::populateMoveMenu() {
     moveMenu();
     moveMenu_->clear();
-    AppModel& model = model_;
-    const FocusTask task = task_;
-    for (const LocalDay& day : model.weekDays()) {
-        QAction* entry = moveMenu_->addAction(mnemonicSafe(qtext(model.dayLabel(day))));
+    if (!requests_->destinations) {
+        return;
+    }
+    // Each entry moves the task as the card showed it when the menu opened.
+    const std::shared_ptr<const WeekRequests> requests = requests_;
+    const auto task = std::make_shared<const FocusTask>(*task_);
+    for (const MoveDestination& destination : requests->destinations()) {
+        QAction* entry = moveMenu_->addAction(mnemonicSafe(destination.label));
         connect(entry, &QAction::triggered, this,
-                [&model, task, day] { model.moveTask(task, day); });
+                [requests, task, day = destination.day] { requests->move(*task, day); });
     }
     QAction* unscheduled = moveMenu_->addAction(QStringLiteral("Unscheduled"));
-    connect(unscheduled, &QAction::triggered, this, [&model, task] { model.unscheduleTask(task); });
+    connect(unscheduled, &QAction::triggered, this,
+            [requests, task] { requests->unschedule(*task); });
 }
 
 void WeekTaskCard::paintEvent(QPaintEvent*) {
@@ -233,7 +245,7 @@ void WeekTaskCard::startDrag() {
     dragging_ = true;
     const QPointer<WeekTaskCard> self(this);
     auto* drag = new QDrag(this);
-    drag->setMimeData(taskDragData(task_.id));
+    drag->setMimeData(taskDragData(task_->id));
     drag->setPixmap(grab());
     drag->setHotSpot(pressPosition_);
     // The drop target starts the move; dropped elsewhere (a text field) the
