@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "MenuTextLine.h"
 #include "SessionEngineState.h"
+#include "model/FocusTask.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -88,10 +89,17 @@ MenuTextLine* MenuBarContent::addLine() {
 }
 
 void MenuBarContent::refresh() {
-    task_ = model_.activeTask();
-    setShown(taskTitle_, task_.has_value());
-    setShown(taskElapsed_, task_.has_value());
-    setShown(taskDivider_, task_.has_value());
+    const std::optional<FocusTask> active = model_.activeTask();
+    if (!active) {
+        task_.reset();
+    } else if (task_) {
+        *task_ = *active;
+    } else {
+        task_ = std::make_unique<FocusTask>(*active);
+    }
+    setShown(taskTitle_, task_ != nullptr);
+    setShown(taskElapsed_, task_ != nullptr);
+    setShown(taskDivider_, task_ != nullptr);
     setShown(pause_, task_ && task_->status == TaskStatus::active);
     setShown(complete_, task_ && task_->status == TaskStatus::active);
     setShown(resume_, task_ && task_->status == TaskStatus::paused);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "model/FocusTask.h"
-
 #include <QObject>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QMenu;
@@ -13,6 +10,7 @@ class QMenu;
 namespace kestrelane {
 
 class AppModel;
+struct FocusTask;
 class MenuTextLine;
 class UpdateCoalescer;
 
@@ -65,8 +63,10 @@ private:
     QAction* endSession_;
     MenuTextLine* protectionOff_;
     QAction* quit_;
-    // The task the task commands act on: the active task of the last refresh.
-    std::optional<FocusTask> task_;
+    // The task the task commands act on: the active task of the last refresh
+    // (none: null). Held apart so that the menu's users need not see the task
+    // record.
+    std::unique_ptr<FocusTask> task_;
     UpdateCoalescer* coalescer_ = nullptr;
 };
 

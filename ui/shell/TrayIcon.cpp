@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "SessionEngineState.h"
+#include "model/FocusTask.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
