@@ -2,6 +2,7 @@
 // next to the bare file I/O of the same bytes measured in the same run.
 
 #include "StateGenerator.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"

@@ -1,5 +1,6 @@
 #include "StateGenerator.h"
 
+#include "model/FocusTask.h"
 #include "support/Files.h"
 #include "support/JsonWriter.h"
 

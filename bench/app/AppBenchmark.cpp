@@ -20,6 +20,7 @@
 #include "StateGenerator.h"
 #include "blocking/BlockingEngine.h"
 #include "dashboard/MainWindow.h"
+#include "model/FocusTask.h"
 #include "planning/ReminderScheduling.h"
 #include "planning/WeeklyReview.h"
 #include "store/DataLocations.h"
