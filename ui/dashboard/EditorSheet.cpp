@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Pages.h"
 #include "SessionEngineState.h"
+#include "TaskEditorRequest.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -61,8 +62,11 @@ void EditorSheet::open() {
                     sheet->reject();
                 }
             },
+        .now = model_.now(),
+        .timeZoneID = model_.calendar().timeZoneID(),
+        .localeName = model_.localeName(),
     };
-    content_ = makeTaskEditor(std::move(request), model_, context_, dialog_);
+    content_ = makeTaskEditor(std::move(request), context_, dialog_);
     dialog_->layout()->addWidget(content_);
     shownTask_ = task.id;
     dialog_->show();

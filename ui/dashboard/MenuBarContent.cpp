@@ -1,11 +1,8 @@
 #include "MenuBarContent.h"
 
-#include "AppModel.h"
 #include "MenuTextLine.h"
-#include "SessionEngineState.h"
-#include "toolkit/Label.h"
 #include "toolkit/TextStyle.h"
-#include "toolkit/UpdateCoalescer.h"
+#include "toolkit/Tone.h"
 
 #include <QMenu>
 
@@ -21,9 +18,8 @@ void setShown(QAction* action, bool shown) {
 
 } // namespace
 
-MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent)
-    : QObject(parent), model_(model), actions_(std::move(actions)),
-      menu_(std::make_unique<QMenu>()) {
+MenuBarContent::MenuBarContent(Actions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), menu_(std::make_unique<QMenu>()) {
     open_ = addCommand(QStringLiteral("Open Kestrelane"));
     menu_->addSeparator();
     taskTitle_ = addLine();
@@ -47,29 +43,17 @@ MenuBarContent::MenuBarContent(AppModel& model, Actions actions, QObject* parent
             actions_.openWindow();
         }
     });
-    connect(pause_, &QAction::triggered, this, [this] { model_.pauseActiveTask(); });
-    connect(complete_, &QAction::triggered, this, [this] {
-        if (task_) {
-            model_.completeTask(*task_);
-        }
-    });
-    connect(resume_, &QAction::triggered, this, [this] {
-        if (task_) {
-            model_.resumeTask(*task_);
-        }
-    });
-    connect(endSession_, &QAction::triggered, this, [this] { model_.endFlexible(); });
+    connect(pause_, &QAction::triggered, this, &MenuBarContent::pauseRequested);
+    connect(complete_, &QAction::triggered, this, &MenuBarContent::completeRequested);
+    connect(resume_, &QAction::triggered, this, &MenuBarContent::resumeRequested);
+    connect(endSession_, &QAction::triggered, this, &MenuBarContent::endSessionRequested);
     connect(quit_, &QAction::triggered, this, [this] {
         if (actions_.quit) {
             actions_.quit();
         }
     });
-    // Fresh when it opens, even if the last publication is still queued.
-    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { refresh(); });
-
-    coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
-    refresh();
+    connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarContent::aboutToShow);
+    display({});
 }
 
 MenuBarContent::~MenuBarContent() = default;
@@ -87,29 +71,28 @@ MenuTextLine* MenuBarContent::addLine() {
     return line;
 }
 
-void MenuBarContent::refresh() {
-    task_ = model_.activeTask();
-    setShown(taskTitle_, task_.has_value());
-    setShown(taskElapsed_, task_.has_value());
-    setShown(taskDivider_, task_.has_value());
-    setShown(pause_, task_ && task_->status == TaskStatus::active);
-    setShown(complete_, task_ && task_->status == TaskStatus::active);
-    setShown(resume_, task_ && task_->status == TaskStatus::paused);
-    if (task_) {
-        taskTitle_->setLine(qtext(task_->title));
-        taskElapsed_->setLine(qtext(model_.elapsedText(*task_)) + QStringLiteral(" focused"));
+void MenuBarContent::display(const TrayMenuState& state) {
+    const std::optional<TrayMenuState::Task>& task = state.task;
+    setShown(taskTitle_, task.has_value());
+    setShown(taskElapsed_, task.has_value());
+    setShown(taskDivider_, task.has_value());
+    setShown(pause_, task && task->active);
+    setShown(complete_, task && task->active);
+    setShown(resume_, task && task->paused);
+    if (task) {
+        taskTitle_->setLine(task->title);
+        taskElapsed_->setLine(task->focused + QStringLiteral(" focused"));
     }
 
-    const std::optional<BlockSession>& session = model_.blockingSessions().activeSession;
+    const std::optional<TrayMenuState::Session>& session = state.session;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
-    setShown(endSession_, session && session->mode == SessionMode::flexible);
+    setShown(endSession_, session && !session->strict);
     setShown(protectionOff_, !session);
     if (session) {
-        remaining_->setLine(qtext(model_.countdown()) + QStringLiteral(" remaining"));
-        sessionMode_->setLine(session->mode == SessionMode::strict
-                                  ? QStringLiteral("Strict mode")
-                                  : QStringLiteral("Flexible mode"));
+        remaining_->setLine(session->remaining + QStringLiteral(" remaining"));
+        sessionMode_->setLine(session->strict ? QStringLiteral("Strict mode")
+                                              : QStringLiteral("Flexible mode"));
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "model/FocusTask.h"
-
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,18 +11,41 @@ class QMenu;
 
 namespace kestrelane {
 
-class AppModel;
 class MenuTextLine;
-class UpdateCoalescer;
+
+// What the tray's menu shows.
+struct TrayMenuState {
+    // The task in focus.
+    struct Task {
+        QString title;
+        // Its focused time ("01:02:05").
+        QString focused;
+        // Active (it can be paused or completed) or paused (it can be
+        // resumed); neither offers no command.
+        bool active = false;
+        bool paused = false;
+    };
+    // The running blocking session.
+    struct Session {
+        // The time remaining ("25:00").
+        QString remaining;
+        // A strict session cannot be ended early.
+        bool strict = false;
+    };
+
+    std::optional<Task> task;
+    std::optional<Session> session;
+};
 
 // The tray's menu: "Open Kestrelane"; the task in focus (its title, its
 // focused time, "Pause Task" and "Complete Task" while it is active, "Resume
 // Task" while it is paused); the running session (the time remaining, its
 // mode and, for a flexible one, "End Session") or "Protection Off"; "Quit".
 //
-// The menu's fourteen items are made once; a publication of the model only
-// shows, hides and renames them, so a menu that is open stays usable. The
-// shell gives the two things the menu cannot do itself: open (or raise) the
+// The menu's fourteen items are made once; display() only shows, hides and
+// renames them, so a menu that is open stays usable. The menu knows nothing
+// of the model: the task and session commands come out as signals, and the
+// shell gives the two things it cannot ask for that way: open (or raise) the
 // main window, and quit the app (ending the event loop; the model then lets a
 // privileged write in progress finish before the app exits).
 class MenuBarContent : public QObject {
@@ -35,7 +57,7 @@ public:
         std::function<void()> quit;
     };
 
-    MenuBarContent(AppModel& model, Actions actions, QObject* parent = nullptr);
+    explicit MenuBarContent(Actions actions, QObject* parent = nullptr);
     ~MenuBarContent() override;
 
     // The menu, owned by this object; hand it to the tray icon. Its lines of
@@ -43,14 +65,21 @@ public:
     // "Protection Off") are MenuTextLine items, its commands plain actions.
     QMenu* menu() const { return menu_.get(); }
 
-    // Brings the items in line with the model.
-    void refresh();
+    // Brings the items in line with `state`.
+    void display(const TrayMenuState& state);
+
+signals:
+    void pauseRequested();
+    void completeRequested();
+    void resumeRequested();
+    void endSessionRequested();
+    // The menu is about to open: its owner brings it up to date now.
+    void aboutToShow();
 
 private:
     QAction* addCommand(const QString& text);
     MenuTextLine* addLine();
 
-    AppModel& model_;
     Actions actions_;
     std::unique_ptr<QMenu> menu_;
     QAction* open_;
@@ -65,9 +94,6 @@ private:
     QAction* endSession_;
     MenuTextLine* protectionOff_;
     QAction* quit_;
-    // The task the task commands act on: the active task of the last refresh.
-    std::optional<FocusTask> task_;
-    UpdateCoalescer* coalescer_ = nullptr;
 };
 
 } // namespace kestrelane

@@ -1,9 +1,9 @@
 #include "Pages.h"
 
-#include "AppModel.h"
 #include "BlockingDashboardView.h"
 #include "DataSafetyView.h"
 #include "PairedDevicesView.h"
+#include "TaskEditorRequest.h"
 #include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodayView.h"
@@ -36,11 +36,10 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
     return nullptr;
 }
 
-QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& /*context*/,
-                        QWidget* parent) {
+QWidget* makeTaskEditor(TaskEditorRequest request, ViewContext& /*context*/, QWidget* parent) {
     return new TaskEditorView(request.task, std::move(request.groups), std::move(request.onSave),
-                              std::move(request.dismiss), model.now(),
-                              model.calendar().timeZoneID(), model.localeName(), parent);
+                              std::move(request.dismiss), request.now, request.timeZoneID,
+                              request.localeName, parent);
 }
 
 } // namespace kestrelane

@@ -17,38 +17,20 @@
 // editor sheet's content.
 
 #include "AppTypes.h"
-#include "model/DomainGroup.h"
-#include "model/FocusTask.h"
-#include "planning/TimeSpent.h"
 #include "toolkit/ViewContext.h"
-
-#include <functional>
-#include <vector>
 
 class QWidget;
 
 namespace kestrelane {
 
 class AppModel;
+struct TaskEditorRequest;
 
 // The page of `destination`, a child of `parent`.
 QWidget* makePage(Destination destination, AppModel& model, ViewContext& context, QWidget* parent);
 
-// What the editor sheet gives the task editor.
-struct TaskEditorRequest {
-    // The task to edit (the model's selectedTask when the sheet was built).
-    FocusTask task;
-    // The blocking groups it may offer (the engine's groups at that moment).
-    std::vector<DomainGroup> groups;
-    // Saves the edited task: starts model.saveTask(edited, timeSpent) and
-    // returns at once. A failure reaches the main window's alert.
-    std::function<void(const FocusTask& edited, TimeSpent timeSpent)> onSave;
-    // Closes the sheet; the model's selectedTask becomes none.
-    std::function<void()> dismiss;
-};
-
-// The content of the editor sheet, a child of `parent` (the sheet).
-QWidget* makeTaskEditor(TaskEditorRequest request, AppModel& model, ViewContext& context,
-                        QWidget* parent);
+// The content of the editor sheet (TaskEditorRequest.h), a child of `parent`
+// (the sheet).
+QWidget* makeTaskEditor(TaskEditorRequest request, ViewContext& context, QWidget* parent);
 
 } // namespace kestrelane

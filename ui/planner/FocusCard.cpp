@@ -1,7 +1,7 @@
 #include "FocusCard.h"
 
-#include "AppModel.h"
 #include "PriorityBadge.h"
+#include "model/FocusTask.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/ClampedLabel.h"
@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <functional>
 
 namespace kestrelane {
 
@@ -44,8 +43,8 @@ FocusCard::State FocusCard::stateOf(const FocusTask& task) {
     }
 }
 
-FocusCard::FocusCard(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), card_(new Card), empty_(new Card),
+FocusCard::FocusCard(QWidget* parent)
+    : QWidget(parent), card_(new Card), empty_(new Card),
       placeholder_(new EmptyPlaceholder("checkmark.circle.fill", QStringLiteral("Day cleared"),
                                         QStringLiteral("Add a task or choose another day."))),
       heading_(new SymbolLabel("arrow.right.circle.fill", QString(), TextStyle::caption,
@@ -100,38 +99,43 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
     stack->addWidget(card_);
     stack->addWidget(empty_);
 
-    // Each button passes the task the card showed when it was clicked; the
-    // model decides what a second click achieves.
-    const auto onClick = [this](QPushButton* button, std::function<void(const FocusTask&)> action) {
-        connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+    // Each button asks for the task the card showed when it was clicked (none
+    // asks while the card shows none); the model decides what a second click
+    // achieves.
+    const auto onClick = [this](QPushButton* button, void (FocusCard::*request)()) {
+        connect(button, &QPushButton::clicked, this, [this, request] {
             if (task_) {
-                action(*task_);
+                emit(this->*request)();
             }
         });
     };
-    onClick(done_, [this](const FocusTask& task) { model_.completeTask(task); });
-    onClick(resume_, [this](const FocusTask& task) { model_.resumeTask(task); });
-    onClick(start_, [this](const FocusTask& task) { model_.startTask(task); });
-    onClick(edit_, [this](const FocusTask& task) { model_.setSelectedTask(task); });
-    connect(pause_, &QPushButton::clicked, this, [this] { model_.pauseActiveTask(); });
-    connect(skip_, &QPushButton::clicked, this, [this] { model_.skipActiveTask(); });
-    refresh();
+    onClick(done_, &FocusCard::completeRequested);
+    onClick(resume_, &FocusCard::resumeRequested);
+    onClick(start_, &FocusCard::startRequested);
+    onClick(edit_, &FocusCard::editRequested);
+    connect(pause_, &QPushButton::clicked, this, &FocusCard::pauseRequested);
+    connect(skip_, &QPushButton::clicked, this, &FocusCard::skipRequested);
+    display(nullptr, QString());
 }
 
-void FocusCard::refresh() {
-    std::optional<FocusTask> task = model_.activeTask();
+FocusCard::~FocusCard() = default;
+
+void FocusCard::display(const FocusTask* task, const QString& elapsedText) {
     if (!task) {
-        task = model_.nextTask();
+        task_.reset();
+    } else if (task_) {
+        *task_ = *task;
+    } else {
+        task_ = std::make_unique<FocusTask>(*task);
     }
-    task_ = std::move(task);
-    card_->setVisible(task_.has_value());
+    card_->setVisible(task_ != nullptr);
     empty_->setVisible(!task_);
     if (task_) {
-        showTask(*task_);
+        showTask(*task_, elapsedText);
     }
 }
 
-void FocusCard::showTask(const FocusTask& task) {
+void FocusCard::showTask(const FocusTask& task, const QString& elapsedText) {
     const State state = stateOf(task);
     switch (state) {
     case State::inFocus:
@@ -154,7 +158,7 @@ void FocusCard::showTask(const FocusTask& task) {
                                              : QStringLiteral("No estimate"));
     const bool running = state != State::nextTask;
     if (running) {
-        elapsed_->setText(qtext(model_.elapsedText(task)));
+        elapsed_->setText(elapsedText);
     }
     elapsed_->setVisible(running);
 

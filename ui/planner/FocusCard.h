@@ -1,18 +1,18 @@
 #pragma once
 
-#include "model/FocusTask.h"
-
+#include <QString>
 #include <QWidget>
-#include <optional>
+#include <memory>
+#include <vector>
 
 class QPushButton;
 
 namespace kestrelane {
 
-class AppModel;
 class Card;
 class EmptyPlaceholder;
 class ClampedLabel;
+struct FocusTask;
 class Label;
 class PriorityBadge;
 class SymbolLabel;
@@ -20,7 +20,8 @@ class SymbolLabel;
 // The Today page's focus card: the task in focus (active or paused, whatever
 // day is selected), else the selected day's next task, with the buttons that
 // start, pause, resume, skip, complete and edit it; "Day cleared" when there
-// is neither.
+// is neither. The buttons ask, through their signals, to act on the task the
+// card shows.
 class FocusCard : public QWidget {
     Q_OBJECT
 
@@ -30,13 +31,15 @@ public:
     // The state a card task is shown in, by its status.
     static State stateOf(const FocusTask& task);
 
-    explicit FocusCard(AppModel& model, QWidget* parent = nullptr);
+    explicit FocusCard(QWidget* parent = nullptr);
+    ~FocusCard() override;
 
-    // Follows the model's active and next task and its clock.
-    void refresh();
+    // Shows `task` (none: "Day cleared"); `elapsedText` is its focused time,
+    // shown while it is in focus or paused.
+    void display(const FocusTask* task, const QString& elapsedText);
 
     // The task the card shows (the one its buttons act on), if any.
-    const std::optional<FocusTask>& task() const { return task_; }
+    const FocusTask* task() const { return task_.get(); }
 
     Card* card() const { return card_; }
     Card* emptyState() const { return empty_; }
@@ -49,11 +52,21 @@ public:
     // The buttons shown now, left to right.
     std::vector<QPushButton*> shownButtons() const;
 
-private:
-    void showTask(const FocusTask& task);
+signals:
+    // Asked with the card's task.
+    void startRequested();
+    void resumeRequested();
+    void completeRequested();
+    void editRequested();
+    // Asked of whatever task is in focus.
+    void pauseRequested();
+    void skipRequested();
 
-    AppModel& model_;
-    std::optional<FocusTask> task_;
+private:
+    void showTask(const FocusTask& task, const QString& elapsedText);
+
+    // Held apart so that the card's users need not see the task record.
+    std::unique_ptr<FocusTask> task_;
 
     Card* card_;
     Card* empty_;

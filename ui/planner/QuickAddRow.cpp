@@ -1,6 +1,5 @@
 #include "QuickAddRow.h"
 
-#include "AppModel.h"
 #include "support/Text.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -13,8 +12,8 @@
 
 namespace kestrelane {
 
-QuickAddRow::QuickAddRow(AppModel& model, QWidget* parent)
-    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), field_(new QLineEdit),
+QuickAddRow::QuickAddRow(QWidget* parent)
+    : TintedPanel(cornerRadius, fillOpacity, parent), field_(new QLineEdit),
       add_(new QPushButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->setFrame(false);
@@ -24,6 +23,8 @@ QuickAddRow::QuickAddRow(AppModel& model, QWidget* parent)
     // No bezel: the row's fill shows through.
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     add_->setAutoDefault(false);
+    // Nothing to add in an empty field.
+    add_->setEnabled(false);
     add_->setCursor(Qt::PointingHandCursor);
 
     auto* row = new QHBoxLayout(this);
@@ -34,22 +35,13 @@ QuickAddRow::QuickAddRow(AppModel& model, QWidget* parent)
     row->addWidget(field_, 1);
     row->addWidget(add_);
 
-    // Any change of the text reaches the model (typing, pasting, assistive
-    // technology); showing the model's own title writes nothing back.
-    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        std::string title = text.toStdString();
-        if (title != model_.quickTitle()) {
-            model_.setQuickTitle(std::move(title));
-        }
-    });
+    connect(field_, &QLineEdit::textChanged, this, &QuickAddRow::titleChanged);
     // Not guarded: a blank title reaches the model, which reports it.
-    connect(field_, &QLineEdit::returnPressed, this, [this] { model_.addTask(); });
-    connect(add_, &QPushButton::clicked, this, [this] { model_.addTask(); });
-    refresh();
+    connect(field_, &QLineEdit::returnPressed, this, &QuickAddRow::addRequested);
+    connect(add_, &QPushButton::clicked, this, &QuickAddRow::addRequested);
 }
 
-void QuickAddRow::refresh() {
-    const std::string& title = model_.quickTitle();
+void QuickAddRow::showTitle(const std::string& title) {
     const QString text = qtext(title);
     if (field_->text() != text) {
         field_->setText(text);

@@ -2,17 +2,18 @@
 
 #include "TintedPanel.h"
 
+#include <string>
+
 class QLineEdit;
 class QPushButton;
 
 namespace kestrelane {
 
-class AppModel;
-
-// The quick-add row of the Today page: a borderless field bound to the
-// model's quick title and an "Add" button, on a faint rounded fill. Return
-// adds even a blank title (the model then reports "Enter a task title.");
-// "Add" is disabled while the trimmed title is empty.
+// The quick-add row of the Today page: a borderless field for the quick title
+// and an "Add" button, on a faint rounded fill. Every change of the field's
+// text comes out through titleChanged(); Return and "Add" ask to add through
+// addRequested(), Return even with a blank title (the model then reports
+// "Enter a task title."); "Add" is disabled while the trimmed title is empty.
 class QuickAddRow : public TintedPanel {
     Q_OBJECT
 
@@ -21,17 +22,22 @@ public:
     static constexpr double cornerRadius = 14;
     static constexpr double fillOpacity = 0.045;
 
-    explicit QuickAddRow(AppModel& model, QWidget* parent = nullptr);
+    explicit QuickAddRow(QWidget* parent = nullptr);
 
-    // Takes the model's quick title when it differs from the field's text
+    // Takes the quick title `title` when it differs from the field's text
     // (so typing and the caret survive publications) and updates "Add".
-    void refresh();
+    void showTitle(const std::string& title);
 
     QLineEdit* field() const { return field_; }
     QPushButton* addButton() const { return add_; }
 
+signals:
+    // The field's text changed, however (typing, pasting, assistive
+    // technology, or showTitle()).
+    void titleChanged(const QString& text);
+    void addRequested();
+
 private:
-    AppModel& model_;
     QLineEdit* field_;
     QPushButton* add_;
 };

@@ -1,6 +1,7 @@
 #include "TaskEditorView.h"
 
 #include "PriorityBadge.h"
+#include "TaskDraft.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/Stepper.h"
@@ -107,9 +108,9 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                std::function<void()> dismiss, Instant now,
                                const std::string& timeZoneID, const std::string& localeName,
                                QWidget* parent)
-    : QWidget(parent), draft_(TaskDraft::of(task, now)), groups_(std::move(groups)),
-      onSave_(std::move(onSave)), dismiss_(std::move(dismiss)), title_(new QLineEdit),
-      notes_(new GrowingTextEdit), priority_(new QComboBox),
+    : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now))),
+      groups_(std::move(groups)), onSave_(std::move(onSave)), dismiss_(std::move(dismiss)),
+      title_(new QLineEdit), notes_(new GrowingTextEdit), priority_(new QComboBox),
       estimate_(new Stepper(
           TaskDraft::minimumEstimate, TaskDraft::maximumEstimate, TaskDraft::estimateStep,
           [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
@@ -197,15 +198,15 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     form->addLayout(buttons);
 
     // Every control reads and writes the working copy only.
-    title_->setText(qtext(draft_.task.title));
-    notes_->setPlainText(qtext(draft_.task.notes));
-    startPicker_->setDateTime(wallClock(draft_.start, zone));
-    timeSpent_->setValue(clampedToInt(draft_.actualMinutes));
-    if (draft_.task.blockingGroupID) {
+    title_->setText(qtext(draft_->task.title));
+    notes_->setPlainText(qtext(draft_->task.notes));
+    startPicker_->setDateTime(wallClock(draft_->start, zone));
+    timeSpent_->setValue(clampedToInt(draft_->actualMinutes));
+    if (draft_->task.blockingGroupID) {
         // A group that no longer exists shows no entry until one is picked.
         const auto found =
             std::find_if(groups_.begin(), groups_.end(), [&](const DomainGroup& group) {
-                return group.id == *draft_.task.blockingGroupID;
+                return group.id == *draft_->task.blockingGroupID;
             });
         blocking_->setCurrentIndex(
             found == groups_.end() ? -1 : static_cast<int>(found - groups_.begin()) + 1);
@@ -216,58 +217,58 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     // copy's own values writes nothing back.
     connect(title_, &QLineEdit::textChanged, this, [this](const QString& text) {
         std::string title = text.toStdString();
-        if (title != draft_.task.title) {
-            draft_.task.title = std::move(title);
+        if (title != draft_->task.title) {
+            draft_->task.title = std::move(title);
             showDraft();
         }
     });
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         std::string notes = notes_->toPlainText().toStdString();
-        if (notes != draft_.task.notes) {
-            draft_.task.notes = std::move(notes);
+        if (notes != draft_->task.notes) {
+            draft_->task.notes = std::move(notes);
         }
     });
     connect(priority_, &QComboBox::currentIndexChanged, this, [this](int index) {
         const auto& priorities = allCases<TaskPriority>();
         if (index >= 0 && index < static_cast<int>(priorities.size()) &&
-            priorities[static_cast<size_t>(index)] != draft_.task.priority) {
-            draft_.task.priority = priorities[static_cast<size_t>(index)];
+            priorities[static_cast<size_t>(index)] != draft_->task.priority) {
+            draft_->task.priority = priorities[static_cast<size_t>(index)];
         }
     });
     connect(estimate_, &Stepper::valueChanged, this, [this](int minutes) {
         // A refresh showing the unset estimate as 25 leaves it unset.
-        if (minutes != clampedToInt(draft_.shownEstimate())) {
-            draft_.task.estimatedMinutes = minutes;
+        if (minutes != clampedToInt(draft_->shownEstimate())) {
+            draft_->task.estimatedMinutes = minutes;
         }
     });
     connect(timeSpent_, &Stepper::valueChanged, this, [this](int minutes) {
-        if (minutes != clampedToInt(draft_.actualMinutes)) {
-            draft_.actualMinutes = minutes;
+        if (minutes != clampedToInt(draft_->actualMinutes)) {
+            draft_->actualMinutes = minutes;
         }
     });
     connect(schedule_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != draft_.hasStart) {
-            draft_.hasStart = on;
+        if (on != draft_->hasStart) {
+            draft_->hasStart = on;
             showDraft();
         }
     });
     connect(startPicker_, &QDateTimeEdit::dateTimeChanged, this,
-            [this, zone](const QDateTime& wall) { draft_.start = instantOf(wall, zone); });
+            [this, zone](const QDateTime& wall) { draft_->start = instantOf(wall, zone); });
     connect(remind_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != draft_.remindMe()) {
-            draft_.setRemindMe(on);
+        if (on != draft_->remindMe()) {
+            draft_->setRemindMe(on);
             showDraft();
         }
     });
     connect(tenMinutes_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != draft_.tenMinutesBefore()) {
-            draft_.setTenMinutesBefore(on);
+        if (on != draft_->tenMinutesBefore()) {
+            draft_->setTenMinutesBefore(on);
             showDraft();
         }
     });
     connect(overdue_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != draft_.whenOverdue()) {
-            draft_.setWhenOverdue(on);
+        if (on != draft_->whenOverdue()) {
+            draft_->setWhenOverdue(on);
             showDraft();
         }
     });
@@ -280,8 +281,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
         const std::optional<Uuid> group =
             index == 0 ? std::nullopt
                        : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
-        if (group != draft_.task.blockingGroupID) {
-            draft_.task.blockingGroupID = group;
+        if (group != draft_->task.blockingGroupID) {
+            draft_->task.blockingGroupID = group;
         }
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss_(); });
@@ -289,25 +290,27 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     showDraft();
 }
 
+TaskEditorView::~TaskEditorView() = default;
+
 void TaskEditorView::showDraft() {
-    const FocusTask& task = draft_.task;
+    const FocusTask& task = draft_->task;
     priority_->setCurrentIndex(rank(task.priority));
-    estimate_->setValue(clampedToInt(draft_.shownEstimate()));
-    schedule_->setChecked(draft_.hasStart);
-    startRow_->setVisible(draft_.hasStart);
-    remind_->setChecked(draft_.remindMe());
-    reminderOptions_->setVisible(draft_.remindMe());
-    tenMinutes_->setChecked(draft_.tenMinutesBefore());
-    overdue_->setChecked(draft_.whenOverdue());
-    save_->setEnabled(draft_.canSave());
+    estimate_->setValue(clampedToInt(draft_->shownEstimate()));
+    schedule_->setChecked(draft_->hasStart);
+    startRow_->setVisible(draft_->hasStart);
+    remind_->setChecked(draft_->remindMe());
+    reminderOptions_->setVisible(draft_->remindMe());
+    tenMinutes_->setChecked(draft_->tenMinutesBefore());
+    overdue_->setChecked(draft_->whenOverdue());
+    save_->setEnabled(draft_->canSave());
 }
 
 void TaskEditorView::save() {
-    if (saved_ || !draft_.canSave()) {
+    if (saved_ || !draft_->canSave()) {
         return;
     }
     saved_ = true;
-    onSave_(draft_.edited(), draft_.timeSpent());
+    onSave_(draft_->edited(), draft_->timeSpent());
     dismiss_();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "TaskDraft.h"
 #include "model/DomainGroup.h"
 #include "planning/TimeSpent.h"
+#include "support/Instant.h"
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -17,7 +19,9 @@ class QPushButton;
 
 namespace kestrelane {
 
+struct FocusTask;
 class Stepper;
+struct TaskDraft;
 
 // The task editor: a form over a private working copy of one task (made once,
 // when the editor is built for a presentation of the sheet). It never writes
@@ -39,7 +43,9 @@ public:
                    std::function<void()> dismiss, Instant now, const std::string& timeZoneID,
                    const std::string& localeName, QWidget* parent = nullptr);
 
-    const TaskDraft& draft() const { return draft_; }
+    ~TaskEditorView() override;
+
+    const TaskDraft& draft() const { return *draft_; }
 
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* notesField() const { return notes_; }
@@ -60,7 +66,8 @@ private:
     void showDraft();
     void save();
 
-    TaskDraft draft_;
+    // Held apart so that the editor's users need not see the task record.
+    std::unique_ptr<TaskDraft> draft_;
     std::vector<DomainGroup> groups_;
     Save onSave_;
     std::function<void()> dismiss_;

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "TaskRow.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/DisclosureGroup.h"
@@ -137,7 +138,8 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             if (list.spare.empty()) {
                 // Made in its place (moved in, it would resolve its palette
                 // and fonts again).
-                row = new TaskRow(model_, list.reorderable, list.layout->parentWidget());
+                row = new TaskRow(list.reorderable, list.layout->parentWidget());
+                wire(row);
                 if (list.reorderable) {
                     connect(row, &TaskRow::moveRequested, this,
                             [this, row](int step) { moveRow(row, step); });
@@ -175,6 +177,16 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         }
         list.order = std::move(order);
     }
+}
+
+void TaskQueue::wire(TaskRow* row) {
+    // Each asks with the copy of the task the row shows when it is asked.
+    connect(row, &TaskRow::completeRequested, this,
+            [this, row] { model_.completeTask(row->task()); });
+    connect(row, &TaskRow::editRequested, this,
+            [this, row] { model_.setSelectedTask(row->task()); });
+    connect(row, &TaskRow::reorderRequested, this,
+            [this, row](const Uuid& moved) { model_.reorderTask(moved, row->task().id); });
 }
 
 void TaskQueue::moveRow(TaskRow* row, int step) {

@@ -54,6 +54,8 @@ private:
     };
 
     void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
+    // Passes what a row asks on to the model.
+    void wire(TaskRow* row);
     // Moves an open row `step` places, as a drop on its neighbour would.
     void moveRow(TaskRow* row, int step);
     void retire(RowList& list, TaskRow* row);

@@ -1,7 +1,7 @@
 #include "TaskRow.h"
 
-#include "AppModel.h"
 #include "PriorityBadge.h"
+#include "model/FocusTask.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -68,8 +68,9 @@ QAccessibleInterface* accessibleRow(const QString&, QObject* object) {
 
 } // namespace
 
-TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
-    : TintedPanel(cornerRadius, fillOpacity, parent), model_(model), reorderable_(reorderable) {
+TaskRow::TaskRow(bool reorderable, QWidget* parent)
+    : TintedPanel(cornerRadius, fillOpacity, parent), reorderable_(reorderable),
+      task_(std::make_unique<FocusTask>()) {
     QAccessible::installFactory(accessibleRow);
     // As tall as its title needs at the row's width: the size hint measures
     // the title at another width, so it must not cap the height.
@@ -120,9 +121,11 @@ TaskRow::TaskRow(AppModel& model, bool reorderable, QWidget* parent)
 
     row->addWidget(edit_, 0, Qt::AlignVCenter);
 
-    connect(done_, &QToolButton::clicked, this, [this] { model_.completeTask(task_); });
-    connect(edit_, &QToolButton::clicked, this, [this] { model_.setSelectedTask(task_); });
+    connect(done_, &QToolButton::clicked, this, &TaskRow::completeRequested);
+    connect(edit_, &QToolButton::clicked, this, &TaskRow::editRequested);
 }
+
+TaskRow::~TaskRow() = default;
 
 void TaskRow::placeDetail(QWidget* detail, QWidget* previous) {
     details_->insertWidget(details_->indexOf(previous) + 1, detail, 0, Qt::AlignVCenter);
@@ -145,12 +148,12 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
             focused_->setText(focusedText);
         }
     }
-    if (shown_ && task == task_) {
+    if (shown_ && task == *task_) {
         return;
     }
-    const bool wasCompleted = shown_ && task_.status == TaskStatus::completed;
-    const bool retitled = !shown_ || task.title != task_.title;
-    task_ = task;
+    const bool wasCompleted = shown_ && task_->status == TaskStatus::completed;
+    const bool retitled = !shown_ || task.title != task_->title;
+    *task_ = task;
 
     if (retitled) {
         const QString title = qtext(task.title);
@@ -218,7 +221,7 @@ void TaskRow::startDrag() {
     const QPoint hotSpot = *pressedAt_;
     pressedAt_.reset();
     auto* drag = new QDrag(this);
-    drag->setMimeData(taskDragData(task_.id));
+    drag->setMimeData(taskDragData(task_->id));
     // The preview is the row as it looks.
     drag->setPixmap(grab());
     drag->setHotSpot(hotSpot);
@@ -250,13 +253,13 @@ void TaskRow::dragMoveEvent(QDragMoveEvent* event) {
 
 void TaskRow::dropEvent(QDropEvent* event) {
     const std::optional<Uuid> dropped = droppedTaskID(event->mimeData());
-    if (!dropped || *dropped == task_.id) {
+    if (!dropped || *dropped == task_->id) {
         event->ignore();
         return;
     }
     // Accepted at once; the model decides whether anything moves.
     event->acceptProposedAction();
-    model_.reorderTask(*dropped, task_.id);
+    emit reorderRequested(*dropped);
 }
 
 } // namespace kestrelane

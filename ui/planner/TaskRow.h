@@ -1,17 +1,19 @@
 #pragma once
 
 #include "TintedPanel.h"
-#include "model/FocusTask.h"
+#include "support/Uuid.h"
 
 #include <QPoint>
+#include <memory>
+#include <optional>
 
 class QHBoxLayout;
 class QToolButton;
 
 namespace kestrelane {
 
-class AppModel;
 class ClampedLabel;
+struct FocusTask;
 class Label;
 class PriorityBadge;
 class SymbolImage;
@@ -28,6 +30,9 @@ class SymbolLabel;
 // row's own id are refused and change nothing. Without a mouse, Alt+Up and
 // Alt+Down (or the row's "Move up" and "Move down" accessibility actions) ask
 // to move it one place.
+//
+// The row knows nothing of the model: what the user asks of its task comes
+// out as signals, which its queue passes on with the copy the row shows.
 class TaskRow : public TintedPanel {
     Q_OBJECT
 
@@ -36,13 +41,14 @@ public:
     static constexpr double cornerRadius = 12;
     static constexpr double fillOpacity = 0.035;
 
-    TaskRow(AppModel& model, bool reorderable, QWidget* parent = nullptr);
+    explicit TaskRow(bool reorderable, QWidget* parent = nullptr);
+    ~TaskRow() override;
 
     // Shows `task` (the copy the row's actions pass); `focusedText` is the
     // model's focused-time text of a completed task.
     void display(const FocusTask& task, const QString& focusedText);
 
-    const FocusTask& task() const { return task_; }
+    const FocusTask& task() const { return *task_; }
     bool isReorderable() const { return reorderable_; }
     // True while a drag started from this row runs.
     bool isDragging() const { return dragging_; }
@@ -67,6 +73,12 @@ signals:
     void dragFinished();
     // The user asked to move the row `step` places (-1 up, 1 down).
     void moveRequested(int step);
+    // The done button was clicked.
+    void completeRequested();
+    // The edit button was clicked.
+    void editRequested();
+    // The task `moved` was dropped on this row: it asks for this row's place.
+    void reorderRequested(const Uuid& moved);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,9 +94,9 @@ private:
     // line, and before the edit button for assistive technology.
     void placeDetail(QWidget* detail, QWidget* previous);
 
-    AppModel& model_;
     const bool reorderable_;
-    FocusTask task_;
+    // Held apart so that the row's users need not see the task record.
+    std::unique_ptr<FocusTask> task_;
     bool shown_ = false;
     std::optional<QPoint> pressedAt_;
     bool dragging_ = false;

@@ -6,6 +6,7 @@
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
 #include "WeekStrip.h"
+#include "model/FocusTask.h"
 #include "planning/WorkloadSummary.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -14,6 +15,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace kestrelane {
 
@@ -25,7 +29,7 @@ QString workloadText(const WorkloadSummary& workload) {
 
 TodayView::TodayView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::today(), parent), model_(model), dates_(model.dateText()),
-      strip_(new WeekStrip(model)), card_(new FocusCard(model)), quickAdd_(new QuickAddRow(model)),
+      strip_(new WeekStrip), card_(new FocusCard), quickAdd_(new QuickAddRow),
       queue_(new TaskQueue(model)),
       warning_(new SymbolLabel("bell.slash", QString(), TextStyle::callout, Tone::orange)) {
     warning_->textLabel()->setWrapping(true);
@@ -35,9 +39,74 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
     addChild(quickAdd_);
     addChild(queue_);
     addChild(warning_);
+    wireParts();
+    // The parts show the model from the start, as the queue does once it
+    // has its place.
+    refreshStrip();
+    refreshCard();
+    refreshQuickAdd();
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
+}
+
+void TodayView::wireParts() {
+    connect(strip_, &WeekStrip::daySelected, this,
+            [this](const LocalDay& day) { model_.setSelectedDay(day); });
+
+    const auto withCardTask = [this](void (FocusCard::*request)(),
+                                     std::function<void(const FocusTask&)> action) {
+        connect(card_, request, this, [this, action = std::move(action)] {
+            if (const FocusTask* task = card_->task()) {
+                action(*task);
+            }
+        });
+    };
+    withCardTask(&FocusCard::completeRequested,
+                 [this](const FocusTask& task) { model_.completeTask(task); });
+    withCardTask(&FocusCard::resumeRequested,
+                 [this](const FocusTask& task) { model_.resumeTask(task); });
+    withCardTask(&FocusCard::startRequested,
+                 [this](const FocusTask& task) { model_.startTask(task); });
+    withCardTask(&FocusCard::editRequested,
+                 [this](const FocusTask& task) { model_.setSelectedTask(task); });
+    connect(card_, &FocusCard::pauseRequested, this, [this] { model_.pauseActiveTask(); });
+    connect(card_, &FocusCard::skipRequested, this, [this] { model_.skipActiveTask(); });
+
+    // Any change of the field's text reaches the model; showing the model's
+    // own title writes nothing back.
+    connect(quickAdd_, &QuickAddRow::titleChanged, this, [this](const QString& text) {
+        std::string title = text.toStdString();
+        if (title != model_.quickTitle()) {
+            model_.setQuickTitle(std::move(title));
+        }
+    });
+    connect(quickAdd_, &QuickAddRow::addRequested, this, [this] { model_.addTask(); });
+}
+
+void TodayView::refreshStrip() {
+    const LocalDay& selected = model_.selectedDay();
+    std::vector<StripDay> week;
+    for (const LocalDay& day : model_.weekDays()) {
+        week.push_back(
+            {day, qtext(model_.dayLabel(day)), model_.workload(day).taskCount, day == selected});
+    }
+    strip_->display(week);
+}
+
+void TodayView::refreshCard() {
+    // The task in focus (active or paused, whatever day is selected), else the
+    // selected day's next task.
+    std::optional<FocusTask> task = model_.activeTask();
+    if (!task) {
+        task = model_.nextTask();
+    }
+    const bool running = task && FocusCard::stateOf(*task) != FocusCard::State::nextTask;
+    card_->display(task ? &*task : nullptr, running ? qtext(model_.elapsedText(*task)) : QString());
+}
+
+void TodayView::refreshQuickAdd() {
+    quickAdd_->showTitle(model_.quickTitle());
 }
 
 QWidget* TodayView::buildHeader() {
@@ -79,9 +148,9 @@ void TodayView::refresh() {
         return;
     }
     workload_->setText(workloadText(model_.workload(day)));
-    strip_->refresh();
-    card_->refresh();
-    quickAdd_->refresh();
+    refreshStrip();
+    refreshCard();
+    refreshQuickAdd();
     queue_->refresh();
     const std::optional<std::string>& warning = model_.reminderWarning();
     if (warning) {

@@ -45,6 +45,12 @@ public:
 
 private:
     QWidget* buildHeader();
+    // Passes what the parts ask on to the model.
+    void wireParts();
+    // Each part shows the model's values.
+    void refreshStrip();
+    void refreshCard();
+    void refreshQuickAdd();
 
     AppModel& model_;
     const DateText& dates_;

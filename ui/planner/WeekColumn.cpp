@@ -1,8 +1,9 @@
 #include "WeekColumn.h"
 
-#include "AppModel.h"
 #include "PlannerFormat.h"
 #include "RoundedFill.h"
+#include "WeekRequests.h"
+#include "model/FocusTask.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -21,9 +22,11 @@
 
 namespace kestrelane {
 
-WeekColumn::WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, LineCounter lines,
+WeekColumn::WeekColumn(std::shared_ptr<const WeekRequests> requests,
+                       const WeekTaskCard::Metrics& metrics, LineCounter lines,
                        std::optional<LocalDay> day, QWidget* parent)
-    : QWidget(parent), model_(model), metrics_(metrics), lines_(std::move(lines)), day_(day) {
+    : QWidget(parent), requests_(std::move(requests)), metrics_(metrics), lines_(std::move(lines)),
+      day_(day) {
     setAcceptDrops(true);
     setFixedWidth(columnWidth);
     head_ = day_ ? buildDayHead() : buildUnscheduledHead();
@@ -45,11 +48,10 @@ QWidget* WeekColumn::buildDayHead() {
     openButton_->setIcon(symbolIcon("arrow.right", Tone::primary));
     openButton_->setIconSize(QSize(15, 15));
     connect(openButton_, &QToolButton::clicked, this, [this] {
-        if (!day_) {
+        if (!day_ || !requests_->openDay) {
             return;
         }
-        model_.setSelectedDay(*day_);
-        model_.setDestination(Destination::today);
+        requests_->openDay(*day_);
     });
 
     auto* texts = new QVBoxLayout;
@@ -184,7 +186,7 @@ WeekTaskCard* WeekColumn::takeCard(const Uuid& id) {
         spare_.pop_back();
         return card;
     }
-    auto* card = new WeekTaskCard(model_, metrics_, this);
+    auto* card = new WeekTaskCard(requests_, metrics_, this);
     connect(card, &WeekTaskCard::dragFinished, this, &WeekColumn::cardDragFinished);
     return card;
 }
@@ -270,19 +272,7 @@ bool WeekColumn::takeDrop(const QMimeData* mime) {
     if (!id) {
         return false;
     }
-    const std::vector<FocusTask>& tasks = model_.tasks();
-    const auto found = std::find_if(tasks.begin(), tasks.end(),
-                                    [&](const FocusTask& task) { return task.id == *id; });
-    if (found == tasks.end()) {
-        return false;
-    }
-    const FocusTask task = *found;
-    if (day_) {
-        model_.moveTask(task, *day_);
-    } else {
-        model_.unscheduleTask(task);
-    }
-    return true;
+    return requests_->takeTask && requests_->takeTask(*id, day_);
 }
 
 void WeekColumn::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "WeekTaskCard.h"
-#include "model/FocusTask.h"
 #include "model/LocalDay.h"
 #include "support/Uuid.h"
 #include "toolkit/SinglePass.h"
@@ -10,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -19,14 +19,16 @@ class QToolButton;
 
 namespace kestrelane {
 
-class AppModel;
+struct FocusTask;
 class Label;
+struct WeekRequests;
 
 // One column of the Week page: a day's column (its label, its open estimated
 // work, the button that opens the day on the Today page, its tasks in queue
 // order) or the column of the unscheduled tasks. 210 wide, at least 470 high,
 // growing with its cards. The whole column takes drops of a task's id and
-// moves the task to its day, or unschedules it.
+// asks to move the task to its day, or to unschedule it. What it and its
+// cards ask goes to the page through `requests`.
 //
 // A column may hold thousands of tasks, so it makes cards only for the part
 // of it on screen (and a margin) and reuses them as the page scrolls; cards
@@ -53,8 +55,8 @@ public:
     using LineCounter = std::function<int(const FocusTask&)>;
 
     // A day's column, or the unscheduled column when `day` is none.
-    WeekColumn(AppModel& model, const WeekTaskCard::Metrics& metrics, LineCounter lines,
-               std::optional<LocalDay> day, QWidget* parent = nullptr);
+    WeekColumn(std::shared_ptr<const WeekRequests> requests, const WeekTaskCard::Metrics& metrics,
+               LineCounter lines, std::optional<LocalDay> day, QWidget* parent = nullptr);
 
     const std::optional<LocalDay>& day() const { return day_; }
     // A day column shows another day (the week changed).
@@ -79,7 +81,7 @@ public:
 
     // Takes a drop of `data`: the task whose id it carries is moved to this
     // column's day (or unscheduled); false, and nothing done, when the text
-    // is not a UUID or names no task of the model.
+    // is not a UUID or names no task.
     bool takeDrop(const QMimeData* mime);
 
     Label* label() const { return label_; }
@@ -117,7 +119,7 @@ private:
     void placeCardsOnce();
     WeekTaskCard* takeCard(const Uuid& id);
 
-    AppModel& model_;
+    std::shared_ptr<const WeekRequests> requests_;
     WeekTaskCard::Metrics metrics_;
     LineCounter lines_;
     std::optional<LocalDay> day_;

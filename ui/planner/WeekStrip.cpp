@@ -1,7 +1,5 @@
 #include "WeekStrip.h"
 
-#include "AppModel.h"
-#include "planning/WorkloadSummary.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
@@ -12,12 +10,6 @@
 #include <QVBoxLayout>
 
 namespace kestrelane {
-
-namespace {
-
-constexpr int daysInWeek = 7;
-
-} // namespace
 
 DayButton::DayButton(QWidget* parent)
     : QAbstractButton(parent), label_(new Label(QString(), TextStyle::subheadline)),
@@ -85,7 +77,7 @@ void DayButton::paintEvent(QPaintEvent*) {
     }
 }
 
-WeekStrip::WeekStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+WeekStrip::WeekStrip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -95,23 +87,19 @@ WeekStrip::WeekStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_
         row->addWidget(button, 1, Qt::AlignVCenter);
         buttons_.push_back(button);
         connect(button, &QAbstractButton::clicked, this,
-                [this, button] { model_.setSelectedDay(button->day()); });
+                [this, button] { emit daySelected(button->day()); });
     }
-    refresh();
 }
 
-void WeekStrip::refresh() {
-    const std::vector<LocalDay> week = model_.weekDays();
+void WeekStrip::display(const std::vector<StripDay>& week) {
     for (size_t i = 0; i < buttons_.size(); ++i) {
         DayButton* button = buttons_[i];
-        // A calendar may leave a day out of the week; its button goes.
         button->setVisible(i < week.size());
         if (i >= week.size()) {
             continue;
         }
-        const LocalDay& day = week[i];
-        button->display(day, qtext(model_.dayLabel(day)), model_.workload(day).taskCount,
-                        day == model_.selectedDay());
+        const StripDay& shown = week[i];
+        button->display(shown.day, shown.label, shown.taskCount, shown.selected);
     }
 }
 

@@ -3,13 +3,13 @@
 #include "model/LocalDay.h"
 
 #include <QAbstractButton>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
 namespace kestrelane {
 
-class AppModel;
 class Label;
 
 // One day of the week strip: the day label over the number of the day's open
@@ -46,22 +46,34 @@ private:
     Label* count_;
 };
 
+// What the week strip shows of one day.
+struct StripDay {
+    LocalDay day;
+    QString label;
+    std::int64_t taskCount = 0;
+    bool selected = false;
+};
+
 // The seven days of the selected day's week, Monday first, sharing the width
-// equally. Clicking a day selects it in the model.
+// equally. Clicking a day asks to select it.
 class WeekStrip : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WeekStrip(AppModel& model, QWidget* parent = nullptr);
+    static constexpr int daysInWeek = 7;
 
-    // Follows the model's week, selected day and tasks.
-    void refresh();
+    explicit WeekStrip(QWidget* parent = nullptr);
+
+    // Shows `week` (a calendar may leave a day out; its button goes).
+    void display(const std::vector<StripDay>& week);
 
     // The buttons shown, in order.
     std::vector<DayButton*> days() const;
 
+signals:
+    void daySelected(const LocalDay& day);
+
 private:
-    AppModel& model_;
     std::vector<DayButton*> buttons_;
 };
 

@@ -1,14 +1,16 @@
 #include "WeekTaskCard.h"
 
-#include "AppModel.h"
+#include "MoveButton.h"
 #include "PlannerFormat.h"
 #include "PriorityBadge.h"
 #include "RoundedFill.h"
+#include "WeekRequests.h"
+#include "model/FocusTask.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
-#include "toolkit/Symbols.h"
+#include "toolkit/TextStyle.h"
 #include "toolkit/Tone.h"
 
 #include <QAccessibleWidget>
@@ -21,9 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <functional>
 
 namespace kestrelane {
 
@@ -52,187 +52,17 @@ public:
     }
 };
 
-// The "Move" pull-down: its title and a chevron on a faint rounded fill,
-// drawn here rather than by the style so that it reads as part of the card.
-// A click, Space, Return or Down opens its menu below it; the menu is shown
-// with popup(), never in an event loop of its own, so the page keeps running
-// (and may go) while it is open. Its menu is made when first wanted: most
-// cards are never moved this way.
-class MoveButton final : public QToolButton {
-    Q_OBJECT
-
-public:
-    explicit MoveButton(std::function<QMenu*(QWidget*)> makeMenu) : makeMenu_(std::move(makeMenu)) {
-        setText(QStringLiteral("Move"));
-        setFont(textStyleFont(TextStyle::caption));
-        setToolButtonStyle(Qt::ToolButtonTextOnly);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        FocusRing::drawsOwnRing(this);
-    }
-
-    QMenu* ensureMenu() {
-        if (!menu_) {
-            // Owned by the button: assistive technology finds the open menu
-            // under it.
-            menu_ = makeMenu_(this);
-            connect(menu_, &QMenu::aboutToHide, this, [this] { update(); });
-            // An entry chosen through assistive technology is triggered
-            // without the menu closing by itself.
-            connect(menu_, &QMenu::triggered, menu_, &QMenu::hide);
-        }
-        return menu_;
-    }
-    QMenu* existingMenu() const { return menu_; }
-    bool isMenuOpen() const { return menu_ && menu_->isVisible(); }
-
-    void openMenu() {
-        QMenu* menu = ensureMenu();
-        if (menu->isVisible()) {
-            return;
-        }
-        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-        QPoint at = mapToGlobal(rightToLeft ? rect().bottomRight() : rect().bottomLeft());
-        if (rightToLeft) {
-            at.rx() -= menu->sizeHint().width() - 1;
-        }
-        menu->popup(at);
-        update();
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {horizontalPadding + metrics.horizontalAdvance(text()) + gap + chevron() +
-                    horizontalPadding,
-                metrics.height() + 2 * verticalPadding};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = palette().color(QPalette::WindowText);
-        const double fill = isMenuOpen() ? 0.16 : underMouse() ? 0.11 : 0.07;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        painter.fillPath(shape, withOpacity(ink, fill));
-        if (hasFocus()) {
-            painter.setPen(QPen(toneColor(Tone::accent, palette()), 1.5));
-            painter.drawPath(shape);
-        }
-        painter.setPen(ink);
-        painter.setFont(font());
-        const QRect textArea = rect().adjusted(horizontalPadding, 0, 0, 0);
-        painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, text());
-        const int size = chevron();
-        const QRect arrow(width() - horizontalPadding - size, (height() - size) / 2, size, size);
-        painter.drawPixmap(
-            arrow, symbolPixmap("chevron.down", size, withOpacity(ink, 0.7), devicePixelRatioF()));
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            openMenu();
-            event->accept();
-            return;
-        }
-        QToolButton::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    void keyPressEvent(QKeyEvent* event) override {
-        switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Down:
-            openMenu();
-            event->accept();
-            return;
-        default:
-            QToolButton::keyPressEvent(event);
-        }
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space) {
-            event->accept();
-            return;
-        }
-        QToolButton::keyReleaseEvent(event);
-    }
-
-private:
-    std::function<QMenu*(QWidget*)> makeMenu_;
-    QMenu* menu_ = nullptr;
-    static constexpr int horizontalPadding = 8;
-    static constexpr int verticalPadding = 3;
-    static constexpr int gap = 4;
-    int chevron() const { return std::max(8, QFontMetrics(font()).ascent() - 2); }
-};
-
-// The "Move" control for assistive technology: a menu button whose press
-// (or show-menu) action opens the menu, and whose open menu, with its
-// entries, is its child.
-class MoveButtonAccessible final : public QAccessibleWidget {
-public:
-    explicit MoveButtonAccessible(MoveButton* button)
-        : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) {
-            return button()->text();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = button()->isMenuOpen();
-        return state;
-    }
-
-    QStringList actionNames() const override {
-        if (!widget()->isEnabled()) {
-            return {};
-        }
-        return {showMenuAction(), pressAction()};
-    }
-    void doAction(const QString& name) override {
-        if (widget()->isEnabled() && (name == showMenuAction() || name == pressAction())) {
-            button()->openMenu();
-        }
-    }
-
-    int childCount() const override { return button()->isMenuOpen() ? 1 : 0; }
-    QAccessibleInterface* child(int index) const override {
-        return index == 0 && button()->isMenuOpen()
-                   ? QAccessible::queryAccessibleInterface(button()->existingMenu())
-                   : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && button()->isMenuOpen() && child->object() == button()->existingMenu() ? 0
-                                                                                              : -1;
-    }
-
-private:
-    MoveButton* button() const { return static_cast<MoveButton*>(widget()); }
-};
-
 QAccessibleInterface* accessibleCard(const QString&, QObject* object) {
     if (auto* card = qobject_cast<WeekTaskCard*>(object)) {
         return new WeekTaskCardAccessible(card);
-    }
-    if (auto* button = qobject_cast<MoveButton*>(object)) {
-        return new MoveButtonAccessible(button);
     }
     return nullptr;
 }
 
 } // namespace
 
-WeekTaskCard::Metrics WeekTaskCard::Metrics::measure(AppModel& model) {
-    WeekTaskCard probe(model, Metrics{});
+WeekTaskCard::Metrics WeekTaskCard::Metrics::measure() {
+    WeekTaskCard probe(std::make_shared<const WeekRequests>(), Metrics{});
     probe.ensurePolished();
     probe.minutes_->setText(estimateText(25));
     Metrics metrics;
@@ -248,8 +78,10 @@ int WeekTaskCard::Metrics::shapeHeight(int lines) const {
     return 2 * padding + lines * titleLine + spacing + detailRow + spacing + moveButton;
 }
 
-WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* parent)
-    : QFrame(parent), model_(model), metrics_(metrics),
+WeekTaskCard::WeekTaskCard(std::shared_ptr<const WeekRequests> requests, const Metrics& metrics,
+                           QWidget* parent)
+    : QFrame(parent), requests_(std::move(requests)), metrics_(metrics),
+      task_(std::make_unique<FocusTask>()),
       title_(new ClampedLabel(QString(), TextStyle::subheadline, titleLines)),
       detailRow_(new QWidget), badge_(new PriorityBadge(TaskPriority::normal)),
       minutes_(new Label(QString(), TextStyle::caption)),
@@ -275,11 +107,13 @@ WeekTaskCard::WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* par
     stack->addStretch(1);
 }
 
+WeekTaskCard::~WeekTaskCard() = default;
+
 void WeekTaskCard::setTask(const FocusTask& task, int lines) {
-    if (lines_ != 0 && lines == lines_ && task == task_) {
+    if (lines_ != 0 && lines == lines_ && task == *task_) {
         return;
     }
-    if (lines_ == 0 || task.title != task_.title) {
+    if (lines_ == 0 || task.title != task_->title) {
         const QString title = qtext(task.title);
         title_->setText(title);
         setAccessibleName(title);
@@ -294,12 +128,14 @@ void WeekTaskCard::setTask(const FocusTask& task, int lines) {
     if (minutes_->isHidden() != minutes.isEmpty()) {
         minutes_->setVisible(!minutes.isEmpty());
     }
-    task_ = task;
+    *task_ = task;
     lines_ = lines;
 }
 
 void WeekTaskCard::openEditor() {
-    model_.setSelectedTask(task_);
+    if (requests_->openEditor) {
+        requests_->openEditor(*task_);
+    }
 }
 
 bool WeekTaskCard::isBusy() const {
@@ -324,15 +160,20 @@ QMenu* WeekTaskCard::moveMenu() {
 void WeekTaskCard::populateMoveMenu() {
     moveMenu();
     moveMenu_->clear();
-    AppModel& model = model_;
-    const FocusTask task = task_;
-    for (const LocalDay& day : model.weekDays()) {
-        QAction* entry = moveMenu_->addAction(mnemonicSafe(qtext(model.dayLabel(day))));
+    if (!requests_->destinations) {
+        return;
+    }
+    // Each entry moves the task as the card showed it when the menu opened.
+    const std::shared_ptr<const WeekRequests> requests = requests_;
+    const auto task = std::make_shared<const FocusTask>(*task_);
+    for (const MoveDestination& destination : requests->destinations()) {
+        QAction* entry = moveMenu_->addAction(mnemonicSafe(destination.label));
         connect(entry, &QAction::triggered, this,
-                [&model, task, day] { model.moveTask(task, day); });
+                [requests, task, day = destination.day] { requests->move(*task, day); });
     }
     QAction* unscheduled = moveMenu_->addAction(QStringLiteral("Unscheduled"));
-    connect(unscheduled, &QAction::triggered, this, [&model, task] { model.unscheduleTask(task); });
+    connect(unscheduled, &QAction::triggered, this,
+            [requests, task] { requests->unschedule(*task); });
 }
 
 void WeekTaskCard::paintEvent(QPaintEvent*) {
@@ -404,7 +245,7 @@ void WeekTaskCard::startDrag() {
     dragging_ = true;
     const QPointer<WeekTaskCard> self(this);
     auto* drag = new QDrag(this);
-    drag->setMimeData(taskDragData(task_.id));
+    drag->setMimeData(taskDragData(task_->id));
     drag->setPixmap(grab());
     drag->setHotSpot(pressPosition_);
     // The drop target starts the move; dropped elsewhere (a text field) the
@@ -418,5 +259,3 @@ void WeekTaskCard::startDrag() {
 }
 
 } // namespace kestrelane
-
-#include "WeekTaskCard.moc"

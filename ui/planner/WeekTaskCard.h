@@ -1,27 +1,28 @@
 #pragma once
 
-#include "model/FocusTask.h"
-
 #include <QFont>
 #include <QFrame>
 #include <QPoint>
+#include <memory>
 
 class QMenu;
 class QToolButton;
 
 namespace kestrelane {
 
-class AppModel;
 class ClampedLabel;
+struct FocusTask;
 class Label;
 class PriorityBadge;
+struct WeekRequests;
 
 // A task's card on the Week page: the title (at most two lines), the priority
 // badge with the estimate, and the "Move" menu (the seven days of the week
 // shown, then "Unscheduled"), a menu button for the keyboard and assistive
 // technology alike. A click, Enter or the "Edit" accessibility action opens
 // the task editor; dragging the card carries the task's id as
-// plain text. The card keeps the copy of the task it shows and acts on it.
+// plain text. The card keeps the copy of the task it shows and asks its page,
+// through `requests`, to act on it.
 class WeekTaskCard : public QFrame {
     Q_OBJECT
 
@@ -41,18 +42,20 @@ public:
         int moveButton = 0;
 
         // Measured on a card that is never shown.
-        static Metrics measure(AppModel& model);
+        static Metrics measure();
         // The rounded shape's height for a title of `lines` lines.
         int shapeHeight(int lines) const;
     };
 
-    WeekTaskCard(AppModel& model, const Metrics& metrics, QWidget* parent = nullptr);
+    WeekTaskCard(std::shared_ptr<const WeekRequests> requests, const Metrics& metrics,
+                 QWidget* parent = nullptr);
+    ~WeekTaskCard() override;
 
     // Shows `task`, whose title takes `lines` lines; changes only what differs.
     void setTask(const FocusTask& task, int lines);
-    const FocusTask& task() const { return task_; }
+    const FocusTask& task() const { return *task_; }
 
-    // Sets the model's selected task to this card's task (the editor opens).
+    // Asks to open the editor on this card's task.
     void openEditor();
     // While the user drags the card or its menu is open, it must stay.
     bool isBusy() const;
@@ -66,7 +69,7 @@ public:
     // Opens the "Move" menu below its button, as a click does; returns at
     // once, the menu open.
     void openMoveMenu();
-    // Fills the "Move" menu from the model's week (done each time it opens).
+    // Fills the "Move" menu from the page's week (done each time it opens).
     void populateMoveMenu();
 
 signals:
@@ -84,9 +87,10 @@ private:
     void startDrag();
     QMenu* makeMoveMenu(QWidget* owner);
 
-    AppModel& model_;
+    std::shared_ptr<const WeekRequests> requests_;
     Metrics metrics_;
-    FocusTask task_;
+    // Held apart so that the card's users need not see the task record.
+    std::unique_ptr<FocusTask> task_;
     int lines_ = 0;
     ClampedLabel* title_;
     QWidget* detailRow_;

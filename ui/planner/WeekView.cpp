@@ -3,6 +3,8 @@
 #include "AppModel.h"
 #include "PlannerTitle.h"
 #include "WeekColumn.h"
+#include "WeekRequests.h"
+#include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "planning/WeekPlan.h"
 #include "store/TaskStoreSnapshot.h"
@@ -17,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace kestrelane {
@@ -38,7 +41,8 @@ std::vector<const FocusTask*> pointersTo(const std::vector<FocusTask>& tasks) {
 } // namespace
 
 WeekView::WeekView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), metrics_(WeekTaskCard::Metrics::measure(model)) {
+    : QWidget(parent), model_(model), requests_(makeRequests()),
+      metrics_(WeekTaskCard::Metrics::measure()) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(18);
@@ -48,7 +52,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     auto* columns = new QHBoxLayout(row_);
     columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
     columns->setSpacing(columnSpacing);
-    unscheduled_ = new WeekColumn(model_, metrics_, lineCounter(), std::nullopt);
+    unscheduled_ = new WeekColumn(requests_, metrics_, lineCounter(), std::nullopt);
     connect(unscheduled_, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
     columns->addWidget(unscheduled_, 0, Qt::AlignTop);
     columns->addStretch(1);
@@ -68,6 +72,42 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
+}
+
+std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
+    auto requests = std::make_shared<WeekRequests>();
+    requests->openEditor = [this](const FocusTask& task) { model_.setSelectedTask(task); };
+    requests->move = [this](const FocusTask& task, const LocalDay& day) {
+        model_.moveTask(task, day);
+    };
+    requests->unschedule = [this](const FocusTask& task) { model_.unscheduleTask(task); };
+    requests->destinations = [this] {
+        std::vector<MoveDestination> destinations;
+        for (const LocalDay& day : model_.weekDays()) {
+            destinations.push_back({day, qtext(model_.dayLabel(day))});
+        }
+        return destinations;
+    };
+    requests->openDay = [this](const LocalDay& day) {
+        model_.setSelectedDay(day);
+        model_.setDestination(Destination::today);
+    };
+    requests->takeTask = [this](const Uuid& id, const std::optional<LocalDay>& day) {
+        const std::vector<FocusTask>& tasks = model_.tasks();
+        const auto found = std::find_if(tasks.begin(), tasks.end(),
+                                        [&](const FocusTask& task) { return task.id == id; });
+        if (found == tasks.end()) {
+            return false;
+        }
+        const FocusTask task = *found;
+        if (day) {
+            model_.moveTask(task, *day);
+        } else {
+            model_.unscheduleTask(task);
+        }
+        return true;
+    };
+    return requests;
 }
 
 QWidget* WeekView::buildHeader() {
@@ -104,7 +144,7 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
         gone->deleteLater();
     }
     while (dayColumns_.size() < days.size()) {
-        auto* column = new WeekColumn(model_, metrics_, lineCounter(), days[dayColumns_.size()]);
+        auto* column = new WeekColumn(requests_, metrics_, lineCounter(), days[dayColumns_.size()]);
         connect(column, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
         columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
         dayColumns_.push_back(column);

@@ -19,7 +19,9 @@ class QScrollArea;
 namespace kestrelane {
 
 class AppModel;
+struct FocusTask;
 struct WeekPlan;
+struct WeekRequests;
 class UpdateCoalescer;
 
 // The Week page: the tasks of the selected day's week in one column per day,
@@ -51,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the columns and cards ask, passed on to the model.
+    std::shared_ptr<const WeekRequests> makeRequests();
     QWidget* buildHeader();
     void syncDays(const std::vector<LocalDay>& days);
     // The lines of a task's title on its card (remembered per task).
@@ -61,6 +65,7 @@ private:
     void placeCards(std::optional<QSize> viewportSize = std::nullopt);
 
     AppModel& model_;
+    std::shared_ptr<const WeekRequests> requests_;
     WeekTaskCard::Metrics metrics_;
     QPushButton* todayButton_ = nullptr;
     QScrollArea* area_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "SessionEngineState.h"
+#include "model/FocusTask.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -38,10 +39,11 @@ TrayLabel trayLabel(const AppModel& model) {
 }
 
 TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
-    : QObject(parent), model_(model), content_(new MenuBarContent(model, std::move(actions), this)),
+    : QObject(parent), model_(model), content_(new MenuBarContent(std::move(actions), this)),
       icon_(new QSystemTrayIcon(this)),
       coalescer_(new UpdateCoalescer(
           &model, &AppModel::changed, [this] { refresh(); }, this)) {
+    wireMenu();
     icon_->setContextMenu(content_->menu());
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -57,7 +59,48 @@ TrayIcon::~TrayIcon() {
     icon_->setContextMenu(nullptr);
 }
 
+void TrayIcon::wireMenu() {
+    connect(content_, &MenuBarContent::pauseRequested, this, [this] { model_.pauseActiveTask(); });
+    connect(content_, &MenuBarContent::completeRequested, this, [this] {
+        if (menuTask_) {
+            model_.completeTask(*menuTask_);
+        }
+    });
+    connect(content_, &MenuBarContent::resumeRequested, this, [this] {
+        if (menuTask_) {
+            model_.resumeTask(*menuTask_);
+        }
+    });
+    connect(content_, &MenuBarContent::endSessionRequested, this, [this] { model_.endFlexible(); });
+    // Fresh when it opens, even if the last publication is still queued.
+    connect(content_, &MenuBarContent::aboutToShow, this, &TrayIcon::refreshMenu);
+}
+
+void TrayIcon::refreshMenu() {
+    const std::optional<FocusTask> task = model_.activeTask();
+    if (!task) {
+        menuTask_.reset();
+    } else if (menuTask_) {
+        *menuTask_ = *task;
+    } else {
+        menuTask_ = std::make_unique<FocusTask>(*task);
+    }
+    TrayMenuState state;
+    if (task) {
+        state.task = TrayMenuState::Task{.title = qtext(task->title),
+                                         .focused = qtext(model_.elapsedText(*task)),
+                                         .active = task->status == TaskStatus::active,
+                                         .paused = task->status == TaskStatus::paused};
+    }
+    if (const std::optional<BlockSession>& session = model_.blockingSessions().activeSession) {
+        state.session = TrayMenuState::Session{.remaining = qtext(model_.countdown()),
+                                               .strict = session->mode == SessionMode::strict};
+    }
+    content_->display(state);
+}
+
 void TrayIcon::refresh() {
+    refreshMenu();
     const TrayLabel label = trayLabel(model_);
     if (label.symbol != shown_.symbol || icon_->icon().isNull()) {
         icon_->setIcon(trayImage(label.symbol));

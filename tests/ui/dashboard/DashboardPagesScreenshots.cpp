@@ -7,6 +7,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "dashboard/MenuBarContent.h"
+#include "shell/TrayIcon.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Tone.h"
 
@@ -130,7 +131,7 @@ TEST_F(DashboardPagesScreenshots, TrayMenu) {
         state.tasks = {task};
         RecoveredFixture fixture(state);
         await(fixture.model->start());
-        MenuBarContent content(*fixture.model, {});
+        TrayIcon content(*fixture.model, {});
         content.menu()->popup(QPoint(0, 0));
         settle();
         testing::screenshot(*content.menu(),

@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/MenuBarContent.h"
+#include "shell/TrayIcon.h"
 #include "toolkit/TextStyle.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecoveredFixture fixture;
-        MenuBarContent content(*fixture.model, {});
+        TrayIcon content(*fixture.model, {});
         const QList<QAction*> made = content.menu()->actions();
         if (c.task) {
             showTasks(*fixture.model, {taskIn(*c.task, 3725)});
@@ -111,7 +112,7 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
 
 TEST(MenuBarContent, WritesTheFocusedTimeInTheModelsClockFormat) {
     RecoveredFixture fixture;
-    MenuBarContent content(*fixture.model, {});
+    TrayIcon content(*fixture.model, {});
     const std::pair<double, const char*> cases[] = {
         {3725, "01:02:05 focused"},
         {59.9, "00:59 focused"},
@@ -135,7 +136,7 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
     AppModel& model = *fixture.model;
     int opened = 0;
     int quitted = 0;
-    MenuBarContent content(model, {[&] { ++opened; }, [&] { ++quitted; }});
+    TrayIcon content(model, {[&] { ++opened; }, [&] { ++quitted; }});
     const auto trigger = [&](const QString& text) {
         for (QAction* action : content.menu()->actions()) {
             if (action->isVisible() && action->text() == text) {
@@ -172,7 +173,7 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
 
 TEST(MenuBarContent, TextLinesReadAsTextAndCannotBeChosen) {
     RecoveredFixture fixture;
-    MenuBarContent content(*fixture.model, {});
+    TrayIcon content(*fixture.model, {});
     QMenu& menu = *content.menu();
     menu.setPalette(testing::lightPalette());
     showTasks(*fixture.model, {taskIn(TaskStatus::active, 3725)});

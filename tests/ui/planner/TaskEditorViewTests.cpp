@@ -2,6 +2,8 @@
 #include "PlannerTesting.h"
 #include "SessionEngineState.h"
 #include "dashboard/Pages.h"
+#include "dashboard/TaskEditorRequest.h"
+#include "planner/TaskDraft.h"
 #include "planner/TaskEditorView.h"
 #include "toolkit/Label.h"
 #include "toolkit/Stepper.h"
@@ -154,9 +156,12 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
                     saving = fixture.model->saveTask(edited, timeSpent);
                 },
             .dismiss = [] {},
+            .now = fixture.model->now(),
+            .timeZoneID = fixture.model->calendar().timeZoneID(),
+            .localeName = fixture.model->localeName(),
         };
         return qobject_cast<TaskEditorView*>(
-            makeTaskEditor(std::move(request), *fixture.model, fixture.context, &sheet));
+            makeTaskEditor(std::move(request), fixture.context, &sheet));
     };
     const auto saveAndWait = [&](TaskEditorView* editor) {
         editor->saveButton()->click();
@@ -202,9 +207,12 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
         .groups = fixture.model->blockingSessions().groups,
         .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
         .dismiss = [] {},
+        .now = fixture.model->now(),
+        .timeZoneID = fixture.model->calendar().timeZoneID(),
+        .localeName = fixture.model->localeName(),
     };
-    auto* editor = qobject_cast<TaskEditorView*>(
-        makeTaskEditor(std::move(request), *fixture.model, fixture.context, &sheet));
+    auto* editor =
+        qobject_cast<TaskEditorView*>(makeTaskEditor(std::move(request), fixture.context, &sheet));
     ASSERT_TRUE(editor);
     sheet.show();
     sheet.activateWindow();

@@ -255,7 +255,7 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
         SCOPED_TRACE(bellFirst ? "bell first" : "focused time first");
         QWidget window;
         window.resize(700, 120);
-        auto* row = new TaskRow(*fixture.model, false, &window);
+        auto* row = new TaskRow(false, &window);
         row->resize(700, 120);
         FocusTask task = queued("Draft", 0, [](FocusTask& t) { t.estimatedMinutes = 25; });
         row->display(task, QString());

@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "UiTesting.h"
+#include "model/FocusTask.h"
 #include "shell/AppShell.h"
 #include "shell/SingleInstance.h"
 #include "shell/TrayIcon.h"
