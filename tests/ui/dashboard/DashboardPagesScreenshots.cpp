@@ -7,6 +7,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "dashboard/MenuBarContent.h"
+#include "model/FocusTask.h"
 #include "shell/TrayIcon.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Tone.h"

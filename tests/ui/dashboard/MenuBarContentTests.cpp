@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
 #include "dashboard/MenuBarContent.h"
+#include "model/FocusTask.h"
 #include "shell/TrayIcon.h"
 #include "toolkit/TextStyle.h"
 
