@@ -6,6 +6,7 @@
 
 #include "AppModelTesting.h"
 #include "AppTesting.h"
+#include "model/FocusTask.h"
 #include "planner/ReviewView.h"
 #include "planner/TodayView.h"
 #include "planner/WeekView.h"
