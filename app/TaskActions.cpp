@@ -250,19 +250,14 @@ QFuture<void> TaskActions::resumeTask(const FocusTask& task) {
 }
 
 QFuture<void> TaskActions::pauseActiveTask() {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] { return s.focusCoordinator->pause(now, revision); });
-        },
-        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
+    return changeRunningSession(&FocusCoordinator::pause);
 }
 
 QFuture<void> TaskActions::skipActiveTask() {
+    return changeRunningSession(&FocusCoordinator::skip);
+}
+
+QFuture<void> TaskActions::changeRunningSession(RunningSessionChange change) {
     const Instant now = runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
         return finishedFuture();
@@ -270,7 +265,7 @@ QFuture<void> TaskActions::skipActiveTask() {
     const std::int64_t revision = state_.taskSnapshot().revision;
     return runtime_.onCore(
         [=](AppServices& s) {
-            return capture([&] { return s.focusCoordinator->skip(now, revision); });
+            return capture([&] { return (*s.focusCoordinator.*change)(now, revision); });
         },
         [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }

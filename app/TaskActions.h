@@ -2,6 +2,7 @@
 
 #include "model/LocalDay.h"
 #include "planning/TimeSpent.h"
+#include "support/Instant.h"
 #include "support/Uuid.h"
 
 #include <QFuture>
@@ -13,6 +14,7 @@
 namespace kestrelane {
 
 class DerivedValues;
+class FocusCoordinator;
 class ModelRuntime;
 class PublishedState;
 class ReminderWarning;
@@ -65,6 +67,10 @@ private:
     // The same, but after a failure the list is read again before the error
     // shows, for changes that fail when the list moved underneath them.
     QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
+    // Pausing and skipping act on whichever session runs: only the
+    // coordinator's call differs.
+    using RunningSessionChange = TaskStoreSnapshot (FocusCoordinator::*)(Instant, std::int64_t);
+    QFuture<void> changeRunningSession(RunningSessionChange change);
     QFuture<void> handleProposal(const PlanningProposal& proposal, bool approve);
     QFuture<void> handleAllProposals(bool approve);
 
