@@ -40,11 +40,6 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
     addChild(queue_);
     addChild(warning_);
     wireParts();
-    // The parts show the model from the start, as the queue does once it
-    // has its place.
-    refreshStrip();
-    refreshCard();
-    refreshQuickAdd();
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();
