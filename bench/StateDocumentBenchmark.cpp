@@ -406,9 +406,6 @@ void registerAll() {
 } // namespace kestrelane::bench
 
 int main(int argc, char** argv) {
-    // As the programs do, so that large files are read as they read them
-    // (mapped under a lease; see PaddedBytes).
-    std::signal(SIGIO, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -6,15 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kestrelane {
 
@@ -226,16 +224,68 @@ bool changesWouldShow(const FileIdentity& identity, const struct timespec& befor
     return older && identity.changedNanoseconds % coarseStamp != 0;
 }
 
+namespace {
+
+// Refuses the symbolic link at `path`, which leads to no file, naming where
+// it points.
+[[noreturn]] void failLeadingNowhere(const fs::path& path) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    failRefused(path,
+                "It is a symbolic link to \"" + target.string() + "\", which leads to no file",
+                ENOENT);
+}
+
+// Whether the entry at `path` is a symbolic link (not following it).
+bool isSymbolicLink(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+} // namespace
+
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         return identityOf(info);
     }
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-        return std::nullopt;
+    if (error != ENOENT && error != ENOTDIR) {
+        fail("read", path, error);
     }
-    fail("read", path, error);
+    if (isSymbolicLink(path)) {
+        failLeadingNowhere(path);
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> fileToReplace(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return std::nullopt;
+        }
+        fail("read", path, error);
+    }
+    fs::path file = path;
+    if (S_ISLNK(info.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+        if (!real) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR) {
+                failLeadingNowhere(path);
+            }
+            fail("read", path, error);
+        }
+        file = real.get();
+        if (::stat(file.c_str(), &info) != 0) {
+            fail("read", path, errno);
+        }
+    }
+    requireRegularFile(info, path);
+    return file;
 }
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
@@ -261,164 +311,26 @@ FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
     }
 }
 
-namespace {
-
-// Files smaller than this are read: copying them costs less than the calls
-// that mapping takes.
-constexpr std::size_t mapFrom = 256 * 1024;
-
-std::size_t pageSize() {
-    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-std::size_t roundedUp(std::size_t size, std::size_t unit) {
-    return (size + unit - 1) / unit * unit;
-}
-
-// Whether the kernel's note to a lease holder that someone waits (SIGIO)
-// would go unnoticed rather than end the program.
-bool leaseBreakSignalIgnored() {
-    struct sigaction action {};
-    return ::sigaction(SIGIO, nullptr, &action) == 0 && action.sa_handler == SIG_IGN &&
-           (action.sa_flags & SA_SIGINFO) == 0;
-}
-
-// A second descriptor of the open file `fd`, holding a read lease on it; -1
-// when none can be had.
-int takeReadLease(int fd) {
-    if (!leaseBreakSignalIgnored()) {
-        return -1;
-    }
-    const int holder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (holder < 0) {
-        return -1;
-    }
-    if (::fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
-        ::close(holder);
-        return -1;
-    }
-    return holder;
-}
-
-void giveUpLease(int holder) {
-    ::fcntl(holder, F_SETLEASE, F_UNLCK);
-    ::close(holder);
-}
-
-// Maps the first `size` bytes of `fd`, all brought into memory, with
-// `padding` readable bytes after them (zeros, or what follows in the last
-// page): an anonymous region of the whole length is reserved, and the file
-// mapped over its start. None when the pages could not all be brought in.
-std::optional<std::pair<void*, std::size_t>> mapWhole(int fd, std::size_t size,
-                                                      std::size_t padding) {
-    const std::size_t page = pageSize();
-    const std::size_t length = roundedUp(size + padding, page);
-    const std::size_t filePart = roundedUp(size, page);
-    void* region = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) {
-        return std::nullopt;
-    }
-    if (::mmap(region, filePart, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) ==
-        MAP_FAILED) {
-        ::munmap(region, length);
-        return std::nullopt;
-    }
-    // MAP_POPULATE reports nothing: pages it could not read would fault later.
-    std::vector<unsigned char> resident(filePart / page);
-    if (::mincore(region, filePart, resident.data()) != 0 ||
-        !std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) {
-        ::munmap(region, length);
-        return std::nullopt;
-    }
-    return std::pair{region, length};
-}
-
-} // namespace
-
-PaddedBytes::PaddedBytes(PaddedBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingSize_(std::exchange(other.mappingSize_, 0)),
-      leaseHolder_(std::exchange(other.leaseHolder_, -1)), buffer_(std::move(other.buffer_)) {}
-
-PaddedBytes& PaddedBytes::operator=(PaddedBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
-        leaseHolder_ = std::exchange(other.leaseHolder_, -1);
-        buffer_ = std::move(other.buffer_);
-    }
-    return *this;
-}
-
-PaddedBytes::~PaddedBytes() {
-    release();
-}
-
-void PaddedBytes::release() noexcept {
-    if (mapping_ != nullptr) {
-        ::munmap(mapping_, mappingSize_);
-        mapping_ = nullptr;
-    }
-    // Only once the pages are gone may a writer cut the file.
-    if (leaseHolder_ >= 0) {
-        giveUpLease(std::exchange(leaseHolder_, -1));
-    }
-    buffer_.reset();
-    data_ = nullptr;
-    size_ = 0;
-}
-
 PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding) {
     PaddedFile read;
     const struct timespec before = fileClockNow();
     struct stat info {};
     read.held.file = openForReading(path, info);
-    const int fd = read.held.file.descriptor();
-    PaddedBytes& bytes = read.bytes;
-    // Under the lease the file cannot change: its identity and size are
-    // taken again once it is held.
-    bytes.leaseHolder_ = takeReadLease(fd);
-    if (bytes.leaseHolder_ >= 0) {
-        if (::fstat(fd, &info) != 0) {
-            fail("read", path, errno);
-        }
-        if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
-            failTooLarge(path);
-        }
-    }
     read.held.identity = identityOf(info);
     read.held.changesShow = changesWouldShow(read.held.identity, before);
-    const std::size_t size = fileSize(info);
-    if (bytes.leaseHolder_ >= 0) {
-        if (size >= mapFrom) {
-            if (const auto mapping = mapWhole(fd, size, padding)) {
-                bytes.mapping_ = mapping->first;
-                bytes.mappingSize_ = mapping->second;
-                bytes.data_ = static_cast<const char*>(mapping->first);
-                bytes.size_ = size;
-                return read;
-            }
-        }
-        giveUpLease(std::exchange(bytes.leaseHolder_, -1));
-    }
-    std::size_t capacity = size;
+    PaddedBytes& bytes = read.bytes;
+    const std::size_t capacity = fileSize(info);
     bytes.buffer_ = std::make_unique_for_overwrite<char[]>(capacity + padding);
     adviseHugePages(bytes.buffer_.get(), capacity + padding); // fresh memory, not yet written
     char* data = bytes.buffer_.get();
-    const std::size_t used =
-        readAll(fd, path, data, capacity, [&](std::size_t larger, std::size_t filled) {
-            auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
-            std::memcpy(grown.get(), bytes.buffer_.get(), filled);
-            bytes.buffer_ = std::move(grown);
-            return bytes.buffer_.get();
-        });
-    std::memset(bytes.buffer_.get() + used, 0, padding);
-    bytes.data_ = bytes.buffer_.get();
-    bytes.size_ = used;
+    bytes.size_ = readAll(read.held.file.descriptor(), path, data, capacity,
+                          [&](std::size_t larger, std::size_t filled) {
+                              auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
+                              std::memcpy(grown.get(), bytes.buffer_.get(), filled);
+                              bytes.buffer_ = std::move(grown);
+                              return bytes.buffer_.get();
+                          });
+    std::memset(bytes.buffer_.get() + bytes.size_, 0, padding);
     return read;
 }
 
@@ -546,8 +458,24 @@ void AtomicFileWriter::write(std::string_view bytes) {
     wrote(bytes.size());
 }
 
+void AtomicFileWriter::setPermissions(unsigned mode) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+        fail("write", destination_, errno);
+    }
+}
+
+void AtomicFileWriter::flush() {
+    if (!flushed_) {
+        if (::fsync(fd_) != 0) {
+            fail("write", destination_, errno);
+        }
+        flushed_ = true;
+    }
+}
+
 void AtomicFileWriter::wrote(std::uint64_t count) {
     written_ += count;
+    flushed_ = false;
     // Start writing a large file to disk while the rest is still being
     // produced, so that commit's fsync waits for little more than the tail.
     // Only a hint: fsync alone decides and reports.
@@ -560,12 +488,11 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : destination_(std::move(other.destination_)), temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_) {}
+      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_),
+      flushed_(other.flushed_) {}
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
-    if (::fsync(fd_) != 0) {
-        fail("write", destination_, errno);
-    }
+    flush();
     HeldFile held;
     held.file = OpenFile(std::exchange(fd_, -1));
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
@@ -577,13 +504,14 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
     ::flock(held.file.descriptor(), LOCK_UN);
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
+    // Should it fail, the identity stays unknown (all zeros), which no file
+    // found at the path matches: the caller reads the file again.
     const struct timespec before = fileClockNow();
     struct stat info {};
-    if (::fstat(held.file.descriptor(), &info) != 0) {
-        fail("write", destination_, errno);
+    if (::fstat(held.file.descriptor(), &info) == 0) {
+        held.identity = identityOf(info);
+        held.changesShow = changesWouldShow(held.identity, before);
     }
-    held.identity = identityOf(info);
-    held.changesShow = changesWouldShow(held.identity, before);
     syncFolder(destination_.parent_path());
     return held;
 }

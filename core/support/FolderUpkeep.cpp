@@ -19,8 +19,10 @@ namespace {
 // An open folder, read entry by entry.
 class Folder {
 public:
-    explicit Folder(const fs::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // `flags`: more open flags (O_NOFOLLOW: not a folder reached through a
+    // symbolic link).
+    explicit Folder(const fs::path& path, int flags = 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
         if (fd >= 0 && (stream_ = ::fdopendir(fd)) == nullptr) {
             ::close(fd);
         }
@@ -54,33 +56,42 @@ private:
 
 } // namespace
 
-bool restrictPermissions(const fs::path& path, unsigned allowed) {
+bool restrictPermissionsAt(int folder, const char* name, unsigned allowed) {
+    // Without waiting (a named pipe would), and without a terminal taking it.
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const OpenFile file(fd);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        return false;
+    }
+    // A file with another name may be someone else's as well.
+    if (!S_ISDIR(info.st_mode) && !(S_ISREG(info.st_mode) && info.st_nlink == 1)) {
         return false;
     }
     const mode_t permissions = info.st_mode & 07777;
     if ((permissions & ~static_cast<mode_t>(allowed)) == 0) {
         return false;
     }
-    ::chmod(path.c_str(), permissions & static_cast<mode_t>(allowed));
+    ::fchmod(fd, permissions & static_cast<mode_t>(allowed));
     return true;
 }
 
+bool restrictPermissions(const fs::path& path, unsigned allowed) {
+    return restrictPermissionsAt(AT_FDCWD, path.c_str(), allowed);
+}
+
 void restrictFolder(const fs::path& folder, const NameFilter& isOurs) {
-    if (!restrictPermissions(folder, 0700)) {
-        return;
-    }
-    Folder entries(folder);
-    if (!entries.isOpen()) {
+    // The folder narrowed is the one listed.
+    Folder entries(folder, O_NOFOLLOW);
+    if (!entries.isOpen() || !restrictPermissionsAt(entries.descriptor(), ".", 0700)) {
         return;
     }
     for (const std::string& name : entries.names(isOurs)) {
-        struct stat info {};
-        if (::fstatat(entries.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
-            ::fchmodat(entries.descriptor(), name.c_str(), info.st_mode & 0600, 0);
-        }
+        restrictPermissionsAt(entries.descriptor(), name.c_str(), 0600);
     }
 }
 
