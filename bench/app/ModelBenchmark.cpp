@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>

@@ -1,7 +1,6 @@
 #include "Files.h"
 
 #include "ContentHash.h"
-#include "Memory.h"
 #include "Uuid.h"
 
 #include <algorithm>
@@ -320,12 +319,11 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding) {
     read.held.changesShow = changesWouldShow(read.held.identity, before);
     PaddedBytes& bytes = read.bytes;
     const std::size_t capacity = fileSize(info);
-    bytes.buffer_ = std::make_unique_for_overwrite<char[]>(capacity + padding);
-    adviseHugePages(bytes.buffer_.get(), capacity + padding); // fresh memory, not yet written
+    bytes.buffer_ = freshMemory(capacity + padding);
     char* data = bytes.buffer_.get();
     bytes.size_ = readAll(read.held.file.descriptor(), path, data, capacity,
                           [&](std::size_t larger, std::size_t filled) {
-                              auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
+                              FreshMemory grown = freshMemory(larger + padding);
                               std::memcpy(grown.get(), bytes.buffer_.get(), filled);
                               bytes.buffer_ = std::move(grown);
                               return bytes.buffer_.get();

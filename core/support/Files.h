@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Error.h"
+#include "Memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -119,8 +120,8 @@ PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padd
 // least the padding asked for follows them, readable (zeros). Move-only; the
 // bytes live as long as the value.
 //
-// They are read into the process's own memory, one buffer advised for huge
-// pages (fresh memory is the main cost of reading a large file), never mapped
+// They are read into the process's own memory, one buffer of huge pages
+// (fresh memory is the main cost of reading a large file), never mapped
 // from the file: a mapping faults (SIGBUS, which ends the program) where
 // another program cuts the file short while it is read, and keeping other
 // programs from writing meanwhile (a lease) would make them wait on a reader
@@ -145,7 +146,7 @@ public:
 private:
     friend PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
 
-    std::unique_ptr<char[]> buffer_;
+    FreshMemory buffer_;
     std::size_t size_ = 0;
 };
 

@@ -114,17 +114,28 @@ void editInPlace(const fs::path& file, std::string_view text) {
     ::close(fd);
 }
 
+// Saves the revisions from `first` to `last`, each locked, as the programs do.
+void saveRevisions(const LocalStore& store, std::int64_t first, std::int64_t last) {
+    for (std::int64_t revision = first; revision <= last; ++revision) {
+        store.updateAtomically([&](PersistedState& state) { state = sizeableDocument(revision); });
+    }
+}
+
 // Whether a locked save of `revision` fails.
 bool saveFails(const LocalStore& store, std::int64_t revision) {
     try {
-        store.updateAtomically([&](PersistedState& state) { state = sizeableDocument(revision); });
+        saveRevisions(store, revision, revision);
         return false;
     } catch (const Error&) {
         return true;
     }
 }
 
-TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
+// Runs `check` in a child process for each way of failing, in a folder of its
+// own, and expects it to find nothing wrong. Returns why the ways that cannot
+// be made here were left out ("" for none).
+std::string checkEachWriteFailure(
+    const std::function<std::string(const WriteFailure&, const fs::path& folder)>& check) {
     std::string skipped;
     for (const WriteFailure& failure : writeFailures()) {
         SCOPED_TRACE(failure.name);
@@ -133,23 +144,27 @@ TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
             continue;
         }
         TemporaryDirectory dir;
-        const std::string report = failure.runChild(dir.path(), [&] {
-            const LocalStore store(dir / "Kestrelane" / "state.json");
-            for (std::int64_t revision = 1; revision <= 3; ++revision) {
-                store.updateAtomically(
-                    [&](PersistedState& state) { state = sizeableDocument(revision); });
-            }
+        EXPECT_EQ(failure.runChild(dir.path(), [&] { return check(failure, dir.path()); }), "");
+    }
+    return skipped;
+}
+
+TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
+    const std::string skipped =
+        checkEachWriteFailure([](const WriteFailure& failure, const fs::path& folder) {
+            const LocalStore store(folder / "Kestrelane" / "state.json");
+            saveRevisions(store, 1, 3);
             const std::string stateBefore = readTextFile(store.url());
             const auto backupsBefore = backupDigests(store);
 
-            failure.start(dir.path());
+            failure.start(folder);
             const bool failed = saveFails(store, 4);
-            failure.stop(dir.path());
+            failure.stop(folder);
 
-            std::string problems;
             if (!failed) {
                 return std::string("the save did not fail\n");
             }
+            std::string problems;
             if (readTextFile(store.url()) != stateBefore) {
                 problems += "the state file changed\n";
             }
@@ -163,8 +178,6 @@ TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
             }
             return problems;
         });
-        EXPECT_EQ(report, "");
-    }
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;
     }
@@ -174,30 +187,20 @@ TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
 // then kept the newest hundred names, all of that one file: every older
 // version went.
 TEST(FailedSaveTests, AHundredFailedSavesThenAGoodOneKeepEveryEarlierVersion) {
-    std::string skipped;
-    for (const WriteFailure& failure : writeFailures()) {
-        SCOPED_TRACE(failure.name);
-        if (failure.unavailable) {
-            skipped += failure.name + ": " + *failure.unavailable + "\n";
-            continue;
-        }
-        TemporaryDirectory dir;
-        const std::string report = failure.runChild(dir.path(), [&] {
+    const std::string skipped =
+        checkEachWriteFailure([](const WriteFailure& failure, const fs::path& folder) {
             const LocalStore store(
-                dir / "Kestrelane" / "state.json",
+                folder / "Kestrelane" / "state.json",
                 StateBackupRetention{.now = [] { return Instant::now(); },
                                      .calendar = [] { return Calendar::fixed("UTC"); }});
-            for (std::int64_t revision = 1; revision <= 20; ++revision) {
-                store.updateAtomically(
-                    [&](PersistedState& state) { state = sizeableDocument(revision); });
-            }
-            failure.start(dir.path());
+            saveRevisions(store, 1, 20);
+            failure.start(folder);
             int saved = 0;
             for (int attempt = 0; attempt < 100; ++attempt) {
                 saved += saveFails(store, 21) ? 0 : 1;
             }
-            failure.stop(dir.path());
-            store.updateAtomically([&](PersistedState& state) { state = sizeableDocument(21); });
+            failure.stop(folder);
+            saveRevisions(store, 21, 21);
 
             std::string problems;
             if (saved > 0) {
@@ -217,8 +220,6 @@ TEST(FailedSaveTests, AHundredFailedSavesThenAGoodOneKeepEveryEarlierVersion) {
             }
             return problems;
         });
-        EXPECT_EQ(report, "");
-    }
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;
     }
