@@ -5,6 +5,7 @@
 #include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/TaskStoreSnapshot.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
@@ -76,7 +77,7 @@ private:
 TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
-      completed_(new CompletedGroup) {
+      completed_(new CompletedGroup), guard_(new ClickGuard(this)) {
     // Its height follows its rows' wrapping, not its size hint.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
@@ -163,6 +164,7 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
     }
     list.byID = std::move(byID);
     if (order != list.order) {
+        guard_->contentChanged();
         const HeldLayout held(list.layout->parentWidget()->layout());
         // Only the rows that moved are taken out and put back.
         for (size_t i = 0; i < order.size(); ++i) {
@@ -180,6 +182,8 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
 }
 
 void TaskQueue::wire(TaskRow* row) {
+    guard_->guard(row->doneButton());
+    guard_->guard(row->editButton());
     // Each asks with the copy of the task the row shows when it is asked.
     connect(row, &TaskRow::completeRequested, this,
             [this, row] { model_.completeTask(row->task()); });

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace kestrelane {
 
 class AppModel;
+class ClickGuard;
 class DisclosureGroup;
 struct FocusTask;
 class Label;
@@ -26,6 +27,8 @@ class TaskRow;
 // collapsed. Rows are keyed by task id and updated in place; a publication
 // adds, removes and moves rows, it never rebuilds them. Rows that leave are
 // kept hidden and shown again for the next tasks that come (another day's).
+// Once rows have moved (a completed task left, the next slid up), a click on
+// a row's button that follows within the double-click interval does nothing.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -41,6 +44,7 @@ public:
     // The rows shown, in order.
     const std::vector<TaskRow*>& openRows() const { return open_.order; }
     const std::vector<TaskRow*>& completedRows() const { return done_.order; }
+    ClickGuard* clickGuard() const { return guard_; }
 
 private:
     // One list of rows, keyed by task id, in the order shown.
@@ -70,6 +74,7 @@ private:
     DisclosureGroup* completed_;
     RowList open_;
     RowList done_;
+    ClickGuard* guard_;
 };
 
 } // namespace kestrelane

@@ -4,6 +4,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,9 +12,57 @@
 
 namespace kestrelane {
 
+namespace {
+
+// A day for assistive technology: a button that reads as selected while its
+// day is the selected one.
+class DayButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit DayButtonAccessible(DayButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return widget()->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<DayButton*>(widget())->isSelectedDay();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled()) {
+            return {};
+        }
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (widget()->isEnabled() && name == pressAction()) {
+            static_cast<DayButton*>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* accessibleDay(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<DayButton*>(object)) {
+        return new DayButtonAccessible(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DayButton::DayButton(QWidget* parent)
     : QAbstractButton(parent), label_(new Label(QString(), TextStyle::subheadline)),
       count_(new Label(QString(), TextStyle::caption, Tone::secondary)) {
+    QAccessible::installFactory(accessibleDay);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     FocusRing::drawsOwnRing(this);
@@ -44,6 +93,10 @@ void DayButton::display(const LocalDay& day, const QString& label, std::int64_t 
     if (selected != selected_) {
         selected_ = selected;
         update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -101,6 +154,15 @@ void WeekStrip::display(const std::vector<StripDay>& week) {
         const StripDay& shown = week[i];
         button->display(shown.day, shown.label, shown.taskCount, shown.selected);
     }
+}
+
+DayButton* WeekStrip::selectedDay() const {
+    for (DayButton* button : buttons_) {
+        if (!button->isHidden() && button->isSelectedDay()) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<DayButton*> WeekStrip::days() const {

@@ -4,14 +4,77 @@
 #include "Symbols.h"
 #include "TextStyle.h"
 
+#include <QAccessibleWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrelane {
 
+namespace {
+
+// The header that shows or hides the content.
+class DisclosureHeader final : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit DisclosureHeader(DisclosureGroup* group) : QToolButton(group), group_(group) {}
+
+    DisclosureGroup* group() const { return group_; }
+
+private:
+    DisclosureGroup* group_;
+};
+
+// The header for assistive technology: a button named by its title that
+// reads as expandable, and as expanded while the content shows.
+class HeaderAccessible final : public QAccessibleWidget {
+public:
+    explicit HeaderAccessible(DisclosureHeader* header)
+        : QAccessibleWidget(header, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return widget()->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = header()->group()->isExpanded();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled()) {
+            return {};
+        }
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (widget()->isEnabled() && name == pressAction()) {
+            header()->click();
+        }
+    }
+
+private:
+    DisclosureHeader* header() const { return static_cast<DisclosureHeader*>(widget()); }
+};
+
+QAccessibleInterface* accessibleHeader(const QString&, QObject* object) {
+    if (auto* header = qobject_cast<DisclosureHeader*>(object)) {
+        return new HeaderAccessible(header);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
-    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)),
+    : QWidget(parent), header_(new DisclosureHeader(this)), content_(new QWidget(this)),
       contentLayout_(new QVBoxLayout(content_)) {
+    QAccessible::installFactory(accessibleHeader);
     header_->setAutoRaise(true);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setIconSize(QSize(11, 11));
@@ -42,6 +105,10 @@ void DisclosureGroup::setExpanded(bool expanded) {
         return;
     }
     applyExpanded(expanded);
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(header_, changed);
+    QAccessible::updateAccessibility(&event);
     emit expandedChanged(expanded);
 }
 
@@ -52,3 +119,5 @@ void DisclosureGroup::applyExpanded(bool expanded) {
 }
 
 } // namespace kestrelane
+
+#include "DisclosureGroup.moc"

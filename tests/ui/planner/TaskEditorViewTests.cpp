@@ -32,6 +32,8 @@ using testing::settle;
 using testing::waitUntil;
 
 const Instant opened = testing::AppFixture::start().advanced(42.25);
+// The minute the editor opened in (09:00): the start it offers.
+const Instant openedMinute = testing::AppFixture::start();
 
 // The editor over `task`, recording what it hands back.
 struct Editor {
@@ -245,7 +247,7 @@ TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
         EXPECT_EQ(editor.save().scheduledStart, scheduled.advanced(2.5 * 3600));
     }
     {
-        SCOPED_TRACE("a task without one: switched on, it offers the moment the editor opened");
+        SCOPED_TRACE("a task without one: switched on, it offers the minute the editor opened in");
         Editor editor(task());
         EXPECT_FALSE(editor.view.scheduleSwitch()->isChecked());
         EXPECT_FALSE(editor.view.startPicker()->isVisible());
@@ -253,7 +255,7 @@ TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
         EXPECT_TRUE(editor.view.startPicker()->isVisible());
         editor.view.scheduleSwitch()->click();
         editor.view.scheduleSwitch()->click();
-        EXPECT_EQ(editor.save().scheduledStart, opened);
+        EXPECT_EQ(editor.save().scheduledStart, openedMinute);
     }
     {
         SCOPED_TRACE("a start that is no number is passed back as stored");
@@ -422,7 +424,7 @@ TEST(TaskEditor, ChangesMadeThroughAssistiveTechnologyReachTheSavedTask) {
     const FocusTask saved = editor.save();
     EXPECT_EQ(saved.title, "Rehearse the talk");
     EXPECT_EQ(saved.notes, "Twice");
-    EXPECT_EQ(saved.scheduledStart, opened);
+    EXPECT_EQ(saved.scheduledStart, openedMinute);
     EXPECT_EQ(saved.estimatedMinutes, 45);
     EXPECT_EQ(saved.reminder,
               (TaskReminder{
