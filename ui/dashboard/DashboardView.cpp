@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -245,10 +246,16 @@ void DashboardView::showPage(Destination destination) {
     // Made inside the detail area: a page built elsewhere and moved in would
     // resolve the palette and fonts of all its widgets a second time.
     page_ = makePage(destination, model_, context_, detail_->parentWidget());
-    // Its scroll area takes the focus (its keys scroll the page): a stop
+    // Its scroll areas take the focus (their keys scroll the page): stops
     // named by the page's title.
-    if (page_->accessibleName().isEmpty()) {
-        page_->setAccessibleName(qtext(destination.rawValue()));
+    QList<QScrollArea*> areas = page_->findChildren<QScrollArea*>();
+    if (auto* area = qobject_cast<QScrollArea*>(page_)) {
+        areas.prepend(area);
+    }
+    for (QScrollArea* area : areas) {
+        if (area->accessibleName().isEmpty()) {
+            area->setAccessibleName(qtext(destination.rawValue()));
+        }
     }
     pageDestination_ = destination;
     detail_->addWidget(page_);

@@ -4,8 +4,8 @@
 #include "model/FocusTask.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
-#include "toolkit/ClickGuard.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
@@ -13,9 +13,9 @@
 #include "toolkit/Symbols.h"
 
 #include <QHBoxLayout>
-#include <array>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace kestrelane {
 
@@ -61,8 +61,8 @@ FocusCard::FocusCard(QWidget* parent)
       skip_(cardButton(QStringLiteral("Skip"))),
       resume_(cardButton(QStringLiteral("Resume Focus"), ButtonRole::prominent, "play.fill")),
       start_(cardButton(QStringLiteral("Start Focus"), ButtonRole::prominent, "play.fill")),
-      edit_(cardButton(QStringLiteral("Edit"))),
-      buttons_{pause_, done_, skip_, resume_, start_, edit_},
+      edit_(cardButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
+                                                          resume_, start_, edit_},
       guard_(new ClickGuard(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setWeight(QFont::Bold);

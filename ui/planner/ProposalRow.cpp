@@ -48,8 +48,8 @@ void ProposalRow::setProposal(const PlanningProposal& proposal, const QString& t
     taskTitle_->setText(taskTitle);
     change_->setText(change);
     // What the buttons act on, for a list of buttons read without their row.
-    const QString what = QStringLiteral(": Move \u201C") + taskTitle +
-                         QStringLiteral("\u201D to ") + destination;
+    const QString what =
+        QStringLiteral(": Move \u201C") + taskTitle + QStringLiteral("\u201D to ") + destination;
     dismiss_->setAccessibleName(QStringLiteral("Dismiss") + what);
     approve_->setAccessibleName(QStringLiteral("Approve") + what);
 }

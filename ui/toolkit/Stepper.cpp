@@ -121,7 +121,8 @@ void Stepper::keyPressEvent(QKeyEvent* event) {
     // A page moves into the range like a step, and never past its end.
     const auto page = [this](int direction) {
         if (direction > 0 ? value_ < maximum_ : value_ > minimum_) {
-            const std::int64_t moved = std::int64_t{value_} + std::int64_t{direction} * step_ * stepsPerPage;
+            const std::int64_t moved =
+                std::int64_t{value_} + std::int64_t{direction} * step_ * stepsPerPage;
             setValue(static_cast<int>(std::clamp<std::int64_t>(moved, minimum_, maximum_)));
         }
     };
