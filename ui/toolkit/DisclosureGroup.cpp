@@ -50,12 +50,14 @@ public:
         if (!widget()->isEnabled()) {
             return {};
         }
-        return {pressAction()};
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& name) override {
         if (widget()->isEnabled() && name == pressAction()) {
             header()->click();
+            return;
         }
+        QAccessibleWidget::doAction(name);
     }
 
 private:
