@@ -43,11 +43,14 @@ bool ClickGuard::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     const auto now = clock_();
-    // The change came after the click before this one: this click was meant
-    // for what was there then.
-    pressIgnored_ =
-        recent(lastPress_, now) && recent(lastChange_, now) && *lastChange_ >= *lastPress_;
+    // The second half of a double-click: on the control the first went to
+    // (whose action may not have been taken up yet), or on another one after
+    // the change the first led to: it was meant for what was there then.
+    const bool doubled = recent(lastPress_, now);
+    const bool changedSince = doubled && recent(lastChange_, now) && *lastChange_ >= *lastPress_;
+    pressIgnored_ = doubled && (watched == lastPressed_ || changedSince);
     lastPress_ = now;
+    lastPressed_ = watched;
     pressHeld_ = true;
     return pressIgnored_;
 }

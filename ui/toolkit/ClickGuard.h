@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -9,13 +10,14 @@ class QWidget;
 
 namespace kestrelane {
 
-// Keeps the second click of a double-click from landing on a control that
-// slid under the pointer after the first: once a list or card has changed
-// its controls (a row completed and gone, "Start Focus" turned "Pause"), a
-// click on one of its guarded controls does nothing while it comes within
-// the double-click interval of both that change and a click before it. A
-// slower click, or one after a change that no click led to (a reload),
-// acts as usual; so do keys and assistive technology.
+// Makes a double-click on a guarded control act once, like a click: the
+// second click does nothing when it comes within the double-click interval
+// of the first and lands on the same control, or on another one after the
+// controls changed under the pointer (a row completed and gone, "Start
+// Focus" turned "Pause"), whichever came first, the change or the click.
+// A slower click, a quick click on another control where nothing changed,
+// or one after a change that no click led to (a reload), acts as usual; so
+// do keys and assistive technology.
 class ClickGuard final : public QObject {
     Q_OBJECT
 
@@ -44,6 +46,7 @@ private:
 
     Clock clock_;
     std::optional<std::chrono::steady_clock::time_point> lastPress_;
+    QPointer<QObject> lastPressed_;
     std::optional<std::chrono::steady_clock::time_point> lastChange_;
     // Between a press and its release: the double-click event that follows
     // the press belongs to it.

@@ -432,6 +432,8 @@ def keys_and_clicks_on_today(program, session):
         wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
         act(add, "Press")
         wait_for(f"{title} in state.json", lambda: session.stored_task(title))
+        # The model empties the field once the task is added.
+        wait_for("the field emptied", lambda: field.queryText().getText(0, -1) == "")
     first, second, third, fourth = ERRANDS
     activate_window(program)
 

@@ -37,11 +37,9 @@ struct StoppedClock {
     }
 };
 
-// A double-click as the window system delivers it: press, release, press,
-// the double-click, release.
-void doubleClick(QWidget* widget) {
-    QTest::mousePress(widget, Qt::LeftButton);
-    QTest::mouseRelease(widget, Qt::LeftButton);
+// The second click of a double-click as the window system delivers it to the
+// widget under the pointer: press, the double-click, release.
+void secondHalfOfDoubleClick(QWidget* widget) {
     QTest::mousePress(widget, Qt::LeftButton);
     const QPointF at = QRectF(widget->rect()).center();
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -50,38 +48,52 @@ void doubleClick(QWidget* widget) {
     QTest::mouseRelease(widget, Qt::LeftButton);
 }
 
-TEST(ClickGuard, AClickJustAfterTheControlsChangedUnderThePointerDoesNothing) {
+TEST(ClickGuard, ADoubleClickActsOnceWhatEverCameUnderThePointer) {
     struct Case {
         const char* name;
-        bool firstClick;               // a click before the change
+        bool firstClick;               // a click before the second
         bool changed;                  // the controls changed after it
+        bool sameControl;              // the second lands where the first did
         bool doubleClick;              // the two clicks come as one double-click
         std::chrono::milliseconds gap; // from the first click to the second
-        int clicks;                    // the clicks the button took
+        int firstClicks;               // the clicks each control took
+        int secondClicks;
     };
     const std::chrono::milliseconds interval(QApplication::doubleClickInterval());
     const Case cases[] = {
-        {"two clicks 80 ms apart, the controls changed between", true, true, false, 80ms, 1},
-        {"a double-click, the controls changed between", true, true, true, 0ms, 1},
-        {"two clicks 80 ms apart, nothing changed", true, false, false, 80ms, 2},
-        {"the second click after the interval", true, true, false, interval, 2},
-        {"one click after a change no click led to (a reload)", false, true, false, 80ms, 1},
+        {"80 ms apart, another control came under the pointer", true, true, false, false, 80ms, 1,
+         0},
+        {"a double-click, another control came under the pointer", true, true, false, true, 0ms, 1,
+         0},
+        {"80 ms apart on a control the model has not answered yet", true, false, true, false, 80ms,
+         1, 0},
+        {"a double-click on a control that stayed", true, false, true, true, 0ms, 1, 0},
+        {"80 ms apart on two controls, nothing changed", true, false, false, false, 80ms, 1, 1},
+        {"the second click after the interval", true, true, false, false, interval, 1, 1},
+        {"one click after a change no click led to (a reload)", false, true, false, false, 80ms, 0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
-        auto* button = new QPushButton(QStringLiteral("Done"), &window);
+        auto* layout = new QVBoxLayout(&window);
+        auto* first = new QPushButton(QStringLiteral("Start Focus"), &window);
+        auto* second = new QPushButton(QStringLiteral("Pause"), &window);
+        layout->addWidget(first);
+        layout->addWidget(second);
         StoppedClock time;
         ClickGuard guard;
         guard.setClock(time.clock());
-        guard.guard(button);
+        guard.guard(first);
+        guard.guard(second);
         window.show();
-        int clicks = 0;
-        QObject::connect(button, &QPushButton::clicked, [&] {
-            ++clicks;
+        QSignalSpy firstClicked(first, &QPushButton::clicked);
+        QSignalSpy secondClicked(second, &QPushButton::clicked);
+        QPushButton* target = c.sameControl ? first : second;
+        QObject::connect(first, &QPushButton::clicked, [&] {
             // The model takes the click up and the controls change, a moment
             // later.
-            if (c.changed && clicks == 1) {
+            if (c.changed && firstClicked.count() <= 1) {
                 time.now += 30ms;
                 guard.contentChanged();
             }
@@ -89,19 +101,18 @@ TEST(ClickGuard, AClickJustAfterTheControlsChangedUnderThePointerDoesNothing) {
         if (!c.firstClick) {
             guard.contentChanged();
             time.now += c.gap;
-            QTest::mouseClick(button, Qt::LeftButton);
-            EXPECT_EQ(clicks, c.clicks);
-            continue;
-        }
-        if (c.doubleClick) {
-            doubleClick(button);
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else if (c.doubleClick) {
+            QTest::mouseClick(first, Qt::LeftButton);
+            secondHalfOfDoubleClick(target);
         } else {
-            const auto first = time.now;
-            QTest::mouseClick(button, Qt::LeftButton);
-            time.now = first + c.gap;
-            QTest::mouseClick(button, Qt::LeftButton);
+            const auto start = time.now;
+            QTest::mouseClick(first, Qt::LeftButton);
+            time.now = start + c.gap;
+            QTest::mouseClick(target, Qt::LeftButton);
         }
-        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(firstClicked.count(), c.firstClicks);
+        EXPECT_EQ(secondClicked.count(), c.secondClicks);
     }
 }
 
