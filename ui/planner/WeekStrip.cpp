@@ -1,10 +1,10 @@
 #include "WeekStrip.h"
 
+#include "toolkit/ButtonAccessible.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,45 +14,13 @@ namespace kestrelane {
 
 namespace {
 
-// A day for assistive technology: a button that reads as selected while its
-// day is the selected one.
-class DayButtonAccessible final : public QAccessibleWidget {
-public:
-    explicit DayButtonAccessible(DayButton* button)
-        : QAccessibleWidget(button, QAccessible::Button) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) {
-            return widget()->accessibleName();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<DayButton*>(widget())->isSelectedDay();
-        return state;
-    }
-
-    QStringList actionNames() const override {
-        if (!widget()->isEnabled()) {
-            return {};
-        }
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (widget()->isEnabled() && name == pressAction()) {
-            static_cast<DayButton*>(widget())->click();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-};
-
 QAccessibleInterface* accessibleDay(const QString&, QObject* object) {
+    // A button that reads as selected while its day is the selected one.
     if (auto* button = qobject_cast<DayButton*>(object)) {
-        return new DayButtonAccessible(button);
+        return new ButtonAccessible(button, [button](QAccessible::State& state) {
+            state.selectable = true;
+            state.selected = button->isSelectedDay();
+        });
     }
     return nullptr;
 }

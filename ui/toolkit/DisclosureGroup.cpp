@@ -1,10 +1,10 @@
 #include "DisclosureGroup.h"
 
+#include "ButtonAccessible.h"
 #include "Label.h"
 #include "Symbols.h"
 #include "TextStyle.h"
 
-#include <QAccessibleWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,48 +25,14 @@ private:
     DisclosureGroup* group_;
 };
 
-// The header for assistive technology: a button named by its title that
-// reads as expandable, and as expanded while the content shows.
-class HeaderAccessible final : public QAccessibleWidget {
-public:
-    explicit HeaderAccessible(DisclosureHeader* header)
-        : QAccessibleWidget(header, QAccessible::Button) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) {
-            return widget()->accessibleName();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.expandable = true;
-        state.expanded = header()->group()->isExpanded();
-        return state;
-    }
-
-    QStringList actionNames() const override {
-        if (!widget()->isEnabled()) {
-            return {};
-        }
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (widget()->isEnabled() && name == pressAction()) {
-            header()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-
-private:
-    DisclosureHeader* header() const { return static_cast<DisclosureHeader*>(widget()); }
-};
-
 QAccessibleInterface* accessibleHeader(const QString&, QObject* object) {
+    // A button named by its title that reads as expandable, and as expanded
+    // while the content shows.
     if (auto* header = qobject_cast<DisclosureHeader*>(object)) {
-        return new HeaderAccessible(header);
+        return new ButtonAccessible(header, [header](QAccessible::State& state) {
+            state.expandable = true;
+            state.expanded = header->group()->isExpanded();
+        });
     }
     return nullptr;
 }
