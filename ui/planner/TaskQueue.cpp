@@ -7,6 +7,7 @@
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
 #include "toolkit/Tone.h"
@@ -159,6 +160,7 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         order.push_back(row);
     }
     for (const auto& [id, row] : list.byID) {
+        handOverFocus(row, successorOf(list, row, byID));
         list.layout->removeWidget(row);
         retire(list, row);
     }
@@ -179,6 +181,34 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         }
         list.order = std::move(order);
     }
+}
+
+QWidget* TaskQueue::successorOf(const RowList& list, const TaskRow* leaving,
+                                const std::unordered_map<Uuid, TaskRow*>& staying) {
+    // The row that slides into its place (the next one that stays), else the
+    // one above it: its done button, or its edit button where that is off.
+    const auto at = std::find(list.order.begin(), list.order.end(), leaving);
+    if (at == list.order.end()) {
+        return nullptr;
+    }
+    const auto stays = [&](const TaskRow* row) {
+        const auto found = staying.find(row->task().id);
+        return found != staying.end() && found->second == row;
+    };
+    const TaskRow* successor = nullptr;
+    if (const auto below = std::find_if(std::next(at), list.order.end(), stays);
+        below != list.order.end()) {
+        successor = *below;
+    } else if (const auto above =
+                   std::find_if(std::make_reverse_iterator(at), list.order.rend(), stays);
+               above != list.order.rend()) {
+        successor = *above;
+    }
+    if (!successor) {
+        return nullptr;
+    }
+    return successor->doneButton()->isEnabled() ? static_cast<QWidget*>(successor->doneButton())
+                                                : successor->editButton();
 }
 
 void TaskQueue::wire(TaskRow* row) {

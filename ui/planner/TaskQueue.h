@@ -28,7 +28,8 @@ class TaskRow;
 // adds, removes and moves rows, it never rebuilds them. Rows that leave are
 // kept hidden and shown again for the next tasks that come (another day's).
 // Once rows have moved (a completed task left, the next slid up), a click on
-// a row's button that follows within the double-click interval does nothing.
+// a row's button that follows within the double-click interval does nothing,
+// and the focus in a row that goes moves to the row that takes its place.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -63,6 +64,9 @@ private:
     // Moves an open row `step` places, as a drop on its neighbour would.
     void moveRow(TaskRow* row, int step);
     void retire(RowList& list, TaskRow* row);
+    // Where the focus in `leaving` goes: the row that takes its place.
+    static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
+                                const std::unordered_map<Uuid, TaskRow*>& staying);
 
     AppModel& model_;
     // What the rows show: the day, the document, and whether a completed

@@ -503,5 +503,35 @@ TEST(TaskQueue, AQuickSecondClickOnADoneCircleDoesNotCompleteTheRowThatSlidUnder
     }
 }
 
+TEST(TaskQueue, TheFocusOnADoneCircleGoesToTheRowThatTakesItsPlace) {
+    struct Case {
+        const char* done;    // the row completed from the keyboard
+        const char* focused; // whose done circle has the focus then
+    };
+    const Case cases[] = {{"A", "B"}, {"B", "C"}, {"C", "B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+        const auto view = showToday(*fixture.model);
+        view->activateWindow();
+        const auto rowOf = [&](const char* title) -> TaskRow* {
+            for (TaskRow* row : view->queue()->openRows()) {
+                if (row->task().title == title) {
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        QToolButton* circle = rowOf(c.done)->doneButton();
+        circle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return circle->hasFocus(); }));
+        QTest::keyClick(circle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view->queue()->openRows().size() == 2; }));
+        settle();
+        ASSERT_TRUE(rowOf(c.focused));
+        EXPECT_EQ(QApplication::focusWidget(), rowOf(c.focused)->doneButton());
+    }
+}
+
 } // namespace
 } // namespace kestrelane
