@@ -12,12 +12,12 @@ namespace kestrelane {
 
 // Makes a double-click on a guarded control act once, like a click: the
 // second click does nothing when it comes within the double-click interval
-// of the first and lands on the same control, or on another one after the
-// controls changed under the pointer (a row completed and gone, "Start
-// Focus" turned "Pause"), whichever came first, the change or the click.
-// A slower click, a quick click on another control where nothing changed,
-// or one after a change that no click led to (a reload), acts as usual; so
-// do keys and assistive technology.
+// of the first and lands on the same control (whose action the model may not
+// have taken up yet), or on another one that the first click's change moved
+// under the pointer (a row completed and gone, "Start Focus" turned
+// "Pause"). A slower click, a quick click on another control where nothing
+// changed, or one after a change that no click led to (a reload), acts as
+// usual; so do keys and assistive technology.
 class ClickGuard final : public QObject {
     Q_OBJECT
 
