@@ -5,6 +5,7 @@
 #include "SessionEngineState.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
@@ -162,8 +163,9 @@ void BlockingDashboardView::refresh() {
                                   : QStringLiteral("Website Blocking"));
 
     const std::optional<BlockSession>& session = sessions.activeSession;
-    sessionCard_->setVisible(session.has_value());
-    startCard_->setVisible(!session);
+    // The card that comes is shown before the other goes: the focus in the
+    // one that goes moves to the control that took its button's place
+    // ("End Session", "Start Blocking" again), never on to a domain's switch.
     if (session) {
         const bool strict = session->mode == SessionMode::strict;
         countdown_->setText(qtext(model_.countdown()));
@@ -171,7 +173,14 @@ void BlockingDashboardView::refresh() {
                                   : QStringLiteral("Flexible session"));
         sessionGroup_->setText(qtext(session->group.name));
         endSession_->setVisible(!strict);
+        sessionCard_->setVisible(true);
+        // A strict session offers nothing to press: the page itself.
+        handOverFocus(startCard_, strict ? static_cast<QWidget*>(this) : endSession_);
+        startCard_->setVisible(false);
     } else {
+        startCard_->setVisible(true);
+        handOverFocus(sessionCard_, start_);
+        sessionCard_->setVisible(false);
         const DurationChoice choice = model_.durationChoice();
         duration_->setCurrentIndex(indexOf(choice));
         minutes_->setVisible(choice == DurationChoice::custom);

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -123,7 +124,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         if (input != model_.domainInput()) {
             model_.setDomainInput(std::move(input));
         }
-        add_->setEnabled(!locked_ && !text.isEmpty());
+        setAddEnabled(!locked_ && !text.isEmpty());
     });
     // Only the button adds: Return in the field is left alone.
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
@@ -164,7 +165,17 @@ void DomainEditorView::applyLocked() {
         }
     }
     field_->setEnabled(!locked_);
-    add_->setEnabled(!locked_ && !model_.domainInput().empty());
+    setAddEnabled(!locked_ && !model_.domainInput().empty());
+}
+
+void DomainEditorView::setAddEnabled(bool enabled) {
+    if (!enabled && !locked_) {
+        // The domain was added (the model emptied the field): the focus on
+        // "Add" goes back to the field for the next one, not on down the
+        // page.
+        handOverFocus(add_, field_);
+    }
+    add_->setEnabled(enabled);
 }
 
 QCheckBox* DomainEditorView::toggle(const Uuid& ruleID) const {

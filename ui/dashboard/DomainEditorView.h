@@ -67,6 +67,7 @@ private:
     class Row;
 
     void applyLocked();
+    void setAddEnabled(bool enabled);
 
     AppModel& model_;
     bool locked_;

@@ -42,11 +42,16 @@ ProposalRow::ProposalRow(QWidget* parent)
 }
 
 void ProposalRow::setProposal(const PlanningProposal& proposal, const QString& taskTitle,
-                              const QString& change) {
+                              const QString& change, const QString& destination) {
     proposal_ = proposal;
     reason_->setText(qtext(proposal.reason));
     taskTitle_->setText(taskTitle);
     change_->setText(change);
+    // What the buttons act on, for a list of buttons read without their row.
+    const QString what =
+        QStringLiteral(": Move \u201C") + taskTitle + QStringLiteral("\u201D to ") + destination;
+    dismiss_->setAccessibleName(QStringLiteral("Dismiss") + what);
+    approve_->setAccessibleName(QStringLiteral("Approve") + what);
 }
 
 int ProposalRow::heightFor(const Texts& texts, int width) const {

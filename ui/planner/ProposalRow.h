@@ -15,7 +15,8 @@ class ClampedLabel;
 // A pending recommendation on the Review page: its reason, the task's title
 // and the change ("Unscheduled → Dec 15"), with "Dismiss" and "Approve". The
 // buttons ask, through their signals, to act on the copy of the proposal the
-// row shows.
+// row shows, and say which for assistive technology ("Approve: Move “Write
+// report” to Dec 18").
 class ProposalRow : public TintedPanel {
     Q_OBJECT
 
@@ -26,8 +27,10 @@ public:
 
     explicit ProposalRow(QWidget* parent = nullptr);
 
+    // `destination` is the text of the suggested day ("Unscheduled" for
+    // none).
     void setProposal(const PlanningProposal& proposal, const QString& taskTitle,
-                     const QString& change);
+                     const QString& change, const QString& destination);
     const PlanningProposal& proposal() const { return proposal_; }
 
     // What a row shows, with the one-line widths of its texts once known.

@@ -249,6 +249,7 @@ void ReviewView::refresh() {
     struct ProposalTexts {
         PlanningProposal proposal;
         ProposalRow::Texts texts;
+        QString destination;
     };
     auto proposalTexts = std::make_shared<std::vector<ProposalTexts>>();
     std::vector<VirtualRows::Row> proposalKeys;
@@ -261,7 +262,8 @@ void ReviewView::refresh() {
             proposal,
             {qtext(proposal.reason), task ? qtext(task->title) : QStringLiteral("Task"),
              joinedInReadingOrder(side(proposal.originalPlannedDay), QStringLiteral(" \u2192 "),
-                                  side(proposal.suggestedPlannedDay), layoutDirection())}};
+                                  side(proposal.suggestedPlannedDay), layoutDirection())},
+            side(proposal.suggestedPlannedDay)};
         proposalKeys.push_back(
             {proposal.id, qHashMulti(0, row.texts.reason, row.texts.taskTitle, row.texts.change)});
         proposalTexts->push_back(std::move(row));
@@ -271,7 +273,7 @@ void ReviewView::refresh() {
         [proposalTexts](QWidget& row, std::size_t i) {
             const ProposalTexts& shown = (*proposalTexts)[i];
             static_cast<ProposalRow&>(row).setProposal(shown.proposal, shown.texts.taskTitle,
-                                                       shown.texts.change);
+                                                       shown.texts.change, shown.destination);
         },
         [this, proposalTexts](std::size_t i, int width) {
             return proposalProbe_->heightFor((*proposalTexts)[i].texts, width);

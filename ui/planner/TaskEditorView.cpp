@@ -3,6 +3,8 @@
 #include "PriorityBadge.h"
 #include "TaskDraft.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/ChoicePicker.h"
+#include "toolkit/DateTimePicker.h"
 #include "toolkit/Label.h"
 #include "toolkit/Stepper.h"
 
@@ -97,9 +99,27 @@ QDateTime wallClock(Instant instant, const QTimeZone& zone) {
     return QDateTime(local.date(), local.time(), QTimeZone::utc());
 }
 
+// The start the user picked: the picker shows hours and minutes, so a time
+// it kept from before (the seconds of the moment the editor opened) goes.
 Instant instantOf(const QDateTime& wall, const QTimeZone& zone) {
-    const QDateTime local(wall.date(), wall.time(), zone);
+    const QDateTime local(wall.date(), QTime(wall.time().hour(), wall.time().minute()), zone);
     return Instant::fromUnixSeconds(static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0);
+}
+
+QStringList priorityChoices() {
+    QStringList choices;
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        choices << PriorityBadge::visibleText(priority);
+    }
+    return choices;
+}
+
+QStringList groupChoices(const std::vector<DomainGroup>& groups) {
+    QStringList choices{QStringLiteral("None")};
+    for (const DomainGroup& group : groups) {
+        choices << qtext(group.name);
+    }
+    return choices;
 }
 
 } // namespace
@@ -110,7 +130,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                QWidget* parent)
     : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now))),
       groups_(std::move(groups)), onSave_(std::move(onSave)), dismiss_(std::move(dismiss)),
-      title_(new QLineEdit), notes_(new GrowingTextEdit), priority_(new QComboBox),
+      title_(new QLineEdit), notes_(new GrowingTextEdit),
+      priority_(new ChoicePicker(QStringLiteral("Priority"), priorityChoices())),
       estimate_(new Stepper(
           TaskDraft::minimumEstimate, TaskDraft::maximumEstimate, TaskDraft::estimateStep,
           [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
@@ -121,9 +142,10 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                           QString::number(minutes % 60));
                              })),
       schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
-      startPicker_(new QDateTimeEdit), remind_(switchNamed(QStringLiteral("Remind me"))),
+      startPicker_(new DateTimePicker), remind_(switchNamed(QStringLiteral("Remind me"))),
       reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
-      overdue_(switchNamed(QStringLiteral("Once when overdue"))), blocking_(new QComboBox),
+      overdue_(switchNamed(QStringLiteral("Once when overdue"))),
+      blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
       cancel_(new QPushButton(QStringLiteral("Cancel"))),
       save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
@@ -137,9 +159,6 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     notes_->setPlaceholderText(QStringLiteral("Notes"));
     notes_->setAccessibleName(QStringLiteral("Notes"));
 
-    for (const TaskPriority priority : allCases<TaskPriority>()) {
-        priority_->addItem(PriorityBadge::visibleText(priority));
-    }
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
     sizes->addSpacing(12);
@@ -166,10 +185,6 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     options->addWidget(tenMinutes_);
     options->addWidget(overdue_);
 
-    blocking_->addItem(QStringLiteral("None"));
-    for (const DomainGroup& group : groups_) {
-        blocking_->addItem(qtext(group.name));
-    }
     blocking_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* blockingRow = labelled(QStringLiteral("Website blocking"), blocking_);
     blockingRow->addStretch(1);

@@ -183,6 +183,7 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         bell_ =
             new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary, this);
+        bell_->setAccessibleName(QStringLiteral("Reminder on"));
         placeDetail(bell_, focused_ ? static_cast<QWidget*>(focused_) : minutes_);
     }
     if (bell_) {

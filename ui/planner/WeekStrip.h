@@ -14,7 +14,7 @@ class Label;
 
 // One day of the week strip: the day label over the number of the day's open
 // tasks, on a rounded fill that marks the selected day. Announced as
-// "Mon 14, 3 tasks".
+// "Mon 14, 3 tasks", a button that reads as selected while its day is.
 class DayButton : public QAbstractButton {
     Q_OBJECT
 
@@ -69,6 +69,8 @@ public:
 
     // The buttons shown, in order.
     std::vector<DayButton*> days() const;
+    // The selected day's button; null when no day shown is selected.
+    DayButton* selectedDay() const;
 
 signals:
     void daySelected(const LocalDay& day);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -245,6 +246,23 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
     settle();
     EXPECT_EQ(editor.rowOrder().size(), rules.size());
+}
+
+TEST(DomainEditorView, AfterAddTheFocusGoesBackToTheField) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    editor.show();
+    editor.activateWindow();
+    QTest::keyClicks(editor.domainField(), QStringLiteral("news.example"));
+    editor.addButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return editor.addButton()->hasFocus(); }));
+    QTest::keyClick(editor.addButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !editor.addButton()->isEnabled(); }));
+    settle();
+    // "Add" is disabled with the field emptied: the next domain is typed
+    // where the focus went.
+    EXPECT_EQ(QApplication::focusWidget(), editor.domainField());
+    EXPECT_EQ(domainsOf(fixture.model->selectedGroup()).back(), "news.example");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
@@ -294,6 +295,46 @@ TEST(ReviewView, DatesJoinedByTheUiReadInTheWindowsOrder) {
     EXPECT_EQ(joinedInReadingOrder(QStringLiteral("Unscheduled"), arrow,
                                    QStringLiteral("Unscheduled"), Qt::LeftToRight),
               QStringLiteral("Unscheduled \u2192 Unscheduled"));
+}
+
+TEST(ReviewView, ProposalButtonsSayWhichProposalTheyActOn) {
+    FocusTask report = estimatedTask("Write report", december(14), 30);
+    PlanningProposal later{.taskID = report.id,
+                           .reason = "Move work from an overloaded day",
+                           .originalPlannedDay = december(14),
+                           .suggestedPlannedDay = december(18)};
+    PlanningProposal away{.taskID = Uuid::random(),
+                          .reason = "This task has been skipped repeatedly",
+                          .originalPlannedDay = december(15)};
+    PersistedState state = PersistedState::initial();
+    state.tasks = {report};
+    state.proposals = {later, away};
+    ReviewPage page(state);
+
+    const auto rows = page.view->proposalRows();
+    ASSERT_EQ(rows.size(), 2u);
+    struct Expected {
+        const ProposalRow* row;
+        const char* approve;
+        const char* dismiss;
+    };
+    const Expected expected[] = {
+        {rows[0], "Approve: Move \u201CWrite report\u201D to Dec 18",
+         "Dismiss: Move \u201CWrite report\u201D to Dec 18"},
+        // A task that is gone is "Task"; no suggested day is "Unscheduled".
+        {rows[1], "Approve: Move \u201CTask\u201D to Unscheduled",
+         "Dismiss: Move \u201CTask\u201D to Unscheduled"},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.approve);
+        const auto name = [](QObject* button) {
+            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        };
+        EXPECT_EQ(name(e.row->approveButton()), QString::fromUtf8(e.approve));
+        EXPECT_EQ(name(e.row->dismissButton()), QString::fromUtf8(e.dismiss));
+        // What they show stays short.
+        EXPECT_EQ(e.row->approveButton()->text(), QStringLiteral("Approve"));
+    }
 }
 
 } // namespace

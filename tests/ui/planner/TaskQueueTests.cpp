@@ -7,6 +7,7 @@
 #include "planner/TaskRow.h"
 #include "planner/TodayView.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -15,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <functional>
 
 namespace kestrelane {
@@ -276,6 +279,8 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
         settle();
 
         ASSERT_TRUE(row->focused() && row->bell());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row->bell())->text(QAccessible::Name),
+                  QStringLiteral("Reminder on"));
         EXPECT_TRUE(row->focused()->isVisible());
         EXPECT_TRUE(row->bell()->isVisible());
         const std::vector<QObject*> read{row->doneButton(), row->title(),   row->badge(),
@@ -459,6 +464,73 @@ TEST(TaskQueue, RefusedDropsChangeNothing) {
     await(fixture.model->heartbeat());
     EXPECT_EQ(fixture.model->taskSnapshot().revision, revision);
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(TaskQueue, AQuickSecondClickOnADoneCircleDoesNotCompleteTheRowThatSlidUnderIt) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds gap; // from the first click to the second
+        bool secondCompleted;
+    };
+    const Case cases[] = {
+        {"two clicks 80 ms apart", std::chrono::milliseconds(80), false},
+        {"a second click after the double-click interval",
+         std::chrono::milliseconds(QApplication::doubleClickInterval()), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+        const auto view = showToday(*fixture.model);
+        std::chrono::steady_clock::time_point now{};
+        view->queue()->clickGuard()->setClock([&] { return now; });
+
+        // The first click on A's circle completes A, and B slides up.
+        QToolButton* circle = view->queue()->openRows()[0]->doneButton();
+        const QPoint spot = circle->mapTo(view.get(), circle->rect().center());
+        QTest::mouseClick(circle, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return titles(view->queue()->openRows())[0] == "B"; }));
+        settle();
+        QWidget* under = view->childAt(spot);
+        ASSERT_EQ(under, view->queue()->openRows()[0]->doneButton());
+
+        now += c.gap;
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(view.get(), spot));
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(fixture.stored("A").status, TaskStatus::completed);
+        EXPECT_EQ(fixture.stored("B").status == TaskStatus::completed, c.secondCompleted);
+        EXPECT_EQ(fixture.stored("C").status, TaskStatus::pending);
+    }
+}
+
+TEST(TaskQueue, TheFocusOnADoneCircleGoesToTheRowThatTakesItsPlace) {
+    struct Case {
+        const char* done;    // the row completed from the keyboard
+        const char* focused; // whose done circle has the focus then
+    };
+    const Case cases[] = {{"A", "B"}, {"B", "C"}, {"C", "B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+        const auto view = showToday(*fixture.model);
+        view->activateWindow();
+        const auto rowOf = [&](const char* title) -> TaskRow* {
+            for (TaskRow* row : view->queue()->openRows()) {
+                if (row->task().title == title) {
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        QToolButton* circle = rowOf(c.done)->doneButton();
+        circle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return circle->hasFocus(); }));
+        QTest::keyClick(circle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view->queue()->openRows().size() == 2; }));
+        settle();
+        ASSERT_TRUE(rowOf(c.focused));
+        EXPECT_EQ(QApplication::focusWidget(), rowOf(c.focused)->doneButton());
+    }
 }
 
 } // namespace
