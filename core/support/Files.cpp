@@ -207,15 +207,13 @@ FileIdentity identityOf(const struct stat& info) {
             .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
 }
 
-// The kernel's coarse real-time clock: the clock that stamps file changes, or
-// one that those stamps never fall behind.
+} // namespace
+
 struct timespec fileClockNow() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }
-
-} // namespace
 
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before) {
     // File systems that keep coarser stamps leave whole multiples of 100 ns.
@@ -563,6 +561,14 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_) {}
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
+    return commitKeeping(false);
+}
+
+HeldFile AtomicFileWriter::commitLocked() {
+    return commitKeeping(true);
+}
+
+HeldFile AtomicFileWriter::commitKeeping(bool lock) {
     if (::fsync(fd_) != 0) {
         fail("write", destination_, errno);
     }
@@ -573,8 +579,11 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
-    // No longer a temporary file: nothing needs to know it is alive.
-    ::flock(held.file.descriptor(), LOCK_UN);
+    // No longer a temporary file: nothing needs to know it is alive, unless
+    // the caller's own sweep asks.
+    if (!lock) {
+        ::flock(held.file.descriptor(), LOCK_UN);
+    }
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
     const struct timespec before = fileClockNow();

@@ -80,6 +80,10 @@ struct HeldFile {
     bool changesShow = false;
 };
 
+// The file clock: the kernel's coarse real-time clock, which stamps file
+// changes (or one that those stamps never fall behind).
+struct timespec fileClockNow();
+
 // Whether `identity`, taken of a held file after the file clock (the kernel's
 // coarse real-time clock) read `before`, proves the file unchanged whenever it
 // is found again: the rule of HeldFile::changesShow.
@@ -200,6 +204,10 @@ public:
     FileIdentity commit();
     // The same, keeping the new file open.
     HeldFile commitHoldingIt();
+    // The same, with the new file still locked (flock, exclusive) until it is
+    // closed: from its first byte on, a sweep that respects the lock can tell
+    // a file whose writer lives from one left by a writer that died.
+    HeldFile commitLocked();
 
     // For a file name of the temporary-file pattern, the name of the
     // destination it stands for; none for any other name.
@@ -210,6 +218,7 @@ private:
     void copyFrom(int source, const std::filesystem::path& sourcePath);
     // Counts bytes written and starts writing them to disk in batches.
     void wrote(std::uint64_t count);
+    HeldFile commitKeeping(bool lock);
 
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
