@@ -78,6 +78,7 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .syncDeviceID = std::nullopt,
         .calendar = environment.calendar,
         .runner = runner,
+        .hostsWatch = FileChangeWatch(environment.hostsFile),
     };
     return composed;
 }

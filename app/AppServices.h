@@ -4,6 +4,7 @@
 #include "planning/ReminderCoordinator.h"
 #include "store/DataBackupManager.h"
 #include "support/Calendar.h"
+#include "support/FileChangeWatch.h"
 #include "support/Observers.h"
 
 #include <memory>
@@ -42,6 +43,8 @@ struct AppServices {
     Calendar calendar;
     // The runner of the hosts engine, asked whether a prompt was just dismissed.
     std::shared_ptr<PromptBackoffRunner> runner;
+    // The hosts file, looked at by the heartbeat while protection is in force.
+    FileChangeWatch hostsWatch;
 
     // The model's subscriptions to the engines; they end with the services.
     std::vector<Subscription> subscriptions;

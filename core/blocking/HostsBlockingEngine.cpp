@@ -2,33 +2,15 @@
 
 #include "DomainRules.h"
 #include "HostsDocument.h"
+#include "HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Text.h"
-#include "support/Uuid.h"
 
 #include <set>
-#include <unistd.h>
 
 namespace kestrelane {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Removes the work file handed to the runner when the transaction ends,
-// whatever the outcome; a failure to remove it is of no consequence.
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(fs::path path) : path_(std::move(path)) {}
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    ~RemoveOnExit() { ::unlink(path_.c_str()); }
-
-private:
-    fs::path path_;
-};
-
-} // namespace
 
 HostsBlockingEngine::HostsBlockingEngine(fs::path hostsPath, fs::path backupDirectory,
                                          std::shared_ptr<PrivilegedCommandRunning> runner)
@@ -59,22 +41,23 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     // fails here, before any work file exists and with nothing to roll back.
     runner_->checkReady();
 
-    const std::string name = "hosts-" + Uuid::random().text();
-    const fs::path backup = backupDirectory_ / (name + ".backup");
-    const fs::path replacement = backupDirectory_ / (name + ".replacement");
     try {
         // Private, like everything beside the state file.
         createDirectories(backupDirectory_, 0700, 0700);
-        writeFileAtomically(backup, oldText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
+    // From here on the transaction leaves no replacement behind, and keeps
+    // the folder within its bounds, whatever its outcome.
+    HostsWorkFiles work(backupDirectory_);
     try {
-        writeFileAtomically(replacement, newText, 0600);
+        work.writeBackup(oldText);
+        work.writeReplacement(newText);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
-    const RemoveOnExit removeReplacement(replacement);
+    const fs::path& backup = work.backup();
+    const fs::path& replacement = work.replacement();
 
     std::optional<std::string> failure;
     try {

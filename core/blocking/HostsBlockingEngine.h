@@ -12,8 +12,9 @@ namespace kestrelane {
 // one transaction: read the file, compute the new text, keep the old text in
 // a ".backup" work file, hand the new text to the privileged runner through a
 // ".replacement" work file, roll back when that fails, and verify after
-// applying. Belongs to the thread that made it, which runs its transactions
-// one at a time.
+// applying. The work folder stays bounded however often a change fails (see
+// HostsWorkFiles). Belongs to the thread that made it, which runs its
+// transactions one at a time.
 class HostsBlockingEngine final : public BlockingEngine {
 public:
     // Touches no file. `backupDirectory` is created on the first change.

@@ -46,15 +46,7 @@ void createPrivateFolder(const std::filesystem::path& folder) {
 
 // "state-<UUID>.json", as the store names its backups.
 bool isStateBackupName(std::string_view name) {
-    constexpr std::string_view prefix = "state-";
-    constexpr std::string_view suffix = ".json";
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
-        return false;
-    }
-    const std::string_view uuid =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto parsed = Uuid::parse(uuid);
-    return parsed && parsed->text() == uuid;
+    return isUuidName(name, "state-", ".json");
 }
 
 } // namespace

@@ -204,15 +204,13 @@ FileIdentity identityOf(const struct stat& info) {
             .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
 }
 
-// The kernel's coarse real-time clock: the clock that stamps file changes, or
-// one that those stamps never fall behind.
+} // namespace
+
 struct timespec fileClockNow() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }
-
-} // namespace
 
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before) {
     // File systems that keep coarser stamps leave whole multiples of 100 ns.
@@ -490,6 +488,14 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       flushed_(other.flushed_) {}
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
+    return commitKeeping(false);
+}
+
+HeldFile AtomicFileWriter::commitLocked() {
+    return commitKeeping(true);
+}
+
+HeldFile AtomicFileWriter::commitKeeping(bool lock) {
     flush();
     HeldFile held;
     held.file = OpenFile(std::exchange(fd_, -1));
@@ -498,8 +504,11 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
-    // No longer a temporary file: nothing needs to know it is alive.
-    ::flock(held.file.descriptor(), LOCK_UN);
+    // No longer a temporary file: nothing needs to know it is alive, unless
+    // the caller's own sweep asks.
+    if (!lock) {
+        ::flock(held.file.descriptor(), LOCK_UN);
+    }
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
     // Should it fail, the identity stays unknown (all zeros), which no file

@@ -91,6 +91,10 @@ struct HeldFile {
     bool changesShow = false;
 };
 
+// The file clock: the kernel's coarse real-time clock, which stamps file
+// changes (or one that those stamps never fall behind).
+struct timespec fileClockNow();
+
 // Whether `identity`, taken of a held file after the file clock (the kernel's
 // coarse real-time clock) read `before`, proves the file unchanged whenever it
 // is found again: the rule of HeldFile::changesShow.
@@ -206,6 +210,10 @@ public:
     // file open. A failure leaves the destination as it was: nothing fails
     // once the new file is in place.
     HeldFile commitHoldingIt();
+    // The same, with the new file still locked (flock, exclusive) until it is
+    // closed: from its first byte on, a sweep that respects the lock can tell
+    // a file whose writer lives from one left by a writer that died.
+    HeldFile commitLocked();
     // The same, closing the new file (and reporting what closing reports);
     // returns the identity of the file now at the destination.
     FileIdentity commit();
@@ -219,6 +227,7 @@ private:
     void copyFrom(int source, const std::filesystem::path& sourcePath);
     // Counts bytes written and starts writing them to disk in batches.
     void wrote(std::uint64_t count);
+    HeldFile commitKeeping(bool lock);
 
     std::filesystem::path destination_;
     std::filesystem::path temporary_;

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -50,6 +51,24 @@ public:
         return found;
     }
 
+    // Removes the regular file of this user named `name` unless someone
+    // holds its lock. Taking the lock proves its writer gone; it is held
+    // through the removal, so a writer that created the file a moment ago
+    // and waits for the lock finds the name gone and takes another.
+    void removeUnlessLocked(const std::string& name) {
+        const int fd = ::openat(descriptor(), name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(descriptor(), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+
 private:
     DIR* stream_ = nullptr;
 };
@@ -96,29 +115,54 @@ void restrictFolder(const fs::path& folder, const NameFilter& isOurs) {
 }
 
 void sweepAbandonedTemporaryFiles(const fs::path& folder, const NameFilter& isOurs) {
+    sweepUnlockedFiles(folder, [&](std::string_view name) {
+        const auto destination = AtomicFileWriter::destinationNameOf(name);
+        return destination && isOurs(*destination);
+    });
+}
+
+void sweepUnlockedFiles(const fs::path& folder, const NameFilter& isOurs) {
     Folder entries(folder);
     if (!entries.isOpen()) {
         return;
     }
-    const auto temporary = [&](std::string_view name) {
-        const auto destination = AtomicFileWriter::destinationNameOf(name);
-        return destination && isOurs(*destination);
+    for (const std::string& name : entries.names(isOurs)) {
+        entries.removeUnlessLocked(name);
+    }
+}
+
+void keepNewestFiles(const fs::path& folder, const NameFilter& isOurs, std::size_t count) {
+    Folder entries(folder);
+    if (!entries.isOpen()) {
+        return;
+    }
+    struct Found {
+        std::string name;
+        struct timespec modified;
     };
-    for (const std::string& name : entries.names(temporary)) {
-        const int fd = ::openat(entries.descriptor(), name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
+    std::vector<Found> found;
+    for (std::string& name : entries.names(isOurs)) {
         struct stat info {};
-        // Taking the lock proves its writer gone; it is held through the
-        // removal, so a writer that created the file a moment ago and waits
-        // for the lock finds the name gone and takes another.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(entries.descriptor(), name.c_str(), 0);
+        if (::fstatat(entries.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            found.push_back({std::move(name), info.st_mtim});
         }
-        ::close(fd);
+    }
+    if (found.size() <= count) {
+        return;
+    }
+    // Newest first; the name settles a tie, so that every run keeps the same.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec) {
+            return a.modified.tv_sec > b.modified.tv_sec;
+        }
+        if (a.modified.tv_nsec != b.modified.tv_nsec) {
+            return a.modified.tv_nsec > b.modified.tv_nsec;
+        }
+        return a.name > b.name;
+    });
+    for (std::size_t index = count; index < found.size(); ++index) {
+        entries.removeUnlessLocked(found[index].name);
     }
 }
 

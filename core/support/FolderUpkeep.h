@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -34,5 +35,17 @@ void restrictFolder(const std::filesystem::path& folder, const NameFilter& isOur
 // more. A live writer's file is never touched, wherever it runs, nor is an
 // entry that is a symbolic link.
 void sweepAbandonedTemporaryFiles(const std::filesystem::path& folder, const NameFilter& isOurs);
+
+// For files that stay locked (flock) while their writer's work lives, like
+// AtomicFileWriter::commitLocked's: a lock that can be taken proves the work
+// over. Each removal is made under that lock, and only regular files of this
+// user count: a symbolic link is neither followed nor removed.
+//
+// Removes every such file in `folder` whose name `isOurs` accepts.
+void sweepUnlockedFiles(const std::filesystem::path& folder, const NameFilter& isOurs);
+// Keeps the newest `count` of them (by modification time) and removes the
+// older ones, except those still locked.
+void keepNewestFiles(const std::filesystem::path& folder, const NameFilter& isOurs,
+                     std::size_t count);
 
 } // namespace kestrelane

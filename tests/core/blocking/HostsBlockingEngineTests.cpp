@@ -1,6 +1,7 @@
 #include "blocking/DomainRules.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsDocument.h"
+#include "blocking/HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 #include "testing/OddFiles.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -79,6 +83,19 @@ public:
     int refreshes = 0;
     std::function<void(const fs::path& source)> onReplace;
 };
+
+// The names of the work files of the given kind: "backup" or "replacement".
+std::vector<std::string> namesEndingWith(const std::vector<std::string>& names,
+                                         const std::string& suffix) {
+    std::vector<std::string> found;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(found),
+                 [&](const std::string& name) { return name.ends_with(suffix); });
+    return found;
+}
+
+std::string workFileName(const std::string& suffix) {
+    return "hosts-" + Uuid::random().text() + suffix;
+}
 
 struct Fixture {
     TemporaryDirectory dir;
@@ -277,6 +294,118 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
     }
     EXPECT_EQ(BlockingError::writeFailed("Could not update the hosts file: x").message(),
               "Could not update the hosts file: Could not update the hosts file: x");
+}
+
+// A removal the helper keeps refusing (a hosts file grown too large for it, an
+// immutable one) is tried again and again; each try keeps a backup of the
+// whole file. The folder they go to also holds the user's data.
+TEST(HostsBlockingEngineTests, ARemovalThatKeepsFailingKeepsTheWorkFolderBounded) {
+    const std::string blocked = withBlock(original, {"a.com"});
+    Fixture f(blocked);
+    fs::create_directories(f.backups);
+    // Backups an earlier version left, older than any new one.
+    std::vector<std::string> old;
+    for (int day = 1; day <= 3; ++day) {
+        old.push_back(workFileName(".backup"));
+        testing::writeTextFile(f.backups / old.back(), original);
+        fs::last_write_time(f.backups / old.back(),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * day));
+    }
+    // What else lives there stays, and links are neither followed nor removed.
+    const fs::path outside = f.dir / "outside.txt";
+    testing::writeTextFile(outside, "not ours");
+    const std::string linkedBackup = workFileName(".backup");
+    const std::string danglingReplacement = workFileName(".replacement");
+    fs::create_symlink(outside, f.backups / linkedBackup);
+    fs::create_symlink(f.dir / "nothing", f.backups / danglingReplacement);
+    testing::writeTextFile(f.backups / "state-before-restore.json", "{}");
+    const std::vector<std::string> others{danglingReplacement, linkedBackup,
+                                          "state-before-restore.json"};
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // The command and its rollback are both refused.
+        f.runner->outcomes = {{false, BlockingError::writeFailed("too large"), {}},
+                              {false, BlockingError::writeFailed("too large"), {}}};
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.remove(); }).kind(),
+                  BlockingError::Kind::rollbackFailed);
+    }
+
+    EXPECT_EQ(f.hostsText(), blocked);
+    EXPECT_EQ(f.runner->calls.size(), 200u);
+    std::vector<std::string> files = f.workFiles();
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::erase(files, name)) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(f.backups / linkedBackup));
+    EXPECT_EQ(readFile(outside), "not ours");
+    // The newest ten backups, each of the whole file; the old ones went first.
+    EXPECT_EQ(files.size(), HostsWorkFiles::keptBackups);
+    for (const std::string& name : files) {
+        uuidOf(name, ".backup");
+        EXPECT_EQ(readFile(f.backups / name), blocked);
+    }
+    for (const std::string& name : old) {
+        EXPECT_FALSE(fs::exists(f.backups / name)) << name;
+    }
+}
+
+// Two programs share the work folder, and either may be killed while its
+// administrator prompt is open. A transaction that still runs keeps its work
+// files, however many the other program writes meanwhile; what a killed one
+// left goes with the next transaction.
+TEST(HostsBlockingEngineTests, WorkFilesOfAKilledTransactionGoButThoseOfALiveOneStay) {
+    Fixture f;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other program, waiting for approval until it is killed.
+        f.runner->onReplace = [&](const fs::path&) {
+            const char byte = 'w';
+            if (::write(ready[1], &byte, 1) == 1) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+        };
+        try {
+            f.engine.apply({"other.com"});
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const std::vector<std::string> live = f.workFiles();
+    ASSERT_EQ(namesEndingWith(live, ".backup").size(), 1u);
+    ASSERT_EQ(namesEndingWith(live, ".replacement").size(), 1u);
+
+    // More transactions than backups are kept: the live backup is the oldest.
+    for (int change = 0; change < 12; ++change) {
+        change % 2 == 0 ? f.engine.apply({"a.com"}) : f.engine.remove();
+    }
+    for (const std::string& name : live) {
+        EXPECT_TRUE(fs::exists(f.backups / name)) << name;
+    }
+    EXPECT_EQ(namesEndingWith(f.workFiles(), ".backup").size(), HostsWorkFiles::keptBackups + 1);
+
+    ::kill(other, SIGKILL);
+    int status = 0;
+    while (::waitpid(other, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // And a work file whose writer was killed halfway.
+    testing::leaveKilledWritersDebris(f.backups / workFileName(".backup"));
+
+    f.engine.apply({"b.com"});
+    const std::vector<std::string> after = f.workFiles();
+    for (const std::string& name : live) {
+        EXPECT_FALSE(fs::exists(f.backups / name)) << name;
+    }
+    EXPECT_EQ(namesEndingWith(after, ".backup").size(), HostsWorkFiles::keptBackups);
+    EXPECT_EQ(after.size(), HostsWorkFiles::keptBackups);
 }
 
 TEST(HostsBlockingEngineTests, AFailedDnsRefreshKeepsTheNewText) {

@@ -3,6 +3,7 @@
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
 #include "support/JsonReader.h"
+#include "testing/FileChanges.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -493,20 +494,6 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-// Rewrites the file in place (same inode) with text of exactly the same size
-// and puts the modification time back, as a foreign editor might.
-void rewriteInPlaceKeepingSizeAndTime(const std::filesystem::path& path, const std::string& text) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    ASSERT_EQ(static_cast<std::size_t>(before.st_size), text.size());
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::futimens(fd, times), 0);
-    ::close(fd);
-}
-
 TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     TemporaryDirectory dir;
     const LocalStore store(dir / "state.json");
@@ -523,9 +510,9 @@ TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     const std::string text = testing::readTextFile(dir / "state.json");
     std::string changed = text;
     changed.replace(changed.find("Beta"), 4, "Gamm");
-    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", changed);
+    testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", changed);
     EXPECT_EQ(store.loadForUpdate().tasks.at(0).title, "Gamm");
-    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
+    testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
     EXPECT_EQ(store.load().tasks.at(0).title, "Beta");
 
     // A file that went away reads as the initial document again.
