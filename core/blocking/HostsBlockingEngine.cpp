@@ -2,6 +2,7 @@
 
 #include "DomainRules.h"
 #include "HostsDocument.h"
+#include "HostsFileLimits.h"
 #include "support/Files.h"
 #include "support/Text.h"
 #include "support/Uuid.h"
@@ -55,6 +56,10 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     if (newText == oldText) {
         return;
     }
+    // The helper would refuse it only after the prompt.
+    if (exceedsHostsFileLimits(newText)) {
+        throw BlockingError::writeFailed(hostsTextTooLargeMessage());
+    }
     // A runner that cannot start (a helper that is not installed safely)
     // fails here, before any work file exists and with nothing to roll back.
     runner_->checkReady();
@@ -80,12 +85,16 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     try {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
-        if (error.kind() == BlockingError::Kind::authorizationCancelled) {
-            // Nothing was written: there is nothing to roll back.
+        // Nothing was written: there is nothing to roll back. So it is when
+        // the helper refused the text, which it checks before writing.
+        if (error.kind() == BlockingError::Kind::authorizationCancelled || holds(oldText)) {
             throw;
         }
         failure = error.message();
     } catch (const std::exception& error) {
+        if (holds(oldText)) {
+            throw BlockingError::writeFailed(error.what());
+        }
         failure = error.what();
     }
     if (failure) {
@@ -118,7 +127,7 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
     // a plain host name could add lines of its own.
     for (const auto& host : hosts) {
         if (!DomainRules::isHostsFileHost(host)) {
-            throw DomainRuleError(DomainRuleError::Kind::invalidHost);
+            throw DomainRuleError(DomainRuleError::Kind::invalidHost, host);
         }
     }
     transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
@@ -129,6 +138,14 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
 
 void HostsBlockingEngine::remove() {
     transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
+}
+
+bool HostsBlockingEngine::holds(const std::string& text) const {
+    try {
+        return readHosts() == text;
+    } catch (const BlockingError&) {
+        return false;
+    }
 }
 
 BlockingStatus HostsBlockingEngine::status(const std::vector<std::string>& expectedHosts) {

@@ -33,6 +33,8 @@ private:
     void transact(const Transform& transform);
     BlockingStatus currentStatus(const std::vector<std::string>& expectedHosts) const;
     std::string readHosts() const;
+    // Whether the hosts file reads as exactly `text`.
+    bool holds(const std::string& text) const;
 
     const std::filesystem::path hostsPath_;
     const std::filesystem::path backupDirectory_;
