@@ -4,6 +4,7 @@
 #include "blocking/HostsDocument.h"
 #include "blocking/HostsFileLimits.h"
 #include "support/Files.h"
+#include "support/Memory.h"
 #include "support/Process.h"
 #include "support/ProtectedPath.h"
 #include "support/Text.h"
@@ -292,6 +293,7 @@ std::string readInput(int fd, std::size_t limit) {
     // Address space only: the pages are touched as the text fills them, and
     // the text is never copied to grow.
     text.reserve(limit);
+    adviseHugePages(text.data(), text.capacity());
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);

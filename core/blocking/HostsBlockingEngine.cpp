@@ -51,8 +51,9 @@ std::string HostsBlockingEngine::readHosts() const {
 }
 
 void HostsBlockingEngine::transact(const Transform& transform) {
-    const std::string oldText = readHosts();
-    const std::string newText = transform(oldText);
+    const HostsDocument old(readHosts());
+    const std::string& oldText = old.source();
+    const std::string newText = transform(old);
     if (newText == oldText) {
         return;
     }
@@ -130,14 +131,14 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
             throw DomainRuleError(DomainRuleError::Kind::invalidHost, host);
         }
     }
-    transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
+    transact([&](const HostsDocument& document) { return document.applying(hosts); });
     if (currentStatus(hosts) != BlockingStatus::active) {
         throw BlockingError::verificationFailed();
     }
 }
 
 void HostsBlockingEngine::remove() {
-    transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
+    transact([](const HostsDocument& document) { return document.removingManagedBlock(); });
 }
 
 bool HostsBlockingEngine::holds(const std::string& text) const {

@@ -8,6 +8,8 @@
 
 namespace kestrelane {
 
+class HostsDocument;
+
 // Blocks websites through the managed block of a hosts file. Every change is
 // one transaction: read the file, compute the new text, keep the old text in
 // a ".backup" work file, hand the new text to the privileged runner through a
@@ -28,7 +30,7 @@ public:
     const std::filesystem::path& backupDirectory() const { return backupDirectory_; }
 
 private:
-    using Transform = std::function<std::string(const std::string&)>;
+    using Transform = std::function<std::string(const HostsDocument&)>;
 
     void transact(const Transform& transform);
     BlockingStatus currentStatus(const std::vector<std::string>& expectedHosts) const;

@@ -1,5 +1,7 @@
 #include "HostsDocument.h"
 
+#include "support/Memory.h"
+
 namespace kestrelane {
 
 namespace {
@@ -133,6 +135,7 @@ std::string HostsDocument::removingManagedBlock() const {
     const auto [before, after] = restAroundBlock();
     std::string rest;
     rest.reserve(before.size() + after.size());
+    adviseHugePages(rest.data(), rest.capacity());
     rest.append(before);
     rest.append(after);
     return rest;
@@ -149,6 +152,7 @@ std::string HostsDocument::applying(const std::vector<std::string>& hosts) const
     const bool separated = !before.empty() || !after.empty();
     std::string text;
     text.reserve(before.size() + after.size() + (separated ? 1 : 0) + blockSize);
+    adviseHugePages(text.data(), text.capacity()); // fresh memory, not yet written
     text.append(before);
     text.append(after);
     if (separated) {

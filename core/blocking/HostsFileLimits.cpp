@@ -1,6 +1,6 @@
 #include "HostsFileLimits.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace kestrelane {
 
@@ -8,9 +8,18 @@ bool exceedsHostsFileLimits(std::string_view text) {
     if (text.size() > maximumHostsBytes) {
         return true;
     }
-    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    const std::size_t lines = breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
-    return lines > maximumHostsLines;
+    // Line by line with memchr, which finds a break many bytes at a time.
+    std::size_t lines = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
+        if (++lines > maximumHostsLines) {
+            return true;
+        }
+        const void* lineBreak = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        at = lineBreak ? static_cast<const char*>(lineBreak) + 1 : end;
+    }
+    return false;
 }
 
 static_assert(maximumHostsBytes == std::size_t{64} * 1024 * 1024 && maximumHostsLines == 2'000'000,

@@ -188,7 +188,10 @@ bool fileExists(const fs::path& path) {
 std::string readFile(const fs::path& path, std::uint64_t limit) {
     struct stat info {};
     const OpenFile fd = openForReading(path, info, limit);
-    std::string bytes(fileSize(info), '\0');
+    std::string bytes;
+    bytes.reserve(fileSize(info));
+    adviseHugePages(bytes.data(), bytes.capacity()); // fresh memory, not yet written
+    bytes.resize(fileSize(info));
     char* data = bytes.data();
     const std::size_t used = readAll(
         fd.descriptor(), path, data, bytes.size(),
