@@ -20,6 +20,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// This code runs as root and is built with _FORTIFY_SOURCE=2, which the C
+// library applies only to optimised code (helper/CMakeLists.txt); a build
+// that loses either stops here.
+#if defined(__GLIBC__) && (!defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 2)
+#error "The hosts helper must be built with -D_FORTIFY_SOURCE=2 and optimisation."
+#endif
+
 namespace kestrelane::helper {
 
 namespace fs = std::filesystem;

@@ -80,18 +80,11 @@ TEST(HelperLinkTests, TheRootHelperIsBuiltHardened) {
     EXPECT_TRUE(anyLineHas(dynamic, "(FLAGS_1)", "NOW")) << "no NOW in FLAGS_1";
     EXPECT_TRUE(anyLineHas(dynamic, "(FLAGS_1)", "PIE")) << "no PIE in FLAGS_1";
 
-    // The stack protector's failure handler, and the C library's checked
-    // forms of calls (_FORTIFY_SOURCE), such as __poll_chk.
+    // The stack protector's failure handler. (_FORTIFY_SOURCE leaves a mark
+    // only where a call's sizes cannot be proven safe at compile time, so the
+    // helper's sources check at compile time that it is in force.)
     const auto symbols = readelf("--dyn-syms");
     EXPECT_TRUE(anyLineHas(symbols, " __stack_chk_fail")) << "no stack protector";
-    bool fortified = false;
-    for (const std::string& line : symbols) {
-        const std::size_t at = line.find(" __");
-        const std::size_t check = line.find("_chk@", at);
-        fortified = fortified || (at != std::string::npos && check != std::string::npos &&
-                                  line.find("__stack_chk_fail") == std::string::npos);
-    }
-    EXPECT_TRUE(fortified) << "no checked calls (_FORTIFY_SOURCE)";
 }
 
 } // namespace
