@@ -198,7 +198,7 @@ private:
     fs::path path_;
 };
 
-const std::string leftUnchanged = "; the hosts file was left unchanged.";
+constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
 
 std::string quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";

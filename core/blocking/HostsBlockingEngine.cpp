@@ -86,8 +86,10 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     try {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
-        // Nothing was written: there is nothing to roll back. So it is when
-        // the helper refused the text, which it checks before writing.
+        // Nothing was written, so there is nothing to roll back: the prompt
+        // was dismissed, or the file still holds the old text (the helper
+        // refused the text, which it checks before writing, or never ran).
+        // A rollback would only ask for approval again.
         if (error.kind() == BlockingError::Kind::authorizationCancelled || holds(oldText)) {
             throw;
         }

@@ -1,6 +1,6 @@
 #include "HostsFileLimits.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -8,18 +8,20 @@ bool exceedsHostsFileLimits(std::string_view text) {
     if (text.size() > maximumHostsBytes) {
         return true;
     }
-    // Line by line with memchr, which finds a break many bytes at a time.
-    std::size_t lines = 0;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at != end) {
-        if (++lines > maximumHostsLines) {
-            return true;
+    // Line breaks are counted a block at a time, the block's in one byte,
+    // which the compiler turns into vector instructions.
+    constexpr std::size_t block = 255;
+    std::size_t breaks = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.size(), at + block);
+        unsigned char inBlock = 0;
+        for (; at < end; ++at) {
+            inBlock += text[at] == '\n' ? 1 : 0;
         }
-        const void* lineBreak = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        at = lineBreak ? static_cast<const char*>(lineBreak) + 1 : end;
+        breaks += inBlock;
     }
-    return false;
+    const std::size_t lines = breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
+    return lines > maximumHostsLines;
 }
 
 static_assert(maximumHostsBytes == std::size_t{64} * 1024 * 1024 && maximumHostsLines == 2'000'000,
