@@ -2,6 +2,7 @@
 
 #include "DomainRules.h"
 #include "HostsDocument.h"
+#include "HostsFileLimits.h"
 #include "HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Text.h"
@@ -32,10 +33,15 @@ std::string HostsBlockingEngine::readHosts() const {
 }
 
 void HostsBlockingEngine::transact(const Transform& transform) {
-    const std::string oldText = readHosts();
-    const std::string newText = transform(oldText);
+    const HostsDocument old(readHosts());
+    const std::string& oldText = old.source();
+    const std::string newText = transform(old);
     if (newText == oldText) {
         return;
+    }
+    // The helper would refuse it only after the prompt.
+    if (exceedsHostsFileLimits(newText)) {
+        throw BlockingError::writeFailed(hostsTextTooLargeMessage());
     }
     // A runner that cannot start (a helper that is not installed safely)
     // fails here, before any work file exists and with nothing to roll back.
@@ -63,12 +69,18 @@ void HostsBlockingEngine::transact(const Transform& transform) {
     try {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
-        if (error.kind() == BlockingError::Kind::authorizationCancelled) {
-            // Nothing was written: there is nothing to roll back.
+        // Nothing was written, so there is nothing to roll back: the prompt
+        // was dismissed, or the file still holds the old text (the helper
+        // refused the text, which it checks before writing, or never ran).
+        // A rollback would only ask for approval again.
+        if (error.kind() == BlockingError::Kind::authorizationCancelled || holds(oldText)) {
             throw;
         }
         failure = error.message();
     } catch (const std::exception& error) {
+        if (holds(oldText)) {
+            throw BlockingError::writeFailed(error.what());
+        }
         failure = error.what();
     }
     if (failure) {
@@ -101,17 +113,25 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
     // a plain host name could add lines of its own.
     for (const auto& host : hosts) {
         if (!DomainRules::isHostsFileHost(host)) {
-            throw DomainRuleError(DomainRuleError::Kind::invalidHost);
+            throw DomainRuleError(DomainRuleError::Kind::invalidHost, host);
         }
     }
-    transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
+    transact([&](const HostsDocument& document) { return document.applying(hosts); });
     if (currentStatus(hosts) != BlockingStatus::active) {
         throw BlockingError::verificationFailed();
     }
 }
 
 void HostsBlockingEngine::remove() {
-    transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
+    transact([](const HostsDocument& document) { return document.removingManagedBlock(); });
+}
+
+bool HostsBlockingEngine::holds(const std::string& text) const {
+    try {
+        return readHosts() == text;
+    } catch (const BlockingError&) {
+        return false;
+    }
 }
 
 BlockingStatus HostsBlockingEngine::status(const std::vector<std::string>& expectedHosts) {

@@ -33,8 +33,10 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
-[[noreturn]] void failTooLarge(const fs::path& path) {
-    failRefused(path, "The file is larger than 512 MiB", EFBIG);
+[[noreturn]] void failTooLarge(const fs::path& path,
+                               std::uint64_t limit = maximumReadableFileBytes) {
+    failRefused(path, "The file is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB",
+                EFBIG);
 }
 
 // Refuses anything but a regular file, naming what it is.
@@ -60,9 +62,10 @@ void requireRegularFile(const struct stat& info, const fs::path& path) {
 
 // The one way a file is opened to be read: without waiting (opening a FIFO
 // would wait for a writer), and only a regular file (a symbolic link to one is
-// fine) of at most maximumReadableFileBytes, checked before anything is read.
-// `info` receives the status of the very file opened.
-OpenFile openForReading(const fs::path& path, struct stat& info) {
+// fine) of at most `limit` bytes, checked before anything is read. `info`
+// receives the status of the very file opened.
+OpenFile openForReading(const fs::path& path, struct stat& info,
+                        std::uint64_t limit = maximumReadableFileBytes) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -82,8 +85,8 @@ OpenFile openForReading(const fs::path& path, struct stat& info) {
         fail("read", path, errno);
     }
     requireRegularFile(info, path);
-    if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
-        failTooLarge(path);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        failTooLarge(path, limit);
     }
     return file;
 }
@@ -102,7 +105,8 @@ std::size_t fileSize(const struct stat& info) {
 // exactly is read once and never copied; the buffer grows only when the file
 // grew since fstat.
 template <class Grow>
-std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow) {
+std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow,
+                    std::uint64_t limit = maximumReadableFileBytes) {
     std::size_t used = 0;
     char probe[4096];
     for (;;) {
@@ -120,8 +124,8 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
             return used;
         }
         const auto read = static_cast<std::size_t>(count);
-        if (used + read > maximumReadableFileBytes) {
-            failTooLarge(path); // it grew past the limit while being read
+        if (used + read > limit) {
+            failTooLarge(path, limit); // it grew past the limit while being read
         }
         if (full) {
             capacity = std::max({capacity * 2, used + read, std::size_t{4096}});
@@ -178,16 +182,21 @@ bool fileExists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path, std::uint64_t limit) {
     struct stat info {};
-    const OpenFile fd = openForReading(path, info);
-    std::string bytes(fileSize(info), '\0');
+    const OpenFile fd = openForReading(path, info, limit);
+    std::string bytes;
+    bytes.reserve(fileSize(info));
+    adviseHugePages(bytes.data(), bytes.capacity()); // fresh memory, not yet written
+    bytes.resize(fileSize(info));
     char* data = bytes.data();
-    const std::size_t used =
-        readAll(fd.descriptor(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
+    const std::size_t used = readAll(
+        fd.descriptor(), path, data, bytes.size(),
+        [&](std::size_t capacity, std::size_t) {
             bytes.resize(capacity);
             return bytes.data();
-        });
+        },
+        limit);
     bytes.resize(used);
     return bytes;
 }

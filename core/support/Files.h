@@ -115,7 +115,10 @@ struct FileFingerprint {
 };
 // `identity` receives the identity of the very file that was read.
 FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity& identity);
-std::string readFile(const std::filesystem::path& path);
+// The whole file; `limit` may lower the largest size read (then refused
+// likewise, naming it).
+std::string readFile(const std::filesystem::path& path,
+                     std::uint64_t limit = maximumReadableFileBytes);
 
 struct PaddedFile;
 PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);

@@ -2,9 +2,11 @@
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/HostsWorkFiles.h"
+#include "blocking/HostsFileLimits.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 #include "testing/OddFiles.h"
+#include "testing/PublishedHostsList.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +264,7 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
          BlockingError::writeFailed("Could not update the hosts file: cache flush failed"),
          original},
         {"other failure, rollback restores",
-         {false, {}, "disk full"},
+         {true, {}, "disk full"},
          {},
          BlockingError::writeFailed("disk full"),
          original},
@@ -273,10 +275,10 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
              "Administrator approval was cancelled. No changes were made."),
          applied},
         {"rollback fails",
-         {false, BlockingError::writeFailed("helper crashed"), {}},
+         {true, BlockingError::writeFailed("helper crashed"), {}},
          {false, BlockingError::writeFailed("still broken"), {}},
          BlockingError::rollbackFailed("Could not update the hosts file: still broken"),
-         original},
+         applied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,15 +325,14 @@ TEST(HostsBlockingEngineTests, ARemovalThatKeepsFailingKeepsTheWorkFolderBounded
                                           "state-before-restore.json"};
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // The command and its rollback are both refused.
-        f.runner->outcomes = {{false, BlockingError::writeFailed("too large"), {}},
-                              {false, BlockingError::writeFailed("too large"), {}}};
+        // The helper refuses the text before writing anything.
+        f.runner->outcomes = {{false, BlockingError::writeFailed("too large"), {}}};
         EXPECT_EQ(blockingErrorOf([&] { f.engine.remove(); }).kind(),
-                  BlockingError::Kind::rollbackFailed);
+                  BlockingError::Kind::writeFailed);
     }
 
     EXPECT_EQ(f.hostsText(), blocked);
-    EXPECT_EQ(f.runner->calls.size(), 200u);
+    EXPECT_EQ(f.runner->calls.size(), 100u);
     std::vector<std::string> files = f.workFiles();
     for (const std::string& name : others) {
         EXPECT_TRUE(std::erase(files, name)) << name;
@@ -406,6 +407,69 @@ TEST(HostsBlockingEngineTests, WorkFilesOfAKilledTransactionGoButThoseOfALiveOne
     }
     EXPECT_EQ(namesEndingWith(after, ".backup").size(), HostsWorkFiles::keptBackups);
     EXPECT_EQ(after.size(), HostsWorkFiles::keptBackups);
+// A command that failed before it wrote anything (the helper refused the text,
+// or never started) left nothing to roll back: its own error, saying that
+// nothing changed, and no second prompt for a rollback that could only fail.
+TEST(HostsBlockingEngineTests, AFailureThatWroteNothingIsNotRolledBack) {
+    using Outcome = FakeRunner::Outcome;
+    const std::string refusal = "The new hosts text changes lines outside the Kestrelane block; "
+                                "the hosts file was left unchanged.";
+    struct Case {
+        std::string name;
+        Outcome command;
+        BlockingError expected;
+    };
+    const Case cases[] = {
+        {"the helper refused",
+         {false, BlockingError::writeFailed(refusal), {}},
+         BlockingError::writeFailed(refusal)},
+        {"no helper to start",
+         {false, {}, "No such file or directory"},
+         BlockingError::writeFailed("No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool applying : {true, false}) {
+            const std::string before = applying ? original : withBlock(original, {"a.com"});
+            Fixture f(before);
+            // A rollback, were there one, would fail as a second refusal does.
+            f.runner->outcomes = {c.command, {false, BlockingError::writeFailed(refusal), {}}};
+            const BlockingError error =
+                blockingErrorOf([&] { applying ? f.engine.apply({"a.com"}) : f.engine.remove(); });
+            EXPECT_EQ(error, c.expected) << error.message();
+            EXPECT_EQ(f.hostsText(), before);
+            EXPECT_EQ(f.runner->calls.size(), 1u);
+            EXPECT_EQ(f.runner->refreshes, 0);
+        }
+    }
+}
+
+// Published block lists run to hundreds of thousands of lines. A text beyond
+// the limits the helper takes is refused before any prompt or work file.
+TEST(HostsBlockingEngineTests, AppliesBesideLargeListsAndRefusesTextsBeyondTheLimits) {
+    const std::string published = testing::publishedHostsList(150'000);
+    Fixture large(published);
+    large.engine.apply({"a.com"});
+    EXPECT_EQ(large.hostsText(), published + "\n" + begin + "\n127.0.0.1 a.com\n" + end + "\n");
+    large.engine.remove();
+    EXPECT_EQ(large.hostsText(), published);
+
+    std::string lines;
+    for (std::size_t i = 0; i + 2 < maximumHostsLines; ++i) {
+        lines += "#\n";
+    }
+    const std::string bytes = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
+    const std::string* const texts[] = {&lines, &bytes};
+    for (const std::string* text : texts) {
+        Fixture f(*text);
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
+                  BlockingError::writeFailed(hostsTextTooLargeMessage()));
+        EXPECT_TRUE(f.runner->calls.empty());
+        EXPECT_FALSE(fs::exists(f.backups));
+    }
+    EXPECT_EQ(BlockingError::writeFailed(hostsTextTooLargeMessage()).message(),
+              "Could not update the hosts file: The new hosts text is too large (more than 64 MiB "
+              "or 2,000,000 lines); the hosts file was left unchanged.");
 }
 
 TEST(HostsBlockingEngineTests, AFailedDnsRefreshKeepsTheNewText) {
@@ -433,9 +497,13 @@ TEST(HostsBlockingEngineTests, ApplyVerifiesTheResult) {
 }
 
 TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
-    // Malformed markers: the document's own error, nothing written.
-    const std::string malformed = original + begin + "\n127.0.0.1 a.com\n";
-    for (const bool applying : {true, false}) {
+    // Malformed markers: the document's own error, nothing written. A marker
+    // at the end of an administrator's line is one.
+    const std::string unbalanced = original + begin + "\n127.0.0.1 a.com\n";
+    const std::string midLine =
+        "127.0.0.1 localhost " + begin + "\n127.0.0.1 a.com\n" + end + "\n10.0.0.1 nas.lan\n";
+    for (const auto& [malformed, applying] :
+         {std::pair{unbalanced, true}, {unbalanced, false}, {midLine, true}, {midLine, false}}) {
         Fixture f(malformed);
         try {
             applying ? f.engine.apply({"a.com"}) : f.engine.remove();
@@ -501,11 +569,16 @@ TEST(HostsBlockingEngineTests, ApplyRefusesAnythingButPlainHostNames) {
             f.engine.apply(hosts);
             ADD_FAILURE() << hosts.back();
         } catch (const DomainRuleError& error) {
-            EXPECT_EQ(error.kind(), DomainRuleError::Kind::invalidHost);
+            // It names the host refused, the last of each list.
+            EXPECT_EQ(error.message(),
+                      DomainRuleError(DomainRuleError::Kind::invalidHost, hosts.back()).message());
         }
         EXPECT_EQ(f.hostsText(), original);
         EXPECT_TRUE(f.runner->calls.empty());
     }
+    EXPECT_EQ(DomainRuleError(DomainRuleError::Kind::invalidHost, "a.com\n0.0.0.0 bank.example")
+                  .message(),
+              "That domain is not valid. (\"a.com\\x0A0.0.0.0 bank.example\")");
 }
 
 TEST(HostsBlockingEngineTests, Status) {
