@@ -407,6 +407,8 @@ TEST(HostsBlockingEngineTests, WorkFilesOfAKilledTransactionGoButThoseOfALiveOne
     }
     EXPECT_EQ(namesEndingWith(after, ".backup").size(), HostsWorkFiles::keptBackups);
     EXPECT_EQ(after.size(), HostsWorkFiles::keptBackups);
+}
+
 // A command that failed before it wrote anything (the helper refused the text,
 // or never started) left nothing to roll back: its own error, saying that
 // nothing changed, and no second prompt for a rollback that could only fail.
