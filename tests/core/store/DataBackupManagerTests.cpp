@@ -302,6 +302,24 @@ TEST(DataBackupManagerTests, BackupsAndExportsArePrivateAndTheUsersFoldersKeepTh
     EXPECT_EQ(permissions(f.dir / "New" / "Backup.json"), 0600u);
 }
 
+// Before, under umask 000 the first daily backup made the documents folder
+// open to every account. A parent it has to make is a standard user folder
+// and the backups' own folder private, whatever the umask.
+TEST(DataBackupManagerTests, TheFoldersOfTheFirstDailyBackupHaveTheirModesWhateverTheUmask) {
+    for (const mode_t mask : {0000, 0022, 0077}) {
+        SCOPED_TRACE(mask);
+        const testing::ScopedUmask umask(mask);
+        Fixture f;
+        f.store.save(document(1));
+        const DataBackupManager manager(f.store,
+                                        f.dir / "Home" / "Documents" / "Kestrelane Backups");
+        manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+        EXPECT_EQ(permissions(f.dir / "Home"), 0755u);
+        EXPECT_EQ(permissions(f.dir / "Home" / "Documents"), 0755u);
+        EXPECT_EQ(permissions(manager.dailyBackupDirectory()), 0700u);
+    }
+}
+
 // The daily backups of an older installation were readable by every account:
 // the next backup closes the folder and its backups, and sweeps what a killed
 // app left there. Files that are not backups are not the program's.
