@@ -90,6 +90,11 @@ std::string HostsDocument::removingManagedBlock() const {
     rest.reserve(source_.size() - (end - begin));
     rest.append(source_, 0, begin);
     rest.append(source_, end, std::string::npos);
+    // The text either side of the block must not join into a marker: the
+    // file would then hold a stray one, which every later change refuses.
+    if (HostsDocument(rest).managedRange()) {
+        throw HostsDocumentError();
+    }
     return rest;
 }
 
