@@ -18,13 +18,16 @@ std::string missingKeyMessage(std::string_view key, std::string_view context);
 std::string duplicateKeyMessage(std::string_view key, std::string_view context);
 
 // The keys of one object, as their texts (escapes resolved), to find one that
-// it holds twice. Keeps its memory from one object to the next: records have
-// a handful of keys, compared one by one; a large object gets a hash set.
+// it holds twice. Keeps its memory from one object to the next: a record's
+// keys (at most a few dozen) are compared one by one, with no allocation once
+// the first object was seen; only a larger object gets a hash set.
 class KeySet {
 public:
     void clear() {
         keys_.clear();
-        many_.clear();
+        if (!many_.empty()) {
+            many_.clear();
+        }
     }
     // False when the set holds `key` already. The text must outlive the set's
     // use of it.
@@ -45,7 +48,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t compareLimit = 16;
+    static constexpr std::size_t compareLimit = 32;
     std::vector<std::string_view> keys_;
     std::unordered_set<std::string_view> many_;
 };
