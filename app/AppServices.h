@@ -5,6 +5,7 @@
 #include "store/DataBackupManager.h"
 #include "support/Calendar.h"
 #include "support/FileChangeWatch.h"
+#include "support/Files.h"
 #include "support/Observers.h"
 
 #include <memory>
@@ -48,6 +49,14 @@ struct AppServices {
 
     // The model's subscriptions to the engines; they end with the services.
     std::vector<Subscription> subscriptions;
+
+    // The state file that could not be opened at start, as it was then (none
+    // when not even that could be seen), and what the user was told.
+    struct UnopenedStateFile {
+        std::optional<FileIdentity> identity;
+        std::string problem;
+    };
+    std::optional<UnopenedStateFile> unopenedStateFile;
 };
 
 } // namespace kestrelane

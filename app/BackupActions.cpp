@@ -6,6 +6,7 @@
 #include "ModelRuntime.h"
 #include "blocking/SessionEngine.h"
 #include "store/TaskStore.h"
+#include "support/Files.h"
 
 namespace kestrelane {
 
@@ -19,13 +20,28 @@ std::string protectedTodayText(const std::filesystem::path& file) {
 
 BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
 
-std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
-                                                                         Instant now) {
-    std::error_code error;
-    if (!std::filesystem::exists(services.taskStore->store().url(), error) && !error) {
+std::optional<FileIdentity> BackupActions::identityOf(const std::filesystem::path& path) {
+    try {
+        return fileIdentity(path);
+    } catch (const SystemError&) {
         return std::nullopt;
     }
-    return capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+}
+
+std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
+                                                                         Instant now) {
+    const std::filesystem::path& file = services.taskStore->store().url();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && !error) {
+        return std::nullopt;
+    }
+    auto backup =
+        capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+    const auto& unopened = services.unopenedStateFile;
+    if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
+        backup.error = unopened->problem;
+    }
+    return backup;
 }
 
 void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {

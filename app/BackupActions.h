@@ -8,6 +8,7 @@ namespace kestrelane {
 
 class Instant;
 class ModelRuntime;
+struct FileIdentity;
 class PublishedState;
 struct AppServices;
 template <class T>
@@ -30,8 +31,13 @@ public:
     // Core thread: the day's backup, or none when there is nothing to back up
     // yet: until the first change is saved there is no state file, and a new
     // user is not greeted by a read error about a file that cannot exist yet.
+    // A backup that fails on the very state file that could not be opened at
+    // start tells what start-up told, not what the backup's check of that
+    // file found.
     static std::optional<Outcome<std::filesystem::path>> dailyBackup(AppServices& services,
                                                                      Instant now);
+    // The identity of the file at `path`, or none when it cannot be seen.
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 
     // Whether the day's backup waits for the state file (there was none when
     // it was last tried).

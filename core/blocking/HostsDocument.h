@@ -45,7 +45,8 @@ public:
     // ascending order) at the end. Throws HostsDocumentError.
     std::string applying(const std::vector<std::string>& hosts) const;
     // The text without the block; a text without markers comes back unchanged.
-    // Throws HostsDocumentError.
+    // Throws HostsDocumentError, also when the text either side of the block
+    // would join into a marker.
     std::string removingManagedBlock() const;
     // The hosts listed on "127.0.0.1 <host>" lines of the block; empty without
     // a block. Throws HostsDocumentError.

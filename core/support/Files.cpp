@@ -345,9 +345,21 @@ PaddedBytes readFilePadded(const fs::path& path, std::size_t padding) {
 
 namespace {
 
+// Gives the folder just made at `path` exactly `mode`; returns 0 or the error
+// number. Never through a link: the folder is opened as what it is.
+int setFolderMode(const fs::path& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 // Creates `path` with `mode` after its missing parents with `parentMode`;
 // returns 0 or the error number of the step that failed.
-int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
+int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode, FolderModes modes) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
@@ -357,12 +369,12 @@ int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
     }
     const fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
-        if (const int error = makeFolders(parent, parentMode, parentMode)) {
+        if (const int error = makeFolders(parent, parentMode, parentMode, modes)) {
             return error;
         }
     }
     if (::mkdir(path.c_str(), mode) == 0) {
-        return 0;
+        return modes == FolderModes::exact ? setFolderMode(path, mode) : 0;
     }
     const int error = errno;
     // Made by someone else meanwhile: as good.
@@ -374,9 +386,10 @@ int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
 
 } // namespace
 
-void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode) {
+void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode,
+                       FolderModes modes) {
     if (const int error =
-            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode))) {
+            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode), modes)) {
         fail("create the folder", path, error);
     }
 }

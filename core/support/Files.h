@@ -165,11 +165,18 @@ struct PaddedFile {
 };
 PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding);
 
+// How createDirectories sets the modes of the folders it makes.
+enum class FolderModes {
+    narrowedByUmask, // as any program makes a folder: the umask may narrow them
+    exact,           // whatever the umask
+};
+
 // Creates the folder with `mode`, and any missing parents with `parentMode`
-// (the umask may narrow both further, never widen them). A folder that exists
-// is left as it is.
+// (the umask may narrow both further, never widen them, unless `modes` is
+// exact). A folder that exists is left as it is.
 void createDirectories(const std::filesystem::path& path, unsigned mode = 0777,
-                       unsigned parentMode = 0777);
+                       unsigned parentMode = 0777,
+                       FolderModes modes = FolderModes::narrowedByUmask);
 
 // Gives the regular file at `source` (a symbolic link to one is followed) the
 // second name `destination`, a hard link: no byte is copied, and the new name

@@ -71,6 +71,10 @@ TEST(AppModelStartUp, ANewModelHoldsTheInitialValues) {
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
 }
 
+// Before, the day's backup that recovery makes failed on the same file a
+// moment later, and its error took the place of the start-up message: "This
+// backup uses legacy schema 3 ..." though nothing was restored, or the JSON
+// reader's words alone.
 TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAlone) {
     struct Case {
         const char* name;
@@ -80,7 +84,9 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
     const std::vector<Case> cases{
         {"newer schema", R"({"schemaVersion": 3, "revision": 7})",
          "This data was created by unsupported schema version 3."},
-        {"not JSON", "this is not JSON", ""},
+        {"not JSON", "this is not JSON", "The data is not valid JSON: "},
+        {"a key written twice", R"({"schemaVersion":2,"tasks":[],"revision":7,"tasks":[]})",
+         "Duplicate key \"tasks\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,13 +96,38 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
 
         // Said once the core thread has tried to read the file.
         ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        EXPECT_EQ(model->editorError()->rfind(recoveryPrefix, 0), 0u) << *model->editorError();
-        if (!c.errorSuffix.empty()) {
-            EXPECT_EQ(*model->editorError(), recoveryPrefix + c.errorSuffix);
-        }
+        const std::string problem = *model->editorError();
+        EXPECT_TRUE(problem.starts_with(recoveryPrefix + c.errorSuffix)) << problem;
         EXPECT_EQ(model->taskSnapshot().revision, 0);
+
+        // The window's recovery cannot back the file up either; the alert
+        // still says why, also after it was dismissed and the window shown
+        // again.
+        await(model->recover());
+        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->editorError(), problem);
+        model->dismissError();
+        await(model->recover());
+        EXPECT_EQ(model->editorError(), problem);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+        EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
     }
+}
+
+// Another file put in the place of the one that could not be opened is that
+// file's own matter: its backup's error is told as it is.
+TEST(AppModelStartUp, TheBackupOfAnotherUnreadableFileSaysItsOwnError) {
+    AppFixture fixture;
+    writeTextFile(fixture.stateFile(), "this is not JSON");
+    const auto model = fixture.compose();
+    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
+    const auto replacement = fixture.stateFile().string() + ".new";
+    writeTextFile(replacement, R"({"schemaVersion":1})");
+    fs::rename(replacement, fixture.stateFile());
+
+    await(model->recover());
+    EXPECT_EQ(model->editorError(),
+              "This backup uses legacy schema 1 and cannot safely restore task history.");
 }
 
 // Before, a named pipe in the state file's place kept the app from starting:
@@ -109,16 +140,18 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
         const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
         const auto model = fixture.compose();
         ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        const std::string& error = *model->editorError();
+        const std::string error = *model->editorError();
         EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
                                       fixture.stateFile().string() + "\": "))
             << error;
         EXPECT_TRUE(error.ends_with(c.reason)) << error;
 
-        // The window's loop goes on; the daily backup says why it cannot be made.
+        // The window's loop goes on; the daily backup cannot be made, and the
+        // alert still says why.
         await(model->recover());
         await(model->heartbeat());
         EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->editorError(), error);
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }

@@ -162,6 +162,37 @@ TEST(HostsDocumentTests, MalformedMarkersFailEveryOperation) {
     }
 }
 
+// Before, removing a block that began in the middle of a line could join the
+// text either side of it into a new marker: the hosts file then held a stray
+// marker, and every later change was refused. Such a text is refused as it
+// is, or what remains of it holds no marker and a block written again reads
+// back as written.
+TEST(HostsDocumentTests, RemovingABlockNeverJoinsTheTextAroundItIntoAMarker) {
+    const std::string cases[] = {
+        "x # BEGIN KEST" + block({"a.com"}) + "\nRELANE MANAGED BLOCK\n",
+        "127.0.0.1 localhost # END KESTRELANE " + block({"a.com"}) + "\nMANAGED BLOCK\n",
+        // As the fuzzer found it.
+        "www.# EN" + block({"reddit.com"}) + "\nD KESTRELANE MANAGED BLOCK\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const HostsDocument document(text);
+        std::string rest;
+        try {
+            rest = document.removingManagedBlock();
+        } catch (const HostsDocumentError&) {
+            EXPECT_THROW(document.applying({"b.com"}), HostsDocumentError);
+            continue;
+        }
+        EXPECT_NO_THROW(EXPECT_FALSE(HostsDocument(rest).managedBlock()));
+        const HostsDocument written(document.applying({"b.com"}));
+        EXPECT_NO_THROW({
+            EXPECT_EQ(written.managedHosts(), std::set<std::string>{"b.com"});
+            EXPECT_EQ(written.removingManagedBlock(), rest);
+        });
+    }
+}
+
 TEST(HostsDocumentTests, ManagedHostsReadsLoopbackLinesOfTheBlockOnly) {
     const std::string text = "127.0.0.1 outside.com\n" + begin +
                              "\n"

@@ -55,6 +55,17 @@ TEST(LocalStoreTests, LoadTable) {
          R"({"schemaVersion":2,"tasks":[)" +
              storedTask("Write").insert(1, R"("estimatedMinutes":-5,)") + "]}",
          "Kestrelane data could not be read: Estimated time cannot be negative."},
+        // Which of two values would count is anyone's guess: neither does.
+        {"a key written twice",
+         R"({"schemaVersion":2,"tasks":[],"revision":4,"tasks":[)" + storedTask("Write") + "]}",
+         "Kestrelane data could not be read: Duplicate key \"tasks\"."},
+        {"a key written twice in a task",
+         R"({"schemaVersion":2,"tasks":[)" + storedTask("Write").insert(1, R"("title":"Old",)") +
+             "]}",
+         "Kestrelane data could not be read: Duplicate key \"title\" for \"tasks\"."},
+        {"a key written twice in the data version 1 ignores",
+         R"({"schemaVersion":1,"tasks":[7,{"id":1,"id":2}]})",
+         "Kestrelane data could not be read: Duplicate key \"id\" for \"tasks\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +382,7 @@ TEST(LocalStoreTests, MigrationLeavesFilesItCannotRewriteAlone) {
         {"newer version", R"({"schemaVersion":3,"revision":1})", false},
         {"not JSON", "{", true},
         {"no schema version", R"({"revision":1})", true},
+        {"a key written twice", R"({"schemaVersion":1,"revision":1,"revision":2})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
