@@ -19,10 +19,14 @@ std::string protectedTodayText(const std::filesystem::path& file) {
 
 BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
 
+bool BackupActions::hasData(AppServices& services) {
+    std::error_code error;
+    return std::filesystem::exists(services.taskStore->store().url(), error) || error;
+}
+
 std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
                                                                          Instant now) {
-    std::error_code error;
-    if (!std::filesystem::exists(services.taskStore->store().url(), error) && !error) {
+    if (!hasData(services)) {
         return std::nullopt;
     }
     return capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
@@ -31,6 +35,7 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
 void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
     dailyBackupOwed_ = !backup;
     if (!backup) {
+        state_.setBackupStatus(nothingToBackUpText);
         return;
     }
     if (backup->succeeded()) {
@@ -49,12 +54,7 @@ QFuture<void> BackupActions::createDailyBackup() {
     }
     return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
                            [this](std::optional<Outcome<std::filesystem::path>> backup) {
-                               const bool nothingYet = !backup;
                                receiveDailyBackup(std::move(backup));
-                               if (nothingYet) {
-                                   // Said without an alert: nothing is wrong.
-                                   state_.setBackupStatus(nothingToBackUpText);
-                               }
                            });
 }
 
@@ -64,14 +64,19 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
         return finishedFuture();
     }
     return runtime_.onCore(
-        [destination](AppServices& s) {
+        [destination](AppServices& s) -> std::optional<Outcome<void>> {
+            if (!hasData(s)) {
+                return std::nullopt;
+            }
             return capture([&] { s.backups.exportBackup(destination); });
         },
-        [this, name = destination.filename().string()](Outcome<void> result) {
-            if (result.succeeded()) {
+        [this, name = destination.filename().string()](std::optional<Outcome<void>> result) {
+            if (!result) {
+                state_.setBackupStatus(nothingToBackUpText);
+            } else if (result->succeeded()) {
                 state_.setBackupStatus("Exported \u00b7 " + name);
             } else {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result->error));
             }
         });
 }

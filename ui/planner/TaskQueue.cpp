@@ -8,6 +8,7 @@
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
+#include "toolkit/StaleHover.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
@@ -176,6 +177,10 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             }
         }
         list.order = std::move(order);
+        // Rows move under a still pointer (after a drop, say) once laid out:
+        // the one it was over must not keep its hover look.
+        QMetaObject::invokeMethod(
+            this, [this] { clearStaleHover(this); }, Qt::QueuedConnection);
     }
 }
 

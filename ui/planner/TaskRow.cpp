@@ -5,6 +5,7 @@
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/StaleHover.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 
@@ -229,7 +230,10 @@ void TaskRow::startDrag() {
     // exec() runs its own event loop: the page keeps updating meanwhile and
     // keeps this row alive until the drag ends (see TaskQueue).
     QPointer<TaskRow> self(this);
+    QPointer<QWidget> page(window());
     drag->exec(Qt::MoveAction);
+    // The pointer left rows during the drag without their knowing.
+    clearStaleHover(page);
     if (self) {
         dragging_ = false;
         emit dragFinished();

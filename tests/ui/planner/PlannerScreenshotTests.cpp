@@ -53,8 +53,11 @@ protected:
     void TearDown() override { QApplication::setPalette(saved_); }
 
     static std::vector<std::pair<QString, QPalette>> appearances() {
-        return {{QStringLiteral("light"), testing::lightPalette()},
-                {QStringLiteral("dark"), testing::darkPalette()}};
+        std::vector<std::pair<QString, QPalette>> named;
+        for (const testing::Appearance& appearance : testing::appearances()) {
+            named.emplace_back(QLatin1String(appearance.name), appearance.palette);
+        }
+        return named;
     }
 
 private:

@@ -130,7 +130,7 @@ TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
     }
 }
 
-TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
+TEST(ClampedLabel, TextKeepsToTheSideItsOwnDirectionStartsFrom) {
     const QString arabic = QStringLiteral("\u0643\u062A\u0627\u0628\u0629 \u0627\u0644\u062A"
                                           "\u0642\u0631\u064A\u0631");
     const QString latin = QStringLiteral("Write report");
@@ -142,11 +142,11 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
         bool atLeft;
     };
     const Case cases[] = {
-        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, true},
+        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, false},
         {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true},
-        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false},
+        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, true},
         {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false},
-        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, true},
+        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false},
     };
     const int width = 320;
     for (const Case& c : cases) {
