@@ -10,16 +10,18 @@ namespace kestrelane {
 namespace {
 
 // The surfaces text and symbols are drawn on: the window, the base of
-// fields, the material of cards over the window, and the shade of rows,
-// strips and the sidebar (the text colour at a few per cent over the window).
+// fields, the face of buttons (a destructive one's red text), the material
+// of cards over the window, and the shade of rows, strips and the sidebar
+// (the text colour at a few per cent over the window).
 constexpr double shadeOpacity = 0.06;
 // What the tones aim for beyond their least contrast: pages lay faint
 // gradients and outlines over these surfaces, a few levels apart.
 constexpr double headroom = 1.05;
 
-std::array<QColor, 4> surfacesOf(const QPalette& palette) {
+std::array<QColor, 5> surfacesOf(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
-    return {window, palette.color(QPalette::Base), flattened(materialFill(palette), window),
+    return {window, palette.color(QPalette::Base), palette.color(QPalette::Button),
+            flattened(materialFill(palette), window),
             blend(window, palette.color(QPalette::WindowText), shadeOpacity)};
 }
 

@@ -29,8 +29,8 @@ inline constexpr double markContrast = 3.0;
 bool isDarkPalette(const QPalette& palette);
 
 // The colour of `tone` in `palette`, for text and symbols on the palette's
-// surfaces: the window, the base of fields and cards, and the faint shades
-// that rows and panels lay over them. Secondary and tertiary are the text
+// surfaces: the window, the base of fields, the face of buttons, cards, and
+// the faint shades that rows and panels lay over them. Secondary and tertiary are the text
 // colour at reduced opacity; the named colours have a deeper variant for a
 // light appearance and a brighter one for a dark appearance. Every text tone
 // (primary, secondary and the named colours) keeps at least 4.5:1 against

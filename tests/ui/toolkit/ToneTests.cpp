@@ -19,13 +19,18 @@ std::vector<NamedPalette> palettes() {
             {"darker", testing::darkerPalette()}};
 }
 
-// What text and symbols are drawn on: the window, the base, a card over the
-// window, and the faint shades of rows and the sidebar over the window.
+// What text and symbols are drawn on: the window, the base, a button, a
+// card over the window, and the faint shades of rows and the sidebar over
+// the window.
 std::vector<QColor> surfaces(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
     const QColor text = palette.color(QPalette::WindowText);
-    return {window, palette.color(QPalette::Base), flattened(materialFill(palette), window),
-            blend(window, text, 0.035), blend(window, text, 0.05)};
+    return {window,
+            palette.color(QPalette::Base),
+            palette.color(QPalette::Button),
+            flattened(materialFill(palette), window),
+            blend(window, text, 0.035),
+            blend(window, text, 0.05)};
 }
 
 TEST(Tone, TextAndMarksStayReadableInEveryPalette) {
@@ -69,8 +74,9 @@ TEST(Tone, BadgeTextReadsOnItsOwnTint) {
 }
 
 TEST(Tone, TheThemesAccentIsKeptWhereItStandsOutAndBrightenedWhereItDoesNot) {
-    // A bright blue on a dark window stands out enough as it is.
-    const QPalette dark = testing::darkPalette();
+    // A light blue on a dark window stands out enough as it is.
+    QPalette dark = testing::darkPalette();
+    dark.setColor(QPalette::Highlight, QColor(0x64, 0xb5, 0xff));
     EXPECT_EQ(toneColor(Tone::accent, dark), dark.color(QPalette::Highlight));
     // A dark blue on a dark window (about 2:1): brightened to 3:1, still
     // a blue; fills under the highlighted text keep the theme's own.
