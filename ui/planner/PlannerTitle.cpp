@@ -12,10 +12,8 @@ PlannerTitle makePlannerTitle(const QString& eyebrow, const QString& title) {
     block.eyebrow->setTextStyle(TextStyle::caption, QFont::Bold);
     // Wraps whole where the column is narrow, and starts at the leading edge
     // whatever the direction of its text (a date in Arabic).
-    auto* wrapped = new ClampedLabel(title, TextStyle::largeTitle, ClampedLabel::allLines);
-    wrapped->setTextStyle(TextStyle::largeTitle, QFont::Bold);
-    wrapped->setLeadingAligned(true);
-    block.title = wrapped;
+    block.title = new ClampedLabel(title, TextStyle::largeTitle, ClampedLabel::allLines);
+    block.title->setTextStyle(TextStyle::largeTitle, QFont::Bold);
     block.layout = new QVBoxLayout;
     block.layout->setContentsMargins(0, 0, 0, 0);
     block.layout->setSpacing(4);

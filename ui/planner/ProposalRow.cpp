@@ -20,10 +20,6 @@ ProposalRow::ProposalRow(QWidget* parent)
       dismiss_(new QPushButton(QStringLiteral("Dismiss"))),
       approve_(new ActionButton(QStringLiteral("Approve"), ButtonRole::prominent)) {
     change_->setTone(Tone::secondary);
-    // The reason and the days are the app's own texts, which start at the
-    // leading edge; the title keeps to the side its own text starts from.
-    reason_->setLeadingAligned(true);
-    change_->setLeadingAligned(true);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(textSpacing);

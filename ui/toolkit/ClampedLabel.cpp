@@ -42,12 +42,12 @@ bool fitsOneLine(bool hasBreaks, qreal advance, int width) {
 // layout are shown as laid out; when the text needs more, the last line shown
 // is `elided`, standing for the rest of the text.
 //
-// The lines form a block as wide as the longest of them, which keeps to the
-// side its own text starts from, whatever the direction of the window: a
-// right-to-left title is right-aligned in a left-to-right row, as it would
-// be in a right-to-left one, and a left-to-right title left-aligned (a label
-// set to keep to its leading edge puts the block there instead). Inside the
-// block each line keeps to the side its text starts from.
+// The lines form a block as wide as the longest of them, which sits at the
+// label's leading edge; inside it each line keeps to the side its text starts
+// from. So a right-to-left date in a left-to-right row starts next to what
+// precedes it, not at the far edge of the row. A label set to follow its
+// text's direction puts the block at the side its own text starts from
+// instead: a right-to-left title right-aligned in a left-to-right row.
 struct ClampedLabel::Lines {
     Lines(const QString& text, const QFont& textFont, int lineWidth, int maximumLines)
         : source(text), font(textFont), width(lineWidth),
@@ -95,8 +95,9 @@ struct ClampedLabel::Lines {
 
     int count() const { return std::max(1, whole + (elided.isNull() ? 0 : 1)); }
 
-    // Where the block starts in the label: at the side its text starts from,
-    // or at the leading edge of a label laid out in `leading`.
+    // Where the block starts in the label: at the leading edge of a label
+    // laid out in `leading`, or, without one, at the side its text starts
+    // from.
     qreal blockLeft(std::optional<Qt::LayoutDirection> leading) const {
         const bool right = leading ? *leading == Qt::RightToLeft : rightToLeft;
         return right ? std::max<qreal>(0, width - blockWidth) : 0;
@@ -125,9 +126,9 @@ ClampedLabel::ClampedLabel(const QString& text, TextStyle style, int maximumLine
 
 ClampedLabel::~ClampedLabel() = default;
 
-void ClampedLabel::setLeadingAligned(bool leading) {
-    if (leading != leadingAligned_) {
-        leadingAligned_ = leading;
+void ClampedLabel::setFollowsTextDirection(bool follows) {
+    if (follows != followsTextDirection_) {
+        followsTextDirection_ = follows;
         update();
     }
 }
@@ -221,9 +222,9 @@ void ClampedLabel::drawText(QPainter& painter, const QColor& ink) const {
     painter.setPen(ink);
     const QRect area = contentsRect();
     const Lines& lines = linesAt(area.width());
-    const QPointF origin(area.left() + lines.blockLeft(leadingAligned_
-                                                           ? std::optional(layoutDirection())
-                                                           : std::nullopt),
+    const QPointF origin(area.left() + lines.blockLeft(followsTextDirection_
+                                                           ? std::nullopt
+                                                           : std::optional(layoutDirection())),
                          area.top());
     for (int i = 0; i < lines.whole; ++i) {
         lines.layout.lineAt(i).draw(&painter, origin);

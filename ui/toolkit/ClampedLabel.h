@@ -14,9 +14,7 @@ namespace kestrelane {
 // A label of at most a given number of lines: the text wraps at word
 // boundaries (or anywhere within a word too long for a line), and when it
 // needs more lines the last one shown ends in "…". Line breaks in the text
-// are kept. The text keeps to the side it starts from (a right-to-left
-// title is right-aligned, also in a left-to-right window), unless it is set
-// to keep to the leading edge. The whole text stays the label's text, so assistive technology
+// are kept. The whole text stays the label's text, so assistive technology
 // reads all of it.
 class ClampedLabel : public Label {
     Q_OBJECT
@@ -31,9 +29,11 @@ public:
     ~ClampedLabel() override;
 
     int maximumLines() const { return maximumLines_; }
-    // Keeps the text at the label's leading edge whatever its own direction
-    // (a date under a heading, which must start where the heading does).
-    void setLeadingAligned(bool leading);
+    // The text starts at the label's leading edge, whatever its own
+    // direction (a date under a heading starts where the heading does).
+    // Following its direction, it keeps to the side it starts from instead:
+    // a right-to-left title is right-aligned also in a left-to-right window.
+    void setFollowsTextDirection(bool follows);
 
     // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.
     static int lineCount(const QString& text, const QFont& font, int width, int maximumLines);
@@ -61,7 +61,7 @@ private:
     void drawText(QPainter& painter, const QColor& ink) const;
 
     int maximumLines_;
-    bool leadingAligned_ = false;
+    bool followsTextDirection_ = false;
     // The lines last painted, kept while text, font and width stay.
     mutable std::unique_ptr<Lines> painted_;
     // What was worked out for the text in this font: whether it is one line

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace kestrelane {
@@ -139,6 +140,16 @@ TEST_F(PlannerScreenshots, Today) {
                 testing::screenshot(window, shot);
                 // The whole column, scrolled or not.
                 testing::screenshot(*today->widget(), shot + QStringLiteral("-page"));
+                // A row's buttons under the pointer, and a disabled one.
+                if (busy) {
+                    TaskRow* row = today->queue()->openRows()[1];
+                    QTest::mouseMove(row->editButton());
+                    settle();
+                    testing::screenshot(*row, shot + QStringLiteral("-hover-edit"));
+                    QTest::mouseMove(row->doneButton());
+                    settle();
+                    testing::screenshot(*row, shot + QStringLiteral("-hover-done"));
+                }
             }
         }
     }

@@ -130,7 +130,7 @@ TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
     }
 }
 
-TEST(ClampedLabel, TextKeepsToTheSideItsOwnDirectionStartsFrom) {
+TEST(ClampedLabel, TextStartsAtTheLeadingEdgeOrFollowsItsOwnDirection) {
     const QString arabic = QStringLiteral("\u0643\u062A\u0627\u0628\u0629 \u0627\u0644\u062A"
                                           "\u0642\u0631\u064A\u0631");
     const QString latin = QStringLiteral("Write report");
@@ -139,14 +139,21 @@ TEST(ClampedLabel, TextKeepsToTheSideItsOwnDirectionStartsFrom) {
         const char* name;
         QString text;
         Qt::LayoutDirection direction;
+        bool followsText;
         bool atLeft;
     };
     const Case cases[] = {
-        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, false},
-        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true},
-        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, true},
-        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false},
-        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false},
+        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, false, true},
+        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, false, true},
+        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false, false},
+        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false, false},
+        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false, true},
+        // Following its own direction, whatever the row's.
+        {"following: right-to-left in left-to-right", arabic, Qt::LeftToRight, true, false},
+        {"following: left-to-right in right-to-left", latin, Qt::RightToLeft, true, true},
+        {"following: right-to-left in right-to-left", arabic, Qt::RightToLeft, true, false},
+        {"following: left-to-right in left-to-right", latin, Qt::LeftToRight, true, true},
+        {"following: right-to-left cut after two lines", longArabic, Qt::LeftToRight, true, false},
     };
     const int width = 320;
     for (const Case& c : cases) {
@@ -155,6 +162,7 @@ TEST(ClampedLabel, TextKeepsToTheSideItsOwnDirectionStartsFrom) {
         parent.setPalette(testing::lightPalette());
         auto* label = new ClampedLabel(c.text, TextStyle::body, 2, &parent);
         label->setLayoutDirection(c.direction);
+        label->setFollowsTextDirection(c.followsText);
         label->resize(width, label->heightForWidth(width));
         const auto [left, right] = inkColumns(drawn(*label));
         ASSERT_GE(left, 0);
