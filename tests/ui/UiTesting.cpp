@@ -203,6 +203,28 @@ bool showsWholeText(const QLabel& label) {
     return std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text())) <= room.width();
 }
 
+QImage drawn(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+std::pair<int, int> inkColumns(const QImage& image) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y).alpha() > 0) {
+                left = left < 0 ? x : left;
+                right = x;
+                break;
+            }
+        }
+    }
+    return {left, right};
+}
+
 void screenshot(QWidget& widget, const QString& name) {
     const QString folder = qEnvironmentVariable("KESTRELANE_SCREENSHOTS");
     if (folder.isEmpty()) {

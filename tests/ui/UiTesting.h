@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QImage>
 #include <QPalette>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -93,6 +95,11 @@ inline constexpr int uiFontSizes[] = {9, 10, 11, 12};
 // Whether `label` shows all of its text: on one line as wide as the text,
 // or wrapped and as tall as its lines at its width.
 bool showsWholeText(const QLabel& label);
+
+// `widget` drawn on a transparent image of its size.
+QImage drawn(QWidget& widget);
+// The leftmost and rightmost columns of `image` with ink, or {-1, -1}.
+std::pair<int, int> inkColumns(const QImage& image);
 
 // Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
 void screenshot(QWidget& widget, const QString& name);

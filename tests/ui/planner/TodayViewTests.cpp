@@ -303,25 +303,6 @@ TEST(TodayView, TheSelectedDayStandsOutInEveryPalette) {
     }
 }
 
-// The first and last columns of `label` that hold ink.
-std::pair<int, int> inkSpan(QWidget& label) {
-    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixelColor(x, y).alpha() > 0) {
-                left = left < 0 ? x : left;
-                right = x;
-                break;
-            }
-        }
-    }
-    return {left, right};
-}
-
 TEST(TodayView, ARightToLeftTitleKeepsToTheRightOnTheCardAndInItsRow) {
     const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9 "
                                "\xD8\xA7\xD9\x84\xD9\x85\xD9\x8A\xD8\xB2\xD8\xA7\xD9\x86"
@@ -333,7 +314,7 @@ TEST(TodayView, ARightToLeftTitleKeepsToTheRightOnTheCardAndInItsRow) {
     for (ClampedLabel* title :
          {view->focusCard()->title(), view->queue()->openRows()[0]->title()}) {
         SCOPED_TRACE(title->parentWidget()->metaObject()->className());
-        const auto [left, right] = inkSpan(*title);
+        const auto [left, right] = testing::inkColumns(testing::drawn(*title));
         EXPECT_GE(right, title->width() - 4);
         EXPECT_GT(left, title->width() / 2);
     }

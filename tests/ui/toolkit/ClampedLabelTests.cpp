@@ -63,13 +63,8 @@ TEST(ClampedLabel, TakesAtMostItsLinesAndKeepsTheWholeText) {
     EXPECT_FALSE(inkIn(2 * line, 3 * line));
 }
 
-// The label drawn on a transparent image of its size.
-QImage drawn(QWidget& label) {
-    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using testing::drawn;
+using testing::inkColumns;
 
 bool inkInRows(const QImage& image, int top, int bottom) {
     for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
@@ -80,22 +75,6 @@ bool inkInRows(const QImage& image, int top, int bottom) {
         }
     }
     return false;
-}
-
-// The leftmost and rightmost columns with ink, or {-1, -1}.
-std::pair<int, int> inkColumns(const QImage& image) {
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixelColor(x, y).alpha() > 0) {
-                left = left < 0 ? x : left;
-                right = x;
-                break;
-            }
-        }
-    }
-    return {left, right};
 }
 
 TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
