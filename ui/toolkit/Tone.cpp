@@ -25,13 +25,24 @@ std::array<QColor, 5> surfacesOf(const QPalette& palette) {
             blend(window, palette.color(QPalette::WindowText), shadeOpacity)};
 }
 
-double channelLuminance(float value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+// The linear light of an 8-bit sRGB channel value, looked up: tones are
+// worked out while pages paint.
+double channelLuminance(int value) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const double channel = static_cast<double>(i) / 255.0;
+            table[i] =
+                channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return linear[static_cast<std::size_t>(std::clamp(value, 0, 255))];
 }
 
 double luminance(const QColor& color) {
-    return 0.2126 * channelLuminance(color.redF()) + 0.7152 * channelLuminance(color.greenF()) +
-           0.0722 * channelLuminance(color.blueF());
+    return 0.2126 * channelLuminance(color.red()) + 0.7152 * channelLuminance(color.green()) +
+           0.0722 * channelLuminance(color.blue());
 }
 
 double leastContrast(const QColor& ink, std::span<const QColor> backgrounds) {
