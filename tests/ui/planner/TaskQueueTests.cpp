@@ -405,7 +405,8 @@ TEST(TaskQueue, AfterADropNoRowKeepsTheHoverLookOfThePointerThatLeftIt) {
     ASSERT_TRUE(edit->underMouse());
 
     // "C" is dropped there: the rows move, the pointer stays.
-    EXPECT_TRUE(drop(queue->openRows()[0], *taskDragData(queue->openRows()[2]->task().id)));
+    const std::unique_ptr<QMimeData> payload(taskDragData(queue->openRows()[2]->task().id));
+    EXPECT_TRUE(drop(queue->openRows()[0], *payload));
     ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "C"; }));
     settle();
     for (const TaskRow* row : queue->openRows()) {
