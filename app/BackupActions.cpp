@@ -28,13 +28,20 @@ std::optional<FileIdentity> BackupActions::identityOf(const std::filesystem::pat
     }
 }
 
+bool BackupActions::hasData(AppServices& services) {
+    // A link counts even when it leads nowhere: the copy then says why it
+    // cannot be read, rather than "nothing to back up yet".
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(services.taskStore->store().url(), error);
+    return std::filesystem::exists(status) || error;
+}
+
 std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
                                                                          Instant now) {
-    const std::filesystem::path& file = services.taskStore->store().url();
-    std::error_code error;
-    if (!std::filesystem::exists(file, error) && !error) {
+    if (!hasData(services)) {
         return std::nullopt;
     }
+    const std::filesystem::path& file = services.taskStore->store().url();
     auto backup =
         capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
     const auto& unopened = services.unopenedStateFile;
@@ -47,6 +54,7 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
 void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
     dailyBackupOwed_ = !backup;
     if (!backup) {
+        state_.setBackupStatus(nothingToBackUpText);
         return;
     }
     if (backup->succeeded()) {
@@ -65,12 +73,7 @@ QFuture<void> BackupActions::createDailyBackup() {
     }
     return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
                            [this](std::optional<Outcome<std::filesystem::path>> backup) {
-                               const bool nothingYet = !backup;
                                receiveDailyBackup(std::move(backup));
-                               if (nothingYet) {
-                                   // Said without an alert: nothing is wrong.
-                                   state_.setBackupStatus(nothingToBackUpText);
-                               }
                            });
 }
 
@@ -80,14 +83,19 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
         return finishedFuture();
     }
     return runtime_.onCore(
-        [destination](AppServices& s) {
+        [destination](AppServices& s) -> std::optional<Outcome<void>> {
+            if (!hasData(s)) {
+                return std::nullopt;
+            }
             return capture([&] { s.backups.exportBackup(destination); });
         },
-        [this, name = destination.filename().string()](Outcome<void> result) {
-            if (result.succeeded()) {
+        [this, name = destination.filename().string()](std::optional<Outcome<void>> result) {
+            if (!result) {
+                state_.setBackupStatus(nothingToBackUpText);
+            } else if (result->succeeded()) {
                 state_.setBackupStatus("Exported \u00b7 " + name);
             } else {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result->error));
             }
         });
 }

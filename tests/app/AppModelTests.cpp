@@ -287,13 +287,22 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
 
     await(model->recover());
     EXPECT_FALSE(model->editorError());
-    EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
+    // Not "Preparing backup…" for good: there is nothing to prepare.
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
 
-    // Asked for before anything was saved: said plainly, without an alert.
+    // Asked for before anything was saved: said plainly, without an alert,
+    // by the day's backup and by an export alike.
+    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
     await(model->createDailyBackup());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
+    const fs::path exported = fixture.folder / "Exports" / "Kestrelane Backup.json";
+    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    await(model->exportBackup(exported));
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(fs::exists(exported));
     await(model->heartbeat());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(today));

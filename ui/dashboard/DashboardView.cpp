@@ -65,7 +65,7 @@ public:
             QPainterPath path;
             path.addRoundedRect(row, 6, 6);
             painter->fillPath(
-                path, active ? toneColor(Tone::accent, option.palette)
+                path, active ? accentFill(option.palette)
                              : withOpacity(option.palette.color(QPalette::WindowText), 0.12));
         } else if (option.state & QStyle::State_MouseOver) {
             QPainterPath path;

@@ -67,6 +67,8 @@ FocusCard::FocusCard(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setWeight(QFont::Bold);
     title_->setTextStyle(TextStyle::title2, QFont::Bold);
+    // A right-to-left title keeps to the right, as in the queue below.
+    title_->setFollowsTextDirection(true);
 
     card_->setExpandsToWidth(true);
     QVBoxLayout* content = card_->contentLayout();

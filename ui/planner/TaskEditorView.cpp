@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -214,6 +215,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 
     // Every control reads and writes the working copy only.
     title_->setText(qtext(draft_->task.title));
+    // A long title shows its start, not its end scrolled into view.
+    title_->setCursorPosition(0);
     notes_->setPlainText(qtext(draft_->task.notes));
     startPicker_->setDateTime(wallClock(draft_->start, zone));
     timeSpent_->setValue(clampedToInt(draft_->actualMinutes));
@@ -306,6 +309,26 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 }
 
 TaskEditorView::~TaskEditorView() = default;
+
+void TaskEditorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    alignTitleWithNotes();
+}
+
+void TaskEditorView::alignTitleWithNotes() {
+    // Where each field draws its first character (the middle of a cursor
+    // before it), from the field's own left edge; both fields span the form.
+    title_->setTextMargins(0, 0, 0, 0);
+    const int cursor = title_->cursorPosition();
+    title_->setCursorPosition(0);
+    const int titleStart = title_->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    title_->setCursorPosition(cursor);
+    QTextCursor start(notes_->document());
+    const int notesStart =
+        notes_->viewport()->mapTo(notes_, notes_->cursorRect(start).center()).x();
+    const int left = std::max(0, notesStart - titleStart);
+    title_->setTextMargins(left, 0, left, 0);
+}
 
 void TaskEditorView::showDraft() {
     const FocusTask& task = draft_->task;

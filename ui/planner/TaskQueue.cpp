@@ -10,6 +10,7 @@
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
+#include "toolkit/StaleHover.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
@@ -180,6 +181,10 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             }
         }
         list.order = std::move(order);
+        // Rows move under a still pointer (after a drop, say) once laid out:
+        // the one it was over must not keep its hover look.
+        QMetaObject::invokeMethod(
+            this, [this] { clearStaleHover(this); }, Qt::QueuedConnection);
     }
 }
 

@@ -91,10 +91,23 @@ void DayButton::paintEvent(QPaintEvent*) {
         fill = withOpacity(palette().color(QPalette::WindowText), 0.10);
     }
     painter.fillPath(shape, fill);
+    const QColor accent = toneColor(Tone::accent, palette());
+    painter.setBrush(Qt::NoBrush);
+    // The tint alone is too faint to tell the selected day from the others
+    // in every theme: an outline in the accent marks it.
+    if (selected_) {
+        painter.setPen(QPen(accent, selectionWidth));
+        const double inset = selectionWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                cornerRadius - inset, cornerRadius - inset);
+    }
+    // The keyboard focus: a ring inside the outline, so the two never look
+    // alike.
     if (hasFocus()) {
-        painter.setPen(QPen(toneColor(Tone::accent, palette()), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1,
-                                cornerRadius - 1);
+        painter.setPen(QPen(accent, 2));
+        const double inset = selectionWidth + 2.5;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                cornerRadius - inset, cornerRadius - inset);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "ClampedLabel.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kestrelane {
 
@@ -42,8 +44,10 @@ bool fitsOneLine(bool hasBreaks, qreal advance, int width) {
 //
 // The lines form a block as wide as the longest of them, which sits at the
 // label's leading edge; inside it each line keeps to the side its text starts
-// from. So a right-to-left title in a left-to-right row starts next to what
-// precedes it, not at the far edge of the row.
+// from. So a right-to-left date in a left-to-right row starts next to what
+// precedes it, not at the far edge of the row. A label set to follow its
+// text's direction puts the block at the side its own text starts from
+// instead: a right-to-left title right-aligned in a left-to-right row.
 struct ClampedLabel::Lines {
     Lines(const QString& text, const QFont& textFont, int lineWidth, int maximumLines)
         : source(text), font(textFont), width(lineWidth),
@@ -91,9 +95,12 @@ struct ClampedLabel::Lines {
 
     int count() const { return std::max(1, whole + (elided.isNull() ? 0 : 1)); }
 
-    // Where the block starts in a label laid out in `direction`.
-    qreal blockLeft(Qt::LayoutDirection direction) const {
-        return direction == Qt::RightToLeft ? std::max<qreal>(0, width - blockWidth) : 0;
+    // Where the block starts in the label: at the leading edge of a label
+    // laid out in `leading`, or, without one, at the side its text starts
+    // from.
+    qreal blockLeft(std::optional<Qt::LayoutDirection> leading) const {
+        const bool right = leading ? *leading == Qt::RightToLeft : rightToLeft;
+        return right ? std::max<qreal>(0, width - blockWidth) : 0;
     }
     // Where the elided line starts inside the block.
     qreal elidedLeft() const { return rightToLeft ? blockWidth - elidedWidth : 0; }
@@ -118,6 +125,13 @@ ClampedLabel::ClampedLabel(const QString& text, TextStyle style, int maximumLine
 }
 
 ClampedLabel::~ClampedLabel() = default;
+
+void ClampedLabel::setFollowsTextDirection(bool follows) {
+    if (follows != followsTextDirection_) {
+        followsTextDirection_ = follows;
+        update();
+    }
+}
 
 int ClampedLabel::lineCount(const QString& text, const QFont& font, int width, int maximumLines) {
     // Most titles fit one line: measuring is cheaper than laying out.
@@ -179,11 +193,39 @@ QSize ClampedLabel::minimumSizeHint() const {
 
 void ClampedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QColor ink = palette().color(foregroundRole());
+    // A line through (or under) translucent text would darken every glyph
+    // it crosses: the text is drawn opaque on a layer, which is then laid
+    // on the label at the ink's opacity.
+    const bool layered =
+        ink.alpha() < 255 && (font().strikeOut() || font().underline() || font().overline());
+    if (!layered) {
+        drawText(painter, ink);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter onLayer(&layer);
+        QColor opaque = ink;
+        opaque.setAlpha(255);
+        drawText(onLayer, opaque);
+    }
+    painter.setOpacity(ink.alphaF());
+    painter.drawImage(QPoint(), layer);
+}
+
+void ClampedLabel::drawText(QPainter& painter, const QColor& ink) const {
     painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
+    painter.setPen(ink);
     const QRect area = contentsRect();
     const Lines& lines = linesAt(area.width());
-    const QPointF origin(area.left() + lines.blockLeft(layoutDirection()), area.top());
+    const QPointF origin(area.left() + lines.blockLeft(followsTextDirection_
+                                                           ? std::nullopt
+                                                           : std::optional(layoutDirection())),
+                         area.top());
     for (int i = 0; i < lines.whole; ++i) {
         lines.layout.lineAt(i).draw(&painter, origin);
     }

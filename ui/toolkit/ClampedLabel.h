@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+class QPainter;
+
 namespace kestrelane {
 
 // A label of at most a given number of lines: the text wraps at word
@@ -27,6 +29,11 @@ public:
     ~ClampedLabel() override;
 
     int maximumLines() const { return maximumLines_; }
+    // The text starts at the label's leading edge, whatever its own
+    // direction (a date under a heading starts where the heading does).
+    // Following its direction, it keeps to the side it starts from instead:
+    // a right-to-left title is right-aligned also in a left-to-right window.
+    void setFollowsTextDirection(bool follows);
 
     // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.
     static int lineCount(const QString& text, const QFont& font, int width, int maximumLines);
@@ -50,8 +57,11 @@ private:
     struct Lines;
 
     const Lines& linesAt(int width) const;
+    // Draws the lines in `ink` with `painter`.
+    void drawText(QPainter& painter, const QColor& ink) const;
 
     int maximumLines_;
+    bool followsTextDirection_ = false;
     // The lines last painted, kept while text, font and width stay.
     mutable std::unique_ptr<Lines> painted_;
     // What was worked out for the text in this font: whether it is one line

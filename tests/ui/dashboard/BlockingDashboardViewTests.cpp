@@ -98,6 +98,30 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     EXPECT_EQ(fixture.model->customMinutes(), 1440);
 }
 
+TEST(BlockingDashboardView, TheStartCardsRowsLineUpAtEveryFontSize) {
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        RecoveredFixture fixture;
+        fixture.model->setDurationChoice(DurationChoice::custom);
+        BlockingDashboardView page(*fixture.model);
+        page.resize(620, 680);
+        page.show();
+        settle();
+        const auto left = [&](const QWidget* widget) { return widget->mapTo(&page, QPoint()).x(); };
+        // The segments of both pickers, and the stepper under them, start
+        // in one column, right of the widest title.
+        EXPECT_EQ(left(page.durationPicker()), left(page.modePicker()));
+        EXPECT_EQ(left(page.customMinutes()), left(page.durationPicker()));
+        EXPECT_EQ(page.durationPicker()->width(), page.modePicker()->width());
+        for (const QString& title : {QStringLiteral("Duration"), QStringLiteral("Mode")}) {
+            EXPECT_LT(left(page.startCard()) + Card::padding +
+                          QFontMetrics(textStyleFont(TextStyle::body)).horizontalAdvance(title),
+                      left(page.durationPicker()));
+        }
+    }
+}
+
 TEST(BlockingDashboardView, StrictAndACustomDurationCanBeChosenWithoutAMouse) {
     RecoveredFixture fixture;
     BlockingDashboardView page(*fixture.model);

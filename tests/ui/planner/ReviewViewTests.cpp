@@ -106,6 +106,34 @@ TEST(ReviewView, AnEmptyWeek) {
               QStringLiteral("Nothing completed in this week yet."));
 }
 
+TEST(ReviewView, LargeFiguresAreWholeAtEveryFontSize) {
+    // Planned 104h 15m, focused 72h 10m.
+    PersistedState state = PersistedState::initial();
+    for (int i = 0; i < 9; ++i) {
+        FocusTask task = estimatedTask("Write report", december(14), 695);
+        if (i < 6) {
+            task.status = TaskStatus::completed;
+            task.completedAt = AppFixture::start();
+            task.accumulatedFocusSeconds = 43300;
+        }
+        state.tasks.push_back(task);
+    }
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        testing::PlannerFixture fixture(state);
+        ReviewView view(*fixture.model);
+        // The detail area of the smallest window, less a scroll bar.
+        view.resize(630, 680);
+        view.show();
+        settle();
+        for (const auto& metric : view.metrics()) {
+            SCOPED_TRACE(metric.value->text().toStdString());
+            EXPECT_TRUE(testing::showsWholeText(*metric.value));
+        }
+    }
+}
+
 TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     // Three planned tasks, two finished in the week: two thirds read 66%.
     FocusTask first = estimatedTask("Write report", december(14), 45);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 namespace kestrelane {
 namespace {
@@ -74,6 +75,43 @@ void retype(QLineEdit* field, const QString& text) {
 
 FocusTask task(const std::function<void(FocusTask&)>& adjust = {}) {
     return plannerTask("Prepare the talk", december(14), adjust);
+}
+
+// Where a field draws the first character of its text, in the editor.
+int textStart(const TaskEditorView& editor, QLineEdit* title) {
+    const int cursor = title->cursorPosition();
+    title->setCursorPosition(0);
+    const QPoint start = title->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    title->setCursorPosition(cursor);
+    return title->mapTo(&editor, start).x();
+}
+
+int textStart(const TaskEditorView& editor, QPlainTextEdit* notes) {
+    const QPoint start = notes->cursorRect(QTextCursor(notes->document())).center();
+    return notes->viewport()->mapTo(&editor, start).x();
+}
+
+TEST(TaskEditor, ALongTitleShowsItsStartWhereTheNotesStart) {
+    const std::string title =
+        "Finish the quarterly report for the finance committee and the board & send it to Ana "
+        "before Friday";
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        Editor editor(task([&](FocusTask& t) {
+            t.title = title;
+            t.notes = "Slides";
+        }));
+        QLineEdit* field = editor.view.titleField();
+        // Opened at its start, not scrolled to its end.
+        EXPECT_EQ(field->cursorPosition(), 0);
+        const QRect first = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_GE(first.center().x(), 0);
+        EXPECT_LT(first.center().x(), field->width() / 4);
+        // The two texts start in one column.
+        EXPECT_NEAR(textStart(editor.view, field), textStart(editor.view, editor.view.notesField()),
+                    1);
+    }
 }
 
 TEST(TaskEditor, TheEstimateShows25WhenUnsetAndStepsByFive) {
@@ -175,6 +213,8 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     TaskEditorView* editor = open();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->timeSpentStepper()->label()->text(), QStringLiteral("Time spent: 0h 25m"));
+    // The field opens at the start of the title.
+    QTest::keyClick(editor->titleField(), Qt::Key_End);
     QTest::keyClicks(editor->titleField(), QStringLiteral(" again"));
     saveAndWait(editor);
     EXPECT_EQ(fixture.stored("Prepare the talk again").accumulatedFocusSeconds, 1530);
@@ -223,6 +263,7 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     title->setFocus();
     ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
 
+    QTest::keyClick(title, Qt::Key_End);
     QTest::keyClicks(title, QStringLiteral(" for Friday"));
     QTest::keyClick(title, Qt::Key_Left);
     for (int beat = 0; beat < 3; ++beat) {

@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -293,6 +294,48 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
     }
 }
 
+// The darkest ink of `label` drawn over `background`.
+QColor darkestInk(QWidget& label, const QColor& background) {
+    QImage image(label.size(), QImage::Format_RGB32);
+    image.fill(background);
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < darkest.lightness()) {
+                darkest = pixel;
+            }
+        }
+    }
+    return darkest;
+}
+
+TEST(TaskQueue, TheCompletedGroupLabelAndRowsAreSecondary) {
+    PlannerFixture fixture({queued("Open", 0), completed("Filed", 1530)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    queue->completedGroup()->setExpanded(true);
+    settle();
+    // Also a row that joins the group while the page shows.
+    fixture.model->completeTask(queue->openRows()[0]->task());
+    ASSERT_TRUE(waitUntil([&] { return queue->completedRows().size() == 2; }));
+    settle();
+
+    const QPalette& page = view->palette();
+    const QColor secondary = toneColor(Tone::secondary, page);
+    EXPECT_EQ(queue->completedGroup()->header()->palette().color(QPalette::ButtonText), secondary);
+    for (TaskRow* row : queue->completedRows()) {
+        SCOPED_TRACE(row->task().title);
+        EXPECT_EQ(row->title()->tone(), Tone::secondary);
+        EXPECT_EQ(row->title()->palette().color(QPalette::WindowText), secondary);
+        // Drawn no darker than the secondary colour over the row.
+        const QColor window = page.color(QPalette::Window);
+        EXPECT_GE(darkestInk(*row->title(), window).lightness() + 12,
+                  flattened(secondary, window).lightness());
+    }
+}
+
 TEST(TaskQueue, ADayWithoutTasksShowsTheHeadingAlone) {
     PlannerFixture fixture(
         {queued("Elsewhere", 0, [](FocusTask& t) { t.plannedDay = december(15); })});
@@ -351,6 +394,35 @@ TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
         drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
     ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
+}
+
+TEST(TaskQueue, AfterADropNoRowKeepsTheHoverLookOfThePointerThatLeftIt) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+    const auto view = showToday(*fixture.model);
+    view->activateWindow();
+    TaskQueue* queue = view->queue();
+    // The pointer rests on the first row's edit button, which shows it.
+    QToolButton* edit = queue->openRows()[0]->editButton();
+    const QPoint pointer = edit->mapToGlobal(edit->rect().center());
+    QCursor::setPos(pointer);
+    QTest::mouseMove(edit, edit->rect().center());
+    settle();
+    ASSERT_TRUE(edit->underMouse());
+
+    // "C" is dropped there: the rows move, the pointer stays.
+    const std::unique_ptr<QMimeData> payload(taskDragData(queue->openRows()[2]->task().id));
+    EXPECT_TRUE(drop(queue->openRows()[0], *payload));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "C"; }));
+    settle();
+    for (const TaskRow* row : queue->openRows()) {
+        SCOPED_TRACE(row->task().title);
+        for (const QWidget* button :
+             {static_cast<QWidget*>(row->editButton()), static_cast<QWidget*>(row->doneButton())}) {
+            if (!button->rect().contains(button->mapFromGlobal(pointer))) {
+                EXPECT_FALSE(button->underMouse());
+            }
+        }
+    }
 }
 
 TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {

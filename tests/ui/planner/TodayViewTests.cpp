@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -287,6 +288,41 @@ TEST(TodayView, TheWeekStripSelectsADayAndHighlightsIt) {
     EXPECT_TRUE(view->weekStrip()->days()[6]->isSelectedDay());
 }
 
+TEST(TodayView, TheSelectedDayStandsOutInEveryPalette) {
+    for (const QPalette& palette :
+         {testing::lightPalette(), testing::darkPalette(), testing::darkerPalette()}) {
+        QWidget strip;
+        strip.setPalette(palette);
+        auto* day = new DayButton(&strip);
+        day->display(december(14), QStringLiteral("14 Mon"), 3, true);
+        day->resize(90, 60);
+        const QColor window = palette.color(QPalette::Window);
+        QImage image(day->size(), QImage::Format_RGB32);
+        image.fill(window);
+        day->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Its outline, at the edge halfway down, against the window.
+        SCOPED_TRACE(window.name().toStdString());
+        EXPECT_GE(contrastRatio(image.pixelColor(0, day->height() / 2), window), markContrast);
+    }
+}
+
+TEST(TodayView, ARightToLeftTitleKeepsToTheRightOnTheCardAndInItsRow) {
+    const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9 "
+                               "\xD8\xA7\xD9\x84\xD9\x85\xD9\x8A\xD8\xB2\xD8\xA7\xD9\x86"
+                               "\xD9\x8A\xD8\xA9";
+    PlannerFixture fixture({estimated(arabic, december(14), 30)});
+    const auto view = showToday(*fixture.model);
+    ASSERT_EQ(view->layoutDirection(), Qt::LeftToRight);
+    ASSERT_EQ(view->queue()->openRows().size(), 1u);
+    for (ClampedLabel* title :
+         {view->focusCard()->title(), view->queue()->openRows()[0]->title()}) {
+        SCOPED_TRACE(title->parentWidget()->metaObject()->className());
+        const auto [left, right] = testing::inkColumns(testing::drawn(*title));
+        EXPECT_GE(right, title->width() - 4);
+        EXPECT_GT(left, title->width() / 2);
+    }
+}
+
 TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
     PlannerFixture fixture(
         {estimated("Write report", december(14), 25), estimated("Read mail", december(14), 10)});
@@ -345,6 +381,68 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     testing::published(*fixture.model).setReminderWarning(std::nullopt);
     settle();
     EXPECT_TRUE(warning->isHidden());
+}
+
+// The colour drawn at `point` of `widget`, as `page` shows it.
+QColor drawnAt(const QImage& page, const QWidget& pageWidget, const QWidget& widget, QPoint point) {
+    return page.pixelColor(widget.mapTo(&pageWidget, point));
+}
+
+TEST(TodayView, BadgesAndTheWarningReadWellInEveryPalette) {
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    std::vector<FocusTask> tasks;
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        tasks.push_back(plannerTask(qtext(rawValue(priority)).toStdString() + " task", december(14),
+                                    [&](FocusTask& t) {
+                                        t.priority = priority;
+                                        t.manualPosition = rank(priority);
+                                    }));
+    }
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", testing::lightPalette()},
+        {"dark", testing::darkPalette()},
+        {"darker", testing::darkerPalette()},
+    };
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        PlannerFixture fixture(tasks);
+        testing::published(*fixture.model)
+            .setReminderWarning("Notifications are disabled in System Settings.");
+        const auto view = showToday(*fixture.model);
+        settle();
+        const QImage page = view->grab().toImage();
+
+        // Every badge: its text against its capsule where the page shows it.
+        int badges = 0;
+        for (const PriorityBadge* badge : view->findChildren<PriorityBadge*>()) {
+            if (!badge->isVisible()) {
+                continue;
+            }
+            ++badges;
+            SCOPED_TRACE(badge->text().toStdString());
+            const QColor capsule = drawnAt(page, *view, *badge, QPoint(3, badge->height() / 2));
+            EXPECT_GE(contrastRatio(badge->palette().color(QPalette::WindowText), capsule),
+                      textContrast)
+                << badge->palette().color(QPalette::WindowText).name().toStdString() << " on "
+                << capsule.name().toStdString() << " parent "
+                << badge->parentWidget()->metaObject()->className();
+        }
+        EXPECT_GE(badges, 5); // the card's and one per row
+
+        // The warning line against the page behind it (its text is shorter
+        // than the line).
+        const Label* warning = view->reminderWarning()->textLabel();
+        ASSERT_TRUE(warning->isVisible());
+        const QColor behind =
+            drawnAt(page, *view, *warning, QPoint(warning->width() - 2, warning->height() / 2));
+        EXPECT_GE(contrastRatio(warning->palette().color(QPalette::WindowText), behind),
+                  textContrast);
+        // The warning's orange and the badges' colours are those of the
+        // window's appearance, as on every other page.
+        EXPECT_EQ(warning->palette().color(QPalette::WindowText), toneColor(Tone::orange, palette));
+    }
 }
 
 // Whether `label` is tall enough for every line of its text at its width,
