@@ -33,7 +33,7 @@ bool BackupActions::hasData(AppServices& services) {
     // cannot be read, rather than "nothing to back up yet".
     std::error_code error;
     const auto status = std::filesystem::symlink_status(services.taskStore->store().url(), error);
-    return std::filesystem::exists(status) || error;
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,

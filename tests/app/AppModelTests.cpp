@@ -114,6 +114,26 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
     }
 }
 
+// A state file that is a link to a drive not mounted is data that cannot be
+// read, not a first run: the day's backup does not say "Nothing to back up
+// yet", and the start-up message stays.
+TEST(AppModelStartUp, ALinkToNoFileIsUnreadableDataNotAFirstRun) {
+    AppFixture fixture;
+    fs::create_directories(fixture.stateFile().parent_path());
+    const fs::path missing = fixture.folder / "unmounted" / "state.json";
+    fs::create_symlink(missing, fixture.stateFile());
+    const auto model = fixture.compose();
+    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
+    const std::string problem = *model->editorError();
+    EXPECT_TRUE(problem.starts_with(recoveryPrefix)) << problem;
+
+    await(model->recover());
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_EQ(model->editorError(), problem);
+    EXPECT_TRUE(fs::is_symlink(fixture.stateFile()));
+    EXPECT_EQ(fs::read_symlink(fixture.stateFile()), missing);
+}
+
 // Another file put in the place of the one that could not be opened is that
 // file's own matter: its backup's error is told as it is.
 TEST(AppModelStartUp, TheBackupOfAnotherUnreadableFileSaysItsOwnError) {
