@@ -23,12 +23,12 @@ namespace {
 
 // What the helper would say to the engine's text; the helper takes no text
 // that is not UTF-8 from a file that is not.
-void requireTheHelperAccepts(std::string_view current, std::string_view replacement) {
+void requireTheHelperAccepts(const std::string& current, const std::string& replacement) {
     if (!isValidUtf8(current)) {
         return;
     }
     try {
-        helper::validateReplacement(current, replacement);
+        helper::validateReplacement(HostsDocument(current), HostsDocument(replacement));
     } catch (const Error&) {
         fuzz::require(false, "the root helper accepts the text the engine makes");
     }
