@@ -87,7 +87,7 @@ void MenuBarContent::display(const TrayMenuState& state) {
     const std::optional<TrayMenuState::Session>& session = state.session;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
-    setShown(endSession_, session && !session->strict);
+    setShown(endSession_, session && session->canEnd);
     setShown(protectionOff_, !session);
     if (session) {
         remaining_->setLine(session->remaining + QStringLiteral(" remaining"));

@@ -107,7 +107,7 @@ TEST(FocusCoordinatorTests, StartWithAGroupStartsItsBlockingSession) {
     EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
     EXPECT_EQ(rig.sessions->activeSession(), result.state->activeSession);
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
-    EXPECT_EQ(rig.tasks->activeTaskID(), fixedID("A"));
+    EXPECT_EQ(rig.tasks->runningTaskID(), fixedID("A"));
 }
 
 TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
@@ -181,7 +181,7 @@ TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
                   (std::vector<std::string>{"seed", "task.start", "task.start.cancel"}));
         EXPECT_EQ(rig.stored().auditEvents.back().source, MutationSource::app);
         EXPECT_EQ(rig.stored().activeSession, sessionBefore);
-        EXPECT_EQ(rig.tasks->activeTaskID(), std::nullopt);
+        EXPECT_EQ(rig.tasks->runningTaskID(), std::nullopt);
         const bool prompted = c.message == BlockingError::authorizationCancelled().message();
         EXPECT_EQ(rig.blocker->callsOf(Op::apply).size(), applies + (prompted ? 1 : 0));
     }
@@ -556,7 +556,7 @@ TEST(FocusCoordinatorTests, RecoverRefindsTheActiveTask) {
     a.activeSegmentStartedAt = Instant(5);
     rig.seed({task("B"), a});
     rig.coordinator.recover(t0);
-    EXPECT_EQ(rig.tasks->activeTaskID(), fixedID("A"));
+    EXPECT_EQ(rig.tasks->runningTaskID(), fixedID("A"));
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
     EXPECT_EQ(rig.announcements, 1);
 }
