@@ -223,7 +223,8 @@ QFuture<void> TaskActions::startTask(const FocusTask& task) {
     const SessionMode mode = state_.selectedMode();
     return runtime_.onCore(
         [=](AppServices& s) {
-            return capture([&] { return s.focusCoordinator->startTask(task, mode, now, revision); });
+            return capture(
+                [&] { return s.focusCoordinator->startTask(task, mode, now, revision); });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
             const bool started = result.succeeded();

@@ -259,7 +259,9 @@ TEST(AppBlockingActions, SwitchingAndRemovingARuleChangesOneRuleOfTheSelectedGro
         {"switch one off",
          [&](AppModel& m) { return m.setDomainRuleEnabled(news, false); },
          {DomainRule{news.id, news.domain, false}, mail}},
-        {"switch it on again", [&](AppModel& m) { return m.setDomainRuleEnabled(news, true); }, {news, mail}},
+        {"switch it on again",
+         [&](AppModel& m) { return m.setDomainRuleEnabled(news, true); },
+         {news, mail}},
         {"remove one", [&](AppModel& m) { return m.removeDomainRule(news); }, {mail}},
         {"a rule that is no longer there",
          [&](AppModel& m) { return m.setDomainRuleEnabled(rule("gone.example"), false); },
@@ -292,7 +294,8 @@ TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
     using Act = std::function<QFuture<void>(AppModel&)>;
     const std::vector<std::pair<const char*, Act>> edits{
         {"add", [](AppModel& m) { return m.addDomain(); }},
-        {"switch off", [&](AppModel& m) { return m.setDomainRuleEnabled(groups.work.rules[0], false); }},
+        {"switch off",
+         [&](AppModel& m) { return m.setDomainRuleEnabled(groups.work.rules[0], false); }},
         {"remove", [&](AppModel& m) { return m.removeDomainRule(groups.work.rules[0]); }},
     };
     for (const double endsIn : {3600.0, -60.0}) {

@@ -582,8 +582,8 @@ TEST(AppTaskActions, PauseAndSkipActOnTheRunningTask) {
         std::int64_t skipCount;
     };
     const std::vector<Case> cases{
-        {"pause", [](AppModel& m) { return m.pauseRunningTask(); }, "task.pause", TaskStatus::paused,
-         0},
+        {"pause", [](AppModel& m) { return m.pauseRunningTask(); }, "task.pause",
+         TaskStatus::paused, 0},
         {"skip", [](AppModel& m) { return m.skipRunningTask(); }, "task.skip", TaskStatus::pending,
          1},
     };
