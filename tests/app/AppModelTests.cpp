@@ -1,5 +1,6 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
+#include "TrayLabel.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/SessionEngine.h"
 #include "cli/AgentToolHarness.h"
@@ -799,7 +800,7 @@ TEST(AppModelDerived, WeekDaysRunMondayToSunday) {
     EXPECT_EQ(model->dayLabel(day(9'000'000'000, 1, 1)), "");
 }
 
-TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
+TEST(AppModelDerived, TheTaskInFocusIsTheFirstActiveOrPausedInStoredOrder) {
     AppFixture fixture;
     PersistedState stored = PersistedState::initial();
     FocusTask paused = makeTask("A", day(2026, 12, 14), AppFixture::start());
@@ -815,6 +816,45 @@ TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
 
     ASSERT_TRUE(model->taskInFocus());
     EXPECT_EQ(model->taskInFocus()->title, "A");
+}
+
+// What the Today page's card and the tray show is worked out by the model.
+TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    const FocusTask next = makeTask("Next", day(2026, 12, 14), AppFixture::start());
+    // In focus on another day than the one selected.
+    FocusTask paused = makeTask("Paused", day(2026, 12, 16), AppFixture::start());
+    paused.status = TaskStatus::paused;
+    paused.accumulatedFocusSeconds = 75;
+    stored.tasks = {next, paused};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+
+    ASSERT_TRUE(model->focusCardTask());
+    EXPECT_EQ(model->focusCardTask()->title, "Paused");
+    // A paused task's time stands still.
+    EXPECT_EQ(model->trayLabel(AppFixture::start().advanced(600)), (TrayLabel{"shield", "01:15"}));
+
+    stored.tasks[1].status = TaskStatus::completed;
+    stored.revision += 1;
+    fixture.writeState(stored);
+    await(model->refreshTasks());
+    ASSERT_TRUE(model->focusCardTask());
+    EXPECT_EQ(model->focusCardTask()->title, "Next");
+    EXPECT_EQ(model->trayLabel(AppFixture::start()), (TrayLabel{"shield", ""}));
+}
+
+TEST(AppModelDerived, ADayIsOverloadedOnlyBeyondTheStoredCapacity) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.preferences.dailyCapacityMinutes = 60;
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+    EXPECT_FALSE(model->isOverloaded({1, 60}));
+    EXPECT_TRUE(model->isOverloaded({1, 61}));
 }
 
 TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {

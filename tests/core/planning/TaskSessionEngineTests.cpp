@@ -1,4 +1,5 @@
 #include "FocusTesting.h"
+#include "planning/FocusedTime.h"
 #include "planning/TaskSessionEngine.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -412,6 +413,8 @@ TEST(TaskSessionEngineTests, AStaleRevisionIsAConflictOnceATaskIsFound) {
     }
 }
 
+// The running segment counts as focusedSeconds() counts it, and closing it
+// keeps exactly that.
 TEST(TaskSessionEngineTests, FocusedTimeOfAClosedSegment) {
     struct Case {
         const char* name;
@@ -435,6 +438,7 @@ TEST(TaskSessionEngineTests, FocusedTimeOfAClosedSegment) {
         Bench bench;
         FocusTask a = running("A", mar3, 0, c.segmentStart);
         a.accumulatedFocusSeconds = c.accumulated;
+        EXPECT_EQ(focusedSeconds(a, c.now), c.expected);
         const std::int64_t revision = bench.seed({a});
         const auto result = bench.engine.pause(c.now, revision);
         EXPECT_EQ(result.state->tasks.front().accumulatedFocusSeconds, c.expected);
