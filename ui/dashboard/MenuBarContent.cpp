@@ -76,8 +76,8 @@ void MenuBarContent::display(const TrayMenuState& state) {
     setShown(taskTitle_, task.has_value());
     setShown(taskElapsed_, task.has_value());
     setShown(taskDivider_, task.has_value());
-    setShown(pause_, task && task->active);
-    setShown(complete_, task && task->active);
+    setShown(pause_, task && task->running);
+    setShown(complete_, task && task->running);
     setShown(resume_, task && task->paused);
     if (task) {
         taskTitle_->setLine(task->title);

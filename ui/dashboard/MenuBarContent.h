@@ -20,9 +20,9 @@ struct TrayMenuState {
         QString title;
         // Its focused time ("01:02:05").
         QString focused;
-        // Active (it can be paused or completed) or paused (it can be
+        // Running (it can be paused or completed) or paused (it can be
         // resumed); neither offers no command.
-        bool active = false;
+        bool running = false;
         bool paused = false;
     };
     // The running blocking session.

@@ -85,7 +85,7 @@ TrayMenuState TrayIcon::refreshMenu(Instant now) {
         state.task =
             TrayMenuState::Task{.title = qtext(task->title),
                                 .focused = qtext(elapsedClockText(focusedSeconds(*task, now))),
-                                .active = stage == FocusStage::running,
+                                .running = stage == FocusStage::running,
                                 .paused = stage == FocusStage::paused};
     }
     const SessionEngineState& sessions = model_.blockingSessions();
@@ -105,7 +105,7 @@ void TrayIcon::refresh() {
     const TrayMenuState shown = refreshMenu(now);
     const TrayLabel label = model_.trayLabel(now);
     // A paused task's time stands still; a session's and a running task's do not.
-    const bool running = shown.task ? shown.task->active : shown.session.has_value();
+    const bool running = shown.task ? shown.task->running : shown.session.has_value();
     if (running != clockTimer_->isActive()) {
         running ? clockTimer_->start() : clockTimer_->stop();
     }
