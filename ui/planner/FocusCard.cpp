@@ -63,6 +63,7 @@ FocusCard::FocusCard(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setWeight(QFont::Bold);
     title_->setTextStyle(TextStyle::title2, QFont::Bold);
+    title_->setFollowsTextDirection(true);
 
     card_->setExpandsToWidth(true);
     QVBoxLayout* content = card_->contentLayout();

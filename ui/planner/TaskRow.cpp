@@ -86,6 +86,7 @@ TaskRow::TaskRow(bool reorderable, QWidget* parent)
     // Wraps onto as many lines as the title needs, a word too long for a
     // line (a pasted address) anywhere within it.
     title_ = new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines, this);
+    title_->setFollowsTextDirection(true);
     badge_ = new PriorityBadge(TaskPriority::normal, this);
     minutes_ = new Label(QString(), TextStyle::caption, Tone::secondary, this);
     edit_ = plainIconButton(this);

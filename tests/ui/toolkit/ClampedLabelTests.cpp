@@ -130,7 +130,7 @@ TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
     }
 }
 
-TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
+TEST(ClampedLabel, TextStartsAtTheLeadingEdgeAndATitleWhereItsOwnDirectionDoes) {
     const QString arabic = QStringLiteral("\u0643\u062A\u0627\u0628\u0629 \u0627\u0644\u062A"
                                           "\u0642\u0631\u064A\u0631");
     const QString latin = QStringLiteral("Write report");
@@ -140,13 +140,20 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
         QString text;
         Qt::LayoutDirection direction;
         bool atLeft;
+        // A task's title, set at the side its own direction starts from.
+        bool title = false;
     };
     const Case cases[] = {
-        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, true},
-        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true},
-        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false},
-        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false},
-        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, true},
+        {"right-to-left text in a left-to-right row", arabic, Qt::LeftToRight, true},
+        {"left-to-right text in a left-to-right row", latin, Qt::LeftToRight, true},
+        {"left-to-right text in a right-to-left row", latin, Qt::RightToLeft, false},
+        {"right-to-left text in a right-to-left row", arabic, Qt::RightToLeft, false},
+        {"right-to-left text cut after two lines", longArabic, Qt::LeftToRight, true},
+        {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, false, true},
+        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true, true},
+        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, true, true},
+        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false, true},
+        {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false, true},
     };
     const int width = 320;
     for (const Case& c : cases) {
@@ -154,6 +161,7 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeWhateverItsOwnDirection) {
         QWidget parent;
         parent.setPalette(testing::lightPalette());
         auto* label = new ClampedLabel(c.text, TextStyle::body, 2, &parent);
+        label->setFollowsTextDirection(c.title);
         label->setLayoutDirection(c.direction);
         label->resize(width, label->heightForWidth(width));
         const auto [left, right] = inkColumns(drawn(*label));

@@ -1,0 +1,105 @@
+#include "CompletedTaskDelegate.h"
+
+#include "CompletedTasks.h"
+#include "toolkit/ClampedLabel.h"
+#include "toolkit/ClampedText.h"
+#include "toolkit/Symbols.h"
+#include "toolkit/TextStyle.h"
+#include "toolkit/Tone.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrelane {
+
+namespace {
+
+const CompletedTask& taskAt(const QModelIndex& index) {
+    return static_cast<const CompletedTasks*>(index.model())->rowAt(index.row());
+}
+
+int layoutSpacing(const QWidget* list) {
+    const int spacing = list->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    return spacing >= 0 ? spacing : 6;
+}
+
+} // namespace
+
+CompletedTaskDelegate::CompletedTaskDelegate(QWidget* list)
+    : RowDelegate(rowSpacing, list), titleFont_(textStyleFont(TextStyle::body)),
+      elapsed_(textStyleFont(TextStyle::caption)),
+      symbolSize_(QFontMetrics(titleFont_).ascent() + 2), spacing_(layoutSpacing(list)),
+      titleWidths_(titleFont_) {}
+
+CompletedTaskDelegate::Parts CompletedTaskDelegate::partsOf(const CompletedTask& task,
+                                                            const QRect& row,
+                                                            Qt::LayoutDirection direction) const {
+    const QRect inner = row.adjusted(0, verticalPadding, 0, -verticalPadding);
+    const int elapsedWidth = static_cast<int>(std::ceil(elapsed_.width(task.elapsed)));
+    const int elapsedHeight = QFontMetrics(elapsed_.font()).height();
+    Parts parts;
+    parts.symbol = QRect(inner.left(), inner.top() + (inner.height() - symbolSize_) / 2,
+                         symbolSize_, symbolSize_);
+    parts.elapsed =
+        QRect(inner.right() + 1 - elapsedWidth, inner.top() + (inner.height() - elapsedHeight) / 2,
+              elapsedWidth, elapsedHeight);
+    const int titleLeft = parts.symbol.right() + 1 + spacing_;
+    parts.title = QRect(titleLeft, inner.top(),
+                        std::max(1, parts.elapsed.left() - spacing_ - titleLeft), inner.height());
+    for (QRect* part : {&parts.symbol, &parts.title, &parts.elapsed}) {
+        *part = QStyle::visualRect(direction, row, *part);
+    }
+    return parts;
+}
+
+int CompletedTaskDelegate::titleLines(const CompletedTask& task, int width) const {
+    Measured& known = measured_[task.id];
+    if (known.title != task.title) {
+        known = Measured{task.title};
+    }
+    auto found = std::find_if(known.lines.begin(), known.lines.end(),
+                              [&](const auto& entry) { return entry.first == width; });
+    if (found == known.lines.end()) {
+        found = known.lines.begin() + static_cast<std::ptrdiff_t>(known.next);
+        *found = {width, titleWidths_.lineCount(task.title, width, ClampedLabel::allLines)};
+        known.next = (known.next + 1) % known.lines.size();
+    }
+    return found->second;
+}
+
+int CompletedTaskDelegate::rowHeight(const QModelIndex& index, int width) const {
+    const CompletedTask& task = taskAt(index);
+    const Parts parts = partsOf(task, QRect(0, 0, width, 0), Qt::LeftToRight);
+    const int lines = titleLines(task, parts.title.width());
+    const int content = std::max({lines * QFontMetrics(titleFont_).lineSpacing(), symbolSize_,
+                                  QFontMetrics(elapsed_.font()).height()});
+    return 2 * verticalPadding + content;
+}
+
+void CompletedTaskDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index, const State&) const {
+    const CompletedTask& task = taskAt(index);
+    const Parts parts = partsOf(task, option.rect, option.direction);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawPixmap(parts.symbol, symbolPixmap("checkmark.circle.fill", symbolSize_,
+                                                  toneColor(Tone::green, option.palette), ratio));
+    painter.setPen(toneColor(Tone::primary, option.palette));
+    // A title sits at the side its own direction starts from.
+    const ClampedText title(task.title, titleFont_, parts.title.width(), ClampedLabel::allLines);
+    title.draw(painter, parts.title, title.textDirection());
+    painter.setPen(toneColor(Tone::secondary, option.palette));
+    elapsed_.draw(
+        painter,
+        QPointF(parts.elapsed.left(), parts.elapsed.top() + QFontMetrics(elapsed_.font()).ascent()),
+        task.elapsed);
+}
+
+QStringList CompletedTaskDelegate::rowTexts(const QModelIndex& index) const {
+    const CompletedTask& task = taskAt(index);
+    return {task.title, task.elapsed};
+}
+
+} // namespace kestrelane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <unordered_map>
+
+class QPainter;
+class QPointF;
+
+namespace kestrelane {
+
+// Texts in one font whose digits all take the width of its widest digit
+// (tabular figures), so that times and counts line up down a list in any
+// font, also one whose own digits differ in width: each digit sits centred
+// in its cell, and the other characters keep their own widths. The texts are
+// set left to right (times and numbers).
+class TabularText {
+public:
+    explicit TabularText(const QFont& font);
+
+    const QFont& font() const { return font_; }
+
+    // The width `text` takes so.
+    qreal width(const QString& text) const;
+    // Draws `text` with the painter's pen, its baseline starting at `origin`.
+    void draw(QPainter& painter, const QPointF& origin, const QString& text) const;
+
+private:
+    // Walks the text as the pieces it is set in (each digit alone, each run
+    // of other characters whole), calling `visit(piece, x)`; returns the
+    // width of them all.
+    template <class Visit>
+    qreal walk(const QString& text, Visit visit) const;
+    qreal advance(const QString& piece) const;
+
+    QFont font_;
+    QFontMetricsF metrics_;
+    qreal cell_ = 0;
+    mutable std::unordered_map<QString, qreal> advances_;
+};
+
+} // namespace kestrelane
