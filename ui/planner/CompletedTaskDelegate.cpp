@@ -32,20 +32,29 @@ CompletedTaskDelegate::CompletedTaskDelegate(QWidget* list)
     : RowDelegate(rowSpacing, list), titleFont_(textStyleFont(TextStyle::body)),
       elapsed_(textStyleFont(TextStyle::caption)),
       symbolSize_(QFontMetrics(titleFont_).ascent() + 2), spacing_(layoutSpacing(list)),
-      titleWidths_(titleFont_) {}
+      lineSpacing_(QFontMetrics(titleFont_).lineSpacing()),
+      elapsedHeight_(QFontMetrics(elapsed_.font()).height()),
+      elapsedAscent_(QFontMetrics(elapsed_.font()).ascent()), titleWidths_(titleFont_) {}
 
-CompletedTaskDelegate::Parts CompletedTaskDelegate::partsOf(const CompletedTask& task,
-                                                            const QRect& row,
+CompletedTaskDelegate::Measured& CompletedTaskDelegate::measured(const CompletedTask& task) const {
+    Measured& known = measured_[task.id];
+    if (!known.known || known.title != task.title || known.elapsed != task.elapsed) {
+        known = Measured{task.title, task.elapsed, true};
+        known.title1Line = titleWidths_.oneLine(task.title);
+        known.elapsedWidth = static_cast<int>(std::ceil(elapsed_.width(task.elapsed)));
+    }
+    return known;
+}
+
+CompletedTaskDelegate::Parts CompletedTaskDelegate::partsOf(const Measured& known, const QRect& row,
                                                             Qt::LayoutDirection direction) const {
     const QRect inner = row.adjusted(0, verticalPadding, 0, -verticalPadding);
-    const int elapsedWidth = static_cast<int>(std::ceil(elapsed_.width(task.elapsed)));
-    const int elapsedHeight = QFontMetrics(elapsed_.font()).height();
     Parts parts;
     parts.symbol = QRect(inner.left(), inner.top() + (inner.height() - symbolSize_) / 2,
                          symbolSize_, symbolSize_);
-    parts.elapsed =
-        QRect(inner.right() + 1 - elapsedWidth, inner.top() + (inner.height() - elapsedHeight) / 2,
-              elapsedWidth, elapsedHeight);
+    parts.elapsed = QRect(inner.right() + 1 - known.elapsedWidth,
+                          inner.top() + (inner.height() - elapsedHeight_) / 2, known.elapsedWidth,
+                          elapsedHeight_);
     const int titleLeft = parts.symbol.right() + 1 + spacing_;
     parts.title = QRect(titleLeft, inner.top(),
                         std::max(1, parts.elapsed.left() - spacing_ - titleLeft), inner.height());
@@ -56,33 +65,31 @@ CompletedTaskDelegate::Parts CompletedTaskDelegate::partsOf(const CompletedTask&
 }
 
 int CompletedTaskDelegate::titleLines(const CompletedTask& task, int width) const {
-    Measured& known = measured_[task.id];
-    if (known.title != task.title) {
-        known = Measured{task.title};
+    Measured& known = measured(task);
+    const int titleWidth = std::max(1, width - symbolSize_ - known.elapsedWidth - 2 * spacing_);
+    if (known.title1Line.most <= titleWidth) {
+        return 1;
     }
     auto found = std::find_if(known.lines.begin(), known.lines.end(),
-                              [&](const auto& entry) { return entry.first == width; });
+                              [&](const auto& entry) { return entry.first == titleWidth; });
     if (found == known.lines.end()) {
         found = known.lines.begin() + static_cast<std::ptrdiff_t>(known.next);
-        *found = {width, titleWidths_.lineCount(task.title, width, ClampedLabel::allLines)};
+        *found = {titleWidth, titleWidths_.lineCount(task.title, known.title1Line, titleWidth,
+                                                     ClampedLabel::allLines)};
         known.next = (known.next + 1) % known.lines.size();
     }
     return found->second;
 }
 
 int CompletedTaskDelegate::rowHeight(const QModelIndex& index, int width) const {
-    const CompletedTask& task = taskAt(index);
-    const Parts parts = partsOf(task, QRect(0, 0, width, 0), Qt::LeftToRight);
-    const int lines = titleLines(task, parts.title.width());
-    const int content = std::max({lines * QFontMetrics(titleFont_).lineSpacing(), symbolSize_,
-                                  QFontMetrics(elapsed_.font()).height()});
-    return 2 * verticalPadding + content;
+    const int lines = titleLines(taskAt(index), width);
+    return 2 * verticalPadding + std::max({lines * lineSpacing_, symbolSize_, elapsedHeight_});
 }
 
 void CompletedTaskDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index, const State&) const {
     const CompletedTask& task = taskAt(index);
-    const Parts parts = partsOf(task, option.rect, option.direction);
+    const Parts parts = partsOf(measured(task), option.rect, option.direction);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.drawPixmap(parts.symbol, symbolPixmap("checkmark.circle.fill", symbolSize_,
                                                   toneColor(Tone::green, option.palette), ratio));
@@ -91,10 +98,8 @@ void CompletedTaskDelegate::paintRow(QPainter& painter, const QStyleOptionViewIt
     const ClampedText title(task.title, titleFont_, parts.title.width(), ClampedLabel::allLines);
     title.draw(painter, parts.title, title.textDirection());
     painter.setPen(toneColor(Tone::secondary, option.palette));
-    elapsed_.draw(
-        painter,
-        QPointF(parts.elapsed.left(), parts.elapsed.top() + QFontMetrics(elapsed_.font()).ascent()),
-        task.elapsed);
+    elapsed_.draw(painter, QPointF(parts.elapsed.left(), parts.elapsed.top() + elapsedAscent_),
+                  task.elapsed);
 }
 
 QStringList CompletedTaskDelegate::rowTexts(const QModelIndex& index) const {

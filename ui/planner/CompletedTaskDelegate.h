@@ -42,21 +42,31 @@ private:
         QRect title;
         QRect elapsed;
     };
-    Parts partsOf(const CompletedTask& task, const QRect& row, Qt::LayoutDirection direction) const;
+    // What is known of a row's texts while they stay: the title's one-line
+    // bound, the time's width, and the title's lines at the last few widths
+    // asked (layouts ask for a few in turn).
+    struct Measured {
+        QString title;
+        QString elapsed;
+        bool known = false;
+        TextWidths::Span title1Line;
+        int elapsedWidth = 0;
+        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
+        std::size_t next = 0;
+    };
+    Measured& measured(const CompletedTask& task) const;
+    Parts partsOf(const Measured& known, const QRect& row, Qt::LayoutDirection direction) const;
+    // The title's lines in a row `width` wide.
     int titleLines(const CompletedTask& task, int width) const;
 
     QFont titleFont_;
     TabularText elapsed_;
     int symbolSize_;
     int spacing_;
+    int lineSpacing_;
+    int elapsedHeight_;
+    int elapsedAscent_;
     mutable TextWidths titleWidths_;
-    // The lines of each title at the last few widths asked (layouts ask for
-    // a few in turn), while the title stays.
-    struct Measured {
-        QString title;
-        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
-        std::size_t next = 0;
-    };
     mutable std::unordered_map<Uuid, Measured> measured_;
 };
 

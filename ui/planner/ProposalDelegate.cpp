@@ -60,9 +60,12 @@ void drawRing(QPainter& painter, const QRectF& rect, double cornerRadius, const 
 ProposalDelegate::ProposalDelegate(QWidget* list)
     : RowDelegate(rowSpacing, list), reasonFont_(textStyleFont(TextStyle::body)),
       captionFont_(textStyleFont(TextStyle::caption)),
+      reasonLine_(QFontMetrics(reasonFont_).lineSpacing()),
+      captionLine_(QFontMetrics(captionFont_).lineSpacing()),
       symbolSize_(QFontMetrics(reasonFont_).ascent() + 2),
       dismiss_(stamp(new QPushButton(QStringLiteral("Dismiss"), list))),
       approve_(stamp(new ActionButton(QStringLiteral("Approve"), ButtonRole::prominent, list))),
+      dismissSize_(dismiss_->sizeHint()), approveSize_(approve_->sizeHint()),
       reasonWidths_(reasonFont_), captionWidths_(captionFont_) {}
 
 ProposalDelegate::Parts ProposalDelegate::partsOf(const QRect& row,
@@ -73,10 +76,8 @@ ProposalDelegate::Parts ProposalDelegate::partsOf(const QRect& row,
     };
     Parts parts;
     parts.symbol = centred(QSize(symbolSize_, symbolSize_), inner.left());
-    const QSize approve = approve_->sizeHint();
-    const QSize dismiss = dismiss_->sizeHint();
-    parts.approve = centred(approve, inner.right() + 1 - approve.width());
-    parts.dismiss = centred(dismiss, parts.approve.left() - spacing - dismiss.width());
+    parts.approve = centred(approveSize_, inner.right() + 1 - approveSize_.width());
+    parts.dismiss = centred(dismissSize_, parts.approve.left() - spacing - dismissSize_.width());
     const int textsLeft = parts.symbol.right() + 1 + spacing;
     parts.texts = QRect(textsLeft, inner.top(),
                         std::max(1, parts.dismiss.left() - spacing - textsLeft), inner.height());
@@ -89,19 +90,20 @@ ProposalDelegate::Parts ProposalDelegate::partsOf(const QRect& row,
 int ProposalDelegate::textsHeight(const PendingProposal& row, int width) const {
     Measured& known = measured_[row.proposal.id];
     const std::array<QString, 3> texts{row.reason, row.taskTitle, row.change};
-    if (known.texts != texts) {
-        known = Measured{texts};
+    if (!known.known || known.texts != texts) {
+        known = Measured{texts, true};
+        known.oneLine = {reasonWidths_.oneLine(row.reason), captionWidths_.oneLine(row.taskTitle),
+                         captionWidths_.oneLine(row.change)};
     }
     auto found = std::find_if(known.heights.begin(), known.heights.end(),
                               [&](const auto& entry) { return entry.first == width; });
     if (found == known.heights.end()) {
-        int height = 2 * textSpacing;
-        height += reasonWidths_.lineCount(row.reason, width, ClampedLabel::allLines) *
-                  QFontMetrics(reasonFont_).lineSpacing();
-        for (const QString& caption : {row.taskTitle, row.change}) {
-            height += captionWidths_.lineCount(caption, width, ClampedLabel::allLines) *
-                      QFontMetrics(captionFont_).lineSpacing();
-        }
+        const auto lines = [&](const TextWidths& widths, std::size_t text) {
+            return widths.lineCount(texts[text], known.oneLine[text], width,
+                                    ClampedLabel::allLines);
+        };
+        const int height = 2 * textSpacing + lines(reasonWidths_, 0) * reasonLine_ +
+                           (lines(captionWidths_, 1) + lines(captionWidths_, 2)) * captionLine_;
         found = known.heights.begin() + static_cast<std::ptrdiff_t>(known.next);
         *found = {width, height};
         known.next = (known.next + 1) % known.heights.size();
@@ -136,15 +138,16 @@ void ProposalDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
     const struct {
         const QString& text;
         const QFont& font;
+        int line;
         Tone tone;
         bool title;
-    } texts[] = {{row.reason, reasonFont_, Tone::primary, false},
-                 {row.taskTitle, captionFont_, Tone::primary, true},
-                 {row.change, captionFont_, Tone::secondary, false}};
+    } texts[] = {{row.reason, reasonFont_, reasonLine_, Tone::primary, false},
+                 {row.taskTitle, captionFont_, captionLine_, Tone::primary, true},
+                 {row.change, captionFont_, captionLine_, Tone::secondary, false}};
     for (const auto& text : texts) {
         const ClampedText laidOut(text.text, text.font, parts.texts.width(),
                                   ClampedLabel::allLines);
-        const int textHeight = laidOut.lineCount() * QFontMetrics(text.font).lineSpacing();
+        const int textHeight = laidOut.lineCount() * text.line;
         painter.setPen(toneColor(text.tone, palette));
         // The task's title sits at the side its own direction starts from.
         laidOut.draw(painter, QRect(parts.texts.left(), top, parts.texts.width(), textHeight),

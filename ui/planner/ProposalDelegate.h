@@ -57,14 +57,22 @@ private:
 
     QFont reasonFont_;
     QFont captionFont_;
+    int reasonLine_;
+    int captionLine_;
     int symbolSize_;
     // Each button drawn as the page draws its own.
     QAbstractButton* dismiss_;
     QAbstractButton* approve_;
+    QSize dismissSize_;
+    QSize approveSize_;
     mutable TextWidths reasonWidths_;
     mutable TextWidths captionWidths_;
+    // What is known of a row's texts while they stay: their one-line bounds
+    // and their height at the last few widths asked.
     struct Measured {
         std::array<QString, 3> texts;
+        bool known = false;
+        std::array<TextWidths::Span, 3> oneLine{};
         std::array<std::pair<int, int>, 4> heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
         std::size_t next = 0;
     };

@@ -140,6 +140,8 @@ QWidget* ReviewView::buildRecommendations() {
     proposals_ = new PendingProposals(proposalList_);
     proposalList_->setRows(proposals_, new ProposalDelegate(proposalList_));
     proposalList_->setAccessibleName(QStringLiteral("Recommendations"));
+    // Room for the buttons and some text, at any width of the window.
+    proposalList_->setMinimumWidth(320);
     connect(proposalList_, &RowListView::controlPressed, this,
             [this](const QModelIndex& index, int control) {
                 // The copy of the proposal the row showed when pressed.
@@ -178,6 +180,7 @@ QWidget* ReviewView::buildCompleted() {
     completed_ = new CompletedTasks(completedList_);
     completedList_->setRows(completed_, new CompletedTaskDelegate(completedList_));
     completedList_->setAccessibleName(QStringLiteral("Completed tasks"));
+    completedList_->setMinimumWidth(240);
     stack->addWidget(completedList_);
     return card;
 }

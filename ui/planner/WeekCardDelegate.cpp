@@ -160,6 +160,15 @@ void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
     // A title sits at the side its own direction starts from.
     const ClampedText& title = this->title(card.key(), card.title, layout.title.width());
     title.draw(painter, layout.title, title.textDirection());
+    if (card.estimated && title.lineCount() != card.lines) {
+        // The card's height follows, after this drawing.
+        QMetaObject::invokeMethod(
+            const_cast<WeekCardDelegate*>(this),
+            [this, id = card.task.id, lines = title.lineCount()] {
+                emit const_cast<WeekCardDelegate*>(this)->titleMeasured(id, lines);
+            },
+            Qt::QueuedConnection);
+    }
 
     badge_->setPriority(card.task.priority);
     const QSize badgeSize = badge_->sizeHint();

@@ -65,6 +65,11 @@ public:
     // "Priority high": how a badge is announced.
     static QString priorityName(TaskPriority priority);
 
+signals:
+    // A card drawn with an estimate of its title's lines found them to be
+    // `lines` (told once the drawing is done).
+    void titleMeasured(const Uuid& task, int lines);
+
 private:
     void paintMove(QPainter& painter, const QRect& rect, const QStyleOptionViewItem& option,
                    const State& state) const;

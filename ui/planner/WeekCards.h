@@ -8,11 +8,13 @@
 namespace kestrelane {
 
 // What a card on the Week page shows: a copy of its task (which its actions
-// pass on), the title as text, and the lines the title takes on the card.
+// pass on), the title as text, and the lines the title takes on the card
+// (where `estimated`, a guess that the card corrects once it draws them).
 struct WeekCard {
     FocusTask task;
     QString title;
     int lines = 1;
+    bool estimated = false;
 
     const Uuid& key() const { return task.id; }
     const QString& name() const { return title; }

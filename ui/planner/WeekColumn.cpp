@@ -35,7 +35,13 @@ WeekColumn::WeekColumn(std::shared_ptr<const WeekRequests> requests,
 
     list_ = new RowListView;
     rows_ = new WeekCards(list_);
-    list_->setRows(rows_, new WeekCardDelegate(metrics, list_));
+    auto* delegate = new WeekCardDelegate(metrics, list_);
+    list_->setRows(rows_, delegate);
+    connect(delegate, &WeekCardDelegate::titleMeasured, this, [this](const Uuid& id, int lines) {
+        if (requests_->titleMeasured) {
+            requests_->titleMeasured(id, lines);
+        }
+    });
     list_->setDragEnabled(true);
     list_->setDragDropMode(QAbstractItemView::DragOnly);
     // A drop on a card is a drop on the column.

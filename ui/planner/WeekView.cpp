@@ -29,6 +29,9 @@ namespace {
 
 constexpr int sideMargin = 26;
 constexpr int columnSpacing = 12;
+// The cards of a column whose titles' lines are laid out before they show
+// (more than fill the window).
+constexpr std::size_t cardsNearTop = 40;
 
 } // namespace
 
@@ -86,6 +89,7 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
         model_.setSelectedDay(day);
         model_.setDestination(Destination::today);
     };
+    requests->titleMeasured = [this](const Uuid& id, int lines) { correctTitleLines(id, lines); };
     requests->takeTask = [this](const Uuid& id, const std::optional<LocalDay>& day) {
         const std::vector<FocusTask>& tasks = model_.tasks();
         const auto found = std::find_if(tasks.begin(), tasks.end(),
@@ -153,14 +157,26 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
     days_ = days;
 }
 
-int WeekView::titleLines(const FocusTask& task, const QString& title) {
+const WeekView::TitleLines& WeekView::titleLines(const FocusTask& task, const QString& title,
+                                                 bool nearTop) {
     auto [entry, added] = titleLines_.try_emplace(task.id);
-    if (added || entry->second.title != task.title) {
-        entry->second.title = task.title;
-        entry->second.lines =
-            titleWidths_.lineCount(title, WeekColumn::titleWidth, WeekCardDelegate::titleLines);
+    TitleLines& known = entry->second;
+    if (added || known.title != task.title || (known.estimated && nearTop)) {
+        known.title = task.title;
+        const TextWidths::Span span = titleWidths_.oneLine(title);
+        const int width = WeekColumn::titleWidth;
+        const int most = WeekCardDelegate::titleLines;
+        const std::optional<int> told = TextWidths::knownLineCount(span, width, most);
+        known.estimated = !told && !nearTop;
+        if (told) {
+            known.lines = *told;
+        } else if (nearTop) {
+            known.lines = titleWidths_.lineCount(title, span, width, most);
+        } else {
+            known.lines = span.likely <= width ? 1 : most;
+        }
     }
-    return entry->second.lines;
+    return known;
 }
 
 std::vector<WeekCard> WeekView::cardsOf(const std::vector<FocusTask>& tasks) {
@@ -168,10 +184,40 @@ std::vector<WeekCard> WeekView::cardsOf(const std::vector<FocusTask>& tasks) {
     cards.reserve(tasks.size());
     for (const FocusTask& task : tasks) {
         QString title = qtext(task.title);
-        const int lines = titleLines(task, title);
-        cards.push_back({task, std::move(title), lines});
+        const TitleLines& lines = titleLines(task, title, cards.size() < cardsNearTop);
+        cards.push_back({task, std::move(title), lines.lines, lines.estimated});
     }
     return cards;
+}
+
+const std::vector<FocusTask>* WeekView::tasksOf(const WeekColumn* column) const {
+    if (!plan_) {
+        return nullptr;
+    }
+    if (column == unscheduled_) {
+        return &plan_->unscheduled;
+    }
+    const auto found = std::find(dayColumns_.begin(), dayColumns_.end(), column);
+    const auto day = static_cast<std::size_t>(found - dayColumns_.begin());
+    return found != dayColumns_.end() && day < plan_->days.size() ? &plan_->days[day].queue
+                                                                  : nullptr;
+}
+
+void WeekView::correctTitleLines(const Uuid& task, int lines) {
+    const auto known = titleLines_.find(task);
+    if (known == titleLines_.end()) {
+        return;
+    }
+    known->second.lines = lines;
+    known->second.estimated = false;
+    std::vector<WeekColumn*> columns(dayColumns_.begin(), dayColumns_.end());
+    columns.push_back(unscheduled_);
+    for (WeekColumn* column : columns) {
+        const std::vector<FocusTask>* tasks = tasksOf(column);
+        if (tasks && column->rowOf(task)) {
+            column->setCards(cardsOf(*tasks));
+        }
+    }
 }
 
 void WeekView::refresh() {

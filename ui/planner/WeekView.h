@@ -60,7 +60,10 @@ private:
     void syncDays(const std::vector<LocalDay>& days);
     // The cards of a column's tasks, each with the lines of its title.
     std::vector<WeekCard> cardsOf(const std::vector<FocusTask>& tasks);
-    int titleLines(const FocusTask& task, const QString& title);
+    // The tasks a column shows in the plan.
+    const std::vector<FocusTask>* tasksOf(const WeekColumn* column) const;
+    // A card's title found to take other lines than estimated.
+    void correctTitleLines(const Uuid& task, int lines);
     // After a move through a card's menu: once the move has ended, the
     // card's new column takes the keyboard focus, on the card.
     void follow(const Uuid& task, std::optional<LocalDay> day, QFuture<void> moved);
@@ -79,10 +82,16 @@ private:
     // The plan the columns show, until the next refresh brings another.
     std::shared_ptr<const WeekPlan> plan_;
 
+    // The lines of each title (remembered per task): laid out where that is
+    // needed for the cards near the top of a column, which show first; for
+    // a card further down a column of hundreds, a guess the card corrects
+    // when it is first drawn.
     struct TitleLines {
         std::string title;
         int lines = 1;
+        bool estimated = false;
     };
+    const TitleLines& titleLines(const FocusTask& task, const QString& title, bool nearTop);
     std::unordered_map<Uuid, TitleLines> titleLines_;
 
     UpdateCoalescer* coalescer_ = nullptr;

@@ -100,7 +100,7 @@ void RowListView::setRows(KeyedRows* rows, RowDelegate* delegate) {
 }
 
 void RowListView::rowsChanged() {
-    measuredWidth_ = -1;
+    heights_.fill({-1, 0});
     updateGeometry();
     // A list without rows is no stop for the keyboard.
     setFocusPolicy(rows_ && rows_->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
@@ -148,8 +148,18 @@ QAccessibleInterface* RowListView::rowInterface(int row) {
 }
 
 int RowListView::heightForWidth(int width) const {
-    if (width == measuredWidth_) {
-        return measuredHeight_;
+    // A layout also asks about widths no row is ever given (a page not laid
+    // out yet, narrower than the list's minimum): measuring thousands of
+    // rows at one of those would be wasted, as the next layout, at the real
+    // width, replaces it. It gets the height last worked out.
+    if (width < std::max(1, minimumWidth())) {
+        return lastHeight_;
+    }
+    const auto found = std::find_if(heights_.begin(), heights_.end(),
+                                    [&](const auto& entry) { return entry.first == width; });
+    if (found != heights_.end()) {
+        lastHeight_ = found->second;
+        return found->second;
     }
     long long height = 0;
     const int count = rows_ && delegate_ ? rows_->rowCount() : 0;
@@ -159,10 +169,12 @@ int RowListView::heightForWidth(int width) const {
     if (count > 1) {
         height += static_cast<long long>(count - 1) * delegate_->spacing();
     }
-    measuredWidth_ = width;
     // Within what a widget may be (a list of hundreds of thousands of rows).
-    measuredHeight_ = static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
-    return measuredHeight_;
+    const int clamped = static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
+    heights_[nextHeight_] = {width, clamped};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    lastHeight_ = clamped;
+    return clamped;
 }
 
 QSize RowListView::sizeHint() const {

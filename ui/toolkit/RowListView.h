@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QListView>
 #include <QPointer>
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -134,8 +135,11 @@ private:
     };
     std::optional<OpenMenu> openMenu_;
     QMetaObject::Connection menuHidden_;
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
+    // The list's height at the last few widths asked (layouts ask for a few
+    // in turn), while the rows stay.
+    mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t nextHeight_ = 0;
+    mutable int lastHeight_ = 0;
     std::unordered_map<Uuid, QAccessible::Id> interfaces_;
 };
 

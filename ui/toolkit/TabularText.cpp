@@ -19,10 +19,10 @@ TabularText::TabularText(const QFont& font) : font_(font), metrics_(font) {
     }
 }
 
-qreal TabularText::advance(const QString& piece) const {
-    auto [found, added] = advances_.try_emplace(piece, 0);
+qreal TabularText::advance(QChar character) const {
+    auto [found, added] = advances_.try_emplace(character.unicode(), 0);
     if (added) {
-        found->second = metrics_.horizontalAdvance(piece);
+        found->second = metrics_.horizontalAdvance(character);
     }
     return found->second;
 }
@@ -30,37 +30,28 @@ qreal TabularText::advance(const QString& piece) const {
 template <class Visit>
 qreal TabularText::walk(const QString& text, Visit visit) const {
     qreal x = 0;
-    qsizetype runStart = 0;
-    const auto endRun = [&](qsizetype end) {
-        if (end > runStart) {
-            const QString run = text.mid(runStart, end - runStart);
-            visit(run, x);
-            x += advance(run);
-        }
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isDigit(text.at(i))) {
-            endRun(i);
-            const QString digit(text.at(i));
-            visit(digit, x + (cell_ - advance(digit)) / 2);
+    for (const QChar character : text) {
+        if (isDigit(character)) {
+            visit(character, x + (cell_ - advance(character)) / 2);
             x += cell_;
-            runStart = i + 1;
+        } else {
+            visit(character, x);
+            x += advance(character);
         }
     }
-    endRun(text.size());
     return x;
 }
 
 qreal TabularText::width(const QString& text) const {
-    return walk(text, [](const QString&, qreal) {});
+    return walk(text, [](QChar, qreal) {});
 }
 
 void TabularText::draw(QPainter& painter, const QPointF& origin, const QString& text) const {
     painter.save();
     painter.setFont(font_);
     painter.setLayoutDirection(Qt::LeftToRight);
-    walk(text, [&](const QString& piece, qreal x) {
-        painter.drawText(QPointF(origin.x() + x, origin.y()), piece);
+    walk(text, [&](QChar character, qreal x) {
+        painter.drawText(QPointF(origin.x() + x, origin.y()), QString(character));
     });
     painter.restore();
 }

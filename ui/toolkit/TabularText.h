@@ -14,7 +14,7 @@ namespace kestrelane {
 // (tabular figures), so that times and counts line up down a list in any
 // font, also one whose own digits differ in width: each digit sits centred
 // in its cell, and the other characters keep their own widths. The texts are
-// set left to right (times and numbers).
+// times and numbers: set left to right, a character at a time.
 class TabularText {
 public:
     explicit TabularText(const QFont& font);
@@ -27,17 +27,16 @@ public:
     void draw(QPainter& painter, const QPointF& origin, const QString& text) const;
 
 private:
-    // Walks the text as the pieces it is set in (each digit alone, each run
-    // of other characters whole), calling `visit(piece, x)`; returns the
-    // width of them all.
+    // Walks the text character by character, calling `visit(character, x)`
+    // with where each is set; returns the width of them all.
     template <class Visit>
     qreal walk(const QString& text, Visit visit) const;
-    qreal advance(const QString& piece) const;
+    qreal advance(QChar character) const;
 
     QFont font_;
     QFontMetricsF metrics_;
     qreal cell_ = 0;
-    mutable std::unordered_map<QString, qreal> advances_;
+    mutable std::unordered_map<char16_t, qreal> advances_;
 };
 
 } // namespace kestrelane

@@ -13,6 +13,7 @@
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
 #include "toolkit/RowListView.h"
+#include "toolkit/TextWidths.h"
 #include "toolkit/Tone.h"
 
 #include <gtest/gtest.h>
@@ -540,6 +541,51 @@ TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
     }
     // Longer than two lines: two, the second ending in "…".
     EXPECT_EQ(page.day(0).cardRows().rowAt(5).lines, 2);
+}
+
+TEST(WeekView, ACardFarDownAColumnTakesTheLinesItsTitlePaints) {
+    // Far down a long column, a title whose width only laying it out tells
+    // (kerning narrows it) starts with a guess of its lines, which the card
+    // corrects once it is drawn.
+    const auto metrics = WeekCardDelegate::Metrics::measure();
+    TextWidths widths(metrics.titleFont);
+    QString title;
+    int exact = 0;
+    for (int pairs = 6; pairs < 20 && exact == 0; ++pairs) {
+        const QString candidate = QStringLiteral("AV").repeated(pairs);
+        const TextWidths::Span span = widths.oneLine(candidate);
+        const int lines =
+            ClampedText(candidate, metrics.titleFont, WeekColumn::titleWidth, 2).lineCount();
+        const int guess = span.likely <= WeekColumn::titleWidth ? 1 : 2;
+        if (!TextWidths::knownLineCount(span, WeekColumn::titleWidth, 2) && guess != lines) {
+            title = candidate;
+            exact = lines;
+        }
+    }
+    ASSERT_GT(exact, 0) << "no title in this font is narrowed enough by kerning";
+    std::vector<FocusTask> tasks = tasksOn(december(15), 60, "Task");
+    tasks[50].title = title.toStdString();
+    WeekPage page(tasks);
+    WeekColumn& column = page.day(1);
+    const int row = *column.rowOf(tasks[50].id);
+    EXPECT_TRUE(column.cardRows().rowAt(row).estimated);
+    EXPECT_NE(column.cardRows().rowAt(row).lines, exact);
+
+    column.focusCard(tasks[50].id);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !column.cardRows().rowAt(row).estimated; }));
+    EXPECT_EQ(column.cardRows().rowAt(row).lines, exact);
+    EXPECT_EQ(WeekPage::cardRect(column, tasks[50].id).height(),
+              metrics.shapeHeight(exact) + WeekCardDelegate::shadowRoom);
+    // The column is as tall as its cards are now.
+    EXPECT_EQ(column.cards()->height(), column.cards()->heightForWidth(column.cards()->width()));
+    // The cards made again for another document keep what was measured.
+    page.model->setQuickTitle("Another task");
+    await(page.model->addTask());
+    settle();
+    EXPECT_EQ(page.day(0).taskIDs().size(), 1u);
+    EXPECT_EQ(column.cardRows().rowAt(row).lines, exact);
+    EXPECT_FALSE(column.cardRows().rowAt(row).estimated);
 }
 
 TEST(WeekView, TitlesSitAtTheSideTheirOwnDirectionStartsFrom) {

@@ -416,9 +416,12 @@ TEST(TextWidths, CountsTheLinesClampedTextLaysOut) {
     };
     for (const QString& text : texts) {
         for (int width = 20; width <= 420; width += 7) {
-            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
-            ASSERT_EQ(widths.lineCount(text, width, 3),
-                      ClampedText(text, font, width, 3).lineCount());
+            for (const int lines : {1, 2, 3}) {
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width) + ", at most " +
+                             std::to_string(lines));
+                ASSERT_EQ(widths.lineCount(text, width, lines),
+                          ClampedText(text, font, width, lines).lineCount());
+            }
         }
     }
 }
