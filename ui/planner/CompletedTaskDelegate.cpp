@@ -87,8 +87,12 @@ int CompletedTaskDelegate::rowHeight(const QModelIndex& index, int width) const 
 }
 
 void CompletedTaskDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index, const State&) const {
+                                     const QModelIndex& index, const State& state) const {
     const CompletedTask& task = taskAt(index);
+    if (state.focused) {
+        // Around the row, inside its padding.
+        drawFocusRing(painter, QRectF(option.rect).adjusted(1, 1, -1, -1), 6, option.palette);
+    }
     const Parts parts = partsOf(measured(task), option.rect, option.direction);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.drawPixmap(parts.symbol, symbolPixmap("checkmark.circle.fill", symbolSize_,

@@ -10,7 +10,6 @@
 #include "toolkit/Tone.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
@@ -41,17 +40,6 @@ void drawButton(QPainter& painter, QAbstractButton* button, const QRect& rect, b
     painter.save();
     painter.translate(rect.topLeft());
     button->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.restore();
-}
-
-void drawRing(QPainter& painter, const QRectF& rect, double cornerRadius, const QPalette& palette) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(toneColor(Tone::accent, palette), 2));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath ring;
-    ring.addRoundedRect(rect, cornerRadius, cornerRadius);
-    painter.drawPath(ring);
     painter.restore();
 }
 
@@ -125,7 +113,7 @@ void ProposalDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
     fillRoundedRect(painter, option.rect, radius,
                     withOpacity(toneColor(Tone::primary, palette), fillOpacity));
     if (state.focused) {
-        drawRing(painter, QRectF(option.rect).adjusted(1, 1, -1, -1), radius - 1, palette);
+        drawFocusRing(painter, QRectF(option.rect).adjusted(1, 1, -1, -1), radius - 1, palette);
     }
     const Parts parts = partsOf(option.rect, option.direction);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -165,7 +153,7 @@ void ProposalDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
         drawButton(painter, button.button, button.rect, state.pressedControl == button.control,
                    state.hoveredControl == button.control);
         if (state.focusedControl == button.control) {
-            drawRing(painter, QRectF(button.rect).adjusted(-2, -2, 2, 2), 5, palette);
+            drawFocusRing(painter, QRectF(button.rect).adjusted(-2, -2, 2, 2), 5, palette);
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "RowDelegate.h"
 
 #include "RowListView.h"
+#include "Tone.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace kestrelane {
 
@@ -31,6 +33,18 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     paintRow(*painter, row, index, view ? view->rowState(index) : State{});
     painter->restore();
+}
+
+void RowDelegate::drawFocusRing(QPainter& painter, const QRectF& rect, double radius,
+                                const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(toneColor(Tone::accent, palette), 2));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath ring;
+    ring.addRoundedRect(rect, radius, radius);
+    painter.drawPath(ring);
+    painter.restore();
 }
 
 } // namespace kestrelane

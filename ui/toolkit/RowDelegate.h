@@ -66,6 +66,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const final;
 
+    // The ring around the part of a row with the keyboard focus: a rounded
+    // outline in the accent colour, as around every control.
+    static void drawFocusRing(QPainter& painter, const QRectF& rect, double radius,
+                              const QPalette& palette);
+
 private:
     int spacing_;
 };
