@@ -100,7 +100,9 @@ void RowListView::setRows(KeyedRows* rows, RowDelegate* delegate) {
 }
 
 void RowListView::rowsChanged() {
+    // A row changed may be taller or shorter now.
     heights_.fill({-1, 0});
+    scheduleDelayedItemsLayout();
     updateGeometry();
     // A list without rows is no stop for the keyboard.
     setFocusPolicy(rows_ && rows_->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
