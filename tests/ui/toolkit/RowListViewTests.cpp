@@ -291,7 +291,7 @@ TEST(RowListView, KeysMoveBetweenRowsAndTheirControlsAndPressThem) {
         {Qt::Key_Left, 2, 0, 3, 2},    {Qt::Key_Backtab, 2, -1, 3, 2}, {Qt::Key_Up, 1, -1, 3, 2},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(QTest::toString(step.key));
+        SCOPED_TRACE(static_cast<int>(step.key));
         QTest::keyClick(page.list, step.key);
         EXPECT_EQ(page.list->currentIndex().row(), step.row);
         EXPECT_EQ(page.list->focusedPart(), step.part);
