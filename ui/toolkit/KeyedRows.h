@@ -68,6 +68,17 @@ public:
         std::unordered_set<Uuid> wanted;
         wanted.reserve(rows.size());
         std::erase_if(rows, [&](const Row& row) { return !wanted.insert(row.key()).second; });
+        if (rows_.empty()) {
+            // A list filled for the first time (a page opening): its rows
+            // come in one go.
+            if (!rows.empty()) {
+                beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+                rows_ = std::move(rows);
+                keysIndexed_ = false;
+                endInsertRows();
+            }
+            return;
+        }
         removeRowsNotIn(wanted);
         reorderLike(rows);
         insertRowsOf(rows);

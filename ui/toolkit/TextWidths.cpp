@@ -37,9 +37,28 @@ TextWidths::Span around(qreal summed) {
     return {summed * 0.8, summed * 1.03 + 2, summed};
 }
 
+// Characters measured into a table by code: Latin, Greek and Cyrillic.
+constexpr char32_t commonCharacters = 0x0500;
+
 } // namespace
 
-TextWidths::TextWidths(const QFont& font) : font_(font), metrics_(font) {}
+TextWidths::TextWidths(const QFont& font)
+    : font_(font), metrics_(font), common_(commonCharacters, -1) {}
+
+qreal TextWidths::advance(char32_t code, const QString& text, qsizetype at, qsizetype length) {
+    if (code < commonCharacters) {
+        qreal& known = common_[code];
+        if (known < 0) {
+            known = metrics_.horizontalAdvance(text.at(at));
+        }
+        return known;
+    }
+    auto [found, added] = others_.try_emplace(code, 0);
+    if (added) {
+        found->second = metrics_.horizontalAdvance(text.mid(at, length));
+    }
+    return found->second;
+}
 
 std::optional<qreal> TextWidths::summedWidth(const QString& text) {
     qreal sum = 0;
@@ -54,11 +73,7 @@ std::optional<qreal> TextWidths::summedWidth(const QString& text) {
         if (!setAsItIs(code)) {
             return std::nullopt;
         }
-        auto [found, added] = advances_.try_emplace(code, 0);
-        if (added) {
-            found->second = metrics_.horizontalAdvance(text.mid(i, length));
-        }
-        sum += found->second;
+        sum += advance(code, text, i, length);
         i += length - 1;
     }
     return sum;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrelane {
 
@@ -52,9 +53,15 @@ private:
     // as it is (no shaping, no line break); none otherwise.
     std::optional<qreal> summedWidth(const QString& text);
 
+    // The width of a character, measured when first met.
+    qreal advance(char32_t code, const QString& text, qsizetype at, qsizetype length);
+
     QFont font_;
     QFontMetricsF metrics_;
-    std::unordered_map<char32_t, qreal> advances_;
+    // The characters of most titles by code (a negative width: not
+    // measured yet); the others by a map.
+    std::vector<qreal> common_;
+    std::unordered_map<char32_t, qreal> others_;
 };
 
 } // namespace kestrelane
