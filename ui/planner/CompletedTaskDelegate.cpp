@@ -70,15 +70,9 @@ int CompletedTaskDelegate::titleLines(const CompletedTask& task, int width) cons
     if (known.title1Line.most <= titleWidth) {
         return 1;
     }
-    auto found = std::find_if(known.lines.begin(), known.lines.end(),
-                              [&](const auto& entry) { return entry.first == titleWidth; });
-    if (found == known.lines.end()) {
-        found = known.lines.begin() + static_cast<std::ptrdiff_t>(known.next);
-        *found = {titleWidth, titleWidths_.lineCount(task.title, known.title1Line, titleWidth,
-                                                     ClampedLabel::allLines)};
-        known.next = (known.next + 1) % known.lines.size();
-    }
-    return found->second;
+    return known.lines.at(titleWidth, [&](int at) {
+        return titleWidths_.lineCount(task.title, known.title1Line, at, ClampedLabel::allLines);
+    });
 }
 
 int CompletedTaskDelegate::rowHeight(const QModelIndex& index, int width) const {

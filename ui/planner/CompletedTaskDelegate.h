@@ -1,14 +1,13 @@
 #pragma once
 
 #include "support/Uuid.h"
+#include "toolkit/PerWidth.h"
 #include "toolkit/RowDelegate.h"
 #include "toolkit/TabularText.h"
 #include "toolkit/TextWidths.h"
 
 #include <QFont>
-#include <array>
 #include <unordered_map>
-#include <utility>
 
 namespace kestrelane {
 
@@ -51,8 +50,7 @@ private:
         bool known = false;
         TextWidths::Span title1Line;
         int elapsedWidth = 0;
-        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
-        std::size_t next = 0;
+        PerWidth lines;
     };
     Measured& measured(const CompletedTask& task) const;
     Parts partsOf(const Measured& known, const QRect& row, Qt::LayoutDirection direction) const;

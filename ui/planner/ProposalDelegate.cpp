@@ -83,20 +83,13 @@ int ProposalDelegate::textsHeight(const PendingProposal& row, int width) const {
         known.oneLine = {reasonWidths_.oneLine(row.reason), captionWidths_.oneLine(row.taskTitle),
                          captionWidths_.oneLine(row.change)};
     }
-    auto found = std::find_if(known.heights.begin(), known.heights.end(),
-                              [&](const auto& entry) { return entry.first == width; });
-    if (found == known.heights.end()) {
+    return known.heights.at(width, [&](int at) {
         const auto lines = [&](const TextWidths& widths, std::size_t text) {
-            return widths.lineCount(texts[text], known.oneLine[text], width,
-                                    ClampedLabel::allLines);
+            return widths.lineCount(texts[text], known.oneLine[text], at, ClampedLabel::allLines);
         };
-        const int height = 2 * textSpacing + lines(reasonWidths_, 0) * reasonLine_ +
-                           (lines(captionWidths_, 1) + lines(captionWidths_, 2)) * captionLine_;
-        found = known.heights.begin() + static_cast<std::ptrdiff_t>(known.next);
-        *found = {width, height};
-        known.next = (known.next + 1) % known.heights.size();
-    }
-    return found->second;
+        return 2 * textSpacing + lines(reasonWidths_, 0) * reasonLine_ +
+               (lines(captionWidths_, 1) + lines(captionWidths_, 2)) * captionLine_;
+    });
 }
 
 int ProposalDelegate::rowHeight(const QModelIndex& index, int width) const {

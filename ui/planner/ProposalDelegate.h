@@ -1,13 +1,13 @@
 #pragma once
 
 #include "support/Uuid.h"
+#include "toolkit/PerWidth.h"
 #include "toolkit/RowDelegate.h"
 #include "toolkit/TextWidths.h"
 
 #include <QFont>
 #include <array>
 #include <unordered_map>
-#include <utility>
 
 class QAbstractButton;
 
@@ -73,8 +73,7 @@ private:
         std::array<QString, 3> texts;
         bool known = false;
         std::array<TextWidths::Span, 3> oneLine{};
-        std::array<std::pair<int, int>, 4> heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
-        std::size_t next = 0;
+        PerWidth heights;
     };
     mutable std::unordered_map<Uuid, Measured> measured_;
 };

@@ -65,15 +65,9 @@ int ClampedLabel::heightForWidth(int width) const {
     int lines = 1;
     if (known.advance > inner) {
         // Layouts ask for a few widths in turn: each is laid out once.
-        const auto found = std::find_if(known.lines.begin(), known.lines.end(),
-                                        [&](const auto& entry) { return entry.first == inner; });
-        if (found != known.lines.end()) {
-            lines = found->second;
-        } else {
-            lines = ClampedText(text(), font(), inner, maximumLines_).lineCount();
-            measured_.lines[measured_.nextSlot] = {inner, lines};
-            measured_.nextSlot = (measured_.nextSlot + 1) % measured_.lines.size();
-        }
+        lines = measured_.lines.at(inner, [this](int at) {
+            return ClampedText(text(), font(), at, maximumLines_).lineCount();
+        });
     }
     return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Label.h"
+#include "PerWidth.h"
 
-#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -69,8 +69,7 @@ private:
         bool valid = false;
         qreal advance = 0;
         qreal widest = 0;
-        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
-        std::size_t nextSlot = 0;
+        PerWidth lines;
     };
     const Measured& measured() const;
     mutable Measured measured_;

@@ -101,7 +101,7 @@ void RowListView::setRows(KeyedRows* rows, RowDelegate* delegate) {
 
 void RowListView::rowsChanged() {
     // A row changed may be taller or shorter now.
-    heights_.fill({-1, 0});
+    heights_.clear();
     scheduleDelayedItemsLayout();
     updateGeometry();
     // A list without rows is no stop for the keyboard.
@@ -157,26 +157,19 @@ int RowListView::heightForWidth(int width) const {
     if (width < std::max(1, minimumWidth())) {
         return lastHeight_;
     }
-    const auto found = std::find_if(heights_.begin(), heights_.end(),
-                                    [&](const auto& entry) { return entry.first == width; });
-    if (found != heights_.end()) {
-        lastHeight_ = found->second;
-        return found->second;
-    }
-    long long height = 0;
-    const int count = rows_ && delegate_ ? rows_->rowCount() : 0;
-    for (int row = 0; row < count; ++row) {
-        height += delegate_->rowHeight(rows_->index(row, 0), width);
-    }
-    if (count > 1) {
-        height += static_cast<long long>(count - 1) * delegate_->spacing();
-    }
-    // Within what a widget may be (a list of hundreds of thousands of rows).
-    const int clamped = static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
-    heights_[nextHeight_] = {width, clamped};
-    nextHeight_ = (nextHeight_ + 1) % heights_.size();
-    lastHeight_ = clamped;
-    return clamped;
+    lastHeight_ = heights_.at(width, [this](int at) {
+        long long height = 0;
+        const int count = rows_ && delegate_ ? rows_->rowCount() : 0;
+        for (int row = 0; row < count; ++row) {
+            height += delegate_->rowHeight(rows_->index(row, 0), at);
+        }
+        if (count > 1) {
+            height += static_cast<long long>(count - 1) * delegate_->spacing();
+        }
+        // Within what a widget may be (a list of hundreds of thousands of rows).
+        return static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
+    });
+    return lastHeight_;
 }
 
 QSize RowListView::sizeHint() const {

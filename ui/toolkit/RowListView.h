@@ -1,12 +1,12 @@
 #pragma once
 
+#include "PerWidth.h"
 #include "RowDelegate.h"
 #include "support/Uuid.h"
 
 #include <QAccessible>
 #include <QListView>
 #include <QPointer>
-#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -137,8 +137,7 @@ private:
     QMetaObject::Connection menuHidden_;
     // The list's height at the last few widths asked (layouts ask for a few
     // in turn), while the rows stay.
-    mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
-    mutable std::size_t nextHeight_ = 0;
+    mutable PerWidth heights_;
     mutable int lastHeight_ = 0;
     std::unordered_map<Uuid, QAccessible::Id> interfaces_;
 };

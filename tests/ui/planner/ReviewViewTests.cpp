@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -210,6 +211,41 @@ TEST(ReviewView, ALongWeekListsEveryCompletedTaskAndEndsBelowItsLastRow) {
     EXPECT_EQ(list->height(), list->heightForWidth(list->width()));
     EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(),
               list->visualRect(list->model()->index(1, 0)).height());
+}
+
+TEST(ReviewView, ACompletedTaskKeepsWithinItsRowWhateverItsTitlesLength) {
+    // Titles of one word to a few lines, several near the width where they
+    // wrap beside the time: each row is as tall as the lines its title
+    // takes, so nothing is drawn in the gap below it.
+    PersistedState state = PersistedState::initial();
+    for (int words = 1; words <= 60; ++words) {
+        std::string title;
+        for (int word = 0; word < words; ++word) {
+            title += (word > 0 ? " " : "") + std::string(word % 3 == 0 ? "quarterly" : "plan");
+        }
+        FocusTask task = estimatedTask(title, december(14), 10);
+        task.status = TaskStatus::completed;
+        task.completedAt = AppFixture::start().advanced(-7200 + words);
+        task.accumulatedFocusSeconds = 4000;
+        state.tasks.push_back(std::move(task));
+    }
+    ReviewPage page(state);
+    RowListView* list = page.view->completedList();
+    const QImage drawn = list->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+        return drawn.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+    };
+    for (int row = 1; row < list->model()->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        // The gap above a row (the top of its rectangle).
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        for (int y = rect.top(); y < rect.top() + CompletedTaskDelegate::rowSpacing; ++y) {
+            for (int x = 0; x < rect.width(); ++x) {
+                ASSERT_EQ(pixel(x, y), pixel(0, y)) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST(ReviewView, CompletedTimesAreInTheCaptionFontWithDigitsOfEqualWidth) {
