@@ -388,7 +388,7 @@ def move_to_unscheduled(program, session):
     # The card may be in a column off screen (a day late in the week).
     card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
     # A menu button (its role's name differs between versions of the bridge).
-    move = wait_for("the card's Move button", lambda: find(card, name="Move"))
+    move = wait_for("the card's Move button", lambda: find(card, name="Move", shown_only=False))
     act(move, "ShowMenu")
     entry = wait_for("the Unscheduled entry of the Move menu",
                      lambda: find(move, role="menu item", name="Unscheduled"))
