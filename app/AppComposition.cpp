@@ -4,6 +4,7 @@
 
 #include "AppModel.h"
 #include "AppServices.h"
+#include "BackupActions.h"
 #include "CoreThread.h"
 #include "LocalNotificationEngine.h"
 #include "ModelRuntime.h"
@@ -78,6 +79,7 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .syncDeviceID = std::nullopt,
         .calendar = environment.calendar,
         .runner = runner,
+        .hostsWatch = FileChangeWatch(environment.hostsFile),
     };
     return composed;
 }
@@ -91,7 +93,10 @@ std::optional<std::string> openTaskStore(AppServices& services, const StateFileO
         opening.rethrowFailure();
         services.taskStore->open();
     } catch (const std::exception& error) {
-        return std::string(recoveryPrefix) + error.what();
+        std::string problem = std::string(recoveryPrefix) + error.what();
+        services.unopenedStateFile = AppServices::UnopenedStateFile{
+            BackupActions::identityOf(opening.store().url()), problem};
+        return problem;
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@
 
 namespace kestrelane {
 
+class LoopSleeper;
 class StateFileOpening;
 
 // The current instant. Production reads the system clock; tests set it.
@@ -44,6 +45,10 @@ struct AppEnvironment {
     // this long before it asks again (recovery and "Reapply protection" ask at
     // once).
     double promptBackoffSeconds = 60;
+    // Wakes the model when a running session is due to end, whether or not
+    // the main window (and its loop) is open; none: a wait on the continuous
+    // clock. Tests wake it by hand.
+    std::function<std::unique_ptr<LoopSleeper>()> expiryTimer;
     // The state file, read on the core thread since the program started (see
     // AppModel::liveEnvironment()); without it, the composition starts both.
     std::shared_ptr<StateFileOpening> stateFileOpening;

@@ -7,6 +7,7 @@
 #include "DerivedValues.h"
 #include "FocusTimeText.h"
 #include "HeartbeatAndRecovery.h"
+#include "LoopSleeper.h"
 #include "ModelRuntime.h"
 #include "PublishedState.h"
 #include "TaskActions.h"
@@ -45,7 +46,13 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
     backups_ = std::make_unique<BackupActions>(*runtime_);
     blocking_ = std::make_unique<BlockingActions>(*runtime_, *derived_);
     tasks_ = std::make_unique<TaskActions>(*runtime_, *derived_);
-    heartbeat_ = std::make_unique<HeartbeatAndRecovery>(*runtime_, *backups_, *bridge_);
+    std::unique_ptr<LoopSleeper> expiryTimer;
+    if (!storageError) {
+        expiryTimer = environment.expiryTimer ? environment.expiryTimer()
+                                              : std::make_unique<ContinuousClockSleeper>();
+    }
+    heartbeat_ = std::make_unique<HeartbeatAndRecovery>(*runtime_, *backups_, *bridge_,
+                                                        std::move(expiryTimer));
 
     // The engine starts with the seeded group only; recovery replaces it with
     // the first stored group.
@@ -63,6 +70,7 @@ AppModel::~AppModel() {
 
 void AppModel::receiveBlockingSessions(SessionEngineState state) {
     state_->setBlockingSessions(std::move(state));
+    heartbeat_->followPublishedSession();
 }
 
 void AppModel::receiveOpenProblem(std::string message) {

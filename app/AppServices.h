@@ -4,6 +4,8 @@
 #include "planning/ReminderCoordinator.h"
 #include "store/DataBackupManager.h"
 #include "support/Calendar.h"
+#include "support/FileChangeWatch.h"
+#include "support/Files.h"
 #include "support/Observers.h"
 
 #include <memory>
@@ -42,9 +44,19 @@ struct AppServices {
     Calendar calendar;
     // The runner of the hosts engine, asked whether a prompt was just dismissed.
     std::shared_ptr<PromptBackoffRunner> runner;
+    // The hosts file, looked at by the heartbeat while protection is in force.
+    FileChangeWatch hostsWatch;
 
     // The model's subscriptions to the engines; they end with the services.
     std::vector<Subscription> subscriptions;
+
+    // The state file that could not be opened at start, as it was then (none
+    // when not even that could be seen), and what the user was told.
+    struct UnopenedStateFile {
+        std::optional<FileIdentity> identity;
+        std::string problem;
+    };
+    std::optional<UnopenedStateFile> unopenedStateFile;
 };
 
 } // namespace kestrelane

@@ -6,6 +6,7 @@
 #include "ModelRuntime.h"
 #include "blocking/SessionEngine.h"
 #include "store/TaskStore.h"
+#include "support/Files.h"
 
 namespace kestrelane {
 
@@ -19,18 +20,41 @@ std::string protectedTodayText(const std::filesystem::path& file) {
 
 BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
 
-std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
-                                                                         Instant now) {
-    std::error_code error;
-    if (!std::filesystem::exists(services.taskStore->store().url(), error) && !error) {
+std::optional<FileIdentity> BackupActions::identityOf(const std::filesystem::path& path) {
+    try {
+        return fileIdentity(path);
+    } catch (const SystemError&) {
         return std::nullopt;
     }
-    return capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+}
+
+bool BackupActions::hasData(AppServices& services) {
+    // A link counts even when it leads nowhere: the copy then says why it
+    // cannot be read, rather than "nothing to back up yet".
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(services.taskStore->store().url(), error);
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
+                                                                         Instant now) {
+    if (!hasData(services)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path& file = services.taskStore->store().url();
+    auto backup =
+        capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+    const auto& unopened = services.unopenedStateFile;
+    if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
+        backup.error = unopened->problem;
+    }
+    return backup;
 }
 
 void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
     dailyBackupOwed_ = !backup;
     if (!backup) {
+        state_.setBackupStatus(nothingToBackUpText);
         return;
     }
     if (backup->succeeded()) {
@@ -49,12 +73,7 @@ QFuture<void> BackupActions::createDailyBackup() {
     }
     return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
                            [this](std::optional<Outcome<std::filesystem::path>> backup) {
-                               const bool nothingYet = !backup;
                                receiveDailyBackup(std::move(backup));
-                               if (nothingYet) {
-                                   // Said without an alert: nothing is wrong.
-                                   state_.setBackupStatus(nothingToBackUpText);
-                               }
                            });
 }
 
@@ -64,14 +83,19 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
         return finishedFuture();
     }
     return runtime_.onCore(
-        [destination](AppServices& s) {
+        [destination](AppServices& s) -> std::optional<Outcome<void>> {
+            if (!hasData(s)) {
+                return std::nullopt;
+            }
             return capture([&] { s.backups.exportBackup(destination); });
         },
-        [this, name = destination.filename().string()](Outcome<void> result) {
-            if (result.succeeded()) {
+        [this, name = destination.filename().string()](std::optional<Outcome<void>> result) {
+            if (!result) {
+                state_.setBackupStatus(nothingToBackUpText);
+            } else if (result->succeeded()) {
                 state_.setBackupStatus("Exported \u00b7 " + name);
             } else {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result->error));
             }
         });
 }

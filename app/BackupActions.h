@@ -8,6 +8,7 @@ namespace kestrelane {
 
 class Instant;
 class ModelRuntime;
+struct FileIdentity;
 class PublishedState;
 struct AppServices;
 template <class T>
@@ -18,7 +19,9 @@ struct Outcome;
 // thread; none throws: a failure ends in `editorError`.
 class BackupActions {
 public:
-    // "Back Up Now" before anything was saved.
+    // The status until the first change is saved: there is no state file to
+    // copy yet, which is no fault (the day's backup, "Back Up Now" and
+    // "Export Backup…" all say so, without an alert).
     static constexpr const char* nothingToBackUpText = "Nothing to back up yet";
 
     explicit BackupActions(ModelRuntime& runtime);
@@ -30,14 +33,23 @@ public:
     // Core thread: the day's backup, or none when there is nothing to back up
     // yet: until the first change is saved there is no state file, and a new
     // user is not greeted by a read error about a file that cannot exist yet.
+    // A backup that fails on the very state file that could not be opened at
+    // start tells what start-up told, not what the backup's check of that
+    // file found.
     static std::optional<Outcome<std::filesystem::path>> dailyBackup(AppServices& services,
                                                                      Instant now);
+    // The identity of the file at `path`, or none when it cannot be seen.
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+    // Core thread: whether there is a state file to back up (a file that
+    // cannot be looked at counts, so that the copy reports why).
+    static bool hasData(AppServices& services);
 
     // Whether the day's backup waits for the state file (there was none when
     // it was last tried).
     bool dailyBackupOwed() const { return dailyBackupOwed_; }
-    // What a try at the day's backup gave: none leaves it owed; a backup made
-    // shows its status, one that failed its alert.
+    // What a try at the day's backup gave: none leaves it owed and says
+    // there is nothing to back up yet; a backup made shows its status, one
+    // that failed its alert.
     void receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup);
 
 private:

@@ -5,17 +5,60 @@
 #include "BackupActions.h"
 #include "BlockingActions.h"
 #include "CrossDeviceBridge.h"
+#include "LoopSleeper.h"
 #include "ModelRuntime.h"
 #include "PromptBackoffRunner.h"
 #include "blocking/SessionEngine.h"
 #include "planning/FocusCoordinator.h"
 #include "store/TaskStore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace kestrelane {
 
+namespace {
+
+// Core thread: a block removed or changed by hand while protection is in
+// force shows as the attention state. One stat a beat; the file is read only
+// when that shows a change.
+void checkHostsFile(AppServices& s) {
+    SessionEngine& sessions = *s.blockingSessions;
+    if (!sessions.activeSession() || sessions.protectionStatus() != ProtectionStatus::active) {
+        s.hostsWatch.forget();
+        return;
+    }
+    if (!s.hostsWatch.mayHaveChanged()) {
+        return;
+    }
+    sessions.checkProtection();
+    if (sessions.protectionStatus() == ProtectionStatus::active) {
+        s.hostsWatch.noteExpected();
+    }
+}
+
+// Core thread: when a heartbeat next has work, never before the prompt's
+// back-off lets it ask for approval again.
+std::optional<Instant> nextExpiry(const AppServices& s) {
+    std::optional<Instant> due = s.blockingSessions->nextTickDue();
+    if (due) {
+        if (const auto quiet = s.runner->quietUntil()) {
+            due = std::max(*due, *quiet);
+        }
+    }
+    return due;
+}
+
+} // namespace
+
 HeartbeatAndRecovery::HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
-                                           CrossDeviceBridge& bridge)
-    : runtime_(runtime), state_(runtime.state()), backups_(backups), bridge_(bridge) {}
+                                           CrossDeviceBridge& bridge,
+                                           std::unique_ptr<LoopSleeper> expiryTimer)
+    : runtime_(runtime), state_(runtime.state()), backups_(backups), bridge_(bridge),
+      expiryTimer_(std::move(expiryTimer)) {}
+
+HeartbeatAndRecovery::~HeartbeatAndRecovery() = default;
 
 QFuture<void> HeartbeatAndRecovery::recover() {
     const Instant now = runtime_.advanceClock();
@@ -76,6 +119,7 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
         TaskStoreSnapshot snapshot;
         std::optional<std::string> protectionError;
         std::optional<Outcome<std::filesystem::path>> backup;
+        std::optional<Instant> nextExpiry;
     };
     auto beat = runtime_.onCore(
         [now, backupOwed = backups_.dailyBackupOwed()](AppServices& s) {
@@ -83,10 +127,11 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
             if (!s.runner->recentlyDismissed(now)) {
                 s.blockingSessions->tick(now);
             }
+            checkHostsFile(s);
             auto snapshot = s.taskStore->snapshot();
             auto backup = backupOwed ? BackupActions::dailyBackup(s, now) : std::nullopt;
-            return Beat{std::move(snapshot), BlockingActions::protectionError(s),
-                        std::move(backup)};
+            return Beat{std::move(snapshot), BlockingActions::protectionError(s), std::move(backup),
+                        nextExpiry(s)};
         },
         [this](Beat b) {
             state_.setTaskSnapshot(std::move(b.snapshot));
@@ -94,10 +139,43 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
             if (b.backup && backups_.dailyBackupOwed()) {
                 backups_.receiveDailyBackup(std::move(b.backup));
             }
+            armExpiry(b.nextExpiry);
         });
     heartbeatInFlight_ =
         andThen(beat, &runtime_.context(), [this] { return bridge_.refreshPairedProtection(); });
     return heartbeatInFlight_;
+}
+
+void HeartbeatAndRecovery::followPublishedSession() {
+    const std::optional<BlockSession>& session = state_.blockingSessions().activeSession;
+    if (!session) {
+        armExpiry(std::nullopt);
+    } else if (expirySession_ != session->id) {
+        armExpiry(session->endsAt);
+    }
+}
+
+void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
+    const std::optional<BlockSession>& session = state_.blockingSessions().activeSession;
+    expirySession_ = session ? std::optional<Uuid>(session->id) : std::nullopt;
+    expiry_ = due;
+    if (!expiryTimer_ || !due) {
+        // A wait already under way finds nothing due and lets the model be.
+        return;
+    }
+    const double longest = static_cast<double>(longestExpiryWait.count());
+    double wait = due->secondsSince(runtime_.clock()());
+    // A clock that is not a number waits the longest rather than spin.
+    wait = std::isnan(wait) ? longest : std::clamp(wait, 0.0, longest);
+    const auto milliseconds = static_cast<std::int64_t>(std::ceil(wait * 1000));
+    expiryTimer_->sleep(std::chrono::milliseconds(milliseconds), [this] { expiryDue(); });
+}
+
+void HeartbeatAndRecovery::expiryDue() {
+    if (expiry_) {
+        // The heartbeat arms the timer again when it has finished.
+        heartbeat();
+    }
 }
 
 } // namespace kestrelane

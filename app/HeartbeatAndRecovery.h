@@ -1,20 +1,39 @@
 #pragma once
 
+#include "support/Instant.h"
+#include "support/Uuid.h"
+
 #include <QFuture>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace kestrelane {
 
 class BackupActions;
 class CrossDeviceBridge;
+class LoopSleeper;
 class ModelRuntime;
 class PublishedState;
 
 // The model's own work, not asked for by a user action: recovery when the
 // window first shows, and the heartbeat that follows the clock, the state
 // file and the hosts file while the app runs.
+//
+// The main window's loop asks for a heartbeat every second while it is open.
+// Whether it is or not, a session ends on time: the expiry timer wakes the
+// model for a heartbeat when the running session is due to end (or to be
+// tried again after a finish that failed), and at least every
+// `longestExpiryWait` while one runs, so that a clock set forward, or a block
+// removed by hand, shows soon. Without a session it sleeps.
 class HeartbeatAndRecovery {
 public:
-    HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups, CrossDeviceBridge& bridge);
+    static constexpr std::chrono::seconds longestExpiryWait{60};
+
+    // `expiryTimer` is null without a data folder (there is no session then).
+    HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups, CrossDeviceBridge& bridge,
+                         std::unique_ptr<LoopSleeper> expiryTimer);
+    ~HeartbeatAndRecovery();
 
     // Recovers the engines, publishes what they hold, then makes the day's
     // backup and tells the other devices about a running session.
@@ -22,12 +41,25 @@ public:
     // While a heartbeat is still running, asking again returns that one.
     QFuture<void> heartbeat();
 
+    // The session engine's values were published: a session that is new to
+    // the expiry timer is followed to its end, and none lets the timer sleep.
+    void followPublishedSession();
+
 private:
+    // Wakes the model at `due`, or sooner (see longestExpiryWait); none: not
+    // at all.
+    void armExpiry(std::optional<Instant> due);
+    void expiryDue();
+
     ModelRuntime& runtime_;
     PublishedState& state_;
     BackupActions& backups_;
     CrossDeviceBridge& bridge_;
     QFuture<void> heartbeatInFlight_;
+    std::unique_ptr<LoopSleeper> expiryTimer_;
+    std::optional<Instant> expiry_;
+    // The session the timer follows.
+    std::optional<Uuid> expirySession_;
 };
 
 } // namespace kestrelane

@@ -10,8 +10,10 @@ class QTimer;
 
 namespace kestrelane {
 
-// The one wait of the heartbeat loop. A sleep ends by calling `woke` from the
+// A wait of the app's clocks: the heartbeat loop's sleep, and the model's
+// timer for the end of a session. A sleep ends by calling `woke` from the
 // event loop, after the interval or sooner when cancelled; it never blocks.
+// Starting a sleep while one is under way replaces it.
 class LoopSleeper {
 public:
     virtual ~LoopSleeper() = default;

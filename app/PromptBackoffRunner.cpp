@@ -40,4 +40,11 @@ bool PromptBackoffRunner::recentlyDismissed(Instant now) const {
     return elapsed >= 0 && elapsed < backoffSeconds_;
 }
 
+std::optional<Instant> PromptBackoffRunner::quietUntil() const {
+    if (!lastDismissal_) {
+        return std::nullopt;
+    }
+    return lastDismissal_->advanced(backoffSeconds_);
+}
+
 } // namespace kestrelane

@@ -23,6 +23,8 @@ public:
 
     // Whether the prompt was dismissed less than the back-off time before `now`.
     bool recentlyDismissed(Instant now) const;
+    // When the back-off after the last dismissal ends; none without one.
+    std::optional<Instant> quietUntil() const;
 
 private:
     void record(const BlockingError& error);

@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,8 +176,8 @@ PersistedState readRecords(std::string_view paddedText) {
     return records;
 }
 
-// The file into memory, padded for the parser: mapped under a read lease, as
-// the local store reads it.
+// The file into memory, padded for the parser: into one buffer advised for
+// huge pages, as the local store reads it.
 void ReadFile(benchmark::State& state) {
     for (auto _ : state) {
         auto bytes = readFilePadded(corpus().stateFile(), json::padding);
@@ -406,9 +405,6 @@ void registerAll() {
 } // namespace kestrelane::bench
 
 int main(int argc, char** argv) {
-    // As the programs do, so that large files are read as they read them
-    // (mapped under a lease; see PaddedBytes).
-    std::signal(SIGIO, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

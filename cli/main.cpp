@@ -53,12 +53,11 @@ void writeStandardOutput(std::string_view text) {
 } // namespace
 
 int main() {
-    // A reader that goes away must not kill the tool halfway through a save.
+    // A reader that goes away must not kill the tool halfway through a save,
+    // nor may a file-size limit (ulimit -f): the write fails instead, and the
+    // tool answers with the failure.
     std::signal(SIGPIPE, SIG_IGN);
-    // The kernel's note that another process waits for a file this tool reads
-    // under a lease (see PaddedBytes): the lease is given up moments later,
-    // and the note must not end the tool.
-    std::signal(SIGIO, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const auto input = readStandardInput();
     if (!input) {

@@ -2,13 +2,14 @@
 
 #include "blocking/HostNameRules.h"
 #include "blocking/HostsDocument.h"
+#include "blocking/HostsFileLimits.h"
 #include "support/Files.h"
+#include "support/Memory.h"
 #include "support/Process.h"
 #include "support/ProtectedPath.h"
 #include "support/Text.h"
 #include "support/Uuid.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// This code runs as root and is built with _FORTIFY_SOURCE=2, which the C
+// library applies only to optimised code (helper/CMakeLists.txt); a build
+// that loses either stops here.
+#if defined(__GLIBC__) && (!defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 2)
+#error "The hosts helper must be built with -D_FORTIFY_SOURCE=2 and optimisation."
+#endif
 
 namespace kestrelane::helper {
 
@@ -190,6 +198,51 @@ private:
     fs::path path_;
 };
 
+constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
+
+std::string quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+// Why the symbolic link `target` cannot be followed to a file to write.
+HostsHelperError linkRefusal(const fs::path& target, const UnprotectedPathError& error) {
+    using Reason = UnprotectedPathError::Reason;
+    const std::string link = quoted(target);
+    switch (error.reason()) {
+    case Reason::unresolved: {
+        std::error_code ignored;
+        const fs::path next = fs::read_symlink(target, ignored);
+        const int number = error.errorNumber();
+        if ((number == ENOENT || number == ENOTDIR) && !next.empty()) {
+            return HostsHelperError(Kind::currentUnreadable,
+                                    link + " is a symbolic link to " + quoted(next) +
+                                        ", which does not exist" + leftUnchanged);
+        }
+        return HostsHelperError(Kind::currentUnreadable,
+                                link + " is a symbolic link that leads to no file (" +
+                                    describeErrno(number) + ")" + leftUnchanged);
+    }
+    case Reason::wrongType: {
+        struct stat info {};
+        if (::lstat(error.entry().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return HostsHelperError(Kind::currentUnreadable,
+                                    link + " leads to " + quoted(error.entry()) + ", which is " +
+                                        fileTypeName(info.st_mode) + ", not a regular file" +
+                                        leftUnchanged);
+        }
+        return HostsHelperError(Kind::currentUnreadable, link + " leads to no regular file (" +
+                                                             error.message() + ")" + leftUnchanged);
+    }
+    case Reason::foreignOwner:
+    case Reason::sharedWrite:
+        break;
+    }
+    return HostsHelperError(Kind::unsafeTarget, link +
+                                                    " leads to a file that someone but root "
+                                                    "could change (" +
+                                                    error.message() + ")" + leftUnchanged);
+}
+
 // The file to write for `target`: the target itself, or the file a symbolic
 // link there finally leads to when nobody else can change that one.
 fs::path fileToWrite(const fs::path& target, const FileOwner& owner) {
@@ -200,18 +253,16 @@ fs::path fileToWrite(const fs::path& target, const FileOwner& owner) {
     try {
         return protectedFilePath(target, owner.user);
     } catch (const UnprotectedPathError& error) {
-        throw HostsHelperError(Kind::unsafeTarget,
-                               "\"" + target.string() +
-                                   "\" leads to a file that someone but root could change (" +
-                                   error.message() + "); the hosts file was left unchanged.");
+        throw linkRefusal(target, error);
     }
 }
 
 void validateBlock(std::string_view block) {
-    const auto refuse = [] {
+    const auto refuse = [](std::string_view line) {
         throw HostsHelperError(Kind::invalidBlock,
                                "The Kestrelane block may only list \"127.0.0.1 <host name>\" "
-                               "lines; the hosts file was left unchanged.");
+                               "lines, not \"" +
+                                   shownExcerpt(line, 300) + "\"" + leftUnchanged);
     };
     std::vector<std::string_view> lines;
     while (true) {
@@ -222,29 +273,34 @@ void validateBlock(std::string_view block) {
         }
         block.remove_prefix(end + 1);
     }
-    if (lines.size() < 2 || lines.front() != HostsDocument::beginMarker ||
-        lines.back() != HostsDocument::endMarker) {
-        refuse();
+    if (lines.front() != HostsDocument::beginMarker) {
+        refuse(lines.front());
+    }
+    if (lines.size() < 2 || lines.back() != HostsDocument::endMarker) {
+        refuse(lines.back());
     }
     constexpr std::string_view loopback = "127.0.0.1 ";
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (!line.starts_with(loopback) ||
             !DomainRules::isHostsFileHost(line.substr(loopback.size()))) {
-            refuse();
+            refuse(line);
         }
     }
 }
 
-std::size_t lineCount(std::string_view text) {
-    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    return breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
+[[noreturn]] void refuseTooLarge() {
+    throw HostsHelperError(Kind::inputTooLarge, hostsTextTooLargeMessage());
 }
 
 } // namespace
 
 std::string readInput(int fd, std::size_t limit) {
     std::string text;
+    // Address space only: the pages are touched as the text fills them, and
+    // the text is never copied to grow.
+    text.reserve(limit);
+    adviseHugePages(text.data(), text.capacity());
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -259,70 +315,69 @@ std::string readInput(int fd, std::size_t limit) {
             return text;
         }
         if (text.size() + static_cast<std::size_t>(count) > limit) {
-            throw HostsHelperError(Kind::inputTooLarge,
-                                   "The new hosts text is too large; the hosts file was left "
-                                   "unchanged.");
+            refuseTooLarge();
         }
         text.append(buffer, static_cast<std::size_t>(count));
     }
 }
 
-void validateReplacement(std::string_view current, std::string_view replacement) {
-    if (replacement.size() > maximumHostsSize || lineCount(replacement) > maximumHostsLines) {
-        throw HostsHelperError(Kind::inputTooLarge,
-                               "The new hosts text is too large; the hosts file was left "
-                               "unchanged.");
+void validateReplacement(const HostsDocument& current, const HostsDocument& replacement) {
+    const std::string& text = replacement.source();
+    if (exceedsHostsFileLimits(text)) {
+        refuseTooLarge();
     }
-    if (!isValidUtf8(replacement)) {
+    if (!isValidUtf8(text)) {
         throw HostsHelperError(Kind::notUtf8, "The new hosts text is not UTF-8 text; the hosts "
                                               "file was left unchanged.");
     }
-    const HostsDocument next{std::string(replacement)};
-    const auto block = next.managedBlock();
+    const auto block = replacement.managedBlock();
     if (block) {
         validateBlock(*block);
     }
     // The only text accepted is the one the engine computes from the current
     // file, so the block cannot start or end mid-line, move, or take lines
     // of the administrator's with it.
-    const HostsDocument now{std::string(current)};
     std::string expected;
     if (block) {
-        const auto hosts = next.managedHosts();
-        expected = now.applying(std::vector<std::string>(hosts.begin(), hosts.end()));
+        const auto hosts = replacement.managedHosts();
+        expected = current.applying(std::vector<std::string>(hosts.begin(), hosts.end()));
     } else {
-        expected = now.removingManagedBlock();
+        expected = current.removingManagedBlock();
     }
-    if (expected != replacement) {
+    if (expected != text) {
         throw HostsHelperError(Kind::changesOutsideBlock,
                                "The new hosts text changes lines outside the Kestrelane block; "
                                "the hosts file was left unchanged.");
     }
 }
 
-WriteOutcome installHostsText(const fs::path& target, std::string_view replacement,
+WriteOutcome installHostsText(const fs::path& target, std::string replacementText,
                               const FileOwner& owner, const WriteProbe& probe) {
     const fs::path file = fileToWrite(target, owner);
     const fs::path folder = folderOf(file);
     const FolderLock lock(folder);
     removeStaleTemporaryFiles(file);
 
-    std::string current;
+    std::string currentText;
     try {
-        current = readFile(file);
+        currentText = readFile(file, maximumHostsBytes);
     } catch (const SystemError& error) {
         throw HostsHelperError(Kind::currentUnreadable, error.message());
     }
     // Writing the text that is already there changes nothing (a rollback after
     // a refused write lands here), so it needs no further check.
-    if (current == replacement) {
+    if (currentText == replacementText) {
         return WriteOutcome::unchanged;
     }
-    if (!isValidUtf8(current)) {
+    if (!isValidUtf8(currentText)) {
         throw HostsHelperError(Kind::currentUnreadable,
                                "The file \"" + file.string() + "\" is not UTF-8 text.");
     }
-    validateReplacement(current, replacement);
+    const HostsDocument now(std::move(currentText));
+    const HostsDocument next(std::move(replacementText));
+    validateReplacement(now, next);
+    const std::string_view current = now.source();
+    const std::string_view replacement = next.source();
 
     const TerminationSignalsHeld held;
     const fs::path temporary = folder / (ownPrefix(file) + Uuid::random().text());
@@ -391,9 +446,9 @@ void rewriteHostsInPlace(const fs::path& target, std::string_view replacement,
                                                       recovery.string() + "\".");
     }
     // The mounted file belongs to whoever mounted it; its owner and mode are
-    // set where the file system allows it.
-    (void)::fchown(fd.get(), owner.user, owner.group);
-    (void)::fchmod(fd.get(), 0644);
+    // set where the file system allows it, and kept where it does not.
+    [[maybe_unused]] const int ownerSet = ::fchown(fd.get(), owner.user, owner.group);
+    [[maybe_unused]] const int modeSet = ::fchmod(fd.get(), 0644);
     if (fd.close() != 0) {
         error = errno;
         removeRecovery();

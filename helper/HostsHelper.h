@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blocking/HostsDocument.h"
+#include "blocking/HostsFileLimits.h"
 #include "support/Error.h"
 
 #include <cstddef>
@@ -17,12 +19,6 @@ namespace kestrelane::helper {
 // takes the target file from its caller (the program builds in /etc/hosts;
 // tests use temporary files) and the new text from standard input, and never
 // lets that text change anything but Kestrelane's managed block.
-
-// Larger input is refused: every name lookup on the machine reads the hosts
-// file from the start, so a huge one slows them all down. Hosts files with
-// long block lists stay far below.
-inline constexpr std::size_t maximumHostsSize = 4 * 1024 * 1024;
-inline constexpr std::size_t maximumHostsLines = 100'000;
 
 class HostsHelperError : public Error {
 public:
@@ -56,7 +52,7 @@ struct FileOwner {
 enum class WriteOutcome { unchanged, replaced, rewrittenInPlace };
 
 // All of `fd` up to `limit` bytes; more is inputTooLarge.
-std::string readInput(int fd, std::size_t limit = maximumHostsSize);
+std::string readInput(int fd, std::size_t limit = maximumHostsBytes);
 
 // Accepts exactly the text that the blocking engine itself would write: the
 // host names are read out of the new block and each must be a valid host
@@ -64,8 +60,8 @@ std::string readInput(int fd, std::size_t limit = maximumHostsSize);
 // from `current` with the hosts-document code (those hosts applied, or the
 // block removed when the new text has none) and must match byte for byte.
 // Also refuses text that is not UTF-8 or is larger than the limits. Throws
-// HostsHelperError or HostsDocumentError.
-void validateReplacement(std::string_view current, std::string_view replacement);
+// HostsHelperError or HostsDocumentError. Linear in the size of the texts.
+void validateReplacement(const HostsDocument& current, const HostsDocument& replacement);
 
 // Called inside a write at the point where the target is about to change;
 // tests use it to interrupt the write. The programs pass none.
@@ -77,6 +73,8 @@ using WriteProbe = std::function<void()>;
 // - A symbolic link at `target` stays: the file it finally leads to is
 //   written the same way, beside itself, provided nobody but root (or
 //   `owner`) can change that file or a folder above it (else unsafeTarget).
+//   A link that leads to nothing, to a folder or to a device is
+//   currentUnreadable, with a message that says which.
 // - Where the file is a mount point (the rename fails with EBUSY, as for a
 //   bind-mounted /etc/hosts in a container) it is rewritten in place instead.
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT are held off from the first byte
@@ -84,7 +82,9 @@ using WriteProbe = std::function<void()>;
 // - Our temporary files that an earlier helper left behind (killed beyond
 //   holding off) are removed first; helpers take turns on the folder (flock).
 // `probe` runs after the new file is written, just before the rename.
-WriteOutcome installHostsText(const std::filesystem::path& target, std::string_view replacement,
+// The current file is read up to the same limits as the new text, so what the
+// helper holds stays within a few times maximumHostsBytes.
+WriteOutcome installHostsText(const std::filesystem::path& target, std::string replacement,
                               const FileOwner& owner, const WriteProbe& probe = {});
 
 // The in-place rewrite of `target` from `current` to `replacement`, with the

@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -123,8 +122,6 @@ void derivedValues(benchmark::State& state, Scene& scene) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // As the app does (see PaddedBytes).
-    std::signal(SIGIO, SIG_IGN);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     kestrelane::Scene scene;

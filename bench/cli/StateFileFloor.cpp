@@ -6,8 +6,9 @@
 // "State Backups" the way the program does (a hard link, then an fsync of that
 // folder; a copy by the kernel where the file system cannot link), and write
 // the bytes back through a temporary file (fsync, rename, fsync of the
-// folder), with the same early writeback as the program's own saves. The CLI
-// benchmark measures the tool against this.
+// folder), with the same early writeback as the program's own saves, and the
+// backup made, as the program makes it, between the fsync and the rename. The
+// CLI benchmark measures the tool against this.
 //
 // Only POSIX and the standard library, so that the benchmark script can also
 // compile it on its own.
@@ -85,10 +86,11 @@ void syncFolder(const std::string& folder) {
 constexpr std::size_t writeBehind = 2 * 1024 * 1024;
 
 // A temporary file in the destination's folder, filled by `fill`, then fsync,
-// rename and fsync of the folder: the way every file of the program is
-// replaced.
-template <class Fill>
-void replaceAtomically(const std::string& destination, int serial, Fill fill) {
+// `beforeRename`, rename and fsync of the folder: the way every file of the
+// program is replaced.
+template <class Fill, class BeforeRename>
+void replaceAtomically(const std::string& destination, int serial, Fill fill,
+                       BeforeRename beforeRename) {
     const std::string temporary =
         destination + "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -105,10 +107,16 @@ void replaceAtomically(const std::string& destination, int serial, Fill fill) {
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         fail("flush " + temporary);
     }
+    beforeRename();
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         fail("rename " + temporary);
     }
     syncFolder(folderOf(destination));
+}
+
+template <class Fill>
+void replaceAtomically(const std::string& destination, int serial, Fill fill) {
+    replaceAtomically(destination, serial, fill, [] {});
 }
 
 void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
@@ -181,15 +189,18 @@ void copyIntoBackups(const std::string& state, const std::string& backup) {
     ::close(source);
 }
 
-// The new version, written from memory.
-void save(const std::string& state, const std::string& document) {
-    replaceAtomically(state, 1, [&](int fd, auto wrote) {
+// The new version, written from memory; `keepPrevious` runs once it is on
+// disk, just before it replaces the previous one.
+template <class KeepPrevious>
+void save(const std::string& state, const std::string& document, KeepPrevious keepPrevious) {
+    const auto fill = [&](int fd, auto wrote) {
         for (std::size_t at = 0; at < document.size(); at += writeBehind) {
             const std::size_t count = std::min(writeBehind, document.size() - at);
             writeAll(fd, document.data() + at, count, state);
             wrote(count);
         }
-    });
+    };
+    replaceAtomically(state, 1, fill, keepPrevious);
 }
 
 } // namespace
@@ -212,18 +223,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The transaction's load, then the save: the previous version is kept in
-    // "State Backups", then the new one is written.
+    // The transaction's load, then the save: the new version is written, the
+    // previous one kept in "State Backups", and the new one renamed into place.
     const std::string document = readAll(state);
     const std::string backups = folderOf(state) + "/State Backups";
     if (::mkdir(backups.c_str(), 0700) != 0 && errno != EEXIST) {
         fail("create " + backups);
     }
     const std::string backup = backups + "/state-floor-" + std::to_string(::getpid()) + ".json";
-    if (!linkIntoBackups(state, backup)) {
-        copyIntoBackups(state, backup);
-    }
-    save(state, document);
+    save(state, document, [&] {
+        if (!linkIntoBackups(state, backup)) {
+            copyIntoBackups(state, backup);
+        }
+    });
 
     ::flock(lock, LOCK_UN);
     ::close(lock);

@@ -24,7 +24,8 @@ struct AgentCommandEnvelope {
     // (a text) are required; "expectedRevision" (an integer), "userApproval"
     // (true or false) and "payload" (an object) may be missing or null, which
     // gives none, false and an empty payload. Other keys are ignored. Throws
-    // json::ReadError.
+    // json::ReadError, also for an object, anywhere in the input, that holds a
+    // key twice: which of the values the sender meant is anyone's guess.
     static AgentCommandEnvelope fromJSON(const json::Value& value);
     // Parses and reads a whole input text.
     static AgentCommandEnvelope parse(std::string_view text);

@@ -89,7 +89,7 @@ JSONValue JSONValue::read(const json::Value& value, std::size_t depth) {
     if (value.isObject()) {
         Object object;
         for (const auto& [key, member] : value.object()) {
-            // A repeated key keeps its first value, as the envelope's own keys do.
+            // The document holds no key twice (the reader refuses that).
             object.try_emplace(std::string(key), read(member, depth + 1));
         }
         return object;

@@ -52,6 +52,9 @@ private:
 
 DomainRuleError::DomainRuleError(Kind kind) : Error(messageFor(kind)), kind_(kind) {}
 
+DomainRuleError::DomainRuleError(Kind kind, std::string_view domain)
+    : Error(messageFor(kind) + " (\"" + shownExcerpt(domain, 300) + "\")"), kind_(kind) {}
+
 namespace DomainRules {
 
 std::string normalize(std::string_view text) {
@@ -113,13 +116,22 @@ std::string normalize(std::string_view text) {
 std::vector<std::string> expandedHosts(const std::vector<std::string>& domains) {
     std::set<std::string> distinct;
     for (const auto& domain : domains) {
-        distinct.insert(normalize(domain));
+        try {
+            distinct.insert(normalize(domain));
+        } catch (const DomainRuleError& error) {
+            throw DomainRuleError(error.kind(), domain);
+        }
     }
     std::vector<std::string> hosts;
     hosts.reserve(distinct.size() * 2);
     for (const auto& domain : distinct) {
         hosts.push_back(domain);
-        hosts.push_back("www." + domain);
+        // The hosts file takes host names only, so a name that the prefix
+        // makes too long has no "www." form to block.
+        std::string www = "www." + domain;
+        if (isValidHostname(www)) {
+            hosts.push_back(std::move(www));
+        }
     }
     return hosts;
 }

@@ -15,6 +15,9 @@ public:
     enum class Kind { empty, credentialsNotAllowed, ipAddressNotAllowed, invalidHost };
 
     explicit DomainRuleError(Kind kind);
+    // The same refusal naming the text refused, for a domain the user is not
+    // looking at (one of a group's, or a host handed to the hosts file).
+    DomainRuleError(Kind kind, std::string_view domain);
 
     Kind kind() const { return kind_; }
     bool operator==(const DomainRuleError& other) const { return kind_ == other.kind_; }
@@ -34,7 +37,9 @@ namespace DomainRules {
 std::string normalize(std::string_view text);
 
 // Each distinct normalised domain, in ascending order, followed by its "www."
-// form. Throws the DomainRuleError of the first text that does not normalise.
+// form where that is itself a valid host name (a domain of 250 characters or
+// more has none). Throws the DomainRuleError of the first text that does not
+// normalise, naming that text.
 std::vector<std::string> expandedHosts(const std::vector<std::string>& domains);
 
 } // namespace DomainRules

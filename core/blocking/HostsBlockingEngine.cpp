@@ -2,33 +2,16 @@
 
 #include "DomainRules.h"
 #include "HostsDocument.h"
+#include "HostsFileLimits.h"
+#include "HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Text.h"
-#include "support/Uuid.h"
 
 #include <set>
-#include <unistd.h>
 
 namespace kestrelane {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Removes the work file handed to the runner when the transaction ends,
-// whatever the outcome; a failure to remove it is of no consequence.
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(fs::path path) : path_(std::move(path)) {}
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    ~RemoveOnExit() { ::unlink(path_.c_str()); }
-
-private:
-    fs::path path_;
-};
-
-} // namespace
 
 HostsBlockingEngine::HostsBlockingEngine(fs::path hostsPath, fs::path backupDirectory,
                                          std::shared_ptr<PrivilegedCommandRunning> runner)
@@ -50,42 +33,54 @@ std::string HostsBlockingEngine::readHosts() const {
 }
 
 void HostsBlockingEngine::transact(const Transform& transform) {
-    const std::string oldText = readHosts();
-    const std::string newText = transform(oldText);
+    const HostsDocument old(readHosts());
+    const std::string& oldText = old.source();
+    const std::string newText = transform(old);
     if (newText == oldText) {
         return;
+    }
+    // The helper would refuse it only after the prompt.
+    if (exceedsHostsFileLimits(newText)) {
+        throw BlockingError::writeFailed(hostsTextTooLargeMessage());
     }
     // A runner that cannot start (a helper that is not installed safely)
     // fails here, before any work file exists and with nothing to roll back.
     runner_->checkReady();
 
-    const std::string name = "hosts-" + Uuid::random().text();
-    const fs::path backup = backupDirectory_ / (name + ".backup");
-    const fs::path replacement = backupDirectory_ / (name + ".replacement");
     try {
         // Private, like everything beside the state file.
         createDirectories(backupDirectory_, 0700, 0700);
-        writeFileAtomically(backup, oldText, 0600);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
+    // From here on the transaction leaves no replacement behind, and keeps
+    // the folder within its bounds, whatever its outcome.
+    HostsWorkFiles work(backupDirectory_);
     try {
-        writeFileAtomically(replacement, newText, 0600);
+        work.writeBackup(oldText);
+        work.writeReplacement(newText);
     } catch (const SystemError& error) {
         throw BlockingError::writeFailed(error.message());
     }
-    const RemoveOnExit removeReplacement(replacement);
+    const fs::path& backup = work.backup();
+    const fs::path& replacement = work.replacement();
 
     std::optional<std::string> failure;
     try {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
-        if (error.kind() == BlockingError::Kind::authorizationCancelled) {
-            // Nothing was written: there is nothing to roll back.
+        // Nothing was written, so there is nothing to roll back: the prompt
+        // was dismissed, or the file still holds the old text (the helper
+        // refused the text, which it checks before writing, or never ran).
+        // A rollback would only ask for approval again.
+        if (error.kind() == BlockingError::Kind::authorizationCancelled || holds(oldText)) {
             throw;
         }
         failure = error.message();
     } catch (const std::exception& error) {
+        if (holds(oldText)) {
+            throw BlockingError::writeFailed(error.what());
+        }
         failure = error.what();
     }
     if (failure) {
@@ -118,17 +113,25 @@ void HostsBlockingEngine::apply(const std::vector<std::string>& hosts) {
     // a plain host name could add lines of its own.
     for (const auto& host : hosts) {
         if (!DomainRules::isHostsFileHost(host)) {
-            throw DomainRuleError(DomainRuleError::Kind::invalidHost);
+            throw DomainRuleError(DomainRuleError::Kind::invalidHost, host);
         }
     }
-    transact([&](const std::string& text) { return HostsDocument(text).applying(hosts); });
+    transact([&](const HostsDocument& document) { return document.applying(hosts); });
     if (currentStatus(hosts) != BlockingStatus::active) {
         throw BlockingError::verificationFailed();
     }
 }
 
 void HostsBlockingEngine::remove() {
-    transact([](const std::string& text) { return HostsDocument(text).removingManagedBlock(); });
+    transact([](const HostsDocument& document) { return document.removingManagedBlock(); });
+}
+
+bool HostsBlockingEngine::holds(const std::string& text) const {
+    try {
+        return readHosts() == text;
+    } catch (const BlockingError&) {
+        return false;
+    }
 }
 
 BlockingStatus HostsBlockingEngine::status(const std::vector<std::string>& expectedHosts) {

@@ -8,12 +8,15 @@
 
 namespace kestrelane {
 
+class HostsDocument;
+
 // Blocks websites through the managed block of a hosts file. Every change is
 // one transaction: read the file, compute the new text, keep the old text in
 // a ".backup" work file, hand the new text to the privileged runner through a
 // ".replacement" work file, roll back when that fails, and verify after
-// applying. Belongs to the thread that made it, which runs its transactions
-// one at a time.
+// applying. The work folder stays bounded however often a change fails (see
+// HostsWorkFiles). Belongs to the thread that made it, which runs its
+// transactions one at a time.
 class HostsBlockingEngine final : public BlockingEngine {
 public:
     // Touches no file. `backupDirectory` is created on the first change.
@@ -28,11 +31,13 @@ public:
     const std::filesystem::path& backupDirectory() const { return backupDirectory_; }
 
 private:
-    using Transform = std::function<std::string(const std::string&)>;
+    using Transform = std::function<std::string(const HostsDocument&)>;
 
     void transact(const Transform& transform);
     BlockingStatus currentStatus(const std::vector<std::string>& expectedHosts) const;
     std::string readHosts() const;
+    // Whether the hosts file reads as exactly `text`.
+    bool holds(const std::string& text) const;
 
     const std::filesystem::path hostsPath_;
     const std::filesystem::path backupDirectory_;

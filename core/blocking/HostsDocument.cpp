@@ -1,30 +1,58 @@
 #include "HostsDocument.h"
 
+#include "support/Memory.h"
+
 namespace kestrelane {
 
 namespace {
 
-// Every non-overlapping occurrence of `needle`, in order.
-std::vector<std::size_t> occurrences(std::string_view text, std::string_view needle) {
+// The length of the line break at `at`: 2 for CR LF, 1 for LF or for a CR
+// that ends the text, 0 for none.
+std::size_t lineBreakAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) {
+        return 0;
+    }
+    if (text[at] == '\n') {
+        return 1;
+    }
+    if (text[at] == '\r') {
+        if (at + 1 == text.size()) {
+            return 1;
+        }
+        return text[at + 1] == '\n' ? 2 : 0;
+    }
+    return 0;
+}
+
+// Where `marker` stands, each time on a line of its own; marker text anywhere
+// else is malformed.
+std::vector<std::size_t> markerLines(std::string_view text, std::string_view marker) {
     std::vector<std::size_t> found;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t hit = text.find(needle, from);
+    for (std::size_t from = 0;;) {
+        const std::size_t hit = text.find(marker, from);
         if (hit == std::string_view::npos) {
-            break;
+            return found;
+        }
+        const std::size_t after = hit + marker.size();
+        const bool startsLine = hit == 0 || text[hit - 1] == '\n';
+        const bool endsLine = after == text.size() || lineBreakAt(text, after) > 0;
+        if (!startsLine || !endsLine) {
+            throw HostsDocumentError();
         }
         found.push_back(hit);
-        from = hit + needle.size();
+        from = after;
     }
-    return found;
 }
 
 bool isFieldSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> found;
+// The two fields of a "<address> <host>" line, or none when it has another
+// number of fields.
+std::optional<std::pair<std::string_view, std::string_view>> twoFields(std::string_view line) {
+    std::string_view found[2];
+    std::size_t count = 0;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isFieldSeparator(line[i])) {
@@ -35,10 +63,16 @@ std::vector<std::string_view> fields(std::string_view line) {
             ++i;
         }
         if (i > start) {
-            found.push_back(line.substr(start, i - start));
+            if (count == 2) {
+                return std::nullopt;
+            }
+            found[count++] = line.substr(start, i - start);
         }
     }
-    return found;
+    if (count != 2) {
+        return std::nullopt;
+    }
+    return std::pair{found[0], found[1]};
 }
 
 } // namespace
@@ -48,8 +82,8 @@ HostsDocumentError::HostsDocumentError(Kind kind)
       kind_(kind) {}
 
 std::optional<HostsDocument::Range> HostsDocument::managedRange() const {
-    const auto begins = occurrences(source_, beginMarker);
-    const auto ends = occurrences(source_, endMarker);
+    const auto begins = markerLines(source_, beginMarker);
+    const auto ends = markerLines(source_, endMarker);
     if (begins.size() != ends.size() || begins.size() > 1) {
         throw HostsDocumentError();
     }
@@ -70,39 +104,64 @@ std::optional<std::string_view> HostsDocument::managedBlock() const {
     return std::string_view(source_).substr(range->begin, range->end - range->begin);
 }
 
-std::string HostsDocument::removingManagedBlock() const {
+std::pair<std::string_view, std::string_view> HostsDocument::restAroundBlock() const {
+    const std::string_view text = source_;
     const auto range = managedRange();
     if (!range) {
-        return source_;
+        return {text, {}};
     }
+    const std::size_t trailing = lineBreakAt(text, range->end);
+    const std::size_t after = range->end + trailing;
+    if (after < text.size()) {
+        // Lines follow: the block's own lines go, each line around it stays
+        // with its own line break.
+        return {text.substr(0, range->begin), text.substr(after)};
+    }
+    // At the end of the text, as written: the line break before the block was
+    // added with it and goes too. It is CR LF where the block's own lines end
+    // so (the whole file was saved with CRLF endings), else LF.
     std::size_t begin = range->begin;
-    std::size_t end = range->end;
-    bool tookLeadingBreak = false;
-    if (begin > 0 && source_[begin - 1] == '\n') {
+    if (begin > 0 && text[begin - 1] == '\n') {
         --begin;
-        tookLeadingBreak = true;
+        const bool crlfBlock = lineBreakAt(text, range->begin + beginMarker.size()) == 2;
+        if (crlfBlock && begin > 0 && text[begin - 1] == '\r') {
+            --begin;
+        }
     }
-    if (end < source_.size() && source_[end] == '\n' &&
-        (!tookLeadingBreak || end + 1 == source_.size())) {
-        ++end;
-    }
+    return {text.substr(0, begin), {}};
+}
+
+std::string HostsDocument::removingManagedBlock() const {
+    const auto [before, after] = restAroundBlock();
     std::string rest;
-    rest.reserve(source_.size() - (end - begin));
-    rest.append(source_, 0, begin);
-    rest.append(source_, end, std::string::npos);
+    rest.reserve(before.size() + after.size());
+    adviseHugePages(rest.data(), rest.capacity());
+    rest.append(before);
+    rest.append(after);
     return rest;
 }
 
 std::string HostsDocument::applying(const std::vector<std::string>& hosts) const {
-    std::string text = removingManagedBlock();
+    const auto [before, after] = restAroundBlock();
     const std::set<std::string> distinct(hosts.begin(), hosts.end());
-    if (!text.empty()) {
+    constexpr std::string_view loopback = "127.0.0.1 ";
+    std::size_t blockSize = beginMarker.size() + endMarker.size() + 2;
+    for (const auto& host : distinct) {
+        blockSize += loopback.size() + host.size() + 1;
+    }
+    const bool separated = !before.empty() || !after.empty();
+    std::string text;
+    text.reserve(before.size() + after.size() + (separated ? 1 : 0) + blockSize);
+    adviseHugePages(text.data(), text.capacity()); // fresh memory, not yet written
+    text.append(before);
+    text.append(after);
+    if (separated) {
         text += '\n';
     }
     text += beginMarker;
     text += '\n';
     for (const auto& host : distinct) {
-        text += "127.0.0.1 ";
+        text += loopback;
         text += host;
         text += '\n';
     }
@@ -122,9 +181,9 @@ std::set<std::string> HostsDocument::managedHosts() const {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const auto parts = fields(line);
-        if (parts.size() == 2 && parts[0] == "127.0.0.1") {
-            hosts.emplace(parts[1]);
+        const auto fields = twoFields(line);
+        if (fields && fields->first == "127.0.0.1") {
+            hosts.emplace(fields->second);
         }
     }
     return hosts;

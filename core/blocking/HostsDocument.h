@@ -24,9 +24,16 @@ private:
 };
 
 // The text of a hosts file with the one block of lines that Kestrelane owns in
-// it. Everything outside the block stays byte for byte; the block is always
-// written at the end of the file. Pure: no file is read or written here, and
-// host names are not validated (callers pass names from DomainRules).
+// it. Everything outside the block stays byte for byte, line endings included;
+// the block is always written at the end of the file, with LF line endings.
+// Pure: no file is read or written here, and host names are not validated
+// (callers pass names from DomainRules). Linear in the size of the text.
+//
+// A marker counts only as a whole line of its own (a CR before its line break
+// is allowed, as in a file an editor saved with CRLF endings). Marker text
+// anywhere else, such as at the end of an administrator's line, makes the
+// markers malformed: nothing may then be written, since taking it for our
+// block would join or drop the administrator's lines.
 class HostsDocument {
 public:
     static constexpr std::string_view beginMarker = "# BEGIN KESTRELANE MANAGED BLOCK";
@@ -38,7 +45,8 @@ public:
     // ascending order) at the end. Throws HostsDocumentError.
     std::string applying(const std::vector<std::string>& hosts) const;
     // The text without the block; a text without markers comes back unchanged.
-    // Throws HostsDocumentError.
+    // Throws HostsDocumentError, also when the text either side of the block
+    // would join into a marker.
     std::string removingManagedBlock() const;
     // The hosts listed on "127.0.0.1 <host>" lines of the block; empty without
     // a block. Throws HostsDocumentError.
@@ -51,10 +59,13 @@ public:
 
 private:
     struct Range {
-        std::size_t begin;
-        std::size_t end; // one past the END marker
+        std::size_t begin; // the BEGIN marker's first character
+        std::size_t end;   // one past the END marker
     };
     std::optional<Range> managedRange() const;
+    // The text before and after the block once it is taken out, with the line
+    // break that separates the block from the text around it.
+    std::pair<std::string_view, std::string_view> restAroundBlock() const;
 
     std::string source_;
 };

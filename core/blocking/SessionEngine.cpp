@@ -59,6 +59,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
     }
     const std::vector<std::string> hosts = DomainRules::expandedHosts(domains);
 
+    finishRetries_.reset();
     BlockSession session{Uuid::random(),      group, mode, now, now.advanced(duration),
                          SessionState::active};
     if (!session.endsAt.isFinite()) {
@@ -102,6 +103,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
 
 void SessionEngine::endFlexible(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
+    finishRetries_.reset();
     if (!activeSession_) {
         return;
     }
@@ -113,6 +115,7 @@ void SessionEngine::endFlexible(Instant now) {
 
 bool SessionEngine::endIfFlexible(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
+    finishRetries_.reset();
     if (!activeSession_) {
         return false;
     }
@@ -125,11 +128,36 @@ bool SessionEngine::endIfFlexible(Instant now) {
 
 void SessionEngine::tick(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    if (!activeSession_ || !hasExpired(*activeSession_, now)) {
+    // A finish that keeps failing (a hosts file the helper refuses) is not
+    // tried, nor approval asked for, at every heartbeat.
+    if (!activeSession_ || !hasExpired(*activeSession_, now) || !finishRetries_.isDue(now)) {
         return;
     }
     try {
         finishSession();
+        finishRetries_.reset();
+    } catch (const std::exception& error) {
+        finishRetries_.failed(now);
+        markAttention(error);
+    }
+}
+
+std::optional<Instant> SessionEngine::nextTickDue() const {
+    if (!activeSession_) {
+        return std::nullopt;
+    }
+    return finishRetries_.nextTry().value_or(activeSession_->endsAt);
+}
+
+void SessionEngine::checkProtection() {
+    const ChangeAnnouncer::Scope announcing(changes_);
+    if (!activeSession_ || protectionStatus_ != ProtectionStatus::active) {
+        return;
+    }
+    try {
+        if (blocker_->status(hostsOf(*activeSession_)) != BlockingStatus::active) {
+            markAttention(blockMissingMessage);
+        }
     } catch (const std::exception& error) {
         markAttention(error);
     }
@@ -159,14 +187,17 @@ void SessionEngine::finishSession() {
 }
 
 void SessionEngine::markAttention(const std::exception& error) {
-    const std::string message = error.what();
+    markAttention(std::string(error.what()));
+}
+
+void SessionEngine::markAttention(std::string message) {
     std::optional<BlockSession> marked = activeSession_;
     if (marked) {
         marked->state = SessionState::attentionRequired;
         publishSession(marked);
     }
     publishStatus(ProtectionStatus::attentionRequired);
-    publishError(message);
+    publishError(std::move(message));
     if (marked) {
         try {
             storeSession(*marked);
@@ -179,6 +210,7 @@ void SessionEngine::markAttention(const std::exception& error) {
 
 void SessionEngine::recover(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
+    finishRetries_.reset();
     std::shared_ptr<const PersistedState> stored;
     try {
         stored = store_.loadShared();
@@ -222,6 +254,7 @@ void SessionEngine::recover(Instant now) {
 
 void SessionEngine::retryProtection() {
     const ChangeAnnouncer::Scope announcing(changes_);
+    finishRetries_.reset();
     if (!activeSession_) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "store/LocalStore.h"
 #include "support/Instant.h"
 #include "support/Observers.h"
+#include "support/RetryBackoff.h"
 #include "support/Uuid.h"
 
 #include <exception>
@@ -32,6 +33,15 @@ class SessionEngine {
 public:
     // The shortest session that may be started, in seconds.
     static constexpr double minimumDuration = 60;
+    // After a finish that failed at the end of a session, tick tries again
+    // this many seconds later (one heartbeat), then twice as late after each
+    // further failure, up to the longest wait. A success or any operation the
+    // user asks for starts again from the first wait.
+    static constexpr double firstFinishRetry = 1;
+    static constexpr double longestFinishRetry = 300;
+    // The attention message when the session's block is no longer in force.
+    static constexpr const char* blockMissingMessage =
+        "The hosts file no longer holds this session's website block.";
 
     // Reads nothing and touches no file. `blocker` must not be null.
     SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> blocker);
@@ -79,8 +89,19 @@ public:
     bool endIfFlexible(Instant now);
 
     // Finishes the session once `now` reaches its end; a failure becomes the
-    // attention state and the next tick tries again. Never throws.
+    // attention state, and a later tick tries again (see firstFinishRetry).
+    // Never throws.
     void tick(Instant now);
+    // When a tick next has work: the session's end, or, after a finish that
+    // failed, the time of the next try; none without a session.
+    std::optional<Instant> nextTickDue() const;
+
+    // While protection is active, asks the blocking backend whether the
+    // session's block is still exactly in force; only reads, so it never asks
+    // for approval. When the block is gone or changed (edited by hand), enters
+    // the attention state with blockMissingMessage, from which
+    // retryProtection writes it again. Never throws.
+    void checkProtection();
 
     // Seconds from `now` to the session's end; 0 without a session, after its
     // end, or when `now` is not a number.
@@ -111,6 +132,7 @@ public:
 private:
     void finishSession();
     void markAttention(const std::exception& error);
+    void markAttention(std::string message);
 
     // Assignments of the published values; observers hear of them when the
     // operation announces its changes.
@@ -137,6 +159,8 @@ private:
 
     LocalStore store_;
     std::shared_ptr<BlockingEngine> blocker_;
+    // Retries of a finish that failed inside tick.
+    RetryBackoff finishRetries_{firstFinishRetry, longestFinishRetry};
     // Whether `groups_` came from the document or from replaceGroups. Until
     // then they are only the seeded default and must not be stored over the
     // user's groups.

@@ -48,9 +48,11 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
                                                            const Calendar& calendar) const {
     const CheckedFile current = checkFile(store_.url());
-    // The folder is the program's own (its parents are the user's): private,
-    // as is every backup in it, also those of an older installation.
-    createDirectories(dailyBackupDirectory_, 0700);
+    // The folder is the program's own: private, as is every backup in it,
+    // also those of an older installation. A parent it has to make (the
+    // documents folder of a new account) is a standard user folder, neither
+    // open to all nor closed to the user's other programs, whatever the umask.
+    createDirectories(dailyBackupDirectory_, 0700, 0755, FolderModes::exact);
     const auto dailyBackup = [](std::string_view name) { return name.starts_with("Kestrelane-"); };
     restrictFolder(dailyBackupDirectory_, dailyBackup);
     sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);

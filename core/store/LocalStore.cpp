@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrelane {
 
@@ -45,15 +46,7 @@ void createPrivateFolder(const std::filesystem::path& folder) {
 
 // "state-<UUID>.json", as the store names its backups.
 bool isStateBackupName(std::string_view name) {
-    constexpr std::string_view prefix = "state-";
-    constexpr std::string_view suffix = ".json";
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
-        return false;
-    }
-    const std::string_view uuid =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto parsed = Uuid::parse(uuid);
-    return parsed && parsed->text() == uuid;
+    return isUuidName(name, "state-", ".json");
 }
 
 } // namespace
@@ -248,11 +241,48 @@ void LocalStore::save(const PersistedState& state) const {
     saveShared(std::move(copy));
 }
 
-LocalStore::KeptFile LocalStore::keepPreviousFile() const {
-    if (!fileIdentity(url_)) {
-        return {};
+namespace {
+
+// One state backup found in its folder.
+struct ListedBackup {
+    std::string name;
+    struct stat info;
+};
+
+// The state backups in the open folder `folder`: regular files named as the
+// store names them, never a symbolic link.
+std::vector<ListedBackup> stateBackupsIn(const OpenFile& folder) {
+    std::vector<ListedBackup> found;
+    // The stream reads through a descriptor of its own, which it closes.
+    const int fd = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const stream = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (stream == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return found;
     }
-    // An older installation's file; a hard link would pass its mode on.
+    while (const dirent* entry = ::readdir(stream)) {
+        ListedBackup backup{.name = entry->d_name, .info = {}};
+        if (isStateBackupName(backup.name) &&
+            ::fstatat(folder.descriptor(), entry->d_name, &backup.info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(backup.info.st_mode)) {
+            found.push_back(std::move(backup));
+        }
+    }
+    ::closedir(stream);
+    return found;
+}
+
+OpenFile openFolder(const std::filesystem::path& folder) {
+    return OpenFile(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+} // namespace
+
+LocalStore::KeptFile LocalStore::keepPreviousFile(const std::filesystem::path& file) const {
+    // An older installation's file; a hard link would pass its mode on. (Not
+    // a file that a link in its place leads to: that one is the user's.)
     restrictPermissions(url_, 0600);
     const auto folder = stateBackupsFolder();
     createPrivateFolder(folder);
@@ -261,10 +291,34 @@ LocalStore::KeptFile LocalStore::keepPreviousFile() const {
     // The previous version keeps its bytes under a second name: no copy.
     // Where the file system cannot link, the bytes are copied (as a whole
     // file or not at all).
-    if (!linkFile(url_, folder / kept.name)) {
-        copyFileAtomically(url_, folder / kept.name, 0600);
+    if (!linkFile(file, folder / kept.name)) {
+        copyFileAtomically(file, folder / kept.name, 0600);
     }
     return kept;
+}
+
+void LocalStore::discardBackup(const KeptFile& kept) const noexcept {
+    if (!kept.name.empty()) {
+        ::unlink((stateBackupsFolder() / kept.name).c_str());
+    }
+}
+
+void LocalStore::removeBackupsOfLiveFile(const std::filesystem::path& file) const noexcept {
+    // Such a backup is a second name of the file, so only a file with more
+    // than one name can have one: the common case lists nothing.
+    struct stat live {};
+    if (::stat(file.c_str(), &live) != 0 || live.st_nlink < 2) {
+        return;
+    }
+    const OpenFile folder = openFolder(stateBackupsFolder());
+    if (!folder.isOpen()) {
+        return;
+    }
+    for (const ListedBackup& backup : stateBackupsIn(folder)) {
+        if (backup.info.st_dev == live.st_dev && backup.info.st_ino == live.st_ino) {
+            ::unlinkat(folder.descriptor(), backup.name.c_str(), 0);
+        }
+    }
 }
 
 std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
@@ -279,9 +333,24 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
     if (url_.has_parent_path()) {
         restrictPermissions(url_.parent_path(), 0700);
     }
-    // A save that fails after this leaves the backup in place.
-    const KeptFile backup = keepPreviousFile();
-    AtomicFileWriter file(url_, 0600);
+    // The file replaced: the state file, or the one a link in its place
+    // leads to, so that the link stays. A link that leads nowhere is refused
+    // here, before anything is written.
+    const std::optional<std::filesystem::path> previous = fileToReplace(url_);
+    const std::filesystem::path target = previous.value_or(url_);
+    if (previous && memory_->locksHeld > 0) {
+        // Left by a writer killed between keeping the previous file and
+        // replacing it.
+        removeBackupsOfLiveFile(target);
+    }
+    AtomicFileWriter file(target, 0600);
+    if (target != url_) {
+        // The file a link leads to is the user's: it keeps its mode.
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0) {
+            file.setPermissions(info.st_mode & 0777);
+        }
+    }
     ContentHash hash;
     std::uint64_t size = 0;
     json::Writer writer(
@@ -293,7 +362,19 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
         json::Writer::Style::pretty);
     write(writer, state);
     writer.finish();
-    HeldFile held = file.commitHoldingIt();
+    // Only once the new file is whole and on disk does the previous one get
+    // its backup, a moment before it is replaced: a save that fails on the
+    // way (a full disk, a size limit) leaves no second name of the live file,
+    // which an edit in place would change along with it.
+    file.flush();
+    const KeptFile backup = previous ? keepPreviousFile(target) : KeptFile();
+    HeldFile held;
+    try {
+        held = file.commitHoldingIt();
+    } catch (...) {
+        discardBackup(backup);
+        throw;
+    }
     std::shared_ptr<const PersistedState> saved =
         std::make_shared<PersistedState>(std::move(state));
     memory_->remember(saved, std::move(held), FileFingerprint{size, hash.value()});
@@ -325,39 +406,29 @@ void LocalStore::tidyUnderLock(const KeptFile& justMade) const noexcept {
 }
 
 void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
-    const auto folder = stateBackupsFolder();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    DIR* const stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
+    const OpenFile folder = openFolder(stateBackupsFolder());
+    if (!folder.isOpen()) {
         return;
     }
     std::vector<StateBackupFile> files;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
-        struct stat info {};
-        if (!isStateBackupName(name) ||
-            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode)) {
-            continue;
-        }
+    for (const ListedBackup& backup : stateBackupsIn(folder)) {
+        const struct stat& info = backup.info;
         // Copies made by an older installation.
-        if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
-            ::fchmodat(fd, entry->d_name, info.st_mode & 0600, 0);
+        if ((info.st_mode & 077) != 0) {
+            restrictPermissionsAt(folder.descriptor(), backup.name.c_str(), 0600);
         }
-        files.push_back({std::string(name), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)});
+        files.push_back({.name = backup.name,
+                         .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                         .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+                         .device = static_cast<std::uint64_t>(info.st_dev),
+                         .inode = static_cast<std::uint64_t>(info.st_ino)});
     }
     if (retention_) {
-        for (const std::string& name : stateBackupsToRemove(
-                 std::move(files), justMade, retention_->now(), retention_->calendar())) {
-            ::unlinkat(fd, name.c_str(), 0);
+        for (const std::string& name :
+             stateBackupsToRemove(files, justMade, retention_->now(), retention_->calendar())) {
+            ::unlinkat(folder.descriptor(), name.c_str(), 0);
         }
     }
-    ::closedir(stream);
 }
 
 void LocalStore::migrateToCurrentSchema() const {
@@ -391,11 +462,19 @@ void LocalStore::migrateToCurrentSchema() const {
 LocalStore::LockGuard::LockGuard(const LocalStore& store) {
     createPrivateFolder(folderOf(store.url_));
     const auto path = store.lockURL();
+    // Never through a link: the lock file is made in the data folder and
+    // nowhere else.
     do {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
-        throw LocalStoreError::lockFailed(describeErrno(errno));
+        const int error = errno;
+        struct stat info {};
+        if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            throw LocalStoreError::lockFailed("The lock file \"" + path.string() +
+                                              "\" is a symbolic link");
+        }
+        throw LocalStoreError::lockFailed(describeErrno(error));
     }
     int result = 0;
     do {

@@ -16,16 +16,19 @@
 namespace kestrelane {
 
 // Owns one state file: reads it (refusing versions it does not know), migrates
-// old versions, saves it whole and atomically after keeping the previous file
+// old versions, saves it whole and atomically while keeping the previous file
 // in "State Backups", and runs work under an exclusive lock on a lock file
 // beside it. The lock is the only thing that coordinates the app and the tool.
 //
 // The state file's folder, the file and its backups are private to the user
 // (0700 folders, 0600 files), however the umask is set; a save narrows those
-// of an older installation. A save made under the lock also tidies up: it
-// removes what killed writers left behind (their temporary files, beside the
-// state file and in the backup folders) and, given a retention, the state
-// backups beyond it.
+// of an older installation, never anything a symbolic link leads to. A save
+// made under the lock also tidies up: it removes what killed writers left
+// behind (their temporary files, beside the state file and in the backup
+// folders, and a backup that is still a name of the live file) and, given a
+// retention, the state backups beyond it. The lock file, the backups and the
+// tidying stay in the state file's folder, also where the state file is a
+// symbolic link to a file elsewhere.
 //
 // Copies of a store share what it remembers of the file (the last document
 // read or saved), and with it the thread that made the first one: all of them
@@ -51,7 +54,8 @@ public:
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
 
     // The document as stored, or PersistedState::initial() when the file does
-    // not exist (nothing is created); a file that cannot even be looked at is
+    // not exist (nothing is created); a file that cannot even be looked at,
+    // or a symbolic link that leads to no file (a drive not mounted), is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered
     // document is reused while the file's identity is unchanged: every save of
@@ -79,11 +83,17 @@ public:
     // holds it, such as a snapshot handed out, must see it unchanged.
     PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
 
-    // Validates every task, keeps an existing file in "State Backups" (a hard
-    // link to it, or a copy where the file system has no links), then
-    // replaces the file atomically with the pretty-printed, key-sorted
-    // document. Takes no lock; when the caller holds it, tidies up afterwards
-    // (see above). Refuses a document whose schemaVersion is not 2.
+    // Validates every task, writes the pretty-printed, key-sorted document to
+    // a new file beside the state file, and once that is whole and on disk
+    // keeps the existing file in "State Backups" (a hard link to it, or a copy
+    // where the file system has no links) and replaces it with the new one.
+    // A save that fails leaves the state file as it was and no backup of it:
+    // a backup is never a second name of the live file. Where the state file
+    // is a symbolic link, the file it leads to is replaced (in its own folder,
+    // keeping its mode) and the link stays; a link that leads to no file is
+    // refused before anything is written. Takes no lock; when the caller
+    // holds it, tidies up (see above). Refuses a document whose schemaVersion
+    // is not 2.
     void save(const PersistedState& state) const;
     // save() that takes the document over once it is saved (a failed save
     // leaves `state` as it was) and returns it as remembered, so a caller
@@ -170,8 +180,14 @@ private:
         std::string name;           // "" when there was no file yet
         bool folderWasOpen = false; // "State Backups" had to be narrowed
     };
-    // Keeps the existing state file in "State Backups".
-    KeptFile keepPreviousFile() const;
+    // Keeps `file`, the state file about to be replaced (or the file a link
+    // in its place leads to), in "State Backups".
+    KeptFile keepPreviousFile(const std::filesystem::path& file) const;
+    // Removes the backup just made, for a save that failed.
+    void discardBackup(const KeptFile& kept) const noexcept;
+    // Removes every state backup that is another name of `file`, the live
+    // state file.
+    void removeBackupsOfLiveFile(const std::filesystem::path& file) const noexcept;
     // What a save under the lock does once the new file is in place: sweeps
     // the temporary files of killed writers, narrows an older installation's
     // permissions and keeps "State Backups" within the retention, never

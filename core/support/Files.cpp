@@ -1,20 +1,17 @@
 #include "Files.h"
 
 #include "ContentHash.h"
-#include "Memory.h"
 #include "Uuid.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kestrelane {
 
@@ -36,8 +33,10 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
-[[noreturn]] void failTooLarge(const fs::path& path) {
-    failRefused(path, "The file is larger than 512 MiB", EFBIG);
+[[noreturn]] void failTooLarge(const fs::path& path,
+                               std::uint64_t limit = maximumReadableFileBytes) {
+    failRefused(path, "The file is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB",
+                EFBIG);
 }
 
 // Refuses anything but a regular file, naming what it is.
@@ -63,9 +62,10 @@ void requireRegularFile(const struct stat& info, const fs::path& path) {
 
 // The one way a file is opened to be read: without waiting (opening a FIFO
 // would wait for a writer), and only a regular file (a symbolic link to one is
-// fine) of at most maximumReadableFileBytes, checked before anything is read.
-// `info` receives the status of the very file opened.
-OpenFile openForReading(const fs::path& path, struct stat& info) {
+// fine) of at most `limit` bytes, checked before anything is read. `info`
+// receives the status of the very file opened.
+OpenFile openForReading(const fs::path& path, struct stat& info,
+                        std::uint64_t limit = maximumReadableFileBytes) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -85,8 +85,8 @@ OpenFile openForReading(const fs::path& path, struct stat& info) {
         fail("read", path, errno);
     }
     requireRegularFile(info, path);
-    if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
-        failTooLarge(path);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        failTooLarge(path, limit);
     }
     return file;
 }
@@ -105,7 +105,8 @@ std::size_t fileSize(const struct stat& info) {
 // exactly is read once and never copied; the buffer grows only when the file
 // grew since fstat.
 template <class Grow>
-std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow) {
+std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow,
+                    std::uint64_t limit = maximumReadableFileBytes) {
     std::size_t used = 0;
     char probe[4096];
     for (;;) {
@@ -123,8 +124,8 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
             return used;
         }
         const auto read = static_cast<std::size_t>(count);
-        if (used + read > maximumReadableFileBytes) {
-            failTooLarge(path); // it grew past the limit while being read
+        if (used + read > limit) {
+            failTooLarge(path, limit); // it grew past the limit while being read
         }
         if (full) {
             capacity = std::max({capacity * 2, used + read, std::size_t{4096}});
@@ -181,16 +182,21 @@ bool fileExists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path, std::uint64_t limit) {
     struct stat info {};
-    const OpenFile fd = openForReading(path, info);
-    std::string bytes(fileSize(info), '\0');
+    const OpenFile fd = openForReading(path, info, limit);
+    std::string bytes;
+    bytes.reserve(fileSize(info));
+    adviseHugePages(bytes.data(), bytes.capacity()); // fresh memory, not yet written
+    bytes.resize(fileSize(info));
     char* data = bytes.data();
-    const std::size_t used =
-        readAll(fd.descriptor(), path, data, bytes.size(), [&](std::size_t capacity, std::size_t) {
+    const std::size_t used = readAll(
+        fd.descriptor(), path, data, bytes.size(),
+        [&](std::size_t capacity, std::size_t) {
             bytes.resize(capacity);
             return bytes.data();
-        });
+        },
+        limit);
     bytes.resize(used);
     return bytes;
 }
@@ -207,15 +213,13 @@ FileIdentity identityOf(const struct stat& info) {
             .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
 }
 
-// The kernel's coarse real-time clock: the clock that stamps file changes, or
-// one that those stamps never fall behind.
+} // namespace
+
 struct timespec fileClockNow() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }
-
-} // namespace
 
 bool changesWouldShow(const FileIdentity& identity, const struct timespec& before) {
     // File systems that keep coarser stamps leave whole multiples of 100 ns.
@@ -226,16 +230,68 @@ bool changesWouldShow(const FileIdentity& identity, const struct timespec& befor
     return older && identity.changedNanoseconds % coarseStamp != 0;
 }
 
+namespace {
+
+// Refuses the symbolic link at `path`, which leads to no file, naming where
+// it points.
+[[noreturn]] void failLeadingNowhere(const fs::path& path) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    failRefused(path,
+                "It is a symbolic link to \"" + target.string() + "\", which leads to no file",
+                ENOENT);
+}
+
+// Whether the entry at `path` is a symbolic link (not following it).
+bool isSymbolicLink(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+} // namespace
+
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         return identityOf(info);
     }
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-        return std::nullopt;
+    if (error != ENOENT && error != ENOTDIR) {
+        fail("read", path, error);
     }
-    fail("read", path, error);
+    if (isSymbolicLink(path)) {
+        failLeadingNowhere(path);
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> fileToReplace(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return std::nullopt;
+        }
+        fail("read", path, error);
+    }
+    fs::path file = path;
+    if (S_ISLNK(info.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+        if (!real) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR) {
+                failLeadingNowhere(path);
+            }
+            fail("read", path, error);
+        }
+        file = real.get();
+        if (::stat(file.c_str(), &info) != 0) {
+            fail("read", path, errno);
+        }
+    }
+    requireRegularFile(info, path);
+    return file;
 }
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
@@ -261,164 +317,25 @@ FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
     }
 }
 
-namespace {
-
-// Files smaller than this are read: copying them costs less than the calls
-// that mapping takes.
-constexpr std::size_t mapFrom = 256 * 1024;
-
-std::size_t pageSize() {
-    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-std::size_t roundedUp(std::size_t size, std::size_t unit) {
-    return (size + unit - 1) / unit * unit;
-}
-
-// Whether the kernel's note to a lease holder that someone waits (SIGIO)
-// would go unnoticed rather than end the program.
-bool leaseBreakSignalIgnored() {
-    struct sigaction action {};
-    return ::sigaction(SIGIO, nullptr, &action) == 0 && action.sa_handler == SIG_IGN &&
-           (action.sa_flags & SA_SIGINFO) == 0;
-}
-
-// A second descriptor of the open file `fd`, holding a read lease on it; -1
-// when none can be had.
-int takeReadLease(int fd) {
-    if (!leaseBreakSignalIgnored()) {
-        return -1;
-    }
-    const int holder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (holder < 0) {
-        return -1;
-    }
-    if (::fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
-        ::close(holder);
-        return -1;
-    }
-    return holder;
-}
-
-void giveUpLease(int holder) {
-    ::fcntl(holder, F_SETLEASE, F_UNLCK);
-    ::close(holder);
-}
-
-// Maps the first `size` bytes of `fd`, all brought into memory, with
-// `padding` readable bytes after them (zeros, or what follows in the last
-// page): an anonymous region of the whole length is reserved, and the file
-// mapped over its start. None when the pages could not all be brought in.
-std::optional<std::pair<void*, std::size_t>> mapWhole(int fd, std::size_t size,
-                                                      std::size_t padding) {
-    const std::size_t page = pageSize();
-    const std::size_t length = roundedUp(size + padding, page);
-    const std::size_t filePart = roundedUp(size, page);
-    void* region = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) {
-        return std::nullopt;
-    }
-    if (::mmap(region, filePart, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) ==
-        MAP_FAILED) {
-        ::munmap(region, length);
-        return std::nullopt;
-    }
-    // MAP_POPULATE reports nothing: pages it could not read would fault later.
-    std::vector<unsigned char> resident(filePart / page);
-    if (::mincore(region, filePart, resident.data()) != 0 ||
-        !std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) {
-        ::munmap(region, length);
-        return std::nullopt;
-    }
-    return std::pair{region, length};
-}
-
-} // namespace
-
-PaddedBytes::PaddedBytes(PaddedBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingSize_(std::exchange(other.mappingSize_, 0)),
-      leaseHolder_(std::exchange(other.leaseHolder_, -1)), buffer_(std::move(other.buffer_)) {}
-
-PaddedBytes& PaddedBytes::operator=(PaddedBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
-        leaseHolder_ = std::exchange(other.leaseHolder_, -1);
-        buffer_ = std::move(other.buffer_);
-    }
-    return *this;
-}
-
-PaddedBytes::~PaddedBytes() {
-    release();
-}
-
-void PaddedBytes::release() noexcept {
-    if (mapping_ != nullptr) {
-        ::munmap(mapping_, mappingSize_);
-        mapping_ = nullptr;
-    }
-    // Only once the pages are gone may a writer cut the file.
-    if (leaseHolder_ >= 0) {
-        giveUpLease(std::exchange(leaseHolder_, -1));
-    }
-    buffer_.reset();
-    data_ = nullptr;
-    size_ = 0;
-}
-
 PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding) {
     PaddedFile read;
     const struct timespec before = fileClockNow();
     struct stat info {};
     read.held.file = openForReading(path, info);
-    const int fd = read.held.file.descriptor();
-    PaddedBytes& bytes = read.bytes;
-    // Under the lease the file cannot change: its identity and size are
-    // taken again once it is held.
-    bytes.leaseHolder_ = takeReadLease(fd);
-    if (bytes.leaseHolder_ >= 0) {
-        if (::fstat(fd, &info) != 0) {
-            fail("read", path, errno);
-        }
-        if (static_cast<std::uint64_t>(info.st_size) > maximumReadableFileBytes) {
-            failTooLarge(path);
-        }
-    }
     read.held.identity = identityOf(info);
     read.held.changesShow = changesWouldShow(read.held.identity, before);
-    const std::size_t size = fileSize(info);
-    if (bytes.leaseHolder_ >= 0) {
-        if (size >= mapFrom) {
-            if (const auto mapping = mapWhole(fd, size, padding)) {
-                bytes.mapping_ = mapping->first;
-                bytes.mappingSize_ = mapping->second;
-                bytes.data_ = static_cast<const char*>(mapping->first);
-                bytes.size_ = size;
-                return read;
-            }
-        }
-        giveUpLease(std::exchange(bytes.leaseHolder_, -1));
-    }
-    std::size_t capacity = size;
-    bytes.buffer_ = std::make_unique_for_overwrite<char[]>(capacity + padding);
-    adviseHugePages(bytes.buffer_.get(), capacity + padding); // fresh memory, not yet written
+    PaddedBytes& bytes = read.bytes;
+    const std::size_t capacity = fileSize(info);
+    bytes.buffer_ = freshMemory(capacity + padding);
     char* data = bytes.buffer_.get();
-    const std::size_t used =
-        readAll(fd, path, data, capacity, [&](std::size_t larger, std::size_t filled) {
-            auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
-            std::memcpy(grown.get(), bytes.buffer_.get(), filled);
-            bytes.buffer_ = std::move(grown);
-            return bytes.buffer_.get();
-        });
-    std::memset(bytes.buffer_.get() + used, 0, padding);
-    bytes.data_ = bytes.buffer_.get();
-    bytes.size_ = used;
+    bytes.size_ = readAll(read.held.file.descriptor(), path, data, capacity,
+                          [&](std::size_t larger, std::size_t filled) {
+                              FreshMemory grown = freshMemory(larger + padding);
+                              std::memcpy(grown.get(), bytes.buffer_.get(), filled);
+                              bytes.buffer_ = std::move(grown);
+                              return bytes.buffer_.get();
+                          });
+    std::memset(bytes.buffer_.get() + bytes.size_, 0, padding);
     return read;
 }
 
@@ -428,9 +345,21 @@ PaddedBytes readFilePadded(const fs::path& path, std::size_t padding) {
 
 namespace {
 
+// Gives the folder just made at `path` exactly `mode`; returns 0 or the error
+// number. Never through a link: the folder is opened as what it is.
+int setFolderMode(const fs::path& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 // Creates `path` with `mode` after its missing parents with `parentMode`;
 // returns 0 or the error number of the step that failed.
-int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
+int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode, FolderModes modes) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
@@ -440,12 +369,12 @@ int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
     }
     const fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
-        if (const int error = makeFolders(parent, parentMode, parentMode)) {
+        if (const int error = makeFolders(parent, parentMode, parentMode, modes)) {
             return error;
         }
     }
     if (::mkdir(path.c_str(), mode) == 0) {
-        return 0;
+        return modes == FolderModes::exact ? setFolderMode(path, mode) : 0;
     }
     const int error = errno;
     // Made by someone else meanwhile: as good.
@@ -457,9 +386,10 @@ int makeFolders(const fs::path& path, mode_t mode, mode_t parentMode) {
 
 } // namespace
 
-void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode) {
+void createDirectories(const fs::path& path, unsigned mode, unsigned parentMode,
+                       FolderModes modes) {
     if (const int error =
-            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode))) {
+            makeFolders(path, static_cast<mode_t>(mode), static_cast<mode_t>(parentMode), modes)) {
         fail("create the folder", path, error);
     }
 }
@@ -546,8 +476,24 @@ void AtomicFileWriter::write(std::string_view bytes) {
     wrote(bytes.size());
 }
 
+void AtomicFileWriter::setPermissions(unsigned mode) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+        fail("write", destination_, errno);
+    }
+}
+
+void AtomicFileWriter::flush() {
+    if (!flushed_) {
+        if (::fsync(fd_) != 0) {
+            fail("write", destination_, errno);
+        }
+        flushed_ = true;
+    }
+}
+
 void AtomicFileWriter::wrote(std::uint64_t count) {
     written_ += count;
+    flushed_ = false;
     // Start writing a large file to disk while the rest is still being
     // produced, so that commit's fsync waits for little more than the tail.
     // Only a hint: fsync alone decides and reports.
@@ -560,12 +506,19 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : destination_(std::move(other.destination_)), temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_) {}
+      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_),
+      flushed_(other.flushed_) {}
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
-    if (::fsync(fd_) != 0) {
-        fail("write", destination_, errno);
-    }
+    return commitKeeping(false);
+}
+
+HeldFile AtomicFileWriter::commitLocked() {
+    return commitKeeping(true);
+}
+
+HeldFile AtomicFileWriter::commitKeeping(bool lock) {
+    flush();
     HeldFile held;
     held.file = OpenFile(std::exchange(fd_, -1));
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
@@ -573,17 +526,21 @@ HeldFile AtomicFileWriter::commitHoldingIt() {
         ::unlink(temporary_.c_str());
         fail("write", destination_, error);
     }
-    // No longer a temporary file: nothing needs to know it is alive.
-    ::flock(held.file.descriptor(), LOCK_UN);
+    // No longer a temporary file: nothing needs to know it is alive, unless
+    // the caller's own sweep asks.
+    if (!lock) {
+        ::flock(held.file.descriptor(), LOCK_UN);
+    }
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
+    // Should it fail, the identity stays unknown (all zeros), which no file
+    // found at the path matches: the caller reads the file again.
     const struct timespec before = fileClockNow();
     struct stat info {};
-    if (::fstat(held.file.descriptor(), &info) != 0) {
-        fail("write", destination_, errno);
+    if (::fstat(held.file.descriptor(), &info) == 0) {
+        held.identity = identityOf(info);
+        held.changesShow = changesWouldShow(held.identity, before);
     }
-    held.identity = identityOf(info);
-    held.changesShow = changesWouldShow(held.identity, before);
     syncFolder(destination_.parent_path());
     return held;
 }

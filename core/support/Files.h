@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Error.h"
+#include "Memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +35,19 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the file at `path`; none when it does not exist (a missing
-// file or folder). Any other failure is a SystemError.
+// The identity of the file at `path` (a symbolic link is followed); none when
+// nothing is there (a missing file or folder). A symbolic link that leads to
+// no file is a SystemError that says so: the file it stood for is missing, not
+// yet to be made. Any other failure is a SystemError.
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
+
+// The file that a new one written to `path` must replace: none when nothing
+// is there; `path` itself; or, where it is a symbolic link, the file it
+// finally leads to (through any further links), so that the link stays and
+// its file gets the new bytes. Anything but a regular file is refused as the
+// reads below refuse it, and a link that leads to no file as in fileIdentity
+// (SystemErrors naming `path`).
+std::optional<std::filesystem::path> fileToReplace(const std::filesystem::path& path);
 
 // An open file descriptor, closed when destroyed. While a file is held open
 // its inode cannot be freed, so no other file can take over its number.
@@ -80,6 +91,10 @@ struct HeldFile {
     bool changesShow = false;
 };
 
+// The file clock: the kernel's coarse real-time clock, which stamps file
+// changes (or one that those stamps never fall behind).
+struct timespec fileClockNow();
+
 // Whether `identity`, taken of a held file after the file clock (the kernel's
 // coarse real-time clock) read `before`, proves the file unchanged whenever it
 // is found again: the rule of HeldFile::changesShow.
@@ -100,54 +115,46 @@ struct FileFingerprint {
 };
 // `identity` receives the identity of the very file that was read.
 FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity& identity);
-std::string readFile(const std::filesystem::path& path);
+// The whole file; `limit` may lower the largest size read (then refused
+// likewise, naming it).
+std::string readFile(const std::filesystem::path& path,
+                     std::uint64_t limit = maximumReadableFileBytes);
 
 struct PaddedFile;
 PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
 
 // A whole file's bytes for a parser that reads past the end of its text: at
-// least the padding asked for follows them, readable (its content is
-// unspecified). Move-only; the bytes live as long as the value.
+// least the padding asked for follows them, readable (zeros). Move-only; the
+// bytes live as long as the value.
 //
-// A large file is mapped rather than copied: its pages are already in
-// memory, and the copy would cost fresh pages that the kernel must clear
-// first, the main cost of reading a large state file. A mapping, though,
-// faults (SIGBUS, which would end the program) where another process cuts the
-// file short in place while it is read. Our own writers never do (they
-// replace files by rename), but a text editor may. So a file is mapped only
-// under a read lease (fcntl F_SETLEASE), which makes every other process that
-// opens the file for writing or truncates it wait until the lease is given
-// up, when the bytes are released; and only while SIGIO, with which the
-// kernel tells the holder that someone waits, is ignored (the programs ignore
-// it at start), as it would otherwise end the program. Where a lease cannot be
-// had (the file is open for writing somewhere, another owner, a file system
-// without leases) or the pages could not all be brought in (an I/O error
-// surfaces as a fault too), the file is read into a buffer instead.
+// They are read into the process's own memory, one buffer of huge pages
+// (fresh memory is the main cost of reading a large file), never mapped
+// from the file: a mapping faults (SIGBUS, which ends the program) where
+// another program cuts the file short while it is read, and keeping other
+// programs from writing meanwhile (a lease) would make them wait on a reader
+// that may be stopped for as long as it likes.
 class PaddedBytes {
 public:
     PaddedBytes() = default;
-    PaddedBytes(PaddedBytes&& other) noexcept;
-    PaddedBytes& operator=(PaddedBytes&& other) noexcept;
+    PaddedBytes(PaddedBytes&& other) noexcept
+        : buffer_(std::move(other.buffer_)), size_(std::exchange(other.size_, 0)) {}
+    PaddedBytes& operator=(PaddedBytes&& other) noexcept {
+        buffer_ = std::move(other.buffer_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
     PaddedBytes(const PaddedBytes&) = delete;
     PaddedBytes& operator=(const PaddedBytes&) = delete;
-    ~PaddedBytes();
 
-    const char* data() const { return data_; }
+    const char* data() const { return buffer_.get(); }
     std::size_t size() const { return size_; }
-    operator std::string_view() const { return {data_, size_}; }
-    // Whether the bytes are the file's own pages, mapped.
-    bool mapped() const { return mapping_ != nullptr; }
+    operator std::string_view() const { return {data(), size_}; }
 
 private:
     friend PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
-    void release() noexcept;
 
-    const char* data_ = nullptr;
+    FreshMemory buffer_;
     std::size_t size_ = 0;
-    void* mapping_ = nullptr;
-    std::size_t mappingSize_ = 0;
-    int leaseHolder_ = -1; // a descriptor of the file holding the read lease
-    std::unique_ptr<char[]> buffer_;
 };
 
 // A whole file's bytes followed by `padding` readable bytes, and the very
@@ -158,11 +165,18 @@ struct PaddedFile {
 };
 PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding);
 
+// How createDirectories sets the modes of the folders it makes.
+enum class FolderModes {
+    narrowedByUmask, // as any program makes a folder: the umask may narrow them
+    exact,           // whatever the umask
+};
+
 // Creates the folder with `mode`, and any missing parents with `parentMode`
-// (the umask may narrow both further, never widen them). A folder that exists
-// is left as it is.
+// (the umask may narrow both further, never widen them, unless `modes` is
+// exact). A folder that exists is left as it is.
 void createDirectories(const std::filesystem::path& path, unsigned mode = 0777,
-                       unsigned parentMode = 0777);
+                       unsigned parentMode = 0777,
+                       FolderModes modes = FolderModes::narrowedByUmask);
 
 // Gives the regular file at `source` (a symbolic link to one is followed) the
 // second name `destination`, a hard link: no byte is copied, and the new name
@@ -193,13 +207,26 @@ public:
     AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
 
     void write(std::string_view bytes);
+    // Gives the new file exactly these permission bits, whatever the umask.
+    void setPermissions(unsigned mode);
     // Appends the whole of the file at `source`, copied by the kernel where it
     // can, and on its way to disk when this returns.
     void copyFrom(const std::filesystem::path& source);
-    // Returns the identity of the file now at the destination.
-    FileIdentity commit();
-    // The same, keeping the new file open.
+    // Waits until the bytes written so far are on disk, so that only the
+    // rename is left to commit(): work that must come between the complete
+    // new file and the replacement goes after this.
+    void flush();
+    // Flushes the file and renames it over the destination, keeping the new
+    // file open. A failure leaves the destination as it was: nothing fails
+    // once the new file is in place.
     HeldFile commitHoldingIt();
+    // The same, with the new file still locked (flock, exclusive) until it is
+    // closed: from its first byte on, a sweep that respects the lock can tell
+    // a file whose writer lives from one left by a writer that died.
+    HeldFile commitLocked();
+    // The same, closing the new file (and reporting what closing reports);
+    // returns the identity of the file now at the destination.
+    FileIdentity commit();
 
     // For a file name of the temporary-file pattern, the name of the
     // destination it stands for; none for any other name.
@@ -210,12 +237,14 @@ private:
     void copyFrom(int source, const std::filesystem::path& sourcePath);
     // Counts bytes written and starts writing them to disk in batches.
     void wrote(std::uint64_t count);
+    HeldFile commitKeeping(bool lock);
 
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     int fd_ = -1;
     std::uint64_t written_ = 0;   // bytes written so far
     std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started
+    bool flushed_ = false;        // nothing written since the last flush()
 };
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -19,8 +20,10 @@ namespace {
 // An open folder, read entry by entry.
 class Folder {
 public:
-    explicit Folder(const fs::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // `flags`: more open flags (O_NOFOLLOW: not a folder reached through a
+    // symbolic link).
+    explicit Folder(const fs::path& path, int flags = 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
         if (fd >= 0 && (stream_ = ::fdopendir(fd)) == nullptr) {
             ::close(fd);
         }
@@ -48,66 +51,118 @@ public:
         return found;
     }
 
+    // Removes the regular file of this user named `name` unless someone
+    // holds its lock. Taking the lock proves its writer gone; it is held
+    // through the removal, so a writer that created the file a moment ago
+    // and waits for the lock finds the name gone and takes another.
+    void removeUnlessLocked(const std::string& name) {
+        const int fd = ::openat(descriptor(), name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(descriptor(), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+
 private:
     DIR* stream_ = nullptr;
 };
 
 } // namespace
 
-bool restrictPermissions(const fs::path& path, unsigned allowed) {
+bool restrictPermissionsAt(int folder, const char* name, unsigned allowed) {
+    // Without waiting (a named pipe would), and without a terminal taking it.
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const OpenFile file(fd);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        return false;
+    }
+    // A file with another name may be someone else's as well.
+    if (!S_ISDIR(info.st_mode) && !(S_ISREG(info.st_mode) && info.st_nlink == 1)) {
         return false;
     }
     const mode_t permissions = info.st_mode & 07777;
     if ((permissions & ~static_cast<mode_t>(allowed)) == 0) {
         return false;
     }
-    ::chmod(path.c_str(), permissions & static_cast<mode_t>(allowed));
+    ::fchmod(fd, permissions & static_cast<mode_t>(allowed));
     return true;
 }
 
+bool restrictPermissions(const fs::path& path, unsigned allowed) {
+    return restrictPermissionsAt(AT_FDCWD, path.c_str(), allowed);
+}
+
 void restrictFolder(const fs::path& folder, const NameFilter& isOurs) {
-    if (!restrictPermissions(folder, 0700)) {
+    // The folder narrowed is the one listed.
+    Folder entries(folder, O_NOFOLLOW);
+    if (!entries.isOpen() || !restrictPermissionsAt(entries.descriptor(), ".", 0700)) {
         return;
     }
+    for (const std::string& name : entries.names(isOurs)) {
+        restrictPermissionsAt(entries.descriptor(), name.c_str(), 0600);
+    }
+}
+
+void sweepAbandonedTemporaryFiles(const fs::path& folder, const NameFilter& isOurs) {
+    sweepUnlockedFiles(folder, [&](std::string_view name) {
+        const auto destination = AtomicFileWriter::destinationNameOf(name);
+        return destination && isOurs(*destination);
+    });
+}
+
+void sweepUnlockedFiles(const fs::path& folder, const NameFilter& isOurs) {
     Folder entries(folder);
     if (!entries.isOpen()) {
         return;
     }
     for (const std::string& name : entries.names(isOurs)) {
-        struct stat info {};
-        if (::fstatat(entries.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
-            ::fchmodat(entries.descriptor(), name.c_str(), info.st_mode & 0600, 0);
-        }
+        entries.removeUnlessLocked(name);
     }
 }
 
-void sweepAbandonedTemporaryFiles(const fs::path& folder, const NameFilter& isOurs) {
+void keepNewestFiles(const fs::path& folder, const NameFilter& isOurs, std::size_t count) {
     Folder entries(folder);
     if (!entries.isOpen()) {
         return;
     }
-    const auto temporary = [&](std::string_view name) {
-        const auto destination = AtomicFileWriter::destinationNameOf(name);
-        return destination && isOurs(*destination);
+    struct Found {
+        std::string name;
+        struct timespec modified;
     };
-    for (const std::string& name : entries.names(temporary)) {
-        const int fd = ::openat(entries.descriptor(), name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
+    std::vector<Found> found;
+    for (std::string& name : entries.names(isOurs)) {
         struct stat info {};
-        // Taking the lock proves its writer gone; it is held through the
-        // removal, so a writer that created the file a moment ago and waits
-        // for the lock finds the name gone and takes another.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(entries.descriptor(), name.c_str(), 0);
+        if (::fstatat(entries.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            found.push_back({std::move(name), info.st_mtim});
         }
-        ::close(fd);
+    }
+    if (found.size() <= count) {
+        return;
+    }
+    // Newest first; the name settles a tie, so that every run keeps the same.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec) {
+            return a.modified.tv_sec > b.modified.tv_sec;
+        }
+        if (a.modified.tv_nsec != b.modified.tv_nsec) {
+            return a.modified.tv_nsec > b.modified.tv_nsec;
+        }
+        return a.name > b.name;
+    });
+    for (std::size_t index = count; index < found.size(); ++index) {
+        entries.removeUnlessLocked(found[index].name);
     }
 }
 

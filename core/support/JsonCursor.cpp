@@ -6,10 +6,10 @@
 //
 // The reading is as strict as the full parse, which it stands in for. Every
 // value is checked: the values a record reads by their accessors, the others
-// (keys a record does not know, repeated keys) by walking them whole. Any
-// failure at all sends the text through the full parse, so that malformed
-// JSON anywhere in the text is reported first and with the full parse's own
-// words, whatever the one pass met first.
+// (keys a record does not know) by walking them whole, and no object may hold
+// a key twice. Any failure at all sends the text through the full parse, so
+// that malformed JSON anywhere in the text is reported first, then a repeated
+// key, each with the full parse's own words, whatever the one pass met first.
 
 #include "JsonDetail.h"
 #include "JsonReader.h"
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 
@@ -33,6 +34,13 @@ namespace {
 // error and reads on.
 struct Malformed {
     simdjson::error_code code;
+};
+
+// An object holds `key` twice. Never a ReadError either: no record may read
+// on past it.
+struct Repeated {
+    std::string_view key;
+    std::string_view context;
 };
 
 template <class T, class Storage>
@@ -123,6 +131,41 @@ bool hasEscape(const ondemand::raw_json_string& key) {
     }
 }
 
+// The text of a member's key: its bytes where it holds no escape, else the
+// text they spell (which stays valid until the document has been read).
+std::string_view keyText(ondemand::field& member) {
+    const char* raw = member.key().raw();
+    for (const char* c = raw;; ++c) {
+        if (*c == '"') {
+            return {raw, static_cast<std::size_t>(c - raw)};
+        }
+        if (*c == '\\') {
+            std::string_view key;
+            check(member.unescaped_key().get(key));
+            return key;
+        }
+    }
+}
+
+// The keys of the objects being read, one set for each depth: an object's
+// set is in use while the objects inside it are read with deeper ones.
+// Kept in a deque, so that a set stays where it is when deeper ones are added.
+class KeySets {
+public:
+    // The set of an object at `depth`, emptied.
+    detail::KeySet& at(std::uint32_t depth) {
+        while (sets_.size() <= depth) {
+            sets_.emplace_back();
+        }
+        detail::KeySet& keys = sets_[depth];
+        keys.clear();
+        return keys;
+    }
+
+private:
+    std::deque<detail::KeySet> sets_;
+};
+
 // The parser keeps its buffers to itself, but the largest of them, the index
 // of the text's structural characters, must be advised for huge pages before
 // the parse writes it: touching fresh memory page by page is what a large
@@ -162,6 +205,10 @@ struct Cursor::Stream {
     ondemand::parser parser;
     ondemand::document document;
     std::size_t maxDepth = defaultMaxDepth;
+    KeySets keySets;
+    // A record read on past an error in one of its values, whose rest the
+    // parser then skipped unchecked.
+    bool readPastError = false;
 };
 
 namespace {
@@ -205,8 +252,10 @@ void validateScalar(Source& source, ondemand::json_type type) {
 }
 
 // Reads `value`, at `depth`, whole: every key and string unescaped, every
-// number and literal parsed, as the full parse would.
-void validate(ondemand::value& value, std::uint32_t depth, std::size_t maxDepth) {
+// number and literal parsed, as the full parse would, and no key twice in an
+// object. `context` is the key it was read from.
+void validate(ondemand::value& value, std::uint32_t depth, std::string_view context,
+              std::size_t maxDepth, KeySets& keySets) {
     if (depth > maxDepth) {
         throw Malformed{simdjson::DEPTH_ERROR};
     }
@@ -216,14 +265,15 @@ void validate(ondemand::value& value, std::uint32_t depth, std::size_t maxDepth)
     case ondemand::json_type::object: {
         ondemand::object object;
         check(value.get_object().get(object));
+        detail::KeySet& keys = keySets.at(depth);
         for (auto field : object) {
             ondemand::field member;
             check(std::move(field).get(member));
-            if (hasEscape(member.key())) {
-                std::string_view key;
-                check(member.unescaped_key().get(key));
+            const std::string_view key = keyText(member);
+            if (!keys.insert(key)) {
+                throw Repeated{key, context};
             }
-            validate(member.value(), depth + 1, maxDepth);
+            validate(member.value(), depth + 1, key, maxDepth, keySets);
         }
         break;
     }
@@ -233,7 +283,7 @@ void validate(ondemand::value& value, std::uint32_t depth, std::size_t maxDepth)
         for (auto element : array) {
             ondemand::value child;
             check(std::move(element).get(child));
-            validate(child, depth + 1, maxDepth);
+            validate(child, depth + 1, context, maxDepth, keySets);
         }
         break;
     }
@@ -349,7 +399,7 @@ void Cursor::skip() {
         check(stream_->document.type().get(type));
         validateScalar(stream_->document, type);
     } else {
-        validate(valueOf(value_), depth_, stream_->maxDepth);
+        validate(valueOf(value_), depth_, context_, stream_->maxDepth, stream_->keySets);
     }
 }
 
@@ -408,6 +458,7 @@ Members Cursor::readMembers(const Key* keys, const std::uint8_t* byName, std::si
     member.stream_ = stream_;
     member.depth_ = depth_ + 1;
     std::uint64_t seen = 0;
+    detail::KeySet* unlisted = nullptr;
     // A document with sorted keys lists a record's keys in the order of
     // their names: each key is first compared with the one expected next.
     std::size_t expected = 0;
@@ -430,23 +481,36 @@ Members Cursor::readMembers(const Key* keys, const std::uint8_t* byName, std::si
                 break;
             }
         }
-        if (index == count && hasEscape(key)) {
+        std::string_view text;
+        if (index == count) {
+            text = keyText(current);
             // Escapes spell a key in other bytes; it is the key they spell.
-            std::string_view unescaped;
-            check(current.unescaped_key().get(unescaped));
-            for (std::size_t i = 0; i < count; ++i) {
-                if (keys[i].name == unescaped) {
-                    index = i;
-                    break;
+            if (hasEscape(key)) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (keys[i].name == text) {
+                        index = i;
+                        break;
+                    }
                 }
             }
         }
         store(member.value_, current.value());
-        const std::uint64_t bit = index < count ? std::uint64_t{1} << index : 0;
-        if (index == count || (seen & bit) != 0) {
-            // Not one of the record's keys, or a repeat: only checked.
+        if (index == count) {
+            // Not one of the record's keys: only checked. Most records have
+            // none such, and never need their set.
+            if (unlisted == nullptr) {
+                unlisted = &stream_->keySets.at(depth_);
+            }
+            if (!unlisted->insert(text)) {
+                throw Repeated{text, context_};
+            }
+            member.context_ = text;
             member.skip();
             continue;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if ((seen & bit) != 0) {
+            throw Repeated{keys[index].name, context_};
         }
         seen |= bit;
         member.context_ = keys[index].name;
@@ -461,6 +525,7 @@ Members Cursor::readMembers(const Key* keys, const std::uint8_t* byName, std::si
             read(index, member);
         } catch (const ReadError&) {
             members.errors_.emplace_back(index, std::current_exception());
+            stream_->readPastError = true;
             // A value left half read is skipped by the next step, unless the
             // parser can no longer find its way.
             if (!stream_->document.is_alive()) {
@@ -485,6 +550,7 @@ StreamReader::~StreamReader() = default;
 
 void StreamReader::readPadded(std::string_view text, Read read) {
     Cursor::Stream& stream = state_->stream;
+    stream.readPastError = false;
     try {
         prepare(stream.parser, text.size(), stream.maxDepth);
         check(stream.parser
@@ -508,16 +574,23 @@ void StreamReader::readPadded(std::string_view text, Read read) {
         if (stream.document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
             throw Malformed{simdjson::TAPE_ERROR};
         }
+        // A record that read on past an error left the rest of that value
+        // unchecked: the full parse checks it.
+        if (stream.readPastError) {
+            detail::checkDocument(text, true, stream.maxDepth);
+        }
     } catch (...) {
         // Whatever went wrong, malformed JSON anywhere in the text is what is
-        // reported, as the full parse reports it.
-        detail::checkSyntax(text, true, stream.maxDepth);
+        // reported, then a repeated key, as the full parse reports them.
+        detail::checkDocument(text, true, stream.maxDepth);
         try {
             throw;
         } catch (const Malformed& malformed) {
             // The full parse found nothing: the one pass was stricter, and
             // says what it met.
             detail::throwSyntaxError(malformed.code);
+        } catch (const Repeated& repeated) {
+            throw ReadError(detail::duplicateKeyMessage(repeated.key, repeated.context));
         }
     }
 }

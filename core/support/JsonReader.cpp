@@ -152,6 +152,46 @@ simdjson::dom::element elementOf(const detail::Node& node) {
     return from<simdjson::dom::element>(node);
 }
 
+// Throws the ReadError of a key that an object under `element` holds twice:
+// the first such object in the text's order (an object before those inside
+// it), and the first of its keys that repeats one before it. `context` is the
+// key `element` was read from. `keys` is scratch memory: each object's keys
+// are all compared before any object inside it is looked at.
+void refuseRepeatedKeys(simdjson::dom::element element, std::string_view context,
+                        detail::KeySet& keys) {
+    if (element.type() == simdjson::dom::element_type::ARRAY) {
+        const simdjson::dom::array array = element.get_array().value_unsafe();
+        for (const simdjson::dom::element child : array) {
+            refuseRepeatedKeys(child, context, keys);
+        }
+        return;
+    }
+    if (element.type() != simdjson::dom::element_type::OBJECT) {
+        return;
+    }
+    const simdjson::dom::object object = element.get_object().value_unsafe();
+    if (object.size() > 1) {
+        keys.clear();
+        for (const auto field : object) {
+            if (!keys.insert(field.key)) {
+                throw ReadError(detail::duplicateKeyMessage(field.key, context));
+            }
+        }
+    }
+    for (const auto field : object) {
+        refuseRepeatedKeys(field.value, field.key, keys);
+    }
+}
+
+// The full parse of `text` as Document::parse makes it: see checkDocument.
+simdjson::dom::element parseDocument(simdjson::dom::parser& parser, std::string_view text,
+                                     bool padded, std::size_t maxDepth) {
+    const simdjson::dom::element root = parseTree(parser, text, padded, maxDepth);
+    detail::KeySet keys;
+    refuseRepeatedKeys(root, {}, keys);
+    return root;
+}
+
 } // namespace
 
 namespace detail {
@@ -168,9 +208,13 @@ std::string missingKeyMessage(std::string_view key, std::string_view context) {
     return "Missing key " + quoted(key) + where(context) + ".";
 }
 
-void checkSyntax(std::string_view text, bool padded, std::size_t maxDepth) {
+std::string duplicateKeyMessage(std::string_view key, std::string_view context) {
+    return "Duplicate key " + quoted(key) + where(context) + ".";
+}
+
+void checkDocument(std::string_view text, bool padded, std::size_t maxDepth) {
     simdjson::dom::parser parser;
-    parseTree(parser, text, padded, maxDepth);
+    parseDocument(parser, text, padded, maxDepth);
 }
 
 void throwSyntaxError(int errorCode) {
@@ -191,7 +235,7 @@ Document::~Document() = default;
 
 Document Document::parse(std::string_view text, std::size_t maxDepth) {
     auto storage = std::make_unique<Storage>();
-    storage->root = parseTree(storage->parser, text, false, maxDepth);
+    storage->root = parseDocument(storage->parser, text, false, maxDepth);
     return Document(std::move(storage));
 }
 

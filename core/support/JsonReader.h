@@ -29,8 +29,9 @@
 //
 // Both refuse a value of another JSON type instead of converting it, name the
 // key it was read from in their errors, treat a missing optional key like one
-// that holds null, ignore keys they do not know and keep the first value of a
-// repeated key. Every JSON number is a double to the records: an integer
+// that holds null, ignore keys they do not know and refuse a document in which
+// any object holds a key twice (which reader would take which value is
+// anyone's guess). Every JSON number is a double to the records: an integer
 // literal beyond the 64-bit range reads as the double nearest to it (which no
 // integer accessor accepts), while a number beyond the double range is
 // malformed. The parser itself stays inside the reader's own source files.
@@ -102,6 +103,9 @@ class Array;
 // document lives.
 class Document {
 public:
+    // A SyntaxError for malformed JSON, else a ReadError naming a key that an
+    // object holds twice: the first such object in the text's order (an
+    // object before those inside it) and the first key it repeats.
     static Document parse(std::string_view text, std::size_t maxDepth = defaultMaxDepth);
     // Reads and parses a whole file; a file-system failure is a SystemError.
     static Document load(const std::filesystem::path& path, std::size_t maxDepth = defaultMaxDepth);
@@ -226,8 +230,8 @@ private:
 // Object::find walks the object from its start. `keys` must outlive the value;
 // list them in the order they are written (sorted), so the pass matches each
 // key at its first comparison. Reading a key that is not listed is a logic
-// error. Behaves as the Object accessors: a repeated key gives its first
-// value, unknown keys are ignored, errors name the object's key.
+// error. Behaves as the Object accessors: unknown keys are ignored, errors
+// name the object's key.
 template <std::size_t N>
 class Fields {
 public:
@@ -498,11 +502,11 @@ private:
     alignas(8) unsigned char value_[32];
 };
 
-// Reads an object's members in one pass. For the first occurrence of each
-// listed key, `read(index, member)` reads its value (keys["name"] gives the
-// index to compare with); keys that are not listed, and later occurrences of
-// listed ones, are checked as JSON and skipped. A value that fails to read
-// does not end the pass: the result tells, key by key, what reading gave.
+// Reads an object's members in one pass. For each listed key,
+// `read(index, member)` reads its value (keys["name"] gives the index to
+// compare with); keys that are not listed are checked as JSON and skipped. A
+// value that fails to read does not end the pass: the result tells, key by
+// key, what reading gave. A key the object holds twice fails the whole read.
 template <std::size_t N, class Read>
 Members readMembers(Cursor& value, const Keys<N>& keys, Read&& read) {
     return value.readMembers(keys.data(), keys.byName(), N, keys.required(),
@@ -547,9 +551,10 @@ public:
 
     // Parses `text`, whose end must be followed by `padding` readable bytes,
     // and hands its root to `read`, which reads it whole. Anything that fails
-    // (malformed JSON anywhere in the text, a record of the wrong shape, an
-    // error `read` throws of its own) fails the whole read: malformed JSON
-    // first, as a SyntaxError, then the first error met. The root must be an
+    // (malformed JSON anywhere in the text, a key repeated in an object, a
+    // record of the wrong shape, an error `read` throws of its own) fails the
+    // whole read: malformed JSON first, as a SyntaxError, then a repeated key
+    // as Document::parse names it, then the first error met. The root must be an
     // object or an array to be read.
     void readPadded(std::string_view text, Read read);
     // The same for a text without padding, which is copied first.

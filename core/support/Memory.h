@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace kestrelane {
 
@@ -12,5 +13,19 @@ namespace kestrelane {
 // (false as well where the system has no transparent huge pages); the buffer's
 // content is never changed.
 bool adviseHugePages(void* data, std::size_t size);
+
+// Frees what freshMemory() gave.
+struct FreeFreshMemory {
+    void operator()(char* data) const noexcept;
+};
+using FreshMemory = std::unique_ptr<char[], FreeFreshMemory>;
+
+// `size` bytes of fresh memory, about to be written (a file read whole, say);
+// their content is unspecified. From 1 MiB on they start on a huge-page
+// boundary and span whole huge pages, all advised: the kernel then backs them
+// with a few huge pages, where a buffer merely advised keeps small pages at
+// its ragged ends, and a buffer of a few megabytes nothing else. Throws
+// std::bad_alloc when there is no memory.
+FreshMemory freshMemory(std::size_t size);
 
 } // namespace kestrelane

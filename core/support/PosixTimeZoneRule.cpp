@@ -223,25 +223,38 @@ std::int64_t PosixTimeZoneRule::DateRule::localSecondsIn(std::int64_t year) cons
 PosixTimeZoneRule::Changes PosixTimeZoneRule::changesAround(std::int64_t year) const {
     struct Event {
         std::int64_t at;
+        std::int64_t year;
         bool startsDaylightSaving;
     };
     std::array<Event, 10> events{};
     std::size_t count = 0;
     for (std::int64_t y = year - 2; y <= year + 2; ++y) {
-        events[count++] = {dates_->start.localSecondsIn(y) - standardOffset_, true};
-        events[count++] = {dates_->end.localSecondsIn(y) - daylightOffset_, false};
+        events[count++] = {dates_->start.localSecondsIn(y) - standardOffset_, y, true};
+        events[count++] = {dates_->end.localSecondsIn(y) - daylightOffset_, y, false};
     }
-    // At equal instants daylight saving begins last, so a zone on daylight
-    // saving all year (end of one year = start of the next) stays on it.
+    // At equal instants the later year's event wins, so a zone on daylight
+    // saving all year (end of one year = start of the next) stays on it; in
+    // one year the end wins, so daylight saving that ends as it starts never
+    // begins (as the C library takes both).
     std::sort(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count),
               [](const Event& a, const Event& b) {
-                  return a.at != b.at ? a.at < b.at
-                                      : a.startsDaylightSaving < b.startsDaylightSaving;
+                  if (a.at != b.at) {
+                      return a.at < b.at;
+                  }
+                  return a.year != b.year ? a.year < b.year
+                                          : a.startsDaylightSaving > b.startsDaylightSaving;
               });
-    // The last event may coincide with one of the year after, which is not
-    // computed; leaving it out keeps every change reported a real one.
+    // The last events may coincide with one of the year after, which is not
+    // computed: whichever wins there is unknown, so every event at the last
+    // instant is left out (not only the last one: a change and its undoing at
+    // one instant would otherwise leave the change alone), and every change
+    // reported is a real one.
+    std::size_t settled = count;
+    while (settled > 0 && events[settled - 1].at == events[count - 1].at) {
+        --settled;
+    }
     Changes changes;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
+    for (std::size_t i = 0; i < settled; ++i) {
         const Change change{events[i].at,
                             events[i].startsDaylightSaving ? daylightOffset_ : standardOffset_};
         if (changes.size > 0 && changes.items[changes.size - 1].at == change.at) {

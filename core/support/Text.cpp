@@ -125,4 +125,26 @@ std::string asciiLowercased(std::string_view text) {
     return result;
 }
 
+std::string shownExcerpt(std::string_view text, std::size_t limit) {
+    constexpr char hex[] = "0123456789ABCDEF";
+    const bool utf8 = isValidUtf8(text);
+    std::string shown;
+    std::size_t i = 0;
+    for (; i < text.size() && shown.size() < limit; ++i) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+            shown += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    while (utf8 && i < text.size() && isContinuation(text[i])) {
+        shown += text[i++]; // the rest of a character begun above
+    }
+    if (i < text.size()) {
+        shown += "...";
+    }
+    return shown;
+}
+
 } // namespace kestrelane

@@ -18,4 +18,9 @@ bool isValidUtf8(std::string_view text);
 // Lower-cases A-Z only; every other byte is kept.
 std::string asciiLowercased(std::string_view text);
 
+// `text` as it may be quoted in a one-line message: control characters, and
+// every byte of text that is not UTF-8, written as "\xNN"; cut (at the start
+// of a character, followed by "...") once more than `limit` bytes are shown.
+std::string shownExcerpt(std::string_view text, std::size_t limit);
+
 } // namespace kestrelane

@@ -153,6 +153,17 @@ std::string Uuid::lowerText() const {
     return std::string(characters.data(), characters.size());
 }
 
+bool isUuidName(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view uuid =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto parsed = Uuid::parse(uuid);
+    return parsed && parsed->text() == uuid;
+}
+
 } // namespace kestrelane
 
 std::size_t std::hash<kestrelane::Uuid>::operator()(const kestrelane::Uuid& uuid) const noexcept {

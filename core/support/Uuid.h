@@ -37,6 +37,10 @@ private:
     Bytes bytes_{};
 };
 
+// Whether `name` is `prefix`, a UUID in its upper-case text, then `suffix`:
+// the names the programs give the files they make ("state-<UUID>.json").
+bool isUuidName(std::string_view name, std::string_view prefix, std::string_view suffix);
+
 } // namespace kestrelane
 
 template <>

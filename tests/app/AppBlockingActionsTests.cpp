@@ -130,9 +130,8 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
          "Enable at least one domain before starting."},
         {"the hosts file cannot be written",
          [](ActionScene& scene) { scene.fixture.runner->setFailure("disk full"); },
-         // The fake fails the roll-back too.
-         "The update failed and rollback needs attention: " +
-             BlockingError::writeFailed("disk full").message()},
+         // The fake failed before writing: nothing to roll back.
+         BlockingError::writeFailed("disk full").message()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,13 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/HostsDocument.h"
+#include "blocking/SessionEngine.h"
 #include "cli/AgentToolHarness.h"
 #include "planning/PlannerEngine.h"
 #include "planning/WeekPlan.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
+#include "testing/FileChanges.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +71,10 @@ TEST(AppModelStartUp, ANewModelHoldsTheInitialValues) {
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
 }
 
+// Before, the day's backup that recovery makes failed on the same file a
+// moment later, and its error took the place of the start-up message: "This
+// backup uses legacy schema 3 ..." though nothing was restored, or the JSON
+// reader's words alone.
 TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAlone) {
     struct Case {
         const char* name;
@@ -77,7 +84,9 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
     const std::vector<Case> cases{
         {"newer schema", R"({"schemaVersion": 3, "revision": 7})",
          "This data was created by unsupported schema version 3."},
-        {"not JSON", "this is not JSON", ""},
+        {"not JSON", "this is not JSON", "The data is not valid JSON: "},
+        {"a key written twice", R"({"schemaVersion":2,"tasks":[],"revision":7,"tasks":[]})",
+         "Duplicate key \"tasks\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,13 +96,58 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
 
         // Said once the core thread has tried to read the file.
         ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        EXPECT_EQ(model->editorError()->rfind(recoveryPrefix, 0), 0u) << *model->editorError();
-        if (!c.errorSuffix.empty()) {
-            EXPECT_EQ(*model->editorError(), recoveryPrefix + c.errorSuffix);
-        }
+        const std::string problem = *model->editorError();
+        EXPECT_TRUE(problem.starts_with(recoveryPrefix + c.errorSuffix)) << problem;
         EXPECT_EQ(model->taskSnapshot().revision, 0);
+
+        // The window's recovery cannot back the file up either; the alert
+        // still says why, also after it was dismissed and the window shown
+        // again.
+        await(model->recover());
+        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->editorError(), problem);
+        model->dismissError();
+        await(model->recover());
+        EXPECT_EQ(model->editorError(), problem);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
+        EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
     }
+}
+
+// A state file that is a link to a drive not mounted is data that cannot be
+// read, not a first run: the day's backup does not say "Nothing to back up
+// yet", and the start-up message stays.
+TEST(AppModelStartUp, ALinkToNoFileIsUnreadableDataNotAFirstRun) {
+    AppFixture fixture;
+    fs::create_directories(fixture.stateFile().parent_path());
+    const fs::path missing = fixture.folder / "unmounted" / "state.json";
+    fs::create_symlink(missing, fixture.stateFile());
+    const auto model = fixture.compose();
+    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
+    const std::string problem = *model->editorError();
+    EXPECT_TRUE(problem.starts_with(recoveryPrefix)) << problem;
+
+    await(model->recover());
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_EQ(model->editorError(), problem);
+    EXPECT_TRUE(fs::is_symlink(fixture.stateFile()));
+    EXPECT_EQ(fs::read_symlink(fixture.stateFile()), missing);
+}
+
+// Another file put in the place of the one that could not be opened is that
+// file's own matter: its backup's error is told as it is.
+TEST(AppModelStartUp, TheBackupOfAnotherUnreadableFileSaysItsOwnError) {
+    AppFixture fixture;
+    writeTextFile(fixture.stateFile(), "this is not JSON");
+    const auto model = fixture.compose();
+    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
+    const auto replacement = fixture.stateFile().string() + ".new";
+    writeTextFile(replacement, R"({"schemaVersion":1})");
+    fs::rename(replacement, fixture.stateFile());
+
+    await(model->recover());
+    EXPECT_EQ(model->editorError(),
+              "This backup uses legacy schema 1 and cannot safely restore task history.");
 }
 
 // Before, a named pipe in the state file's place kept the app from starting:
@@ -106,16 +160,18 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
         const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
         const auto model = fixture.compose();
         ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        const std::string& error = *model->editorError();
+        const std::string error = *model->editorError();
         EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
                                       fixture.stateFile().string() + "\": "))
             << error;
         EXPECT_TRUE(error.ends_with(c.reason)) << error;
 
-        // The window's loop goes on; the daily backup says why it cannot be made.
+        // The window's loop goes on; the daily backup cannot be made, and the
+        // alert still says why.
         await(model->recover());
         await(model->heartbeat());
         EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+        EXPECT_EQ(model->editorError(), error);
         EXPECT_EQ(model->taskSnapshot().revision, 0);
         EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
@@ -251,13 +307,22 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
 
     await(model->recover());
     EXPECT_FALSE(model->editorError());
-    EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
+    // Not "Preparing backup…" for good: there is nothing to prepare.
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
 
-    // Asked for before anything was saved: said plainly, without an alert.
+    // Asked for before anything was saved: said plainly, without an alert,
+    // by the day's backup and by an export alike.
+    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
     await(model->createDailyBackup());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
+    const fs::path exported = fixture.folder / "Exports" / "Kestrelane Backup.json";
+    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    await(model->exportBackup(exported));
+    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(fs::exists(exported));
     await(model->heartbeat());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(today));
@@ -455,6 +520,169 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
         EXPECT_FALSE(model->protectionError()) << *model->protectionError();
     }
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
+}
+
+// Opens of the files in one folder, counted through inotify: a stat does not
+// count, a read does.
+class OpenCounter {
+public:
+    explicit OpenCounter(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+    }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    ~OpenCounter() { ::close(fd_); }
+
+    // The opens of `name` since the last call.
+    int opens(const std::string& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count += event->len > 0 && name == event->name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+};
+
+// The block taken out of the hosts file by hand while a session runs: the
+// status line says so (and offers to reapply) instead of "Blocking active".
+TEST(AppModelHeartbeat, ABlockRemovedByHandNeedsAttentionWithinTwoHeartbeats) {
+    testing::ActionScene scene;
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    const std::string before = fixture.hostsText();
+    await(model->start());
+    const std::string blocked = fixture.hostsText();
+    ASSERT_NE(blocked, before);
+
+    // While the file stays as written, a heartbeat looks at it without
+    // reading it.
+    OpenCounter files(fixture.hostsFile.parent_path());
+    testing::waitUntilChangesShow(fixture.hostsFile);
+    await(model->heartbeat());
+    files.opens("hosts");
+    int opens = 0;
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+        // Read one by one: inotify joins like events that wait to be read.
+        opens += files.opens("hosts");
+    }
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+
+    writeTextFile(fixture.hostsFile, before);
+    const int prompts = fixture.runner->calls();
+    for (int beat = 0; beat < 2 && !model->protectionError(); ++beat) {
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+    }
+    EXPECT_EQ(model->protectionError(), SessionEngine::blockMissingMessage);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
+    EXPECT_TRUE(model->blockingSessions().activeSession);
+    // Noticing asks for nothing and writes nothing.
+    EXPECT_EQ(fixture.runner->calls(), prompts);
+    EXPECT_EQ(fixture.hostsText(), before);
+
+    await(model->retryProtection());
+    EXPECT_EQ(fixture.hostsText(), blocked);
+    EXPECT_FALSE(model->protectionError());
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    EXPECT_FALSE(model->protectionError());
+}
+
+// ---- The end of a session ------------------------------------------------------
+
+// Wakes the model's expiry timer as its clock would, moving the test's clock
+// by the wait it was armed for, and lets the heartbeat it starts finish.
+// Returns false when the timer was not armed.
+bool wakeExpiryTimer(AppFixture& fixture, const AppModel& model) {
+    testing::ManualSleeper::Log& timer = *fixture.expiryTimer;
+    if (!timer.woke) {
+        return false;
+    }
+    fixture.clock.advance(static_cast<double>(timer.sleeps.back().count()) / 1000);
+    const std::size_t sleeps = timer.sleeps.size();
+    testing::ManualSleeper::wake(timer);
+    // Armed again by the heartbeat, unless the session is over.
+    waitUntil(
+        [&] { return timer.sleeps.size() > sleeps || !model.blockingSessions().activeSession; });
+    testing::settle();
+    return true;
+}
+
+// No main window, so no heartbeat loop: the session still ends at its end
+// time, woken by a timer that is not a per-second loop.
+TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
+    testing::ActionScene scene;
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    const std::string before = fixture.hostsText();
+    EXPECT_FALSE(fixture.expiryTimer->woke); // no session, no wait
+    await(model->start());
+    const Instant endsAt = model->blockingSessions().activeSession->endsAt;
+
+    int wakes = 0;
+    Instant endedAt;
+    while (model->blockingSessions().activeSession) {
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_LT(++wakes, 100);
+        endedAt = fixture.clock.now();
+    }
+    EXPECT_EQ(endedAt, endsAt);
+    EXPECT_EQ(wakes, 25); // a 25-minute session, looked at once a minute
+    EXPECT_EQ(fixture.hostsText(), before);
+    EXPECT_FALSE(fixture.readState().activeSession);
+    EXPECT_EQ(model->countdown(), "00:00");
+    EXPECT_EQ(model->now(), endsAt);
+    EXPECT_FALSE(fixture.expiryTimer->woke);
+}
+
+// A finish the helper keeps refusing at the end of a session is tried again
+// less and less often, and never before the prompt's back-off allows.
+TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOff) {
+    testing::ActionScene scene;
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    model->setDurationChoice(DurationChoice::custom);
+    model->setCustomMinutes(1);
+    await(model->start());
+    const Instant endsAt = model->blockingSessions().activeSession->endsAt;
+    ASSERT_EQ(fixture.runner->calls(), 1);
+
+    // The prompt is dismissed at the end: a minute before it is put up again.
+    fixture.runner->setDismissing(true);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    ASSERT_EQ(fixture.clock.now(), endsAt);
+    EXPECT_EQ(fixture.runner->calls(), 2);
+    EXPECT_TRUE(model->protectionError());
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
+
+    // Then the helper refuses the file (each try asks twice: the change and
+    // its rollback): the waits go on doubling from the one second after the
+    // dismissal, and the timer looks at least once a minute.
+    fixture.runner->setDismissing(false);
+    fixture.runner->setFailure("too large");
+    std::vector<double> tries;
+    for (int wake = 0; wake < 8; ++wake) {
+        const int calls = fixture.runner->calls();
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        if (fixture.runner->calls() > calls) {
+            tries.push_back(fixture.clock.now().secondsSince(endsAt));
+        }
+    }
+    EXPECT_EQ(tries, (std::vector<double>{60, 62, 66, 74, 90, 122, 186}));
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
+    EXPECT_TRUE(model->blockingSessions().activeSession);
 }
 
 // ---- Threading ---------------------------------------------------------------

@@ -41,6 +41,27 @@ void settle() {
     }
 }
 
+void ManualSleeper::sleep(std::chrono::milliseconds interval, std::function<void()> woke) {
+    log_->sleeps.push_back(interval);
+    log_->woke = std::move(woke);
+}
+
+void ManualSleeper::cancel() {
+    ++log_->cancels;
+    QMetaObject::invokeMethod(
+        qApp, [log = log_] { wake(*log); }, Qt::QueuedConnection);
+}
+
+void ManualSleeper::wake(Log& log) {
+    if (auto woke = std::exchange(log.woke, nullptr)) {
+        woke();
+    }
+}
+
+LoopSleeperFactory ManualSleeper::factory(std::shared_ptr<Log> log) {
+    return [log = std::move(log)] { return std::make_unique<ManualSleeper>(log); };
+}
+
 void FakeRunner::replace(const std::filesystem::path& source,
                          const std::filesystem::path& destination) {
     std::unique_lock lock(mutex_);
@@ -118,6 +139,7 @@ AppEnvironment AppFixture::environment() {
     environment.notifications = notifications;
     environment.calendar = calendar;
     environment.clock = clock.clock();
+    environment.expiryTimer = ManualSleeper::factory(expiryTimer);
     return environment;
 }
 

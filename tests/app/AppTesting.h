@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "LoopSleeper.h"
 #include "blocking/BlockingEngine.h"
 #include "core/planning/FakeReminderScheduler.h"
 #include "model/PersistedState.h"
@@ -9,9 +10,11 @@
 
 #include <QFuture>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +35,28 @@ bool waitUntil(const std::function<bool()>& condition);
 // Lets the event loop run a few turns, so that queued calls and coalesced
 // refreshes happen.
 void settle();
+
+// A sleeper the test wakes by hand; a cancel wakes it at the next turn of
+// the event loop, as the real ones do. A new sleep replaces one under way.
+class ManualSleeper final : public LoopSleeper {
+public:
+    struct Log {
+        std::vector<std::chrono::milliseconds> sleeps;
+        // The wake of the sleep under way; empty when none is.
+        std::function<void()> woke;
+        int cancels = 0;
+    };
+    explicit ManualSleeper(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+
+    void sleep(std::chrono::milliseconds interval, std::function<void()> woke) override;
+    void cancel() override;
+    // Ends the sleep under way, if any.
+    static void wake(Log& log);
+    static LoopSleeperFactory factory(std::shared_ptr<Log> log);
+
+private:
+    std::shared_ptr<Log> log_;
+};
 
 // A clock the test sets; read from both threads.
 class TestClock {
@@ -101,6 +126,8 @@ struct AppFixture {
     std::shared_ptr<FakeReminderScheduler> notifications =
         std::make_shared<FakeReminderScheduler>();
     TestClock clock{start()};
+    // The model's expiry timer, which only the test wakes.
+    std::shared_ptr<ManualSleeper::Log> expiryTimer = std::make_shared<ManualSleeper::Log>();
     // The user's calendar and locale (UTC, en_US unless a test changes it
     // before composing).
     Calendar calendar = utc();

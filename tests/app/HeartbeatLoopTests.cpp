@@ -10,37 +10,8 @@
 namespace kestrelane {
 namespace {
 
+using testing::ManualSleeper;
 using testing::settle;
-
-// A sleeper the test wakes by hand; a cancel wakes it at the next turn of
-// the event loop, as the real ones do.
-class ManualSleeper final : public LoopSleeper {
-public:
-    struct Log {
-        std::vector<std::chrono::milliseconds> sleeps;
-        std::function<void()> woke;
-        int cancels = 0;
-    };
-    explicit ManualSleeper(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-
-    void sleep(std::chrono::milliseconds interval, std::function<void()> woke) override {
-        log_->sleeps.push_back(interval);
-        log_->woke = std::move(woke);
-    }
-    void cancel() override {
-        ++log_->cancels;
-        QMetaObject::invokeMethod(
-            qApp, [log = log_] { wake(*log); }, Qt::QueuedConnection);
-    }
-    static void wake(Log& log) {
-        if (auto woke = std::exchange(log.woke, nullptr)) {
-            woke();
-        }
-    }
-
-private:
-    std::shared_ptr<Log> log_;
-};
 
 // Steps whose futures the test finishes; counts how many are running.
 struct Steps {

@@ -71,8 +71,25 @@ fs::path AgentToolHarness::stateBackupsFolder() const {
 
 ToolRun AgentToolHarness::run(std::string_view input,
                               std::optional<std::chrono::milliseconds> timeLimit) const {
+    return runThrough({}, input, timeLimit);
+}
+
+ToolRun AgentToolHarness::runThrough(const std::vector<std::string>& launcher,
+                                     std::string_view input) const {
+    return runThrough(launcher, input, std::nullopt);
+}
+
+ToolRun AgentToolHarness::runThrough(const std::vector<std::string>& launcher,
+                                     std::string_view input,
+                                     std::optional<std::chrono::milliseconds> timeLimit) const {
+    std::vector<std::string> arguments;
+    if (!launcher.empty()) {
+        arguments.assign(launcher.begin() + 1, launcher.end());
+        arguments.emplace_back(KESTRELANECTL_PROGRAM);
+    }
     const ProcessResult result = runProcess({
-        .program = KESTRELANECTL_PROGRAM,
+        .program = launcher.empty() ? fs::path(KESTRELANECTL_PROGRAM) : fs::path(launcher.front()),
+        .arguments = arguments,
         .environment = environment_,
         .standardInput = std::string(input),
         .standardOutput = ProcessRequest::Output::capture,

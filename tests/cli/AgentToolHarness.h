@@ -44,6 +44,10 @@ public:
     // with SIGKILL once it has run that long.
     ToolRun run(std::string_view input,
                 std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
+    // Runs it the same way through `launcher` (a program's absolute path and
+    // its arguments, followed by the tool's path), such as prlimit with a
+    // limit.
+    ToolRun runThrough(const std::vector<std::string>& launcher, std::string_view input) const;
 
     // Runs a command that the service must answer: exit status 0 and nothing on
     // standard error are checked (as test failures), and the line is read back.
@@ -55,6 +59,9 @@ public:
     void writeState(const PersistedState& state) const;
 
 private:
+    ToolRun runThrough(const std::vector<std::string>& launcher, std::string_view input,
+                       std::optional<std::chrono::milliseconds> timeLimit) const;
+
     TemporaryDirectory dir_;
     std::vector<std::string> environment_;
     std::optional<std::string> systemHostsBefore_;

@@ -1,6 +1,7 @@
 // What kestrelanectl leaves in the data folder: private files whatever the
-// umask, an older installation narrowed, no debris after killed runs, and a
-// bounded "State Backups".
+// umask, an older installation narrowed, no debris after killed runs, a
+// bounded "State Backups" whose copies are never the live file, and a state
+// file that is a symbolic link kept as one.
 
 #include "AgentToolHarness.h"
 #include "model/FocusTask.h"
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -158,6 +161,96 @@ TEST(DataFolderTests, StateBackupsStayBounded) {
         }
     }
     EXPECT_EQ(readTextFile(newest), previous);
+}
+
+// The size and hash of every state backup's bytes, by name (short enough to
+// show when they differ).
+std::map<std::string, std::pair<std::size_t, std::size_t>>
+backupDigests(const AgentToolHarness& tool) {
+    std::map<std::string, std::pair<std::size_t, std::size_t>> bytes;
+    for (const auto& name : folderEntries(tool.stateBackupsFolder())) {
+        const std::string text = readTextFile(tool.stateBackupsFolder() / name);
+        bytes[name] = {text.size(), std::hash<std::string>{}(text)};
+    }
+    return bytes;
+}
+
+// Measured before: three creates, then a create under a file-size limit, and
+// state.json and the newest backup were one file (and the tool died of
+// SIGXFSZ): an edit of state.json in place changed that backup as well, and
+// the version it held was nowhere any more.
+TEST(DataFolderTests, ACreateCutShortByAFileSizeLimitLeavesNoBackupThatIsTheStateFile) {
+    const fs::path prlimit = "/usr/bin/prlimit";
+    if (::access(prlimit.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "needs " << prlimit;
+    }
+    AgentToolHarness tool;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(tool.command(create(n, "Task " + std::to_string(n))).ok);
+    }
+    const std::string state = readTextFile(tool.stateFile());
+    ASSERT_GT(state.size(), 1024u);
+    const auto backups = backupDigests(tool);
+
+    const auto run = tool.runThrough({prlimit.string(), "--fsize=1024", "--"}, create(3, "Cut"));
+
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exitCode, 0) << "ended by signal " << run.signal;
+    if (run.exitCode == 0) {
+        EXPECT_EQ(testing::errorCode(AgentResponseEnvelope::parse(run.output)), "operation_failed");
+    }
+    EXPECT_EQ(readTextFile(tool.stateFile()), state);
+    EXPECT_EQ(backupDigests(tool), backups);
+    for (const auto& name : folderEntries(tool.stateBackupsFolder())) {
+        EXPECT_FALSE(fs::equivalent(tool.stateBackupsFolder() / name, tool.stateFile())) << name;
+    }
+    writeTextFile(tool.stateFile(), "edited in place");
+    EXPECT_EQ(backupDigests(tool), backups);
+}
+
+// Before, a link to a drive that is not mounted read as no data yet
+// (revision 0), and the next create wrote a new file in its place.
+TEST(DataFolderTests, AStateFileLinkThatLeadsNowhereIsRefusedAndKept) {
+    AgentToolHarness tool;
+    const fs::path drive = tool.root() / "drive" / "Kestrelane.json";
+    fs::create_directories(tool.dataFolder());
+    fs::create_symlink(drive, tool.stateFile());
+    for (const auto& input : {envelope("tasks.list"), create(0, "Lost")}) {
+        const auto run = tool.run(input);
+        EXPECT_EQ(run.exitCode, 64);
+        EXPECT_EQ(run.output, testing::refusalLine());
+        EXPECT_EQ(run.errors, "");
+    }
+    EXPECT_EQ(fs::read_symlink(tool.stateFile()), drive);
+    EXPECT_FALSE(fs::exists(tool.root() / "drive"));
+    auto names = folderEntries(tool.dataFolder());
+    std::erase(names, "state.json.lock");
+    EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+}
+
+// Before, every save replaced the link with a plain file, so the file the
+// user linked to silently stopped receiving saves.
+TEST(DataFolderTests, CreatesThroughAStateFileLinkKeepTheLinkAndTheFilesMode) {
+    const ScopedUmask umask(022);
+    AgentToolHarness tool;
+    ASSERT_TRUE(tool.command(create(0, "First")).ok);
+    const fs::path drive = tool.root() / "drive";
+    fs::create_directories(drive);
+    ::chmod(drive.c_str(), 0755);
+    fs::rename(tool.stateFile(), drive / "Kestrelane.json");
+    ::chmod((drive / "Kestrelane.json").c_str(), 0644);
+    fs::create_symlink(drive / "Kestrelane.json", tool.stateFile());
+    const auto backupsBefore = folderEntries(tool.stateBackupsFolder()).size();
+
+    ASSERT_TRUE(tool.command(create(1, "Second")).ok);
+    ASSERT_TRUE(tool.command(create(2, "Third")).ok);
+
+    EXPECT_EQ(fs::read_symlink(tool.stateFile()), drive / "Kestrelane.json");
+    EXPECT_EQ(LocalStore(drive / "Kestrelane.json").load().tasks.size(), 3u);
+    EXPECT_EQ(permissions(drive / "Kestrelane.json"), 0644u);
+    EXPECT_EQ(permissions(drive), 0755u);
+    EXPECT_EQ(folderEntries(drive), std::vector<std::string>{"Kestrelane.json"});
+    EXPECT_EQ(folderEntries(tool.stateBackupsFolder()).size(), backupsBefore + 2);
 }
 
 } // namespace

@@ -162,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                      refused},
         EnvelopeCase{"PayloadAsText", R"({"version":1,"command":"tasks.list","payload":"x"})",
                      refused},
+        // A key written twice: which value the agent meant is anyone's guess.
+        EnvelopeCase{"CommandTwice",
+                     R"({"version":1,"command":"tasks.list","expectedRevision":7,)"
+                     R"("payload":{"title":"A"},"command":"tasks.create"})",
+                     refused},
+        EnvelopeCase{"PayloadKeyTwice", createPrefix + R"("payload":{"title":"A","title":"B"}})",
+                     refused},
+        EnvelopeCase{"KeyTwiceInAnIgnoredKey",
+                     R"({"version":1,"command":"tasks.list","x":{"a":1,"\u0061":2}})", refused},
         // Huge and NaN-like numbers.
         EnvelopeCase{"VersionBeyondDoubles", R"({"version":1e400,"command":"tasks.list"})",
                      refused},
@@ -348,6 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SchemaFractional", replaced(R"("schemaVersion":2)", R"("schemaVersion":2.5)"),
                   refused},
         StateCase{"SchemaMissing", replaced(R"("schemaVersion":2,)", ""), refused},
+        // A key written twice.
+        StateCase{"TasksTwice", replaced(R"("tasks":[)", R"("tasks":[],"tasks":[)"), refused},
+        StateCase{"TitleTwice",
+                  replaced(R"("title":"Write report")", R"("title":"Write report","title":"B")"),
+                  refused},
         // Top-level fields of the wrong type.
         StateCase{"RevisionAsText", replaced(R"("revision":7)", R"("revision":"7")"), refused},
         StateCase{"RevisionFractional", replaced(R"("revision":7)", R"("revision":7.5)"), refused},

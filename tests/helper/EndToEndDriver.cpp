@@ -98,8 +98,10 @@ int run(int argc, char** argv) {
 
     engine.apply(hosts);
     const std::string applied = readFile(hostsPath);
-    require(HostsDocument(applied).removingManagedBlock() == original, 30,
-            "the rest of the file changed:\n" + applied);
+    // Every byte of the file as it was comes first, unchanged, then the block.
+    require(applied.compare(0, original.size(), original) == 0 &&
+                HostsDocument(applied).removingManagedBlock() == original,
+            30, "the rest of the file changed");
     for (const auto& host : hosts) {
         const auto result = getent(host);
         require(result.exitCode == 0 && result.standardOutput.starts_with("127.0.0.1 ") &&

@@ -2,6 +2,7 @@
 #include "support/Process.h"
 #include "support/ProtectedPath.h"
 #include "support/Uuid.h"
+#include "testing/PublishedHostsList.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ std::optional<std::string> namespacesUnavailable() {
 
 enum class Scenario { rename, inPlace, link };
 
-void runScenario(Scenario kind) {
+// `lines` are the administrator's lines below the usual ones.
+void runScenario(Scenario kind, const std::string& lines = {}) {
     const bool inPlace = kind == Scenario::inPlace;
     const char* const mode = inPlace ? "in-place" : kind == Scenario::link ? "link" : "rename";
     if (const auto reason = namespacesUnavailable()) {
@@ -83,7 +85,7 @@ void runScenario(Scenario kind) {
     const std::string token = Uuid::random().text();
     const std::string fixture = "127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n"
                                 "# kestrelane-e2e " +
-                                token + "\n";
+                                token + "\n" + lines;
     // Files of the copy are replaced, never written through: the copy may hold
     // symbolic links to files outside it.
     const auto replaceInCopy = [&](const std::string& name, const std::string& text) {
@@ -152,7 +154,7 @@ void runScenario(Scenario kind) {
 
     // The copy holds the original text again, and each of the two changes
     // left its backup.
-    EXPECT_EQ(readFile(writtenHosts), fixture);
+    EXPECT_TRUE(readFile(writtenHosts) == fixture) << "the hosts file did not come back as it was";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Backups", error), {}), 2);
     EXPECT_EQ(readFile("/etc/hosts"), realHostsBefore);
 }
@@ -167,6 +169,11 @@ TEST(EndToEndTests, RewritesABindMountedHostsFileInPlace) {
 
 TEST(EndToEndTests, WritesTheFileASymbolicLinkLeadsToAndKeepsTheLink) {
     runScenario(Scenario::link);
+}
+
+// Published ad-blocking lists run to hundreds of thousands of lines.
+TEST(EndToEndTests, BlocksBesideAPublishedListOf150000Lines) {
+    runScenario(Scenario::rename, testing::publishedHostsList(150'000));
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "HostsHelper.h"
+#include "InProcessHelperRunner.h"
+#include "blocking/DomainRules.h"
+#include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsDocument.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
+#include "testing/PublishedHostsList.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +108,7 @@ struct Refusal {
     std::string current;
     std::string replacement;
     std::optional<Kind> kind; // none: the document's marker error
+    std::string says = {};    // part of the message, if it matters
 };
 
 // Each replacement is refused with its error, and the target stays as it was.
@@ -119,6 +124,7 @@ void expectRefused(const std::vector<Refusal>& cases) {
             ADD_FAILURE() << "written";
         } catch (const HostsHelperError& error) {
             EXPECT_EQ(std::optional(error.kind()), c.kind) << error.message();
+            EXPECT_NE(error.message().find(c.says), std::string::npos) << error.message();
         } catch (const HostsDocumentError&) {
             EXPECT_EQ(c.kind, std::nullopt);
         }
@@ -148,7 +154,7 @@ TEST(HostsHelperTests, RefusesEverythingButTheManagedBlockChanging) {
          Kind::invalidBlock},
         {"upper case", base, base + "\n" + rawBlock("127.0.0.1 A.com\n"), Kind::invalidBlock},
         {"marker not on its own line", base,
-         base + "\n" + begin + " x\n127.0.0.1 a.com\n" + end + "\n", Kind::invalidBlock},
+         base + "\n" + begin + " x\n127.0.0.1 a.com\n" + end + "\n", std::nullopt},
         {"not UTF-8", base, base + "\n" + rawBlock("127.0.0.1 \xFF.com\n"), Kind::notUtf8},
         {"malformed markers in the new text", base, base + "\n" + begin + "\n", std::nullopt},
         {"malformed markers in the current file", base + end + "\n", withBlock(base, {"a.com"}),
@@ -175,21 +181,137 @@ TEST(HostsHelperTests, AcceptsOnlyTheBlockWhereTheEngineWritesIt) {
     expectRefused({
         // "nas.local" lands on the END marker's line and becomes a comment.
         {"END marker mid-line", nas, base + "10.0.0.5 nas " + unterminated + "nas.local\n",
-         Kind::changesOutsideBlock},
+         std::nullopt},
         // The "#" stays before BEGIN; the disabled line after END comes alive.
         {"BEGIN marker mid-line", disabled, base + "#" + block + "6.6.6.6 bank.example\n",
-         Kind::changesOutsideBlock},
+         std::nullopt},
         {"block moved to the top", withBlock(base, {"a.com"}), block + base,
          Kind::changesOutsideBlock},
         // "localhost" lands on the END marker's line.
-        {"block above localhost", base, unterminated + base, Kind::changesOutsideBlock},
+        {"block above localhost", base, unterminated + base, std::nullopt},
         {"block between two lines", "a.example\nb.example\n", "a.example\n" + block + "b.example\n",
          Kind::changesOutsideBlock},
         {"markers inside other lines", base,
-         "127.0.0.1 " + unterminated + "localhost\n::1 localhost ip6-localhost\n",
-         Kind::changesOutsideBlock},
+         "127.0.0.1 " + unterminated + "localhost\n::1 localhost ip6-localhost\n", std::nullopt},
         {"two blocks", base, withBlock(base, {"a.com"}) + block, std::nullopt},
+        // A marker at the end of an administrator's line is no block: taken
+        // for one, its removal joined that line with the next.
+        {"marker at the end of a line in the file",
+         "127.0.0.1 localhost " + begin + "\n" + end + "\n10.0.0.1 nas.lan\n",
+         "127.0.0.1 localhost 10.0.0.1 nas.lan\n", std::nullopt},
     });
+}
+
+// Through the engine and the helper's own checks, as blocking runs: whatever
+// the file's line endings, each start and end keeps every byte outside the
+// block, and the helper accepts exactly what the engine writes.
+TEST(HostsHelperTests, TheEngineAndTheHelperKeepEveryByteOutsideTheBlock) {
+    const std::string name253 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
+    const std::vector<std::string> hosts = DomainRules::expandedHosts({"a.com", name253});
+    // Written out here rather than by the document's code.
+    const std::string block =
+        begin + "\n127.0.0.1 a.com\n127.0.0.1 " + name253 + "\n127.0.0.1 www.a.com\n" + end + "\n";
+    const auto crlfBlock = begin + "\r\n127.0.0.1 old.com\r\n" + end;
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string outside; // the file without the block
+    };
+    const std::string published = testing::publishedHostsList(150'000);
+    const Case cases[] = {
+        {"CRLF", "127.0.0.1 localhost\r\n::1 localhost\r\n",
+         "127.0.0.1 localhost\r\n::1 localhost\r\n"},
+        {"CRLF without a final line break", "127.0.0.1 localhost\r\n10.0.0.1 nas.lan",
+         "127.0.0.1 localhost\r\n10.0.0.1 nas.lan"},
+        {"no final line break", "127.0.0.1 localhost", "127.0.0.1 localhost"},
+        {"a stray CR at the end", "127.0.0.1 localhost\r", "127.0.0.1 localhost\r"},
+        {"stale CRLF block", "127.0.0.1 localhost\r\n\r\n" + crlfBlock + "\r\n",
+         "127.0.0.1 localhost\r\n"},
+        {"stale block between CRLF lines",
+         "127.0.0.1 localhost\r\n" + crlfBlock + "\r\n10.0.0.1 nas.lan\r\n",
+         "127.0.0.1 localhost\r\n10.0.0.1 nas.lan\r\n"},
+        {"150,000-line published list", published, published},
+        {"the same with CRLF endings", testing::publishedHostsList(150'000, "\r\n"),
+         testing::publishedHostsList(150'000, "\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "hosts", c.text);
+        const auto runner = std::make_shared<testing::InProcessHelperRunner>();
+        HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+
+        engine.apply(hosts);
+        const std::string applied = readFile(dir / "hosts");
+        // compared whole, but reported briefly
+        EXPECT_TRUE(applied == c.outside + "\n" + block)
+            << "ends with: "
+            << applied.substr(applied.size() - std::min<std::size_t>(600, applied.size()));
+        EXPECT_EQ(engine.status(hosts), BlockingStatus::active);
+        engine.remove();
+        EXPECT_TRUE(readFile(dir / "hosts") == c.outside);
+        EXPECT_EQ(runner->calls(), 2);
+        // Ending it again finds nothing to do.
+        engine.remove();
+        EXPECT_EQ(runner->calls(), 2);
+    }
+}
+
+TEST(HostsHelperTests, ALinkToNoRegularFileIsRefusedSayingWhatItLeadsTo) {
+    const std::string applied = withBlock(base, {"a.com"});
+    struct Case {
+        std::string name;
+        std::function<fs::path(const fs::path& dir)> make; // the link's text
+        Kind kind;
+        std::function<std::string(const fs::path& dir)> message;
+    };
+    const Case cases[] = {
+        {"to nothing", [](const fs::path&) { return fs::path("hosts.gone"); },
+         Kind::currentUnreadable,
+         [](const fs::path& dir) {
+             return "\"" + (dir / "hosts").string() +
+                    "\" is a symbolic link to \"hosts.gone\", which does not exist; the hosts "
+                    "file was left unchanged.";
+         }},
+        {"to a folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "folder");
+             return dir / "folder";
+         },
+         Kind::currentUnreadable,
+         [](const fs::path& dir) {
+             return "\"" + (dir / "hosts").string() + "\" leads to \"" + (dir / "folder").string() +
+                    "\", which is a folder, not a regular file; the hosts file was left "
+                    "unchanged.";
+         }},
+        {"to /dev/null", [](const fs::path&) { return fs::path("/dev/null"); },
+         Kind::currentUnreadable,
+         [](const fs::path& dir) {
+             return "\"" + (dir / "hosts").string() +
+                    "\" leads to \"/dev/null\", which is a device, not a regular file; the "
+                    "hosts file was left unchanged.";
+         }},
+        {"in a loop", [](const fs::path&) { return fs::path("hosts"); }, Kind::currentUnreadable,
+         [](const fs::path& dir) {
+             return "\"" + (dir / "hosts").string() +
+                    "\" is a symbolic link that leads to no file (" + describeErrno(ELOOP) +
+                    "); the hosts file was left unchanged.";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        fs::create_symlink(c.make(dir.path()), dir / "hosts");
+        try {
+            installHostsText(dir / "hosts", applied, ourselves());
+            ADD_FAILURE() << "written";
+        } catch (const HostsHelperError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.message(), c.message(dir.path()));
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
+    }
 }
 
 TEST(HostsHelperTests, RefusesNamesAndSizesOutsideTheLimits) {
@@ -198,23 +320,30 @@ TEST(HostsHelperTests, RefusesNamesAndSizesOutsideTheLimits) {
         label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
     ASSERT_EQ(name253.size(), 253u);
     std::vector<Refusal> cases;
+    // The refusal names the line, cut short when it is longer than any name.
     for (const std::string& host :
          {std::string("localhost"), std::string("1.2.3.4"), std::string("a..b-"),
           std::string("a-.com"), std::string("com"), std::string(5000, 'a') + ".com",
-          label63 + "a.com", name253 + "c"}) {
+          label63 + "a.com", name253 + "c", "www." + name253}) {
         cases.push_back({"host " + host.substr(0, 20) + " (" + std::to_string(host.size()) + ")",
-                         base, withBlock(base, {host}), Kind::invalidBlock});
+                         base, withBlock(base, {host}), Kind::invalidBlock,
+                         "lines, not \"127.0.0.1 " + host.substr(0, 280)});
     }
+    cases.push_back({"control character", base, base + "\n" + rawBlock("127.0.0.1 a\x01.com\n"),
+                     Kind::invalidBlock, "not \"127.0.0.1 a\\x01.com\""});
     // Large texts come from the file itself: the block may only add to it.
     std::string manyLines;
     for (std::size_t i = 0; i <= maximumHostsLines; ++i) {
         manyLines += "#\n";
     }
-    cases.push_back(
-        {"too many lines", manyLines, withBlock(manyLines, {"a.com"}), Kind::inputTooLarge});
-    // A few MiB at most: every name lookup reads the whole file.
-    const std::string large = "#" + std::string(5 * 1024 * 1024, 'x') + "\n";
-    cases.push_back({"too large", large, withBlock(large, {"a.com"}), Kind::inputTooLarge});
+    cases.push_back({"too many lines", manyLines, withBlock(manyLines, {"a.com"}),
+                     Kind::inputTooLarge, hostsTextTooLargeMessage()});
+    // Every name lookup reads the whole file: 64 MiB at most.
+    const std::string largest = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
+    cases.push_back({"too large", largest, withBlock(largest, {"a.com"}), Kind::inputTooLarge,
+                     hostsTextTooLargeMessage()});
+    cases.push_back({"current file too large", largest + "#\n", largest, Kind::currentUnreadable,
+                     "The file is larger than 64 MiB"});
     expectRefused(cases);
 
     // The longest names and labels are fine.

@@ -4,8 +4,12 @@
 #include "AppModelTesting.h"
 #include "UiTesting.h"
 #include "dashboard/DashboardView.h"
+#include "dashboard/DataSafetyView.h"
 #include "planner/PlannerTesting.h"
 #include "planner/PriorityBadge.h"
+#include "planner/TaskQueue.h"
+#include "planner/TodayView.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/EmptyPlaceholder.h"
@@ -18,11 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -123,33 +130,49 @@ bool showRecovered(DashboardView& view, QSize size) {
     return testing::waitUntil([&recovered] { return recovered; });
 }
 
+// The window on a first run (nothing saved yet: no state file) at 9 and
+// 12 points: Today while protection needs attention, and Data Safety.
 TEST_F(Screenshots, Window) {
-    for (const Appearance& appearance : appearances()) {
-        QApplication::setPalette(appearance.palette);
-        testing::ViewFixture fixture;
-        auto model = fixture.compose();
-        for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
-            DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
-            ASSERT_TRUE(showRecovered(view, size));
-            // What the foot of the sidebar shows when protection needs attention.
-            // (No polkit agent to ask: pkexec's reason follows the message.)
-            testing::published(*model).setProtectionError(
-                "Administrator approval was cancelled. No changes were "
-                "made. Error getting authority: Error initializing "
-                "authority: Could not connect: No such file or directory");
-            settle();
-            testing::screenshot(
-                view, QStringLiteral("window-%1x%2-")
-                              .arg(QString::number(size.width()), QString::number(size.height())) +
-                          QLatin1String(appearance.name));
+    for (const int points : {9, 12}) {
+        const testing::ApplicationFontSize font(points);
+        for (const Appearance& appearance : appearances()) {
+            QApplication::setPalette(appearance.palette);
+            testing::ViewFixture fixture;
+            auto model = fixture.compose();
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                ASSERT_TRUE(showRecovered(view, size));
+                // (No polkit agent to ask: pkexec's reason follows the message.)
+                testing::published(*model).setProtectionError(
+                    "Administrator approval was cancelled. No changes were "
+                    "made. Error getting authority: Error initializing "
+                    "authority: Could not connect: No such file or directory");
+                for (const Destination destination :
+                     {Destination::today, Destination::dataSafety}) {
+                    model->setDestination(destination);
+                    settle();
+                    testing::screenshot(
+                        view,
+                        QStringLiteral("window-%1pt-%2-%3x%4-%5")
+                            .arg(QString::number(points),
+                                 qtext(destination.rawValue()).toLower().remove(' '),
+                                 QString::number(size.width()), QString::number(size.height()),
+                                 QLatin1String(appearance.name)));
+                }
+            }
         }
     }
 }
 
+constexpr std::string_view longDomain =
+    "an-extremely-long-subdomain-label-for-layout-testing.news.example-publisher-network.co.uk";
+
 // A day of `count` tasks on Monday 14 December (three stand out: one in
 // focus with a long title, one in Arabic, one whose title just wraps on a
-// Week card), with work on other days, unscheduled and completed tasks and
-// two proposals for the review.
+// Week card; among the others titles with emoji, long Arabic ones and
+// addresses without a space), with work on other days, unscheduled and
+// completed tasks, two proposals for the review and a blocked domain far
+// longer than its row.
 PersistedState aDayOf(int count) {
     using testing::december;
     using testing::plannerTask;
@@ -161,8 +184,9 @@ PersistedState aDayOf(int count) {
         state.tasks.push_back(std::move(task));
         return state.tasks.back();
     };
-    add(plannerTask("Finish the quarterly report for the board & send it to Ana", monday,
-                    [&](FocusTask& t) {
+    add(plannerTask("Finish the quarterly report for the finance committee and the board & send "
+                    "it to Ana before Friday",
+                    monday, [&](FocusTask& t) {
                         t.status = TaskStatus::active;
                         t.priority = TaskPriority::high;
                         t.estimatedMinutes = 50;
@@ -180,13 +204,17 @@ PersistedState aDayOf(int count) {
                     }));
     add(plannerTask("Write the quarterly report", monday,
                     [](FocusTask& t) { t.estimatedMinutes = 45; }));
-    const char* const subjects[] = {"Reply to the supplier about the March invoices",
-                                    "Call the dentist",
-                                    "Plan next week's sprint",
-                                    "Read chapter 4",
-                                    "Review pull requests",
-                                    "https://example.com/a/very/long/address/that/has/no/spaces/"
-                                    "anywhere/in/it/at/all"};
+    const char* const subjects[] = {
+        "Reply to the supplier about the March invoices",
+        "Call the dentist",
+        "Plan next week's sprint \xF0\x9F\x9A\x80\xF0\x9F\x93\x85",
+        "Read chapter 4",
+        "\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9 \xD8\xAA\xD9\x82\xD8\xB1\xD9\x8A\xD8\xB1 "
+        "\xD8\xA7\xD9\x84\xD9\x85\xD8\xA8\xD9\x8A\xD8\xB9\xD8\xA7\xD8\xAA \xD9\x85\xD8\xB9 "
+        "\xD9\x81\xD8\xB1\xD9\x8A\xD9\x82 \xD8\xA7\xD9\x84\xD9\x85\xD8\xA7\xD9\x84\xD9\x8A\xD8\xA9 "
+        "\xD9\x82\xD8\xA8\xD9\x84 \xD8\xA7\xD8\xAC\xD8\xAA\xD9\x85\xD8\xA7\xD8\xB9 "
+        "\xD8\xA7\xD9\x84\xD8\xAE\xD9\x85\xD9\x8A\xD8\xB3",
+        "https://example.com/a/very/long/address/that/has/no/spaces/anywhere/in/it/at/all"};
     for (int i = 3; i < count; ++i) {
         add(plannerTask(std::string(subjects[i % 6]) + " (" + std::to_string(i) + ")", monday,
                         [&](FocusTask& t) {
@@ -222,13 +250,17 @@ PersistedState aDayOf(int count) {
         PlanningProposal{.taskID = state.tasks[1].id,
                          .reason = "This task has been skipped repeatedly"},
     };
+    // A domain far longer than its row.
+    DomainGroup group = DomainGroup::socialDistractions();
+    group.rules.push_back(DomainRule{.domain = std::string(longDomain)});
+    state.groups = {group};
     state.revision = 1;
     return state;
 }
 
-// Every page of the window in three locales, with a day of 3 and of 200
-// tasks, at both window sizes and in both appearances; with a sheet per page
-// that puts the four pictures of one locale and day side by side.
+// Every page of the window in three locales, with a day of 3 and of 232
+// tasks, at both window sizes and in every appearance; with a sheet per page
+// that puts the pictures of one locale and day side by side.
 TEST_F(Screenshots, EveryPageInEveryLocale) {
     const QLocale savedLocale;
     const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(savedLocale); });
@@ -236,7 +268,7 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
     const QSize sizes[] = {QSize(1040, 780), QSize(860, 680)};
     for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-        for (const int count : {3, 200}) {
+        for (const int count : {3, 232}) {
             std::map<QString, std::vector<QImage>> pictures;
             for (const Appearance& appearance : appearances()) {
                 QApplication::setPalette(appearance.palette);
@@ -276,10 +308,11 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                     }
                 }
             }
-            // Light above dark, the default size left of the minimum one, at
-            // half size.
+            // One appearance a row (light, dark, darker), the default size
+            // left of the minimum one, at half size.
             for (const auto& [page, shots] : pictures) {
-                QImage sheet(1040 + 860 + 10, 2 * 780 + 10, QImage::Format_RGB32);
+                const int rows = static_cast<int>((shots.size() + 1) / 2);
+                QImage sheet(1040 + 860 + 10, rows * (780 + 10) - 10, QImage::Format_RGB32);
                 sheet.fill(Qt::gray);
                 QPainter painter(&sheet);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -295,6 +328,86 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                               QStringLiteral("/sheet-%1-%2tasks-%3.png")
                                   .arg(QLatin1String(locale), QString::number(count), page));
                 }
+            }
+        }
+    }
+}
+
+// The pages, the task editor, the alert and the restore question with the
+// application font at 9 and at 12 points, in every appearance and at both
+// window sizes, over the day of 232 tasks, while protection needs attention.
+TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
+    for (const int points : {9, 12}) {
+        const testing::ApplicationFontSize font(points);
+        for (const Appearance& appearance : appearances()) {
+            QApplication::setPalette(appearance.palette);
+            testing::ViewFixture fixture;
+            fixture.writeState(aDayOf(232));
+            auto model = fixture.compose();
+            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                ASSERT_TRUE(showRecovered(view, size));
+                testing::published(*model).setProtectionError(
+                    "Administrator approval was cancelled. No changes were made.");
+                const QString suffix =
+                    QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) +
+                    QLatin1String(appearance.name);
+                const QString prefix = QStringLiteral("fonts-%1pt-").arg(points);
+                for (const Destination destination : Destination::allCases) {
+                    model->setDestination(destination);
+                    settle();
+                    settle();
+                    const QString page = qtext(destination.rawValue()).toLower().remove(' ');
+                    if (destination == Destination::today) {
+                        auto* today = qobject_cast<TodayView*>(view.page());
+                        ASSERT_TRUE(today);
+                        today->queue()->completedGroup()->setExpanded(true);
+                        settle();
+                    }
+                    testing::screenshot(view, prefix + page + suffix);
+                    if (auto* area = qobject_cast<QScrollArea*>(view.page())) {
+                        QScrollBar* bar = area->verticalScrollBar();
+                        if (bar->maximum() > 0) {
+                            bar->setValue(bar->maximum());
+                            settle();
+                            testing::screenshot(view,
+                                                prefix + page + suffix + QStringLiteral("-end"));
+                            bar->setValue(0);
+                        }
+                    }
+                }
+                // The editor of the task with the long title.
+                model->setSelectedTask(model->tasks().front());
+                settle();
+                if (auto* sheet = view.findChild<QDialog*>()) {
+                    testing::screenshot(*sheet, prefix + QStringLiteral("editor") + suffix);
+                }
+                model->setSelectedTask(std::nullopt);
+                // The alert of a failed action.
+                testing::published(*model).setEditorError(
+                    "Could not read \u201C/home/ada/.local/share/Kestrelane/state.json\u201D: "
+                    "No such file or directory");
+                settle();
+                if (auto* box = view.findChild<QMessageBox*>()) {
+                    testing::screenshot(*box, prefix + QStringLiteral("alert") + suffix);
+                }
+                model->dismissError();
+                settle();
+                // The question before a restore.
+                model->setDestination(Destination::dataSafety);
+                settle();
+                auto* safety = qobject_cast<DataSafetyView*>(view.page());
+                ASSERT_TRUE(safety);
+                fixture.filePicker.answers = {fixture.folder / "Kestrelane Backup.json"};
+                safety->restoreButton()->click();
+                settle();
+                if (safety->confirmation()) {
+                    testing::screenshot(*safety->confirmation(),
+                                        prefix + QStringLiteral("restore-confirmation") + suffix);
+                    safety->cancelRestoreButton()->click();
+                    settle();
+                }
+                model->setDestination(Destination::today);
             }
         }
     }

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 namespace kestrelane::testing {
 
@@ -57,6 +59,37 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return palette;
+}
+
+QPalette darkerPalette() {
+    QPalette palette;
+    const QColor text(0xf0, 0xf0, 0xf0);
+    const QColor faded(0x8a, 0x88, 0x88);
+    palette.setColor(QPalette::Window, QColor(45, 43, 43));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, QColor(36, 35, 35));
+    palette.setColor(QPalette::AlternateBase, QColor(52, 50, 50));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(56, 54, 54));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    // The theme's selection: a dark blue, barely apart from the window.
+    palette.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x4a, 0x9c, 0xd8));
+    palette.setColor(QPalette::PlaceholderText, faded);
+    palette.setColor(QPalette::ToolTipBase, QColor(60, 58, 58));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Light, QColor(78, 75, 75));
+    palette.setColor(QPalette::Midlight, QColor(64, 61, 61));
+    palette.setColor(QPalette::Mid, QColor(40, 38, 38));
+    palette.setColor(QPalette::Dark, QColor(25, 24, 24));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, faded);
+    }
     return palette;
 }
 
@@ -209,6 +242,46 @@ bool ranAnEventLoop(const std::function<void()>& call) {
     return nested;
 }
 
+ApplicationFontSize::ApplicationFontSize(int points) : saved_(QApplication::font()) {
+    QFont font = saved_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+}
+
+ApplicationFontSize::~ApplicationFontSize() {
+    QApplication::setFont(saved_);
+}
+
+bool showsWholeText(const QLabel& label) {
+    const QRect room = label.contentsRect();
+    if (label.wordWrap()) {
+        return label.height() >= label.heightForWidth(label.width());
+    }
+    return std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text())) <= room.width();
+}
+
+QImage drawn(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+std::pair<int, int> inkColumns(const QImage& image) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y).alpha() > 0) {
+                left = left < 0 ? x : left;
+                right = x;
+                break;
+            }
+        }
+    }
+    return {left, right};
+}
+
 void screenshot(QWidget& widget, const QString& name) {
     const QString folder = qEnvironmentVariable("KESTRELANE_SCREENSHOTS");
     if (folder.isEmpty()) {
@@ -219,7 +292,7 @@ void screenshot(QWidget& widget, const QString& name) {
 }
 
 std::vector<Appearance> appearances() {
-    return {{"light", lightPalette()}, {"dark", darkPalette()}};
+    return {{"light", lightPalette()}, {"dark", darkPalette()}, {"darker", darkerPalette()}};
 }
 
 void ScreenshotTest::SetUp() {

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QImage>
 #include <QPalette>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAccessibleInterface;
+class QLabel;
 class QMimeData;
 class QPoint;
 class QWidget;
@@ -45,6 +49,9 @@ struct ViewFixture : AppFixture {
 
 // A dark palette (window #1e1e1e, text near white), for the dark appearance.
 QPalette darkPalette();
+// A dark theme whose selection colour is dark too (window (45,43,43),
+// highlight #12608a), as the "darker" scheme of the Qt configuration tool.
+QPalette darkerPalette();
 // The default light palette of the style.
 QPalette lightPalette();
 
@@ -88,10 +95,36 @@ bool dropAt(QWidget* widget, const QPoint& point, const QMimeData& data);
 // A message box that waits so is answered with Cancel, so the test goes on.
 bool ranAnEventLoop(const std::function<void()>& call);
 
+// The application font at `points` while this lives (widgets made meanwhile
+// take their text styles from it); the font before, afterwards.
+class ApplicationFontSize {
+public:
+    explicit ApplicationFontSize(int points);
+    ~ApplicationFontSize();
+    ApplicationFontSize(const ApplicationFontSize&) = delete;
+    ApplicationFontSize& operator=(const ApplicationFontSize&) = delete;
+
+private:
+    QFont saved_;
+};
+
+// The UI font sizes a text must fit at, in points: Qt's default and the
+// larger ones users choose.
+inline constexpr int uiFontSizes[] = {9, 10, 11, 12};
+
+// Whether `label` shows all of its text: on one line as wide as the text,
+// or wrapped and as tall as its lines at its width.
+bool showsWholeText(const QLabel& label);
+
+// `widget` drawn on a transparent image of its size.
+QImage drawn(QWidget& widget);
+// The leftmost and rightmost columns of `image` with ink, or {-1, -1}.
+std::pair<int, int> inkColumns(const QImage& image);
+
 // Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
 void screenshot(QWidget& widget, const QString& name);
 
-// A named appearance: "light" or "dark" and its palette.
+// A named appearance: "light", "dark" or "darker" and its palette.
 struct Appearance {
     const char* name;
     QPalette palette;

@@ -5,6 +5,7 @@
 #include "SessionEngineState.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
@@ -12,6 +13,7 @@
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,16 +36,13 @@ int indexOf(DurationChoice choice) {
     return static_cast<int>(std::find(cases.begin(), cases.end(), choice.value()) - cases.begin());
 }
 
-// A picker's title to the left of its segments, as a form row would show it.
-QHBoxLayout* titledRow(const QString& title, SegmentedPicker* picker) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+// A picker's title to the left of its segments, as a form row shows it: the
+// titles form one column, as wide as the widest of them in the font in use,
+// so the segments of every row start at the same place.
+Label* formTitle(const QString& title, QWidget* control) {
     auto* label = new Label(title, TextStyle::body);
-    label->setBuddy(picker);
-    label->setMinimumWidth(64);
-    row->addWidget(label);
-    row->addWidget(picker, 1);
-    return row;
+    label->setBuddy(control);
+    return label;
 }
 
 } // namespace
@@ -116,11 +115,20 @@ Card* BlockingDashboardView::buildStartCard() {
     note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
     note->addWidget(noteText, 1);
 
+    // The stepper sits under the duration's segments, in the same column.
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(16);
+    form->addWidget(formTitle(QStringLiteral("Duration"), duration_), 0, 0);
+    form->addWidget(duration_, 0, 1);
+    form->addWidget(minutes_, 1, 1);
+    form->addWidget(formTitle(QStringLiteral("Mode"), mode_), 2, 0);
+    form->addWidget(mode_, 2, 1);
+    form->setColumnStretch(1, 1);
+
     QVBoxLayout* stack = startCard_->contentLayout();
     stack->setSpacing(16);
-    stack->addLayout(titledRow(QStringLiteral("Duration"), duration_));
-    stack->addWidget(minutes_);
-    stack->addLayout(titledRow(QStringLiteral("Mode"), mode_));
+    stack->addLayout(form);
     stack->addWidget(start_);
     stack->addLayout(note);
 
@@ -162,8 +170,9 @@ void BlockingDashboardView::refresh() {
                                   : QStringLiteral("Website Blocking"));
 
     const std::optional<BlockSession>& session = sessions.activeSession;
-    sessionCard_->setVisible(session.has_value());
-    startCard_->setVisible(!session);
+    // The card that comes is shown before the other goes: the focus in the
+    // one that goes moves to the control that took its button's place
+    // ("End Session", "Start Blocking" again), never on to a domain's switch.
     if (session) {
         const bool strict = session->mode == SessionMode::strict;
         countdown_->setText(qtext(model_.countdown()));
@@ -171,7 +180,14 @@ void BlockingDashboardView::refresh() {
                                   : QStringLiteral("Flexible session"));
         sessionGroup_->setText(qtext(session->group.name));
         endSession_->setVisible(!strict);
+        sessionCard_->setVisible(true);
+        // A strict session offers nothing to press: the page itself.
+        handOverFocus(startCard_, strict ? static_cast<QWidget*>(this) : endSession_);
+        startCard_->setVisible(false);
     } else {
+        startCard_->setVisible(true);
+        handOverFocus(sessionCard_, start_);
+        sessionCard_->setVisible(false);
         const DurationChoice choice = model_.durationChoice();
         duration_->setCurrentIndex(indexOf(choice));
         minutes_->setVisible(choice == DurationChoice::custom);

@@ -8,6 +8,7 @@
 #include "StatusInset.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
+#include "toolkit/ReturnPress.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 #include "toolkit/ViewContext.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -63,7 +65,7 @@ public:
             QPainterPath path;
             path.addRoundedRect(row, 6, 6);
             painter->fillPath(
-                path, active ? toneColor(Tone::accent, option.palette)
+                path, active ? accentFill(option.palette)
                              : withOpacity(option.palette.color(QPalette::WindowText), 0.12));
         } else if (option.state & QStyle::State_MouseOver) {
             QPainterPath path;
@@ -131,6 +133,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
 
     sheet_ = new EditorSheet(model_, context_, this);
     focusRing_ = new FocusRing(this);
+    returnPress_ = new ReturnPress(this);
     alert_ = new ErrorAlert(this);
     connect(alert_, &ErrorAlert::dismissed, this, [this] {
         if (model_.editorError()) {
@@ -243,6 +246,17 @@ void DashboardView::showPage(Destination destination) {
     // Made inside the detail area: a page built elsewhere and moved in would
     // resolve the palette and fonts of all its widgets a second time.
     page_ = makePage(destination, model_, context_, detail_->parentWidget());
+    // Its scroll areas take the focus (their keys scroll the page): stops
+    // named by the page's title.
+    QList<QScrollArea*> areas = page_->findChildren<QScrollArea*>();
+    if (auto* area = qobject_cast<QScrollArea*>(page_)) {
+        areas.prepend(area);
+    }
+    for (QScrollArea* area : areas) {
+        if (area->accessibleName().isEmpty()) {
+            area->setAccessibleName(qtext(destination.rawValue()));
+        }
+    }
     pageDestination_ = destination;
     detail_->addWidget(page_);
 }

@@ -19,6 +19,7 @@ class AppModel;
 class EditorSheet;
 class ErrorAlert;
 class FocusRing;
+class ReturnPress;
 class StatusInset;
 class UpdateCoalescer;
 struct ViewContext;
@@ -36,8 +37,8 @@ struct LoopOptions {
 // app's one loop: the loop starts when the content is created and is
 // cancelled when it is destroyed (closing the window), not when the window is
 // hidden or minimised. It also shows the ring around the control that has
-// the keyboard focus. Everything follows the model, at most once per
-// event-loop turn.
+// the keyboard focus, and lets Return and Enter press the focused button.
+// Everything follows the model, at most once per event-loop turn.
 class DashboardView : public QWidget {
     Q_OBJECT
 
@@ -80,6 +81,7 @@ private:
     EditorSheet* sheet_ = nullptr;
     ErrorAlert* alert_ = nullptr;
     FocusRing* focusRing_ = nullptr;
+    ReturnPress* returnPress_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
     QPointer<HeartbeatLoop> loop_;
 };

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/AlertBox.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -139,6 +140,7 @@ void DataSafetyView::confirmRestore(const std::filesystem::path& file) {
             model_.restoreBackup(*chosen);
         }
     });
+    fitAlert(*box);
     confirmation_ = box;
     box->open();
 }

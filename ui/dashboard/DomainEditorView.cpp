@@ -2,6 +2,8 @@
 
 #include "AppModel.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/ElidedCheckBox.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -24,7 +26,7 @@ namespace kestrelane {
 class DomainEditorView::Row final : public QWidget {
 public:
     Row(AppModel& model, const DomainRule& rule)
-        : model_(model), rule_(rule), toggle_(new QCheckBox), remove_(new QToolButton) {
+        : model_(model), rule_(rule), toggle_(new ElidedCheckBox), remove_(new QToolButton) {
         toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
         remove_->setIcon(symbolIcon("trash", Tone::red));
         remove_->setIconSize(QSize(15, 15));
@@ -49,10 +51,9 @@ public:
     void display(const DomainRule& rule) {
         rule_ = rule;
         const QString domain = qtext(rule.domain);
-        const QString label = mnemonicSafe(domain);
-        if (toggle_->text() != label) {
-            toggle_->setText(label);
-            toggle_->setAccessibleName(domain);
+        if (toggle_->fullText() != domain) {
+            // A domain too long for the row keeps its start and its end.
+            toggle_->setFullText(domain);
             const QString name = QStringLiteral("Remove ") + domain;
             remove_->setAccessibleName(name);
             remove_->setToolTip(name.toHtmlEscaped());
@@ -70,13 +71,13 @@ public:
         remove_->setEnabled(!locked);
     }
 
-    QCheckBox* toggle() const { return toggle_; }
+    ElidedCheckBox* toggle() const { return toggle_; }
     QToolButton* removeButton() const { return remove_; }
 
 private:
     AppModel& model_;
     DomainRule rule_;
-    QCheckBox* toggle_;
+    ElidedCheckBox* toggle_;
     QToolButton* remove_;
 };
 
@@ -123,7 +124,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         if (input != model_.domainInput()) {
             model_.setDomainInput(std::move(input));
         }
-        add_->setEnabled(!locked_ && !text.isEmpty());
+        setAddEnabled(!locked_ && !text.isEmpty());
     });
     // Only the button adds: Return in the field is left alone.
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
@@ -164,7 +165,17 @@ void DomainEditorView::applyLocked() {
         }
     }
     field_->setEnabled(!locked_);
-    add_->setEnabled(!locked_ && !model_.domainInput().empty());
+    setAddEnabled(!locked_ && !model_.domainInput().empty());
+}
+
+void DomainEditorView::setAddEnabled(bool enabled) {
+    if (!enabled && !locked_) {
+        // The domain was added (the model emptied the field): the focus on
+        // "Add" goes back to the field for the next one, not on down the
+        // page.
+        handOverFocus(add_, field_);
+    }
+    add_->setEnabled(enabled);
 }
 
 QCheckBox* DomainEditorView::toggle(const Uuid& ruleID) const {

@@ -55,6 +55,7 @@ public:
     QLineEdit* domainField() const { return field_; }
     ActionButton* addButton() const { return add_; }
     // The toggle and remove button of a rule; null when it has no row.
+    // The toggle is an ElidedCheckBox.
     QCheckBox* toggle(const Uuid& ruleID) const;
     QToolButton* removeButton(const Uuid& ruleID) const;
     // The rule ids of the rows, top to bottom.
@@ -67,6 +68,7 @@ private:
     class Row;
 
     void applyLocked();
+    void setAddEnabled(bool enabled);
 
     AppModel& model_;
     bool locked_;

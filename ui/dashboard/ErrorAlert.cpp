@@ -1,8 +1,8 @@
 #include "ErrorAlert.h"
 
+#include "toolkit/AlertBox.h"
 #include "toolkit/Label.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,20 +30,20 @@ void ErrorAlert::showError(const std::optional<std::string>& error) {
         box_->setWindowModality(Qt::WindowModal);
         box_->setWindowTitle(QStringLiteral("Wrenmoor"));
         box_->setTextFormat(Qt::PlainText);
-        const QIcon appIcon = QApplication::windowIcon();
-        if (!appIcon.isNull()) {
-            box_->setIconPixmap(appIcon.pixmap(56, 56));
-        }
+        // Something went wrong: the warning sign, not the app's own icon.
+        box_->setIcon(QMessageBox::Warning);
         QPushButton* ok = box_->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box_->setDefaultButton(ok);
         box_->setEscapeButton(ok);
         connect(box_, &QMessageBox::finished, this, &ErrorAlert::finished);
         box_->setText(message);
+        fitAlert(*box_);
         box_->open();
         return;
     }
     if (box_->text() != message) {
         box_->setText(message);
+        fitAlert(*box_);
     }
 }
 

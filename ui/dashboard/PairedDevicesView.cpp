@@ -150,11 +150,11 @@ void PairedDevicesView::refresh() {
     modeMessage_->setVisible(presentation.modeMessage.has_value());
     modeMessage_->setText(qtext(presentation.modeMessage.value_or(std::string())));
     // One element for assistive technology: the texts together.
-    QString spoken = headline_->text() + QStringLiteral(", ") + detail_->text();
+    QStringList spoken{headline_->text(), detail_->text()};
     if (presentation.modeMessage) {
-        spoken += QStringLiteral(", ") + modeMessage_->text();
+        spoken << modeMessage_->text();
     }
-    statusCard_->setAccessibleName(spoken);
+    statusCard_->setAccessibleName(joinedSentences(spoken));
 
     instructions_->setVisible(presentation.devices.empty());
     devices_->sync(

@@ -56,12 +56,19 @@ StatusInset::StatusInset(QWidget* parent)
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
       reapply_(new QPushButton(QStringLiteral("Reapply protection"))) {
     error_->setWrapping(true);
+    // A caption wider than the sidebar (a large font) wraps rather than
+    // losing its end; the circle stays beside its first line.
+    caption_->setWrapping(true);
     reapply_->setFont(textStyleFont(TextStyle::caption));
     reapply_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(circle_, 0, Qt::AlignVCenter);
+    auto* dot = new QVBoxLayout;
+    dot->setContentsMargins(0, (caption_->fontMetrics().height() - circle_->height()) / 2, 0, 0);
+    dot->addWidget(circle_);
+    dot->addStretch(1);
+    line->addLayout(dot);
     line->addWidget(caption_, 1);
 
     auto* stack = new QVBoxLayout(this);

@@ -5,7 +5,9 @@
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/EmptyPlaceholder.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace kestrelane {
 
@@ -59,10 +62,12 @@ FocusCard::FocusCard(QWidget* parent)
       resume_(cardButton(QStringLiteral("Resume Focus"), ButtonRole::prominent, "play.fill")),
       start_(cardButton(QStringLiteral("Start Focus"), ButtonRole::prominent, "play.fill")),
       edit_(cardButton(QStringLiteral("Edit"))), buttons_{pause_,  done_,  skip_,
-                                                          resume_, start_, edit_} {
+                                                          resume_, start_, edit_},
+      guard_(new ClickGuard(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setWeight(QFont::Bold);
     title_->setTextStyle(TextStyle::title2, QFont::Bold);
+    // A right-to-left title keeps to the right, as in the queue below.
     title_->setFollowsTextDirection(true);
 
     card_->setExpandsToWidth(true);
@@ -87,6 +92,7 @@ FocusCard::FocusCard(QWidget* parent)
     auto* actions = new QHBoxLayout;
     for (QPushButton* button : buttons_) {
         actions->addWidget(button);
+        guard_->guard(button);
     }
     actions->addStretch(1);
     content->addLayout(actions);
@@ -122,6 +128,10 @@ FocusCard::FocusCard(QWidget* parent)
 FocusCard::~FocusCard() = default;
 
 void FocusCard::display(const FocusTask* task, const QString& elapsedText) {
+    // Another task under the same buttons is a change under the pointer too.
+    if (task_ && (!task || task->id != task_->id)) {
+        guard_->contentChanged();
+    }
     if (!task) {
         task_.reset();
     } else if (task_) {
@@ -163,12 +173,33 @@ void FocusCard::showTask(const FocusTask& task, const QString& elapsedText) {
     }
     elapsed_->setVisible(running);
 
-    pause_->setVisible(state == State::inFocus);
-    done_->setVisible(state == State::inFocus);
-    skip_->setVisible(state == State::inFocus);
-    resume_->setVisible(state == State::paused);
-    start_->setVisible(state == State::nextTask);
-    edit_->setVisible(state == State::nextTask);
+    const std::vector<QPushButton*> before = shownButtons();
+    const std::array<std::pair<QPushButton*, bool>, 6> wanted{{
+        {pause_, state == State::inFocus},
+        {done_, state == State::inFocus},
+        {skip_, state == State::inFocus},
+        {resume_, state == State::paused},
+        {start_, state == State::nextTask},
+        {edit_, state == State::nextTask},
+    }};
+    // The new buttons first: the focus on a button that goes moves to the
+    // first of them, not on along the page.
+    QPushButton* first = nullptr;
+    for (const auto& [button, shown] : wanted) {
+        if (shown) {
+            button->setVisible(true);
+            first = first ? first : button;
+        }
+    }
+    for (const auto& [button, shown] : wanted) {
+        if (!shown) {
+            handOverFocus(button, first);
+            button->setVisible(false);
+        }
+    }
+    if (shownButtons() != before) {
+        guard_->contentChanged();
+    }
 }
 
 std::vector<QPushButton*> FocusCard::shownButtons() const {

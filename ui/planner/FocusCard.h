@@ -10,6 +10,7 @@ class QPushButton;
 namespace kestrelane {
 
 class Card;
+class ClickGuard;
 class EmptyPlaceholder;
 class ClampedLabel;
 struct FocusTask;
@@ -22,6 +23,11 @@ class SymbolLabel;
 // start, pause, resume, skip, complete and edit it; "Day cleared" when there
 // is neither. The buttons ask, through their signals, to act on the task the
 // card shows.
+//
+// When its buttons change (the model took up a click: "Start Focus" became
+// "Pause", "Done" gave way to the next task), a click that follows within the
+// double-click interval does nothing, and the keyboard focus on a button that
+// goes moves to the card's new first button.
 class FocusCard : public QWidget {
     Q_OBJECT
 
@@ -51,6 +57,7 @@ public:
     SymbolLabel* elapsed() const { return elapsed_; }
     // The buttons shown now, left to right.
     std::vector<QPushButton*> shownButtons() const;
+    ClickGuard* clickGuard() const { return guard_; }
 
 signals:
     // Asked with the card's task.
@@ -83,6 +90,7 @@ private:
     QPushButton* start_;
     QPushButton* edit_;
     std::vector<QPushButton*> buttons_;
+    ClickGuard* guard_;
 };
 
 } // namespace kestrelane

@@ -35,6 +35,7 @@ PriorityBadge::PriorityBadge(TaskPriority priority, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(visibleText(priority_));
     setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
+    setToneTint(fillOpacity);
     setTone(toneOf(priority_));
 }
 

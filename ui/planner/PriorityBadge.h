@@ -7,7 +7,8 @@ namespace kestrelane {
 
 // The small coloured capsule that shows a task's priority: the priority's
 // name capitalised ("Critical", "High", "Normal", "Low") in caption2 bold, in
-// the priority's colour, on a capsule of that colour at opacity 0.16, padded
+// the priority's colour (held to 4.5:1 against the capsule), on a capsule of
+// that colour at opacity 0.16, padded
 // 7 left and right and 3 above and below. No interaction. Announced as
 // "Priority " followed by the lower-case name.
 class PriorityBadge : public Label {
@@ -23,7 +24,8 @@ public:
     TaskPriority priority() const { return priority_; }
     // Shows another priority (rows reuse their badge).
     void setPriority(TaskPriority priority);
-    // The colour of the text; the capsule is this colour at opacity 0.16.
+    // The priority's colour: the capsule is this colour at opacity 0.16, and
+    // the text this colour deepened as far as the capsule needs to read well.
     QColor color() const;
 
     // "Critical" for critical: the raw value capitalised word by word.

@@ -100,6 +100,9 @@ QWidget* ReviewView::buildMetrics() {
         metric.title = new Label(titles[i], TextStyle::caption, Tone::secondary);
         metric.value = new Label(QString(), TextStyle::title2);
         metric.value->setTextStyle(TextStyle::title2, QFont::Bold);
+        // "104h 19m" in a large font in a narrow window: on two lines
+        // rather than cut at the card's edge.
+        metric.value->setWrapping(true);
         metric.detail = new Label(QString(), TextStyle::caption, Tone::secondary);
         metric.detail->setWrapping(true);
         card->contentLayout()->addWidget(metric.title);

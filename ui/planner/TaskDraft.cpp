@@ -25,11 +25,22 @@ std::int64_t wholeMinutes(double seconds) {
     return static_cast<std::int64_t>(minutes);
 }
 
+Instant startOfMinute(Instant instant) {
+    const double seconds = instant.unixSeconds();
+    if (!std::isfinite(seconds)) {
+        return instant;
+    }
+    return Instant::fromUnixSeconds(std::floor(seconds / 60.0) * 60.0);
+}
+
 TaskDraft TaskDraft::of(const FocusTask& task, Instant now) {
     TaskDraft draft;
     draft.task = task;
     draft.hasStart = task.scheduledStart.has_value();
-    draft.start = task.scheduledStart.value_or(now);
+    // The picker offers hours and minutes: the offered start is the minute
+    // the editor opened in, with no seconds that would follow it into the
+    // stored start (and into the moments its reminders fire).
+    draft.start = task.scheduledStart.value_or(startOfMinute(now));
     draft.actualMinutes = wholeMinutes(task.accumulatedFocusSeconds);
     draft.openingMinutes = draft.actualMinutes;
     return draft;

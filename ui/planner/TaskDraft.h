@@ -23,7 +23,7 @@ struct TaskDraft {
 
     FocusTask task;
     // The "Schedule a start time" switch and the "Start" picker's value (the
-    // moment the draft was made when the task has no start).
+    // minute the draft was made in when the task has no start).
     bool hasStart = false;
     Instant start;
     // The recorded focus time in whole minutes, never negative.
@@ -57,6 +57,9 @@ struct TaskDraft {
     // is kept.
     TimeSpent timeSpent() const;
 };
+
+// The start of the minute `instant` falls in.
+Instant startOfMinute(Instant instant);
 
 // Whole minutes of `seconds`, truncated, never negative; not-a-number gives 0
 // and a time too large for the editor saturates.

@@ -3,6 +3,8 @@
 #include "PriorityBadge.h"
 #include "TaskDraft.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/ChoicePicker.h"
+#include "toolkit/DateTimePicker.h"
 #include "toolkit/Label.h"
 #include "toolkit/Stepper.h"
 
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -97,9 +100,27 @@ QDateTime wallClock(Instant instant, const QTimeZone& zone) {
     return QDateTime(local.date(), local.time(), QTimeZone::utc());
 }
 
+// The start the user picked: the picker shows hours and minutes, so a time
+// it kept from before (the seconds of the moment the editor opened) goes.
 Instant instantOf(const QDateTime& wall, const QTimeZone& zone) {
-    const QDateTime local(wall.date(), wall.time(), zone);
+    const QDateTime local(wall.date(), QTime(wall.time().hour(), wall.time().minute()), zone);
     return Instant::fromUnixSeconds(static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0);
+}
+
+QStringList priorityChoices() {
+    QStringList choices;
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        choices << PriorityBadge::visibleText(priority);
+    }
+    return choices;
+}
+
+QStringList groupChoices(const std::vector<DomainGroup>& groups) {
+    QStringList choices{QStringLiteral("None")};
+    for (const DomainGroup& group : groups) {
+        choices << qtext(group.name);
+    }
+    return choices;
 }
 
 } // namespace
@@ -110,7 +131,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                QWidget* parent)
     : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now))),
       groups_(std::move(groups)), onSave_(std::move(onSave)), dismiss_(std::move(dismiss)),
-      title_(new QLineEdit), notes_(new GrowingTextEdit), priority_(new QComboBox),
+      title_(new QLineEdit), notes_(new GrowingTextEdit),
+      priority_(new ChoicePicker(QStringLiteral("Priority"), priorityChoices())),
       estimate_(new Stepper(
           TaskDraft::minimumEstimate, TaskDraft::maximumEstimate, TaskDraft::estimateStep,
           [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
@@ -121,9 +143,10 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                           QString::number(minutes % 60));
                              })),
       schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
-      startPicker_(new QDateTimeEdit), remind_(switchNamed(QStringLiteral("Remind me"))),
+      startPicker_(new DateTimePicker), remind_(switchNamed(QStringLiteral("Remind me"))),
       reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
-      overdue_(switchNamed(QStringLiteral("Once when overdue"))), blocking_(new QComboBox),
+      overdue_(switchNamed(QStringLiteral("Once when overdue"))),
+      blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
       cancel_(new QPushButton(QStringLiteral("Cancel"))),
       save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
@@ -137,9 +160,6 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     notes_->setPlaceholderText(QStringLiteral("Notes"));
     notes_->setAccessibleName(QStringLiteral("Notes"));
 
-    for (const TaskPriority priority : allCases<TaskPriority>()) {
-        priority_->addItem(PriorityBadge::visibleText(priority));
-    }
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
     sizes->addSpacing(12);
@@ -166,10 +186,6 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     options->addWidget(tenMinutes_);
     options->addWidget(overdue_);
 
-    blocking_->addItem(QStringLiteral("None"));
-    for (const DomainGroup& group : groups_) {
-        blocking_->addItem(qtext(group.name));
-    }
     blocking_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* blockingRow = labelled(QStringLiteral("Website blocking"), blocking_);
     blockingRow->addStretch(1);
@@ -199,6 +215,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 
     // Every control reads and writes the working copy only.
     title_->setText(qtext(draft_->task.title));
+    // A long title shows its start, not its end scrolled into view.
+    title_->setCursorPosition(0);
     notes_->setPlainText(qtext(draft_->task.notes));
     startPicker_->setDateTime(wallClock(draft_->start, zone));
     timeSpent_->setValue(clampedToInt(draft_->actualMinutes));
@@ -291,6 +309,26 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 }
 
 TaskEditorView::~TaskEditorView() = default;
+
+void TaskEditorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    alignTitleWithNotes();
+}
+
+void TaskEditorView::alignTitleWithNotes() {
+    // Where each field draws its first character (the middle of a cursor
+    // before it), from the field's own left edge; both fields span the form.
+    title_->setTextMargins(0, 0, 0, 0);
+    const int cursor = title_->cursorPosition();
+    title_->setCursorPosition(0);
+    const int titleStart = title_->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    title_->setCursorPosition(cursor);
+    QTextCursor start(notes_->document());
+    const int notesStart =
+        notes_->viewport()->mapTo(notes_, notes_->cursorRect(start).center()).x();
+    const int left = std::max(0, notesStart - titleStart);
+    title_->setTextMargins(left, 0, left, 0);
+}
 
 void TaskEditorView::showDraft() {
     const FocusTask& task = draft_->task;

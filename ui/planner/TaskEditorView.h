@@ -61,7 +61,13 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* saveButton() const { return save_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Gives the title field the inner margin of the notes field, so that the
+    // two texts start at the same place in whatever style.
+    void alignTitleWithNotes();
     // Shows the working copy's current values.
     void showDraft();
     void save();

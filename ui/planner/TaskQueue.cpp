@@ -5,9 +5,12 @@
 #include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/TaskStoreSnapshot.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
+#include "toolkit/StaleHover.h"
 #include "toolkit/Tone.h"
 
 #include <QEvent>
@@ -76,7 +79,7 @@ private:
 TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
-      completed_(new CompletedGroup) {
+      completed_(new CompletedGroup), guard_(new ClickGuard(this)) {
     // Its height follows its rows' wrapping, not its size hint.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
@@ -158,11 +161,13 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         order.push_back(row);
     }
     for (const auto& [id, row] : list.byID) {
+        handOverFocus(row, successorOf(list, row, byID));
         list.layout->removeWidget(row);
         retire(list, row);
     }
     list.byID = std::move(byID);
     if (order != list.order) {
+        guard_->contentChanged();
         const HeldLayout held(list.layout->parentWidget()->layout());
         // Only the rows that moved are taken out and put back.
         for (size_t i = 0; i < order.size(); ++i) {
@@ -176,10 +181,44 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
             }
         }
         list.order = std::move(order);
+        // Rows move under a still pointer (after a drop, say) once laid out:
+        // the one it was over must not keep its hover look.
+        QMetaObject::invokeMethod(
+            this, [this] { clearStaleHover(this); }, Qt::QueuedConnection);
     }
 }
 
+QWidget* TaskQueue::successorOf(const RowList& list, const TaskRow* leaving,
+                                const std::unordered_map<Uuid, TaskRow*>& staying) {
+    // The row that slides into its place (the next one that stays), else the
+    // one above it: its done button, or its edit button where that is off.
+    const auto at = std::find(list.order.begin(), list.order.end(), leaving);
+    if (at == list.order.end()) {
+        return nullptr;
+    }
+    const auto stays = [&](const TaskRow* row) {
+        const auto found = staying.find(row->task().id);
+        return found != staying.end() && found->second == row;
+    };
+    const TaskRow* successor = nullptr;
+    if (const auto below = std::find_if(std::next(at), list.order.end(), stays);
+        below != list.order.end()) {
+        successor = *below;
+    } else if (const auto above =
+                   std::find_if(std::make_reverse_iterator(at), list.order.rend(), stays);
+               above != list.order.rend()) {
+        successor = *above;
+    }
+    if (!successor) {
+        return nullptr;
+    }
+    return successor->doneButton()->isEnabled() ? static_cast<QWidget*>(successor->doneButton())
+                                                : successor->editButton();
+}
+
 void TaskQueue::wire(TaskRow* row) {
+    guard_->guard(row->doneButton());
+    guard_->guard(row->editButton());
     // Each asks with the copy of the task the row shows when it is asked.
     connect(row, &TaskRow::completeRequested, this,
             [this, row] { model_.completeTask(row->task()); });

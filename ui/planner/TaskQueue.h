@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace kestrelane {
 
 class AppModel;
+class ClickGuard;
 class DisclosureGroup;
 struct FocusTask;
 class Label;
@@ -26,6 +27,9 @@ class TaskRow;
 // collapsed. Rows are keyed by task id and updated in place; a publication
 // adds, removes and moves rows, it never rebuilds them. Rows that leave are
 // kept hidden and shown again for the next tasks that come (another day's).
+// Once rows have moved (a completed task left, the next slid up), a click on
+// a row's button that follows within the double-click interval does nothing,
+// and the focus in a row that goes moves to the row that takes its place.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -41,6 +45,7 @@ public:
     // The rows shown, in order.
     const std::vector<TaskRow*>& openRows() const { return open_.order; }
     const std::vector<TaskRow*>& completedRows() const { return done_.order; }
+    ClickGuard* clickGuard() const { return guard_; }
 
 private:
     // One list of rows, keyed by task id, in the order shown.
@@ -59,6 +64,9 @@ private:
     // Moves an open row `step` places, as a drop on its neighbour would.
     void moveRow(TaskRow* row, int step);
     void retire(RowList& list, TaskRow* row);
+    // Where the focus in `leaving` goes: the row that takes its place.
+    static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
+                                const std::unordered_map<Uuid, TaskRow*>& staying);
 
     AppModel& model_;
     // What the rows show: the day, the document, and whether a completed
@@ -70,6 +78,7 @@ private:
     DisclosureGroup* completed_;
     RowList open_;
     RowList done_;
+    ClickGuard* guard_;
 };
 
 } // namespace kestrelane

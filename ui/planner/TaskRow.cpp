@@ -5,6 +5,7 @@
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/StaleHover.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 
@@ -86,6 +87,8 @@ TaskRow::TaskRow(bool reorderable, QWidget* parent)
     // Wraps onto as many lines as the title needs, a word too long for a
     // line (a pasted address) anywhere within it.
     title_ = new ClampedLabel(QString(), TextStyle::body, ClampedLabel::allLines, this);
+    // A right-to-left title keeps to the right, as it would in a
+    // right-to-left window.
     title_->setFollowsTextDirection(true);
     badge_ = new PriorityBadge(TaskPriority::normal, this);
     minutes_ = new Label(QString(), TextStyle::caption, Tone::secondary, this);
@@ -184,6 +187,7 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         bell_ =
             new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary, this);
+        bell_->setAccessibleName(QStringLiteral("Reminder on"));
         placeDetail(bell_, focused_ ? static_cast<QWidget*>(focused_) : minutes_);
     }
     if (bell_) {
@@ -230,7 +234,10 @@ void TaskRow::startDrag() {
     // exec() runs its own event loop: the page keeps updating meanwhile and
     // keeps this row alive until the drag ends (see TaskQueue).
     QPointer<TaskRow> self(this);
+    QPointer<QWidget> page(window());
     drag->exec(Qt::MoveAction);
+    // The pointer left rows during the drag without their knowing.
+    clearStaleHover(page);
     if (self) {
         dragging_ = false;
         emit dragFinished();

@@ -8,6 +8,7 @@
 #include "WeekStrip.h"
 #include "model/FocusTask.h"
 #include "planning/WorkloadSummary.h"
+#include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -97,6 +98,11 @@ void TodayView::refreshCard() {
         task = model_.nextTask();
     }
     const bool running = task && FocusCard::stateOf(*task) != FocusCard::State::nextTask;
+    if (!task) {
+        // "Day cleared" has no button: the focus on one goes back to the day
+        // (where Space changes nothing), not on into the quick-add field.
+        handOverFocus(card_, strip_->selectedDay());
+    }
     card_->display(task ? &*task : nullptr, running ? qtext(model_.elapsedText(*task)) : QString());
 }
 

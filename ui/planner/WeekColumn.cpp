@@ -7,7 +7,6 @@
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
-#include "toolkit/PressOnReturn.h"
 #include "toolkit/RowListView.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/TextStyle.h"
@@ -77,7 +76,6 @@ QWidget* WeekColumn::buildDayHead() {
     openButton_->setAutoRaise(true);
     openButton_->setIcon(symbolIcon("arrow.right", Tone::primary));
     openButton_->setIconSize(QSize(15, 15));
-    pressOnReturn(openButton_);
     connect(openButton_, &QToolButton::clicked, this, [this] {
         if (!day_ || !requests_->openDay) {
             return;

@@ -1,5 +1,6 @@
 #include "WeekStrip.h"
 
+#include "toolkit/ButtonAccessible.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/Tone.h"
@@ -11,9 +12,25 @@
 
 namespace kestrelane {
 
+namespace {
+
+QAccessibleInterface* accessibleDay(const QString&, QObject* object) {
+    // A button that reads as selected while its day is the selected one.
+    if (auto* button = qobject_cast<DayButton*>(object)) {
+        return new ButtonAccessible(button, [button](QAccessible::State& state) {
+            state.selectable = true;
+            state.selected = button->isSelectedDay();
+        });
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DayButton::DayButton(QWidget* parent)
     : QAbstractButton(parent), label_(new Label(QString(), TextStyle::subheadline)),
       count_(new Label(QString(), TextStyle::caption, Tone::secondary)) {
+    QAccessible::installFactory(accessibleDay);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     FocusRing::drawsOwnRing(this);
@@ -44,6 +61,10 @@ void DayButton::display(const LocalDay& day, const QString& label, std::int64_t 
     if (selected != selected_) {
         selected_ = selected;
         update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -70,10 +91,23 @@ void DayButton::paintEvent(QPaintEvent*) {
         fill = withOpacity(palette().color(QPalette::WindowText), 0.10);
     }
     painter.fillPath(shape, fill);
+    const QColor accent = toneColor(Tone::accent, palette());
+    painter.setBrush(Qt::NoBrush);
+    // The tint alone is too faint to tell the selected day from the others
+    // in every theme: an outline in the accent marks it.
+    if (selected_) {
+        painter.setPen(QPen(accent, selectionWidth));
+        const double inset = selectionWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                cornerRadius - inset, cornerRadius - inset);
+    }
+    // The keyboard focus: a ring inside the outline, so the two never look
+    // alike.
     if (hasFocus()) {
-        painter.setPen(QPen(toneColor(Tone::accent, palette()), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1,
-                                cornerRadius - 1);
+        painter.setPen(QPen(accent, 2));
+        const double inset = selectionWidth + 2.5;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                cornerRadius - inset, cornerRadius - inset);
     }
 }
 
@@ -101,6 +135,15 @@ void WeekStrip::display(const std::vector<StripDay>& week) {
         const StripDay& shown = week[i];
         button->display(shown.day, shown.label, shown.taskCount, shown.selected);
     }
+}
+
+DayButton* WeekStrip::selectedDay() const {
+    for (DayButton* button : buttons_) {
+        if (!button->isHidden() && button->isSelectedDay()) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<DayButton*> WeekStrip::days() const {

@@ -13,8 +13,9 @@ namespace kestrelane {
 class Label;
 
 // One day of the week strip: the day label over the number of the day's open
-// tasks, on a rounded fill that marks the selected day. Announced as
-// "Mon 14, 3 tasks".
+// tasks, on a rounded fill; the selected day's fill is the accent's, outlined
+// in the accent. Announced as "Mon 14, 3 tasks", a button that reads as
+// selected while its day is.
 class DayButton : public QAbstractButton {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ public:
     static constexpr double cornerRadius = 12;
     static constexpr double selectedOpacity = 0.18; // of the accent colour
     static constexpr double restingOpacity = 0.04;  // of the primary colour
+    static constexpr double selectionWidth = 1.5;   // of the selected day's outline
 
     explicit DayButton(QWidget* parent = nullptr);
 
@@ -69,6 +71,8 @@ public:
 
     // The buttons shown, in order.
     std::vector<DayButton*> days() const;
+    // The selected day's button; null when no day shown is selected.
+    DayButton* selectedDay() const;
 
 signals:
     void daySelected(const LocalDay& day);

@@ -10,7 +10,6 @@
 #include "planning/WeekPlan.h"
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/Label.h"
-#include "toolkit/PressOnReturn.h"
 #include "toolkit/ScreenOrder.h"
 #include "toolkit/UpdateCoalescer.h"
 
@@ -114,7 +113,6 @@ QWidget* WeekView::buildHeader() {
         makePlannerTitle(QStringLiteral("WEEK PLAN"), QStringLiteral("Arrange a realistic week"));
 
     todayButton_ = new QPushButton(QStringLiteral("Today"));
-    pressOnReturn(todayButton_);
     connect(todayButton_, &QPushButton::clicked, this, [this] {
         // The system clock at the click, not the model's last heartbeat.
         if (const auto today = LocalDay::containing(model_.currentInstant(), model_.calendar())) {

@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 
 namespace kestrelane {
 
@@ -23,17 +25,26 @@ QIcon trayImage(std::string_view symbol) {
                                    : symbolIcon("shield", QColor(0x9a, 0x9a, 0x9a));
 }
 
+// The active task's focused time and the session's time remaining at `now`,
+// written as the model writes them.
+std::string focusedText(const FocusTask& task, Instant now) {
+    return AppModel::format(AppModel::focusedSeconds(task, now));
+}
+std::string remainingText(const AppModel& model, Instant now) {
+    return AppModel::format(model.blockingSessions().remainingTime(now));
+}
+
 } // namespace
 
-TrayLabel trayLabel(const AppModel& model) {
+TrayLabel trayLabel(const AppModel& model, Instant now) {
     TrayLabel label;
     label.symbol = model.blockingSessions().protectionStatus == ProtectionStatus::active
                        ? "shield.fill"
                        : "shield";
     if (const auto task = model.activeTask()) {
-        label.text = model.elapsedText(*task);
+        label.text = focusedText(*task, now);
     } else if (model.blockingSessions().activeSession) {
-        label.text = model.countdown();
+        label.text = remainingText(model, now);
     }
     return label;
 }
@@ -42,7 +53,10 @@ TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* pa
     : QObject(parent), model_(model), content_(new MenuBarContent(std::move(actions), this)),
       icon_(new QSystemTrayIcon(this)),
       coalescer_(new UpdateCoalescer(
-          &model, &AppModel::changed, [this] { refresh(); }, this)) {
+          &model, &AppModel::changed, [this] { refresh(); }, this)),
+      clockTimer_(new QTimer(this)) {
+    clockTimer_->setInterval(std::chrono::seconds(1));
+    connect(clockTimer_, &QTimer::timeout, this, &TrayIcon::refresh);
     wireMenu();
     icon_->setContextMenu(content_->menu());
     connect(icon_, &QSystemTrayIcon::activated, this,
@@ -73,10 +87,11 @@ void TrayIcon::wireMenu() {
     });
     connect(content_, &MenuBarContent::endSessionRequested, this, [this] { model_.endFlexible(); });
     // Fresh when it opens, even if the last publication is still queued.
-    connect(content_, &MenuBarContent::aboutToShow, this, &TrayIcon::refreshMenu);
+    connect(content_, &MenuBarContent::aboutToShow, this,
+            [this] { refreshMenu(model_.currentInstant()); });
 }
 
-void TrayIcon::refreshMenu() {
+TrayMenuState TrayIcon::refreshMenu(Instant now) {
     const std::optional<FocusTask> task = model_.activeTask();
     if (!task) {
         menuTask_.reset();
@@ -88,20 +103,28 @@ void TrayIcon::refreshMenu() {
     TrayMenuState state;
     if (task) {
         state.task = TrayMenuState::Task{.title = qtext(task->title),
-                                         .focused = qtext(model_.elapsedText(*task)),
+                                         .focused = qtext(focusedText(*task, now)),
                                          .active = task->status == TaskStatus::active,
                                          .paused = task->status == TaskStatus::paused};
     }
     if (const std::optional<BlockSession>& session = model_.blockingSessions().activeSession) {
-        state.session = TrayMenuState::Session{.remaining = qtext(model_.countdown()),
+        state.session = TrayMenuState::Session{.remaining = qtext(remainingText(model_, now)),
                                                .strict = session->mode == SessionMode::strict};
     }
     content_->display(state);
+    return state;
 }
 
 void TrayIcon::refresh() {
-    refreshMenu();
-    const TrayLabel label = trayLabel(model_);
+    // The model's clock moves only with the main window's heartbeat.
+    const Instant now = model_.currentInstant();
+    const TrayMenuState shown = refreshMenu(now);
+    const TrayLabel label = trayLabel(model_, now);
+    // A paused task's time stands still; a session's and a running task's do not.
+    const bool running = shown.task ? shown.task->active : shown.session.has_value();
+    if (running != clockTimer_->isActive()) {
+        running ? clockTimer_->start() : clockTimer_->stop();
+    }
     if (label.symbol != shown_.symbol || icon_->icon().isNull()) {
         icon_->setIcon(trayImage(label.symbol));
     }

@@ -10,10 +10,12 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace kestrelane {
 
 class AppModel;
+class Instant;
 struct FocusTask;
 class UpdateCoalescer;
 
@@ -27,13 +29,19 @@ struct TrayLabel {
     bool operator==(const TrayLabel&) const = default;
 };
 
-TrayLabel trayLabel(const AppModel& model);
+// The label at `now`.
+TrayLabel trayLabel(const AppModel& model, Instant now);
 
 // The tray icon for the whole run: the label's symbol as its image and, since
 // Linux trays show no text beside an icon, the label's text as its tooltip
 // ("Kestrelane" when there is none). Clicking it opens its menu, which shows
 // the model's task in focus and session and passes its commands on to the
 // model.
+//
+// Its times are the true ones whenever they are shown, also while the main
+// window is closed and no heartbeat moves the model's clock: the menu is
+// brought up to date as it opens, and the tooltip every second while it
+// shows a running clock (a session, or a task in focus).
 class TrayIcon : public QObject {
     Q_OBJECT
 
@@ -46,13 +54,17 @@ public:
     void refresh();
     void show();
 
+    // Runs while the tooltip shows a running clock.
+    const QTimer* clockTimer() const { return clockTimer_; }
+
     QSystemTrayIcon* icon() const { return icon_; }
     QMenu* menu() const { return content_->menu(); }
     const TrayLabel& shown() const { return shown_; }
 
 private:
     void wireMenu();
-    void refreshMenu();
+    // Shows the menu at `now`; returns what it shows.
+    TrayMenuState refreshMenu(Instant now);
 
     AppModel& model_;
     MenuBarContent* content_;
@@ -61,6 +73,7 @@ private:
     std::unique_ptr<FocusTask> menuTask_;
     QSystemTrayIcon* icon_;
     UpdateCoalescer* coalescer_;
+    QTimer* clockTimer_;
     TrayLabel shown_;
 };
 

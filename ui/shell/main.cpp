@@ -21,10 +21,9 @@
 int main(int argc, char** argv) {
     using namespace kestrelane;
 
-    // The kernel's note that another process waits for a file read under a
-    // lease (see PaddedBytes): the lease is given up moments later, and the
-    // note must not end the app.
-    std::signal(SIGIO, SIG_IGN);
+    // A file-size limit (ulimit -f) must not end the app halfway through a
+    // save: the write fails instead, and the save reports it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The core thread reads the state file from here on, while Qt and the
     // window are set up.
     AppEnvironment environment = AppModel::liveEnvironment();

@@ -86,7 +86,7 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colors = palette();
-    QColor fill = toneColor(Tone::accent, colors);
+    QColor fill = accentFill(colors);
     if (!isEnabled()) {
         fill = withOpacity(fill, 0.4);
     } else if (isDown()) {

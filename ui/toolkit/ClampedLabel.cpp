@@ -3,6 +3,7 @@
 #include "ClampedText.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,32 @@ QSize ClampedLabel::minimumSizeHint() const {
 
 void ClampedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
+    const QColor ink = palette().color(foregroundRole());
+    // A line through (or under) translucent text would darken every glyph
+    // it crosses: the text is drawn opaque on a layer, which is then laid
+    // on the label at the ink's opacity.
+    const bool layered =
+        ink.alpha() < 255 && (font().strikeOut() || font().underline() || font().overline());
+    if (!layered) {
+        drawText(painter, ink);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter onLayer(&layer);
+        QColor opaque = ink;
+        opaque.setAlpha(255);
+        drawText(onLayer, opaque);
+    }
+    painter.setOpacity(ink.alphaF());
+    painter.drawImage(QPoint(), layer);
+}
+
+void ClampedLabel::drawText(QPainter& painter, const QColor& ink) const {
+    painter.setPen(ink);
     const QRect area = contentsRect();
     const ClampedText& lines = linesAt(area.width());
     lines.draw(painter, area, followsTextDirection_ ? lines.textDirection() : layoutDirection());

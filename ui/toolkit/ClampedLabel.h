@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+class QPainter;
+
 namespace kestrelane {
 
 class ClampedText;
@@ -29,7 +31,6 @@ public:
     ~ClampedLabel() override;
 
     int maximumLines() const { return maximumLines_; }
-
     // Sets the text against the side its own direction starts from, as task
     // titles are on every page (a right-to-left title against the right
     // edge); by default it starts at the label's leading edge.
@@ -55,6 +56,8 @@ protected:
 
 private:
     const ClampedText& linesAt(int width) const;
+    // Draws the lines in `ink` with `painter`.
+    void drawText(QPainter& painter, const QColor& ink) const;
 
     int maximumLines_;
     bool followsTextDirection_ = false;

@@ -1,5 +1,6 @@
 #include "DisclosureGroup.h"
 
+#include "ButtonAccessible.h"
 #include "Label.h"
 #include "Symbols.h"
 #include "TextStyle.h"
@@ -9,9 +10,39 @@
 
 namespace kestrelane {
 
+namespace {
+
+// The header that shows or hides the content.
+class DisclosureHeader final : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit DisclosureHeader(DisclosureGroup* group) : QToolButton(group), group_(group) {}
+
+    DisclosureGroup* group() const { return group_; }
+
+private:
+    DisclosureGroup* group_;
+};
+
+QAccessibleInterface* accessibleHeader(const QString&, QObject* object) {
+    // A button named by its title that reads as expandable, and as expanded
+    // while the content shows.
+    if (auto* header = qobject_cast<DisclosureHeader*>(object)) {
+        return new ButtonAccessible(header, [header](QAccessible::State& state) {
+            state.expandable = true;
+            state.expanded = header->group()->isExpanded();
+        });
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent)
-    : QWidget(parent), header_(new QToolButton(this)), content_(new QWidget(this)),
+    : QWidget(parent), header_(new DisclosureHeader(this)), content_(new QWidget(this)),
       contentLayout_(new QVBoxLayout(content_)) {
+    QAccessible::installFactory(accessibleHeader);
     header_->setAutoRaise(true);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setIconSize(QSize(11, 11));
@@ -42,6 +73,10 @@ void DisclosureGroup::setExpanded(bool expanded) {
         return;
     }
     applyExpanded(expanded);
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(header_, changed);
+    QAccessible::updateAccessibility(&event);
     emit expandedChanged(expanded);
 }
 
@@ -52,3 +87,5 @@ void DisclosureGroup::applyExpanded(bool expanded) {
 }
 
 } // namespace kestrelane
+
+#include "DisclosureGroup.moc"

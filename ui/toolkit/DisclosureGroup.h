@@ -9,7 +9,9 @@ namespace kestrelane {
 
 // A disclosure group: a header button with a chevron and a title that shows
 // or hides the content below it. It starts collapsed; the expanded state is
-// the group's own (view state, not model state).
+// the group's own (view state, not model state). For assistive technology
+// the header is a button named by the title that reads as expandable, and as
+// expanded while the content shows.
 class DisclosureGroup : public QWidget {
     Q_OBJECT
 

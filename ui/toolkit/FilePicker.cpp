@@ -1,5 +1,7 @@
 #include "FilePicker.h"
 
+#include "AlertBox.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ private:
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setTextFormat(Qt::PlainText);
         box->setWindowModality(Qt::WindowModal);
+        fitAlert(*box);
         box->open();
     }
 };
@@ -134,6 +137,7 @@ void DialogFilePicker::askToReplace(QWidget* parent, const QString& file, Chosen
                 openSavePanel(owner, declined.absolutePath(), declined.fileName(), chosen);
             }
         });
+    fitAlert(*box);
     box->open();
 }
 

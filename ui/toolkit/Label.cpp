@@ -32,6 +32,14 @@ void Label::setTone(Tone tone) {
     applyTone();
 }
 
+void Label::setToneTint(double opacity) {
+    if (opacity == tint_) {
+        return;
+    }
+    tint_ = opacity;
+    applyTone();
+}
+
 void Label::setWrapping(bool wrap) {
     setWordWrap(wrap);
     // A wrapping label in a layout would otherwise claim its one-line width.
@@ -72,7 +80,8 @@ void Label::applyTone() {
     // The tone is resolved against the inherited palette, not the label's
     // own, which already carries the last tone.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor color = toneColor(tone_, inherited);
+    const QColor color =
+        tint_ > 0 ? toneColorOnTint(tone_, inherited, tint_) : toneColor(tone_, inherited);
     // Setting a palette resolves it again for the label and its children:
     // a label joining a parent of the same palette keeps its own.
     if (palette().color(QPalette::WindowText) != color ||
@@ -87,6 +96,22 @@ void Label::applyTone() {
 
 QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString joinedSentences(const QStringList& texts) {
+    QStringList sentences;
+    for (const QString& text : texts) {
+        const QString sentence = text.trimmed();
+        if (sentence.isEmpty()) {
+            continue;
+        }
+        const QChar last = sentence.back();
+        const bool ended = last == QLatin1Char('.') || last == QLatin1Char('!') ||
+                           last == QLatin1Char('?') || last == QChar(0x2026) ||
+                           last == QLatin1Char(':');
+        sentences << (ended ? sentence : sentence + QLatin1Char('.'));
+    }
+    return sentences.join(QLatin1Char(' '));
 }
 
 QString mnemonicSafe(const QString& text) {

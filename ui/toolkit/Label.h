@@ -4,6 +4,7 @@
 #include "Tone.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <string_view>
 
 namespace kestrelane {
@@ -24,6 +25,9 @@ public:
     void setTextStyle(TextStyle style, QFont::Weight weight = QFont::Normal);
     void setTone(Tone tone);
     Tone tone() const { return tone_; }
+    // Draws the text on a fill of its own tone at `opacity` (a badge's
+    // capsule): the tone deepened as far as that fill needs.
+    void setToneTint(double opacity);
 
     // Lets long text wrap onto as many lines as it needs.
     void setWrapping(bool wrap);
@@ -41,12 +45,18 @@ private:
     void applyTone();
 
     Tone tone_ = Tone::primary;
+    double tint_ = 0;
     bool applying_ = false;
     bool prefersOneLine_ = false;
 };
 
 // A std::string (UTF-8) as a QString.
 QString qtext(std::string_view text);
+
+// Texts read one after the other as sentences (a card's accessible name):
+// joined with a space, each ended with a full stop unless it ends in a
+// punctuation mark of its own; empty texts are left out.
+QString joinedSentences(const QStringList& texts);
 
 // A text from data as the label of a QAction, QPushButton or QCheckBox:
 // every '&' doubled, so that none becomes a mnemonic.

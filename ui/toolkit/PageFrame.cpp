@@ -3,9 +3,9 @@
 #include "Label.h"
 #include "Tone.h"
 
-#include <QEvent>
 #include <QLayout>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -97,33 +97,27 @@ QSize PageFrame::sizeHint() const {
     return {36 * line, 24 * line};
 }
 
-void PageFrame::changeEvent(QEvent* event) {
-    QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyBackground();
-    }
+void PageFrame::applyBackground() {
+    // The window's own background shows through, or the gradient painted
+    // below: a gradient put into the palette would be inherited as the
+    // "window colour" of every control on the page.
+    viewport()->setAutoFillBackground(false);
+    widget()->setAutoFillBackground(false);
 }
 
-void PageFrame::applyBackground() {
-    QWidget* area = viewport();
+void PageFrame::paintEvent(QPaintEvent* event) {
     if (!style_.accentGradient) {
-        // The window's own background shows through.
-        area->setAutoFillBackground(false);
-        widget()->setAutoFillBackground(false);
+        QScrollArea::paintEvent(event);
         return;
     }
-    const QPalette base = palette();
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    const QColor window = base.color(QPalette::Window);
-    // The accent at 5 % over the window colour.
-    const QColor bottom = blend(window, toneColor(Tone::accent, base), 0.05);
+    QPainter painter(viewport());
+    const QPalette& colors = palette();
+    const QColor window = colors.color(QPalette::Window);
+    // The accent at 5 % over the window colour at the bottom.
+    QLinearGradient gradient(0, 0, 0, viewport()->height());
     gradient.setColorAt(0, window);
-    gradient.setColorAt(1, bottom);
-    QPalette painted = area->palette();
-    painted.setBrush(QPalette::Window, QBrush(gradient));
-    area->setPalette(painted);
-    area->setAutoFillBackground(true);
+    gradient.setColorAt(1, blend(window, toneColor(Tone::accent, colors), 0.05));
+    painter.fillRect(viewport()->rect(), gradient);
 }
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrelane {
 
@@ -117,11 +118,36 @@ void Stepper::stepDown() {
 }
 
 void Stepper::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Plus) {
+    // A page moves into the range like a step, and never past its end.
+    const auto page = [this](int direction) {
+        if (direction > 0 ? value_ < maximum_ : value_ > minimum_) {
+            const std::int64_t moved =
+                std::int64_t{value_} + std::int64_t{direction} * step_ * stepsPerPage;
+            setValue(static_cast<int>(std::clamp<std::int64_t>(moved, minimum_, maximum_)));
+        }
+    };
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
         stepUp();
-    } else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Minus) {
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
         stepDown();
-    } else {
+        break;
+    case Qt::Key_PageUp:
+        page(1);
+        break;
+    case Qt::Key_PageDown:
+        page(-1);
+        break;
+    case Qt::Key_Home:
+        setValue(minimum_);
+        break;
+    case Qt::Key_End:
+        setValue(maximum_);
+        break;
+    default:
         QWidget::keyPressEvent(event);
     }
 }

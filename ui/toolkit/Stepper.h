@@ -13,7 +13,9 @@ class Label;
 // label is made from the value by a formatter ("90 minutes"). The value may
 // lie outside the range (a stored value is shown as it is); a step moves it
 // by `step` and into the range. A button is disabled at its end of the range.
-// The Up and Down keys step while the stepper has focus. Assistive technology
+// While the stepper has focus the Up and Down keys step, Page Up and Page
+// Down move ten steps, and Home and End go to the ends of the range (each
+// into the range, as a step does). Assistive technology
 // sees a spin box named by the label, whose value it can read and set.
 class Stepper : public QWidget {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     int maximum() const { return maximum_; }
     int step() const { return step_; }
     Label* label() const { return label_; }
+
+    // Steps in a page of the Page Up and Page Down keys.
+    static constexpr int stepsPerPage = 10;
 
     // What the buttons do: the value after one step up or down.
     int incremented() const;

@@ -77,6 +77,10 @@ TEST(AgentEnvelopeTests, RefusesEnvelopesOfTheWrongShape) {
         R"({"version":1,"command":"tasks.list","payload":[]})",
         R"({"version":1,"command":"tasks.list","payload":"x"})",
         R"({"version":1,"command":"tasks.list","payload":{"a":1e400}})",
+        // A key written twice, anywhere: the sender's meaning is unclear.
+        R"({"version":1,"command":"tasks.create","command":"tasks.list"})",
+        R"({"version":1,"command":"tasks.list","payload":{"title":"A","title":"B"}})",
+        R"({"version":1,"command":"tasks.list","x":[{"a":1,"a":1}]})",
     };
     for (const char* input : inputs) {
         SCOPED_TRACE(input);

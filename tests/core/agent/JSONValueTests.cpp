@@ -192,8 +192,11 @@ TEST(JSONValueTests, NestingIsLimited) {
     EXPECT_THROW(JSONValue::fromJSON(deepDocument.root()), json::ReadError);
 }
 
-TEST(JSONValueTests, ARepeatedKeyKeepsItsFirstValue) {
-    EXPECT_EQ(JSONValue::parse(R"({"a":1,"a":2})"), JSONValue(JSONValue::Object{{"a", 1}}));
+// Which of the two values a sender meant is anyone's guess.
+TEST(JSONValueTests, ARepeatedKeyIsRefused) {
+    for (const char* text : {R"({"a":1,"a":2})", R"([{"b":{"a":1,"\u0061":1}}])"}) {
+        EXPECT_THROW(JSONValue::parse(text), json::ReadError) << text;
+    }
 }
 
 } // namespace

@@ -114,11 +114,39 @@ TEST(DomainRulesTests, ExpandedHostsAreDistinctSortedWithTheirWwwForms) {
     // writes the repeated host once.
     EXPECT_EQ(DomainRules::expandedHosts({"www.www.a.com", "a.com"}),
               (std::vector<std::string>{"a.com", "www.a.com", "www.a.com", "www.www.a.com"}));
+    // The refusal names the text refused, as the group holds it.
     try {
-        DomainRules::expandedHosts({"ok.com", "10.0.0.1", "*.bad.com"});
+        DomainRules::expandedHosts({"ok.com", " 10.0.0.1", "*.bad.com"});
         FAIL();
     } catch (const DomainRuleError& error) {
         EXPECT_EQ(error.kind(), Kind::ipAddressNotAllowed);
+        EXPECT_EQ(error.message(), "Enter a domain name, not an IP address. (\" 10.0.0.1\")");
+    }
+}
+
+// "www." + a name is listed only where it is a host name itself: at most 253
+// characters, so a name of 250 or more goes without it.
+TEST(DomainRulesTests, LongNamesAreListedWithoutAWwwFormTooLongToBeAHostName) {
+    const auto name = [](std::size_t length) {
+        // Labels of 63 characters, the last one shorter.
+        std::string text;
+        while (text.size() + 64 < length) {
+            text += label(63) + ".";
+        }
+        return text + label(length - text.size(), 'b');
+    };
+    const std::pair<std::size_t, std::vector<std::string>> cases[] = {
+        {249, {name(249), "www." + name(249)}},
+        {250, {name(250)}},
+        {253, {name(253)}},
+    };
+    for (const auto& [length, expected] : cases) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(name(length).size(), length);
+        EXPECT_EQ(DomainRules::expandedHosts({name(length)}), expected);
+        for (const auto& host : expected) {
+            EXPECT_TRUE(DomainRules::isHostsFileHost(host));
+        }
     }
 }
 

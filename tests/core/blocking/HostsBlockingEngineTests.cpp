@@ -1,15 +1,21 @@
 #include "blocking/DomainRules.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsDocument.h"
+#include "blocking/HostsFileLimits.h"
+#include "blocking/HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 #include "testing/OddFiles.h"
+#include "testing/PublishedHostsList.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -79,6 +85,19 @@ public:
     int refreshes = 0;
     std::function<void(const fs::path& source)> onReplace;
 };
+
+// The names of the work files of the given kind: "backup" or "replacement".
+std::vector<std::string> namesEndingWith(const std::vector<std::string>& names,
+                                         const std::string& suffix) {
+    std::vector<std::string> found;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(found),
+                 [&](const std::string& name) { return name.ends_with(suffix); });
+    return found;
+}
+
+std::string workFileName(const std::string& suffix) {
+    return "hosts-" + Uuid::random().text() + suffix;
+}
 
 struct Fixture {
     TemporaryDirectory dir;
@@ -245,7 +264,7 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
          BlockingError::writeFailed("Could not update the hosts file: cache flush failed"),
          original},
         {"other failure, rollback restores",
-         {false, {}, "disk full"},
+         {true, {}, "disk full"},
          {},
          BlockingError::writeFailed("disk full"),
          original},
@@ -256,10 +275,10 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
              "Administrator approval was cancelled. No changes were made."),
          applied},
         {"rollback fails",
-         {false, BlockingError::writeFailed("helper crashed"), {}},
+         {true, BlockingError::writeFailed("helper crashed"), {}},
          {false, BlockingError::writeFailed("still broken"), {}},
          BlockingError::rollbackFailed("Could not update the hosts file: still broken"),
-         original},
+         applied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +296,182 @@ TEST(HostsBlockingEngineTests, AFailedCommandIsRolledBackFromTheBackup) {
     }
     EXPECT_EQ(BlockingError::writeFailed("Could not update the hosts file: x").message(),
               "Could not update the hosts file: Could not update the hosts file: x");
+}
+
+// A removal the helper keeps refusing (a hosts file grown too large for it, an
+// immutable one) is tried again and again; each try keeps a backup of the
+// whole file. The folder they go to also holds the user's data.
+TEST(HostsBlockingEngineTests, ARemovalThatKeepsFailingKeepsTheWorkFolderBounded) {
+    const std::string blocked = withBlock(original, {"a.com"});
+    Fixture f(blocked);
+    fs::create_directories(f.backups);
+    // Backups an earlier version left, older than any new one.
+    std::vector<std::string> old;
+    for (int day = 1; day <= 3; ++day) {
+        old.push_back(workFileName(".backup"));
+        testing::writeTextFile(f.backups / old.back(), original);
+        fs::last_write_time(f.backups / old.back(),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * day));
+    }
+    // What else lives there stays, and links are neither followed nor removed.
+    const fs::path outside = f.dir / "outside.txt";
+    testing::writeTextFile(outside, "not ours");
+    const std::string linkedBackup = workFileName(".backup");
+    const std::string danglingReplacement = workFileName(".replacement");
+    fs::create_symlink(outside, f.backups / linkedBackup);
+    fs::create_symlink(f.dir / "nothing", f.backups / danglingReplacement);
+    testing::writeTextFile(f.backups / "state-before-restore.json", "{}");
+    const std::vector<std::string> others{danglingReplacement, linkedBackup,
+                                          "state-before-restore.json"};
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // The helper refuses the text before writing anything.
+        f.runner->outcomes = {{false, BlockingError::writeFailed("too large"), {}}};
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.remove(); }).kind(),
+                  BlockingError::Kind::writeFailed);
+    }
+
+    EXPECT_EQ(f.hostsText(), blocked);
+    EXPECT_EQ(f.runner->calls.size(), 100u);
+    std::vector<std::string> files = f.workFiles();
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::erase(files, name)) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(f.backups / linkedBackup));
+    EXPECT_EQ(readFile(outside), "not ours");
+    // The newest ten backups, each of the whole file; the old ones went first.
+    EXPECT_EQ(files.size(), HostsWorkFiles::keptBackups);
+    for (const std::string& name : files) {
+        uuidOf(name, ".backup");
+        EXPECT_EQ(readFile(f.backups / name), blocked);
+    }
+    for (const std::string& name : old) {
+        EXPECT_FALSE(fs::exists(f.backups / name)) << name;
+    }
+}
+
+// Two programs share the work folder, and either may be killed while its
+// administrator prompt is open. A transaction that still runs keeps its work
+// files, however many the other program writes meanwhile; what a killed one
+// left goes with the next transaction.
+TEST(HostsBlockingEngineTests, WorkFilesOfAKilledTransactionGoButThoseOfALiveOneStay) {
+    Fixture f;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other program, waiting for approval until it is killed.
+        f.runner->onReplace = [&](const fs::path&) {
+            const char byte = 'w';
+            if (::write(ready[1], &byte, 1) == 1) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+        };
+        try {
+            f.engine.apply({"other.com"});
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const std::vector<std::string> live = f.workFiles();
+    ASSERT_EQ(namesEndingWith(live, ".backup").size(), 1u);
+    ASSERT_EQ(namesEndingWith(live, ".replacement").size(), 1u);
+
+    // More transactions than backups are kept: the live backup is the oldest.
+    for (int change = 0; change < 12; ++change) {
+        change % 2 == 0 ? f.engine.apply({"a.com"}) : f.engine.remove();
+    }
+    for (const std::string& name : live) {
+        EXPECT_TRUE(fs::exists(f.backups / name)) << name;
+    }
+    EXPECT_EQ(namesEndingWith(f.workFiles(), ".backup").size(), HostsWorkFiles::keptBackups + 1);
+
+    ::kill(other, SIGKILL);
+    int status = 0;
+    while (::waitpid(other, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // And a work file whose writer was killed halfway.
+    testing::leaveKilledWritersDebris(f.backups / workFileName(".backup"));
+
+    f.engine.apply({"b.com"});
+    const std::vector<std::string> after = f.workFiles();
+    for (const std::string& name : live) {
+        EXPECT_FALSE(fs::exists(f.backups / name)) << name;
+    }
+    EXPECT_EQ(namesEndingWith(after, ".backup").size(), HostsWorkFiles::keptBackups);
+    EXPECT_EQ(after.size(), HostsWorkFiles::keptBackups);
+}
+
+// A command that failed before it wrote anything (the helper refused the text,
+// or never started) left nothing to roll back: its own error, saying that
+// nothing changed, and no second prompt for a rollback that could only fail.
+TEST(HostsBlockingEngineTests, AFailureThatWroteNothingIsNotRolledBack) {
+    using Outcome = FakeRunner::Outcome;
+    const std::string refusal = "The new hosts text changes lines outside the Kestrelane block; "
+                                "the hosts file was left unchanged.";
+    struct Case {
+        std::string name;
+        Outcome command;
+        BlockingError expected;
+    };
+    const Case cases[] = {
+        {"the helper refused",
+         {false, BlockingError::writeFailed(refusal), {}},
+         BlockingError::writeFailed(refusal)},
+        {"no helper to start",
+         {false, {}, "No such file or directory"},
+         BlockingError::writeFailed("No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool applying : {true, false}) {
+            const std::string before = applying ? original : withBlock(original, {"a.com"});
+            Fixture f(before);
+            // A rollback, were there one, would fail as a second refusal does.
+            f.runner->outcomes = {c.command, {false, BlockingError::writeFailed(refusal), {}}};
+            const BlockingError error =
+                blockingErrorOf([&] { applying ? f.engine.apply({"a.com"}) : f.engine.remove(); });
+            EXPECT_EQ(error, c.expected) << error.message();
+            EXPECT_EQ(f.hostsText(), before);
+            EXPECT_EQ(f.runner->calls.size(), 1u);
+            EXPECT_EQ(f.runner->refreshes, 0);
+        }
+    }
+}
+
+// Published block lists run to hundreds of thousands of lines. A text beyond
+// the limits the helper takes is refused before any prompt or work file.
+TEST(HostsBlockingEngineTests, AppliesBesideLargeListsAndRefusesTextsBeyondTheLimits) {
+    const std::string published = testing::publishedHostsList(150'000);
+    Fixture large(published);
+    large.engine.apply({"a.com"});
+    EXPECT_EQ(large.hostsText(), published + "\n" + begin + "\n127.0.0.1 a.com\n" + end + "\n");
+    large.engine.remove();
+    EXPECT_EQ(large.hostsText(), published);
+
+    std::string lines;
+    for (std::size_t i = 0; i + 2 < maximumHostsLines; ++i) {
+        lines += "#\n";
+    }
+    const std::string bytes = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
+    const std::string* const texts[] = {&lines, &bytes};
+    for (const std::string* text : texts) {
+        Fixture f(*text);
+        EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
+                  BlockingError::writeFailed(hostsTextTooLargeMessage()));
+        EXPECT_TRUE(f.runner->calls.empty());
+        EXPECT_FALSE(fs::exists(f.backups));
+    }
+    EXPECT_EQ(BlockingError::writeFailed(hostsTextTooLargeMessage()).message(),
+              "Could not update the hosts file: The new hosts text is too large (more than 64 MiB "
+              "or 2,000,000 lines); the hosts file was left unchanged.");
 }
 
 TEST(HostsBlockingEngineTests, AFailedDnsRefreshKeepsTheNewText) {
@@ -304,9 +499,13 @@ TEST(HostsBlockingEngineTests, ApplyVerifiesTheResult) {
 }
 
 TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
-    // Malformed markers: the document's own error, nothing written.
-    const std::string malformed = original + begin + "\n127.0.0.1 a.com\n";
-    for (const bool applying : {true, false}) {
+    // Malformed markers: the document's own error, nothing written. A marker
+    // at the end of an administrator's line is one.
+    const std::string unbalanced = original + begin + "\n127.0.0.1 a.com\n";
+    const std::string midLine =
+        "127.0.0.1 localhost " + begin + "\n127.0.0.1 a.com\n" + end + "\n10.0.0.1 nas.lan\n";
+    for (const auto& [malformed, applying] :
+         {std::pair{unbalanced, true}, {unbalanced, false}, {midLine, true}, {midLine, false}}) {
         Fixture f(malformed);
         try {
             applying ? f.engine.apply({"a.com"}) : f.engine.remove();
@@ -372,11 +571,16 @@ TEST(HostsBlockingEngineTests, ApplyRefusesAnythingButPlainHostNames) {
             f.engine.apply(hosts);
             ADD_FAILURE() << hosts.back();
         } catch (const DomainRuleError& error) {
-            EXPECT_EQ(error.kind(), DomainRuleError::Kind::invalidHost);
+            // It names the host refused, the last of each list.
+            EXPECT_EQ(error.message(),
+                      DomainRuleError(DomainRuleError::Kind::invalidHost, hosts.back()).message());
         }
         EXPECT_EQ(f.hostsText(), original);
         EXPECT_TRUE(f.runner->calls.empty());
     }
+    EXPECT_EQ(DomainRuleError(DomainRuleError::Kind::invalidHost, "a.com\n0.0.0.0 bank.example")
+                  .message(),
+              "That domain is not valid. (\"a.com\\x0A0.0.0.0 bank.example\")");
 }
 
 TEST(HostsBlockingEngineTests, Status) {

@@ -69,6 +69,9 @@ TEST(HostsDocumentTests, RemovingUndoesApplyingByteForByte) {
         "\n",
         "# comment only",
         "a\r\nb\r\n",
+        "a\r\nb",
+        "a\r",
+        "\r\n",
         "::1 localhost ip6-localhost\n127.0.1.1 machine\n# trailing spaces   ",
     };
     for (const auto& text : texts) {
@@ -87,13 +90,40 @@ TEST(HostsDocumentTests, RemovingTakesOneLineBreakWithTheBlock) {
         {"a\n" + block({"x.com"}), "a"},
         {block({"x.com"}), ""},
         {block({"x.com"}) + "\n", ""},
-        // Text in front of the BEGIN marker on its line stays.
-        {"keep me " + block({"x.com"}) + "\nb\n", "keep me b\n"},
-        // A marker inside a comment line is still a marker.
-        {"# note: " + begin + "\n127.0.0.1 x.com\n" + end + "\n", "# note: "},
+        // The lines around a block in the middle keep their own line breaks.
+        {"a\r\n" + block({"x.com"}) + "\nb\r\n", "a\r\nb\r\n"},
+        {"a\n" + block({"x.com"}) + "\r\nb\n", "a\nb\n"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(HostsDocument(input).removingManagedBlock(), expected) << input;
+    }
+}
+
+// A file an editor saved with CRLF endings, the block's lines included: the
+// block goes with its own CR LF breaks, and no stray CR is left behind.
+TEST(HostsDocumentTests, ABlockSavedWithCrlfEndingsGoesWithItsLineBreaks) {
+    const auto crlf = [](const std::vector<std::string>& hosts) {
+        std::string text = begin + "\r\n";
+        for (const auto& host : hosts) {
+            text += "127.0.0.1 " + host + "\r\n";
+        }
+        return text + end;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\r\nb\r\n\r\n" + crlf({"x.com"}) + "\r\n", "a\r\nb\r\n"},
+        {"a\r\n" + crlf({"x.com"}) + "\r\n", "a"},
+        {"a\r\n" + crlf({"x.com"}) + "\r", "a"},
+        {"a\r\n" + crlf({"x.com"}), "a"},
+        {crlf({"x.com"}) + "\r\nb\r\n", "b\r\n"},
+        {"a\r\n" + crlf({"x.com"}) + "\r\nb\r\n", "a\r\nb\r\n"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        const HostsDocument document(input);
+        EXPECT_EQ(document.removingManagedBlock(), expected);
+        EXPECT_EQ(document.managedHosts(), std::set<std::string>{"x.com"});
+        // A new block replaces the old one at the end, with LF endings.
+        EXPECT_EQ(document.applying({"y.com"}), HostsDocument(expected).applying({"y.com"}));
     }
 }
 
@@ -104,6 +134,16 @@ TEST(HostsDocumentTests, MalformedMarkersFailEveryOperation) {
         {"two pairs", block({"a.com"}) + "\n" + block({"b.com"}) + "\n"},
         {"two BEGIN, one END", begin + "\n" + block({"a.com"}) + "\n"},
         {"END before BEGIN", end + "\n127.0.0.1 x.com\n" + begin + "\n"},
+        // A marker counts only as a whole line: text before or after it on
+        // its line, an administrator's comment included, is no block.
+        {"BEGIN at the end of a line",
+         "127.0.0.1 localhost " + begin + "\n127.0.0.1 x.com\n" + end + "\n10.0.0.1 nas.lan\n"},
+        {"BEGIN in a comment", "# note: " + begin + "\n127.0.0.1 x.com\n" + end + "\n"},
+        {"text after BEGIN", begin + " x\n127.0.0.1 x.com\n" + end + "\n"},
+        {"space after END", block({"x.com"}) + " \nb\n"},
+        {"END at the end of a line", begin + "\n127.0.0.1 x.com # " + end + "\n"},
+        {"CR inside the END line", block({"x.com"}) + "\rb\n"},
+        {"lone marker in a line", "127.0.0.1 localhost " + begin + "\n"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -119,6 +159,37 @@ TEST(HostsDocumentTests, MalformedMarkersFailEveryOperation) {
         EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
         EXPECT_EQ(error.message(),
                   "Kestrelane found malformed managed markers and left the hosts file unchanged.");
+    }
+}
+
+// Before, removing a block that began in the middle of a line could join the
+// text either side of it into a new marker: the hosts file then held a stray
+// marker, and every later change was refused. Such a text is refused as it
+// is, or what remains of it holds no marker and a block written again reads
+// back as written.
+TEST(HostsDocumentTests, RemovingABlockNeverJoinsTheTextAroundItIntoAMarker) {
+    const std::string cases[] = {
+        "x # BEGIN KEST" + block({"a.com"}) + "\nRELANE MANAGED BLOCK\n",
+        "127.0.0.1 localhost # END KESTRELANE " + block({"a.com"}) + "\nMANAGED BLOCK\n",
+        // As the fuzzer found it.
+        "www.# EN" + block({"reddit.com"}) + "\nD KESTRELANE MANAGED BLOCK\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const HostsDocument document(text);
+        std::string rest;
+        try {
+            rest = document.removingManagedBlock();
+        } catch (const HostsDocumentError&) {
+            EXPECT_THROW(document.applying({"b.com"}), HostsDocumentError);
+            continue;
+        }
+        EXPECT_NO_THROW(EXPECT_FALSE(HostsDocument(rest).managedBlock()));
+        const HostsDocument written(document.applying({"b.com"}));
+        EXPECT_NO_THROW({
+            EXPECT_EQ(written.managedHosts(), std::set<std::string>{"b.com"});
+            EXPECT_EQ(written.removingManagedBlock(), rest);
+        });
     }
 }
 

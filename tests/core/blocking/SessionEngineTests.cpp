@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace kestrelane {
 namespace {
@@ -691,6 +693,115 @@ TEST(SessionEngineTests, StartStoresTheEnginesGroupsOnlyOnceTheyAreTheUsers) {
         EXPECT_TRUE(stored.activeSession);
         EXPECT_EQ(stored.revision, 7);
     }
+}
+
+// A finish that keeps failing at the end (a hosts file the helper refuses) is
+// tried again less and less often, not at every heartbeat; each try could ask
+// for approval.
+TEST(SessionEngineTests, AFinishThatKeepsFailingIsRetriedLessAndLessOften) {
+    const auto tickEverySecond = [](Harness& h, int from, int to) {
+        std::vector<int> tries;
+        for (int second = from; second <= to; ++second) {
+            const std::size_t before = h.blocker->callsOf(Op::remove).size();
+            h.engine.tick(t0.advanced(second));
+            if (h.blocker->callsOf(Op::remove).size() > before) {
+                tries.push_back(second);
+            }
+        }
+        return tries;
+    };
+    Harness h;
+    h.engine.start(workGroup(), 60, SessionMode::strict, t0);
+    EXPECT_EQ(h.engine.nextTickDue(), t0.advanced(60));
+    h.blocker->failAlways(Op::remove, BlockingError::writeFailed("too large"));
+
+    // Over twenty minutes after the end: the waits double from one second
+    // (one heartbeat) up to five minutes.
+    EXPECT_EQ(tickEverySecond(h, 0, 60 + 1200),
+              (std::vector<int>{60, 61, 63, 67, 75, 91, 123, 187, 315, 571, 871, 1171}));
+    EXPECT_EQ(h.engine.nextTickDue(), t0.advanced(1471));
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+
+    // Whatever the user asks for starts again from one heartbeat.
+    struct Case {
+        const char* name;
+        std::function<void(SessionEngine&, Instant)> ask;
+    };
+    const Case cases[] = {
+        {"reapply protection", [](SessionEngine& e, Instant) { e.retryProtection(); }},
+        {"end the session",
+         [](SessionEngine& e, Instant now) { EXPECT_THROW(e.endFlexible(now), BlockingError); }},
+        {"recover", [](SessionEngine& e, Instant now) { e.recover(now); }},
+    };
+    EXPECT_TRUE(tickEverySecond(h, 1261, 1300).empty());
+    int now = 1300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ask(h.engine, t0.advanced(now));
+        EXPECT_EQ(tickEverySecond(h, now + 1, now + 4),
+                  (std::vector<int>{now + 1, now + 2, now + 4}));
+        now += 5;
+    }
+
+    // Once a finish works, the session is over.
+    h.blocker->succeed(Op::remove);
+    h.engine.recover(t0.advanced(now));
+    EXPECT_FALSE(h.engine.activeSession());
+    EXPECT_EQ(h.engine.nextTickDue(), std::nullopt);
+}
+
+// The block of a running session removed or changed by hand (or the file made
+// unreadable) shows as the attention state, without writing anything.
+TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
+    const DomainGroup group = workGroup();
+    struct Case {
+        const char* name;
+        std::function<void(FakeBlockingEngine&)> edit;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"untouched", [](FakeBlockingEngine&) {}, false},
+        {"block removed", [](FakeBlockingEngine& b) { b.block.reset(); }, true},
+        {"other hosts", [](FakeBlockingEngine& b) { b.block->push_back("other.com"); }, true},
+        {"unreadable", [](FakeBlockingEngine& b) { b.forcedStatus = BlockingStatus::unreadable; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.engine.start(group, 600, SessionMode::strict, t0);
+        const BlockSession session = *h.engine.activeSession();
+        c.edit(*h.blocker);
+        const std::size_t writes = h.blocker->calls.size();
+
+        h.engine.checkProtection();
+        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
+        EXPECT_EQ(h.blocker->calls.size(), writes + 1);
+        if (!c.missing) {
+            EXPECT_EQ(h.seen(), (Seen{session, ProtectionStatus::active, std::nullopt}));
+            continue;
+        }
+        BlockSession marked = session;
+        marked.state = SessionState::attentionRequired;
+        EXPECT_EQ(h.seen(), (Seen{marked, ProtectionStatus::attentionRequired,
+                                  SessionEngine::blockMissingMessage}));
+        EXPECT_EQ(h.storedSession(), marked);
+        // Not looked at again while protection needs attention.
+        h.engine.checkProtection();
+        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
+
+        h.blocker->forcedStatus.reset();
+        h.engine.retryProtection();
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+        EXPECT_EQ(h.engine.lastError(), std::nullopt);
+        EXPECT_EQ(h.blocker->block, hostsOf(group));
+    }
+
+    // Without a session there is nothing to look at.
+    Harness idle;
+    idle.engine.checkProtection();
+    EXPECT_TRUE(idle.blocker->calls.empty());
+    EXPECT_TRUE(idle.announced.empty());
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace kestrelane {
 namespace {
 
 // Every record and field, keys the records do not know holding every kind of
-// value, a repeated key, escapes in texts and in a key, numbers in each form.
+// value, escapes in texts and in a key, numbers in each form.
 const std::string sample =
     R"({"activeSession":{"endsAt":1510.5,"group":{"id":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501",)"
     R"("isEnabled":true,"name":"Social","rules":[{"domain":"x.com",)"
@@ -45,7 +45,7 @@ const std::string sample =
     R"({"day":9,"month":3,"year":2026},"priority":"high","reminder":{"isEnabled":false,)"
     R"("remindTenMinutesBefore":true,"remindWhenOverdue":true},"scheduledStart":794736000,)"
     R"("skipCount":1,"startedAt":794736000,"status":"completed","t\u0069tle":"Write \u00fc",)"
-    R"("title":"Report","updatedAt":794736100,"unknown":"x"},)"
+    R"("updatedAt":794736100,"unknown":"x"},)"
     R"({"accumulatedFocusSeconds":0,"createdAt":1,"id":"1D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
     R"("manualPosition":0,"notes":"","priority":"low","skipCount":0,"status":"pending",)"
     R"("title":"Plan","updatedAt":1}]})";
@@ -76,7 +76,7 @@ void expectReadAlike(const std::string& text) {
 TEST(StateReadingTests, TheSampleReadsWhole) {
     const PersistedState state = PersistedState::fromJSON(sample);
     ASSERT_EQ(state.tasks.size(), 2u);
-    // The first of a repeated key counts, a key spelt with an escape is that key.
+    // A key spelt with an escape is that key.
     EXPECT_EQ(state.tasks[0].title, "Write \u00fc");
     EXPECT_EQ(state.tasks[0].notes, "Draft\t\"one\"");
     EXPECT_EQ(state.tasks[0].estimatedMinutes, 45);
@@ -144,7 +144,13 @@ TEST(StateReadingTests, ChosenDocumentsReadAsTheTreeReadThem) {
         {R"({"schemaVersion":2,"x":"\q"})", nullptr},
         {R"({"schemaVersion":2,"x\q":1})", nullptr},
         {"{\"schemaVersion\":2,\"x\":\"\xC0\xAF\"}", nullptr},
-        {R"({"schemaVersion":2,"revision":3,"revision":"x"})", ""},
+        // A key written twice, wherever it stands, before any fault of shape.
+        {R"({"schemaVersion":2,"revision":3,"revision":"x"})", "Duplicate key \"revision\"."},
+        {R"({"schemaVersion":2,"tasks":[],"tasks":[)" + task + "]}", "Duplicate key \"tasks\"."},
+        {R"({"schemaVersion":2,"tasks":[)" + task + R"(,{"title":"x","title":"y"}]})",
+         "Duplicate key \"title\" for \"tasks\"."},
+        {R"({"schemaVersion":2,"tasks":[{"title":5}],"x":{"y":[{"z":1,"z":1}]}})",
+         "Duplicate key \"z\" for \"y\"."},
         {R"({"schemaVersion":2,"revision":3,"revision":1e400})", nullptr},
         {R"({"schemaVersion":2} {})", nullptr},
         {R"({"schemaVersion":2}})", nullptr},
@@ -159,6 +165,9 @@ TEST(StateReadingTests, ChosenDocumentsReadAsTheTreeReadThem) {
         // Version 1 ignores the task data, whatever its shape, but not malformed JSON.
         {R"({"schemaVersion":1,"tasks":[{}],"revision":"x"})", ""},
         {R"({"schemaVersion":1,"tasks":[{]})", nullptr},
+        {R"({"schemaVersion":1,"tasks":[{"a":1,"a":2}]})", "Duplicate key \"a\" for \"tasks\"."},
+        {R"({"schemaVersion":1,"tasks":[5,{"a":1,"a":2}]})", "Duplicate key \"a\" for \"tasks\"."},
+        {R"({"schemaVersion":1,"tasks":[5,[tru]]})", nullptr},
         // Nesting: every value counts, the root as 1; 128 levels are allowed.
         {R"({"schemaVersion":2,"x":)" + nested + "}", ""},
         {R"({"schemaVersion":2,"x":)" + tooDeep + "}", nullptr},

@@ -201,6 +201,9 @@ TEST(DataBackupManagerTests, RefusedRestores) {
          "This backup uses legacy schema 0 and cannot safely restore task history."},
         {"a blank title", R"({"schemaVersion":2,"tasks":[)" + storedTask(" ") + "]}",
          "Kestrelane data could not be read: Enter a task title."},
+        {"a key written twice",
+         R"({"schemaVersion":2,"revision":3,"tasks":[],"tasks":[)" + storedTask("A") + "]}",
+         "Duplicate key \"tasks\"."},
         {"not JSON", "not json", ""},
         {"no schema version", R"({"revision":3})", ""},
         {"no file", std::nullopt, ""},
@@ -297,6 +300,24 @@ TEST(DataBackupManagerTests, BackupsAndExportsArePrivateAndTheUsersFoldersKeepTh
     f.manager.exportBackup(f.dir / "New" / "Backup.json");
     EXPECT_EQ(permissions(f.dir / "New"), 0755u);
     EXPECT_EQ(permissions(f.dir / "New" / "Backup.json"), 0600u);
+}
+
+// Before, under umask 000 the first daily backup made the documents folder
+// open to every account. A parent it has to make is a standard user folder
+// and the backups' own folder private, whatever the umask.
+TEST(DataBackupManagerTests, TheFoldersOfTheFirstDailyBackupHaveTheirModesWhateverTheUmask) {
+    for (const mode_t mask : {0000, 0022, 0077}) {
+        SCOPED_TRACE(mask);
+        const testing::ScopedUmask umask(mask);
+        Fixture f;
+        f.store.save(document(1));
+        const DataBackupManager manager(f.store,
+                                        f.dir / "Home" / "Documents" / "Kestrelane Backups");
+        manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+        EXPECT_EQ(permissions(f.dir / "Home"), 0755u);
+        EXPECT_EQ(permissions(f.dir / "Home" / "Documents"), 0755u);
+        EXPECT_EQ(permissions(manager.dailyBackupDirectory()), 0700u);
+    }
 }
 
 // The daily backups of an older installation were readable by every account:

@@ -3,6 +3,7 @@
 #include "model/ProductivityValidationError.h"
 #include "store/LocalStore.h"
 #include "support/JsonReader.h"
+#include "testing/FileChanges.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,17 @@ TEST(LocalStoreTests, LoadTable) {
          R"({"schemaVersion":2,"tasks":[)" +
              storedTask("Write").insert(1, R"("estimatedMinutes":-5,)") + "]}",
          "Kestrelane data could not be read: Estimated time cannot be negative."},
+        // Which of two values would count is anyone's guess: neither does.
+        {"a key written twice",
+         R"({"schemaVersion":2,"tasks":[],"revision":4,"tasks":[)" + storedTask("Write") + "]}",
+         "Kestrelane data could not be read: Duplicate key \"tasks\"."},
+        {"a key written twice in a task",
+         R"({"schemaVersion":2,"tasks":[)" + storedTask("Write").insert(1, R"("title":"Old",)") +
+             "]}",
+         "Kestrelane data could not be read: Duplicate key \"title\" for \"tasks\"."},
+        {"a key written twice in the data version 1 ignores",
+         R"({"schemaVersion":1,"tasks":[7,{"id":1,"id":2}]})",
+         "Kestrelane data could not be read: Duplicate key \"id\" for \"tasks\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,6 +382,7 @@ TEST(LocalStoreTests, MigrationLeavesFilesItCannotRewriteAlone) {
         {"newer version", R"({"schemaVersion":3,"revision":1})", false},
         {"not JSON", "{", true},
         {"no schema version", R"({"revision":1})", true},
+        {"a key written twice", R"({"schemaVersion":1,"revision":1,"revision":2})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,20 +506,6 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-// Rewrites the file in place (same inode) with text of exactly the same size
-// and puts the modification time back, as a foreign editor might.
-void rewriteInPlaceKeepingSizeAndTime(const std::filesystem::path& path, const std::string& text) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    ASSERT_EQ(static_cast<std::size_t>(before.st_size), text.size());
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::futimens(fd, times), 0);
-    ::close(fd);
-}
-
 TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     TemporaryDirectory dir;
     const LocalStore store(dir / "state.json");
@@ -523,9 +522,9 @@ TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     const std::string text = testing::readTextFile(dir / "state.json");
     std::string changed = text;
     changed.replace(changed.find("Beta"), 4, "Gamm");
-    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", changed);
+    testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", changed);
     EXPECT_EQ(store.loadForUpdate().tasks.at(0).title, "Gamm");
-    rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
+    testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
     EXPECT_EQ(store.load().tasks.at(0).title, "Beta");
 
     // A file that went away reads as the initial document again.

@@ -24,10 +24,16 @@ Instant at(CivilDate date, int hour, int minute = 0) {
     return *berlin.instant(date, hour, minute, 0);
 }
 
-StateBackupFile copyAt(std::string name, Instant modified) {
+// A copy named `name`, a file of its own unless `inode` says which.
+StateBackupFile copyAt(std::string name, Instant modified, std::uint64_t inode = 0) {
     const double unix = modified.unixSeconds();
     const auto seconds = static_cast<std::int64_t>(std::floor(unix));
-    return {std::move(name), seconds, static_cast<std::int64_t>((unix - seconds) * 1e9)};
+    const std::uint64_t file = inode != 0 ? inode : std::hash<std::string>{}(name);
+    return {.name = std::move(name),
+            .modifiedSeconds = seconds,
+            .modifiedNanoseconds = static_cast<std::int64_t>((unix - seconds) * 1e9),
+            .device = 1,
+            .inode = file};
 }
 
 std::set<std::string> removedOf(const std::vector<StateBackupFile>& files, Instant now,
@@ -102,6 +108,31 @@ TEST(StateBackupRetentionTests, TheCopyJustMadeStaysAndTiesAreOrderedByName) {
         same.push_back(copyAt("copy-" + std::to_string(1000 + n), at(today, 8)));
     }
     EXPECT_EQ(removedOf(same, at(today, 12)), std::set<std::string>{"copy-1000"});
+}
+
+// Hard links to one file are one copy, however many there are: they never
+// crowd out other versions, and only one of them stays.
+TEST(StateBackupRetentionTests, NamesOfOneFileCountAsOneCopy) {
+    const CivilDate today{2026, 3, 31};
+    std::vector<StateBackupFile> files = hundredThisMorning(today);
+    std::set<std::string> extraNames;
+    for (int n = 0; n < 101; ++n) {
+        const std::string name = "name-" + std::to_string(100 + n);
+        files.push_back(copyAt(name, at(today, 11), 7));
+        if (n > 0) {
+            extraNames.insert(name);
+        }
+    }
+    std::set<std::string> removed = extraNames;
+    removed.insert("today-000"); // the 101st copy
+    EXPECT_EQ(removedOf(files, at(today, 12)), removed);
+
+    // The name just made is the one that stays.
+    removed = extraNames;
+    removed.erase("name-150");
+    removed.insert("name-100");
+    removed.insert("today-000");
+    EXPECT_EQ(removedOf(files, at(today, 12), "name-150"), removed);
 }
 
 TEST(StateBackupRetentionTests, FewCopiesAreAllKept) {

@@ -193,20 +193,28 @@ TEST(StoreProcessTests, KilledWriterLeavesTheOldOrTheNewDocument) {
     const PersistedState second = document(2, titles);
 
     // Kills land within the first few saves of each writer, whatever this
-    // machine's speed.
+    // machine's speed. A save keeps its backup only once the new file is on
+    // disk: while no writer has got that far (a busy machine), the kills
+    // wait longer.
     const auto started = std::chrono::steady_clock::now();
     local.save(second);
     local.save(first);
     const auto saveTime = (std::chrono::steady_clock::now() - started) / 2;
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3);
+    auto window = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3);
+    const std::size_t backupsBefore = entries(local.stateBackupsFolder()).size();
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<std::int64_t> delay(0, window.count());
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (int kill = 0; kill < 60 && std::chrono::steady_clock::now() < deadline; ++kill) {
+    const auto lastChance = deadline + std::chrono::seconds(15);
+    const auto goOn = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < deadline ||
+               (now < lastChance && entries(local.stateBackupsFolder()).size() == backupsBefore);
+    };
+    for (int kill = 0; kill < 60 && goOn(); ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = runInChild([&] {
@@ -227,6 +235,7 @@ TEST(StoreProcessTests, KilledWriterLeavesTheOldOrTheNewDocument) {
         }
         ::close(ready[0]);
         ASSERT_GT(child, 0);
+        std::uniform_int_distribution<std::int64_t> delay(0, window.count());
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -237,6 +246,9 @@ TEST(StoreProcessTests, KilledWriterLeavesTheOldOrTheNewDocument) {
         PersistedState loaded;
         ASSERT_NO_THROW(loaded = local.load()) << "after kill " << kill;
         ASSERT_TRUE(loaded == first || loaded == second) << "after kill " << kill;
+        if (entries(local.stateBackupsFolder()).size() == backupsBefore) {
+            window = std::min(window * 2, std::chrono::microseconds(std::chrono::seconds(1)));
+        }
     }
     EXPECT_GT(entries(local.stateBackupsFolder()).size(), 1u) << "the writers never saved";
 }

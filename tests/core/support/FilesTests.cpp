@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -258,8 +259,36 @@ TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
     EXPECT_EQ(byte, 'f');
 }
 
-// Sets the disposition of SIGIO for the scope: the programs ignore it, and a
-// large file is mapped only then.
+// Whether a process could open the file for writing right now, without
+// waiting (a lease held on it would make such an open fail at once).
+bool openableForWriting(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The padding after the bytes is readable and zero, whatever the file's size
+// against the page size, and no writer is kept out while the bytes are held.
+TEST(FilesTests, PaddedReadsHoldNoWriterBack) {
+    TemporaryDirectory dir;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (const std::size_t size : {std::size_t{1000}, 64 * page, 80 * page - padding / 2,
+                                   80 * page - padding, 80 * page + 1}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = patterned(size);
+        writeFileAtomically(dir / "file", bytes);
+        const PaddedBytes read = readFilePadded(dir / "file", padding);
+        EXPECT_TRUE(std::string_view(read) == bytes);
+        EXPECT_EQ(std::string(read.data() + size, padding), std::string(padding, '\0'));
+        EXPECT_TRUE(openableForWriting(dir / "file"));
+    }
+}
+
+// Sets the disposition of SIGIO for the scope: whatever a program does with
+// it, reading must not change how other programs may write.
 class SigioDisposition {
 public:
     explicit SigioDisposition(void (*handler)(int)) { previous_ = std::signal(SIGIO, handler); }
@@ -269,96 +298,93 @@ private:
     void (*previous_)(int);
 };
 
-// Whether a process could open the file for writing right now, without
-// waiting (a lease held on it makes such an open fail at once).
-bool openableForWriting(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        EXPECT_EQ(errno, EWOULDBLOCK);
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
-// Large files are mapped under a read lease, with the padding readable past
-// their end whatever their size against the page size; small ones are read.
-TEST(FilesTests, ALargeFileIsMappedUnderALeaseThatKeepsWritersOut) {
-    TemporaryDirectory dir;
-    const SigioDisposition ignored(SIG_IGN);
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    for (const std::size_t size : {std::size_t{1000}, 64 * page, 80 * page - padding / 2,
-                                   80 * page - padding, 80 * page + 1}) {
-        SCOPED_TRACE(size);
-        const std::string bytes = patterned(size);
-        writeFileAtomically(dir / "file", bytes);
-        {
-            const PaddedBytes read = readFilePadded(dir / "file", padding);
-            EXPECT_TRUE(std::string_view(read) == bytes);
-            volatile char past = 0;
-            for (std::size_t i = 0; i < padding; ++i) {
-                past = static_cast<char>(past + read.data()[size + i]);
-            }
-            if (!read.mapped()) {
-                EXPECT_LT(size, 64 * page) << "large files are mapped where leases work";
-                continue;
-            }
-            // Held: a writer cannot get in.
-            EXPECT_FALSE(openableForWriting(dir / "file"));
+// Waits up to `limit` for the child `pid` to end; whether it did.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return true;
         }
-        // Released with the bytes.
-        EXPECT_TRUE(openableForWriting(dir / "file"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return false;
 }
 
-// A mapped file that another process cuts short in place would fault where it
-// is read. Under the lease the cut waits until the bytes are released.
-TEST(FilesTests, ACutInPlaceWaitsForTheMappedBytesToBeReleased) {
-    TemporaryDirectory dir;
-    const SigioDisposition ignored(SIG_IGN);
-    const std::string bytes = patterned(2 * 1024 * 1024);
-    writeFileAtomically(dir / "file", bytes);
-    std::optional<PaddedBytes> read(readFilePadded(dir / "file", padding));
-    if (!read->mapped()) {
-        GTEST_SKIP() << "this file system gives no read leases";
-    }
-    std::atomic<bool> cut = false;
-    std::thread editor([&] {
-        // As an editor that writes over the file in place.
-        const int fd = ::open((dir / "file").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        cut = true;
-        ::close(fd);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Every page still reads as it was.
-    EXPECT_TRUE(std::string_view(*read) == bytes);
-    EXPECT_FALSE(cut);
-    read.reset();
-    editor.join();
-    EXPECT_TRUE(cut);
-    EXPECT_EQ(readFile(dir / "file"), "");
-}
+// A reader stopped while it holds a file's bytes (SIGSTOP, a debugger, a
+// laptop's lid) while another program cuts the file short in place, as
+// `cat small > state.json` does: the other program writes at once, and the
+// reader, continued, finds its bytes as they were instead of dying of SIGBUS.
+// Before, a large file was mapped under a read lease: the writer waited the
+// kernel's lease-break time (45 s), then the cut ended the reader.
+TEST(FilesTests, AStoppedReaderNeitherHoldsWritersBackNorDiesWhenTheFileIsCut) {
+    struct Case {
+        const char* name;
+        void (*sigio)(int);
+        bool padded; // read as the state file is, or as files to restore and back up
+    };
+    const Case cases[] = {
+        {"the state file's reader, SIGIO ignored", SIG_IGN, true},
+        {"the state file's reader, SIGIO by default", SIG_DFL, true},
+        {"the reader of files to restore and back up", SIG_IGN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const auto file = dir / "state.json";
+        const std::string bytes = patterned(4 * 1024 * 1024);
+        writeFileAtomically(file, bytes);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t reader = ::fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            ::close(ready[0]);
+            std::signal(SIGIO, c.sigio);
+            // Held across the stop, and every byte looked at afterwards.
+            std::optional<PaddedBytes> padded;
+            std::string whole;
+            if (c.padded) {
+                padded.emplace(readFilePadded(file, padding));
+            } else {
+                whole = readFile(file);
+            }
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            ::raise(SIGSTOP);
+            const bool same = c.padded ? std::string_view(*padded) == bytes : whole == bytes;
+            ::_exit(same ? 0 : 3);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(reader, &status, WUNTRACED), reader);
+        ASSERT_TRUE(WIFSTOPPED(status));
 
-// Where no lease can be had, the file is read into memory instead: while
-// SIGIO would end the program, and while the file is open for writing.
-TEST(FilesTests, WithoutALeaseALargeFileIsRead) {
-    TemporaryDirectory dir;
-    const std::string bytes = patterned(1024 * 1024);
-    writeFileAtomically(dir / "file", bytes);
-    {
-        const SigioDisposition byDefault(SIG_DFL);
-        const PaddedBytes read = readFilePadded(dir / "file", padding);
-        EXPECT_FALSE(read.mapped());
-        EXPECT_TRUE(std::string_view(read) == bytes);
-    }
-    {
-        const SigioDisposition ignored(SIG_IGN);
-        const int writer = ::open((dir / "file").c_str(), O_WRONLY | O_CLOEXEC);
+        const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
-        const PaddedBytes read = readFilePadded(dir / "file", padding);
-        EXPECT_FALSE(read.mapped());
-        EXPECT_TRUE(std::string_view(read) == bytes);
-        ::close(writer);
+        if (writer == 0) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ::_exit(fd >= 0 && ::write(fd, "{}", 2) == 2 ? 0 : 1);
+        }
+        int written = 0;
+        const bool wroteAtOnce = endsWithin(writer, std::chrono::seconds(5), written);
+        EXPECT_TRUE(wroteAtOnce) << "the writer waited on the stopped reader";
+        if (!wroteAtOnce) {
+            ::kill(reader, SIGKILL); // frees the writer
+            ::waitpid(writer, &written, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
+        EXPECT_EQ(readFile(file), "{}");
+
+        ::kill(reader, SIGCONT);
+        ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+        if (wroteAtOnce) {
+            EXPECT_TRUE(WIFEXITED(status)) << "the reader died of signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader's bytes changed";
+        }
     }
 }
 

@@ -121,13 +121,36 @@ TEST(FolderUpkeepTests, PermissionsAreOnlyEverNarrowed) {
         EXPECT_EQ(permissions(path), c.after);
     }
 
-    // A link leads to the file it names; the link itself is not a file.
-    writeTextFile(dir / "target", "x");
-    ::chmod((dir / "target").c_str(), 0644);
-    fs::create_symlink(dir / "target", dir / "link");
-    EXPECT_TRUE(restrictPermissions(dir / "link", 0600));
-    EXPECT_EQ(permissions(dir / "target"), 0600u);
     EXPECT_FALSE(restrictPermissions(dir / "missing", 0600));
+}
+
+// What a symbolic link leads to is the user's, and so is a file with another
+// name: neither is changed, nor is a folder reached through a link, nor
+// anything in it.
+TEST(FolderUpkeepTests, LinksAndWhatTheyLeadToAreLeftAlone) {
+    TemporaryDirectory dir;
+    const auto outside = dir / "outside";
+    fs::create_directory(outside);
+    ::chmod(outside.c_str(), 0755);
+    for (const char* name : {"file", "hosts-1.backup", "named-twice"}) {
+        writeTextFile(outside / name, "x");
+        ::chmod((outside / name).c_str(), 0644);
+    }
+    const auto data = dir / "data";
+    fs::create_directory(data);
+    fs::create_symlink(outside / "file", data / "file-link");
+    fs::create_symlink(outside, data / "folder-link");
+    fs::create_hard_link(outside / "named-twice", data / "named-twice");
+
+    for (const char* name : {"file-link", "folder-link", "named-twice"}) {
+        EXPECT_FALSE(restrictPermissions(data / name, 0600)) << name;
+    }
+    restrictFolder(data / "folder-link", [](std::string_view) { return true; });
+
+    EXPECT_EQ(permissions(outside), 0755u);
+    for (const char* name : {"file", "hosts-1.backup", "named-twice"}) {
+        EXPECT_EQ(permissions(outside / name), 0644u) << name;
+    }
 }
 
 TEST(FolderUpkeepTests, AnotherAccountsFileIsLeftAlone) {

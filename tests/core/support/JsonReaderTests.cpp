@@ -317,7 +317,7 @@ TEST(JsonReaderTests, FieldsReadLikeTheObjectInOnePass) {
         {R"({"c":3,"b":2,"a":1})", "123"}, // any order
         {R"({"b":2})", "-2-"},
         {R"({"a":null,"c":3})", "n-3"},
-        {R"({"a":1,"a":9,"x":7,"c":3})", "1-3"}, // a repeated key keeps its first value
+        {R"({"a":1,"x":7,"c":3})", "1-3"}, // an unknown key is ignored
         {R"({})", "---"},
     };
     static constexpr Keys keys{required("a"), required("b"), required("c")};
@@ -413,6 +413,93 @@ TEST(JsonReaderTests, OnePassErrorsComeInTheListedOrder) {
 }
 
 // A reader keeps its buffers: documents of any size read one after another.
+// A key written twice in an object: two readers of the text could each take
+// another of its values, so both forms refuse the whole document, naming the
+// same key, wherever the object lies and however the record reads it.
+TEST(JsonReaderTests, AKeyWrittenTwiceIsRefused) {
+    struct Case {
+        std::string json;
+        std::string error; // "" when the document reads
+    };
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i) {
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    }
+    const std::vector<Case> cases{
+        {R"({"a":1,"b":{"x":true},"a":2})", R"(Duplicate key "a".)"},
+        {R"({"a":1,"\u0061":2})", R"(Duplicate key "a".)"},  // spelt with an escape
+        {R"({"z":1,"z":2,"a":1})", R"(Duplicate key "z".)"}, // a key no record knows
+        {R"({"z\n":1,"z\u000a":2,"a":1})", "Duplicate key \"z\n\"."},
+        {R"({"a":1,"b":{"x":true,"x":false}})", R"(Duplicate key "x" for "b".)"},
+        {R"({"a":1,"z":[0,{"q":[{"r":1,"r":2}]}]})", R"(Duplicate key "r" for "q".)"},
+        // An object is judged before the objects inside it.
+        {R"({"a":1,"b":{"x":true,"x":false},"b":{}})", R"(Duplicate key "b".)"},
+        // Beyond the keys a record compares one by one.
+        {many + R"("k17":0,"a":1})", R"(Duplicate key "k17".)"},
+        // Before any fault of shape, wherever that lies.
+        {R"({"a":"one","z":{"y":1,"y":1}})", R"(Duplicate key "y" for "z".)"},
+        // Malformed JSON still comes first.
+        {R"({"a":1,"a":2,})",
+         "The data is not valid JSON: The JSON document has an improper structure: missing or "
+         "superfluous commas, braces, missing keys, etc."},
+        // The same key in different objects, and keys that only look alike.
+        {R"({"a":1,"b":{"a":2,"x":true},"z":[{"a":1},{"a":1}]})", ""},
+        {R"({"a":1,"A":2,"a ":3,"ab":4,"b":{"x":true,"x ":true}})", ""},
+    };
+    static constexpr Keys keys{required("a"), optional("b")};
+    static constexpr Keys inner{required("x")};
+    for (const Case& c : cases) {
+        const std::string tree = readError(c.json, [](Object object) {
+            object.required("a");
+            if (const auto b = object.optional("b")) {
+                b->object().required("x").boolean();
+            }
+        });
+        EXPECT_EQ(tree, c.error) << c.json;
+        const std::string streamed = streamError(c.json, [](Cursor& root) {
+            readObject(root, keys, [](std::size_t key, Cursor& member) {
+                if (key == keys["a"]) {
+                    member.int64();
+                } else {
+                    readObject(member, inner, [](std::size_t, Cursor& x) { x.boolean(); });
+                }
+            });
+        });
+        EXPECT_EQ(streamed, c.error) << c.json;
+        // Also when the whole document is only checked.
+        EXPECT_EQ(streamError(c.json, [](Cursor& root) { root.skip(); }), c.error) << c.json;
+    }
+}
+
+// A record may read on past a value that failed to read, and may then let the
+// error go (an older document whose data is dropped): the rest of that value,
+// which the reader skipped, is still checked whole.
+TEST(JsonReaderTests, WhatARecordReadsOnPastIsStillChecked) {
+    static constexpr Keys keys{optional("list"), optional("z")};
+    const auto forgiving = [](Cursor& root) {
+        readMembers(root, keys, [](std::size_t, Cursor& member) {
+            Cursor::Elements elements = member.elements();
+            Cursor element;
+            while (elements.next(element)) {
+                element.int64();
+            }
+        });
+    };
+    struct Case {
+        std::string json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"list":["x",{"a":1,"a":2}],"z":[]})", R"(Duplicate key "a" for "list".)"},
+        {R"({"list":["x",[tru]],"z":[]})",
+         "The data is not valid JSON: Problem while parsing an atom starting with the letter 't'"},
+        {R"({"list":["x",{"a":1,"b":[2]}],"z":[]})", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(streamError(c.json, forgiving), c.error) << c.json;
+    }
+}
+
 TEST(JsonReaderTests, AStreamReaderReadsOneDocumentAfterAnother) {
     StreamReader reader;
     static constexpr Keys keys{required("n")};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,29 @@ TEST(MemoryTests, LargeBuffersKeepTheirContentAndAreAdvisedWhereTheSystemCan) {
         GTEST_SKIP() << "no transparent huge pages here";
     }
     EXPECT_NE(mappingFlags(buffer.data() + size / 2).find(" hg"), std::string::npos);
+}
+
+// Fresh memory from 1 MiB on lies on whole huge pages, so that none of it is
+// left to small pages: a file of a few megabytes read into a buffer merely
+// advised got no huge page at all.
+TEST(MemoryTests, LargeFreshMemoryLiesOnWholeHugePages) {
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    for (const std::size_t size :
+         {std::size_t{1} << 20, std::size_t{2885511 + 64}, std::size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        const FreshMemory memory = freshMemory(size);
+        ASSERT_NE(memory.get(), nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory.get()) % hugePage, 0u);
+        std::memset(memory.get(), 'x', size); // all of it is there to write
+        const std::string flags = mappingFlags(memory.get() + size - 1);
+        if (flags.find(" hg") == std::string::npos && mappingFlags(memory.get()).empty()) {
+            GTEST_SKIP() << "no transparent huge pages here";
+        }
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+    }
+    const FreshMemory small = freshMemory(100);
+    ASSERT_NE(small.get(), nullptr);
+    std::memset(small.get(), 'x', 100);
 }
 
 } // namespace

@@ -100,6 +100,28 @@ TEST(TextTests, ValidatesEveryShortSequenceAsTheDefinitionDoes) {
     }
 }
 
+// Text quoted in a one-line message: nothing in it can break the line or the
+// message's UTF-8, and it stays short.
+TEST(TextTests, ShownExcerptEscapesControlsAndCutsAtACharacter) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain.example", 20, "plain.example"},
+        {"a\nb\r\tc\x7F", 30, "a\\x0Ab\\x0D\\x09c\\x7F"},
+        {"caf\u00E9", 20, "caf\u00E9"},
+        {"caf\xE9", 20, "caf\\xE9"}, // not UTF-8: every byte above ASCII escaped
+        {"abcdefghij", 8, "abcdefgh..."},
+        {"abcdefgh", 8, "abcdefgh"},
+        {"abcdefg\u00E9\u00E9", 8, "abcdefg\u00E9..."}, // the character begun is shown whole
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownExcerpt(c.text, c.limit), c.shown) << c.text;
+    }
+}
+
 TEST(TextTests, LowercasesAsciiOnly) {
     EXPECT_EQ(asciiLowercased("WWW.Example.COM"), "www.example.com");
     EXPECT_EQ(asciiLowercased("\u00C9A"), "\u00C9a");

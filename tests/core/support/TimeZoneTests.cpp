@@ -66,6 +66,9 @@ TEST(TimeZoneTests, PosixRulesGiveTheOffsetsTheCLibraryGives) {
         {"XYZ5ABC", unixAt(2026, 3, 8, 6, 59), -18000},
         {"XYZ5ABC", unixAt(2026, 3, 8, 7), -14400},
         {"<+0545>-5:45", unixAt(2026, 7, 1), 20700},
+        // Daylight saving that ends as it starts (30 December, 13:00 UTC) never begins.
+        {"ESh5EDT8,J364/8,J364/05", unixAt(2026, 7, 1), -18000},
+        {"ESh5EDT8,J364/8,J364/05", unixAt(2026, 12, 30, 13), -18000},
         {"UTC0", unixAt(2026, 7, 1), 0},
     };
     for (const auto& c : cases) {
@@ -80,15 +83,30 @@ TEST(TimeZoneTests, PosixRulesGiveTheOffsetsTheCLibraryGives) {
     }
 }
 
-TEST(TimeZoneTests, DaylightSavingAllYearHasNoChanges) {
-    // The end of one year's daylight saving is the start of the next one's.
-    const auto zone = TimeZone::fromPosixRule("EST5EDT,0/0,J365/25");
-    ASSERT_TRUE(zone);
-    for (const std::int64_t t : {unixAt(2026, 1, 1, 5), unixAt(2026, 7, 1),
-                                 unixAt(2026, 12, 31, 23), unixAt(2028, 12, 31, 23)}) {
-        EXPECT_EQ(zone->offsetAt(t), -14400) << t;
+// Before, a rule whose daylight saving ends as it starts reported a change
+// every two years that changed nothing.
+TEST(TimeZoneTests, RulesWhoseOffsetNeverChangesHaveNoChanges) {
+    struct Case {
+        const char* rule;
+        std::int32_t offset;
+    };
+    const Case cases[] = {
+        // The end of one year's daylight saving is the start of the next one's.
+        {"EST5EDT,0/0,J365/25", -14400},
+        // Daylight saving ends as it starts, each year.
+        {"ESh5EDT8,J364/8,J364/05", -18000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto zone = TimeZone::fromPosixRule(c.rule);
+        ASSERT_TRUE(zone);
+        for (const std::int64_t t :
+             {unixAt(2026, 1, 1, 5), unixAt(2026, 7, 1), unixAt(2026, 12, 30, 13),
+              unixAt(2026, 12, 31, 23), unixAt(2028, 12, 31, 23), unixAt(-4000, 1, 1)}) {
+            EXPECT_EQ(zone->offsetAt(t), c.offset) << t;
+            EXPECT_EQ(zone->nextTransitionAfter(t), std::nullopt) << t;
+        }
     }
-    EXPECT_EQ(zone->nextTransitionAfter(unixAt(2026, 7, 1)), std::nullopt);
 }
 
 TEST(TimeZoneTests, RefusesTextsThatAreNoRule) {

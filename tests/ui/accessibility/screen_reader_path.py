@@ -6,10 +6,15 @@ Run by run-screen-reader-path under xvfb-run and dbus-run-session, which give
 it a display and a private session bus. It starts the accessibility bus
 launcher on that bus, then the program over temporary home and XDG folders,
 and walks one path: add a task by setting the quick-add field's text; open
-the editor, switch on "Schedule a start time" and "Remind me", save, and read
-the stored task back from state.json; choose "Strict" and a custom duration;
-move the task's Week card to "Unscheduled" through its "Move" menu; give the
-week 16 tasks a day and 30 completed ones (written to state.json as
+the editor, switch on "Schedule a start time" and "Remind me", choose a
+priority and a blocking group from their lists, save, and read the stored
+task back from state.json; choose "Strict" and a custom duration; move the
+task's Week card to "Unscheduled" through its "Move" menu; drive the focus
+card from the keyboard (Return on a focused button, the focus staying in the
+card) and double-click its buttons and a row's done circle with the mouse (a
+second click 80 ms after the first undoes nothing and completes nothing
+else); add a domain with Return on "Add" (the focus goes back to the field);
+give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
 existing file and switch pages while the replace question is open. The
@@ -289,6 +294,42 @@ def has_state(node, state):
     return node.getState().contains(state)
 
 
+def centre(node):
+    import pyatspi
+    x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return x + width // 2, y + height // 2
+
+
+def activate_window(program):
+    """Makes the window the active one, as a click on it does (the server has
+    no window manager): a click on the sidebar's title, which does nothing."""
+    import pyatspi
+    title = program.find("the sidebar's title", role="label", name="Wrenmoor")
+    x, y = centre(title)
+    pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+    wait_for("the window active",
+             lambda: has_state(program.window(), pyatspi.STATE_ACTIVE))
+
+
+def press_return(node):
+    """Puts the keyboard focus on `node` and presses Return on the keyboard."""
+    import pyatspi
+    if not node.queryComponent().grabFocus():
+        raise Failure(f"{node.getRoleName()} '{node.name}' took no focus")
+    wait_for(f"the focus on '{node.name}'", lambda: has_state(node, pyatspi.STATE_FOCUSED))
+    pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, pyatspi.KEY_SYM)  # Return
+
+
+def double_click(node, gap=0.08):
+    """Two clicks of the left button on the middle of `node`, `gap` seconds
+    apart, as a quick user's double-click."""
+    import pyatspi
+    x, y = centre(node)
+    pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+    time.sleep(gap)
+    pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+
+
 class Program:
     """The program as the accessibility tree shows it."""
 
@@ -351,6 +392,8 @@ def edit_the_task(program, session):
     program.find("the Once when overdue switch", role="check box", name="Once when overdue")
     act(ten, "Toggle")
     wait_for("10 minutes before to be on", lambda: has_state(ten, program.pyatspi.STATE_CHECKED))
+    choose(program, "Priority", "High")
+    choose(program, "Website blocking", "Social Distractions")
     act(program.find("the Save button", role="push button", name="Save"), "Press")
 
     def saved():
@@ -361,9 +404,28 @@ def edit_the_task(program, session):
     expected = {"isEnabled": True, "remindTenMinutesBefore": True, "remindWhenOverdue": True}
     if task["reminder"] != expected:
         raise Failure(f"stored reminder {task['reminder']}, expected {expected}")
+    if task.get("priority") != "high" or not task.get("blockingGroupID"):
+        raise Failure(f"stored priority {task.get('priority')} and group "
+                      f"{task.get('blockingGroupID')}, expected high and a group")
+    if task["scheduledStart"] % 60 != 0:
+        raise Failure(f"stored start {task['scheduledStart']} is not on a whole minute")
     wait_for("the editor to close", lambda: find(program.app, role="check box",
                                                    name="Remind me") is None)
     log("saved a reminder and a start time set through switches")
+
+
+def choose(program, caption, entry):
+    """Chooses `entry` of the picker named `caption` as a screen reader does:
+    opens it and toggles the entry of its list."""
+    picker = program.find(f"the {caption} picker", role="combo box", name=caption)
+    act(picker, "ShowMenu")
+    item = wait_for(f"the entry {entry}", lambda: find(picker, role="list item", name=entry))
+    act(item, "Toggle")
+    wait_for(f"{caption} to read {entry}",
+             lambda: find(picker, role="list item", name=entry, shown_only=False) and
+             not has_state(find(picker, role="list", shown_only=False),
+                           program.pyatspi.STATE_SHOWING))
+    log(f"chose {entry} for {caption} from its list")
 
 
 def choose_strict_and_custom(program):
@@ -396,6 +458,95 @@ def move_to_unscheduled(program, session):
     wait_for("the task unscheduled in state.json",
              lambda: "plannedDay" not in (session.stored_task(TASK) or {"plannedDay": 0}))
     log("moved the Week card to Unscheduled through its menu")
+
+
+ERRANDS = ("First errand", "Second errand", "Third errand", "Fourth errand")
+
+
+def stored_status(session, title):
+    return (session.stored_task(title) or {}).get("status")
+
+
+def focused_button(program, name):
+    node = find(program.app, role="push button", name=name)
+    return node is not None and has_state(node, program.pyatspi.STATE_FOCUSED)
+
+
+def keys_and_clicks_on_today(program, session):
+    program.sidebar("Today")
+    field = program.find("the quick-add field", role="text", name="New task title")
+    for title in ERRANDS:
+        field.queryEditableText().setTextContents(title)
+        add = program.find("the Add button", role="push button", name="Add")
+        wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
+        act(add, "Press")
+        wait_for(f"{title} in state.json", lambda: session.stored_task(title))
+        # The model empties the field once the task is added.
+        wait_for("the field emptied", lambda: field.queryText().getText(0, -1) == "")
+    first, second, third, fourth = ERRANDS
+    activate_window(program)
+
+    # Return presses the focused button; the focus stays in the card, on the
+    # button that took its place, never in the quick-add field.
+    steps = (("Start Focus", "active", "Pause"), ("Pause", "paused", "Resume Focus"))
+    for pressed, status, then in steps:
+        press_return(program.find(f"the {pressed} button", role="push button", name=pressed))
+        wait_for(f"{first} {status}", lambda: stored_status(session, first) == status)
+        wait_for(f"the focus on {then}", lambda: focused_button(program, then))
+    log("Return pressed Start Focus and Pause; the focus stayed on the card's first button")
+
+    # A double-click on "Resume Focus" resumes and does not pause again.
+    double_click(program.find("the Resume Focus button", role="push button",
+                              name="Resume Focus"))
+    wait_for(f"{first} active", lambda: stored_status(session, first) == "active")
+    holds_for(f"{first} in focus", lambda: stored_status(session, first) == "active", 1.5)
+
+    press_return(program.find("the Done button", role="push button", name="Done"))
+    wait_for(f"{first} completed", lambda: stored_status(session, first) == "completed")
+    wait_for("the focus on Start Focus", lambda: focused_button(program, "Start Focus"))
+
+    # A double-click on "Start Focus" starts and does not pause.
+    double_click(program.find("the Start Focus button", role="push button",
+                              name="Start Focus"))
+    wait_for(f"{second} active", lambda: stored_status(session, second) == "active")
+    holds_for(f"{second} in focus", lambda: stored_status(session, second) == "active", 1.5)
+    log("double-clicks on Resume Focus and Start Focus did not pause")
+
+    # A double-click on a done circle completes its row only, not the one
+    # that slides under the pointer.
+    double_click(program.find(f"the done circle of {third}", role="push button",
+                              name=f"Mark {third} done"))
+    wait_for(f"{third} completed", lambda: stored_status(session, third) == "completed")
+    holds_for(f"{fourth} still open", lambda: stored_status(session, fourth) == "pending", 1.5)
+    log("a double-click on a done circle completed one task")
+
+    completed = program.find("the completed group", role="push button", name="Completed (2)")
+    if not has_state(completed, program.pyatspi.STATE_EXPANDABLE) or \
+            has_state(completed, program.pyatspi.STATE_EXPANDED):
+        raise Failure("Completed (2) does not read as collapsed and expandable")
+    press_return(completed)
+    wait_for("Completed (2) expanded",
+             lambda: has_state(completed, program.pyatspi.STATE_EXPANDED))
+    log("Return expanded Completed (2)")
+
+
+def add_a_domain_with_return(program, session):
+    program.sidebar("Blocking")
+    field = program.find("the domain field", role="text", name="Domain")
+    field.queryEditableText().setTextContents("news.example")
+    add = program.find("the Add button", role="push button", name="Add")
+    wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
+    press_return(add)
+
+    def stored_domains():
+        with open(session.state_file(), encoding="utf-8") as file:
+            groups = json.load(file).get("groups") or []
+        return [rule.get("domain") for group in groups for rule in group.get("rules", [])]
+
+    wait_for("news.example in state.json", lambda: "news.example" in stored_domains())
+    wait_for("the focus back on the domain field",
+             lambda: has_state(field, program.pyatspi.STATE_FOCUSED))
+    log("Return on Add added the domain; the focus went back to the field")
 
 
 def card_title(day, number):
@@ -501,6 +652,8 @@ def main():
         edit_the_task(program, session)
         choose_strict_and_custom(program)
         move_to_unscheduled(program, session)
+        keys_and_clicks_on_today(program, session)
+        add_a_domain_with_return(program, session)
         long_lists_are_read_whole(program, session)
         export_then_switch_pages(program, session)
         session.check_running()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -95,6 +96,30 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     EXPECT_EQ(page.modePicker()->currentIndex(), 1);
     // The model's value survives while the stepper is hidden.
     EXPECT_EQ(fixture.model->customMinutes(), 1440);
+}
+
+TEST(BlockingDashboardView, TheStartCardsRowsLineUpAtEveryFontSize) {
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        RecoveredFixture fixture;
+        fixture.model->setDurationChoice(DurationChoice::custom);
+        BlockingDashboardView page(*fixture.model);
+        page.resize(620, 680);
+        page.show();
+        settle();
+        const auto left = [&](const QWidget* widget) { return widget->mapTo(&page, QPoint()).x(); };
+        // The segments of both pickers, and the stepper under them, start
+        // in one column, right of the widest title.
+        EXPECT_EQ(left(page.durationPicker()), left(page.modePicker()));
+        EXPECT_EQ(left(page.customMinutes()), left(page.durationPicker()));
+        EXPECT_EQ(page.durationPicker()->width(), page.modePicker()->width());
+        for (const QString& title : {QStringLiteral("Duration"), QStringLiteral("Mode")}) {
+            EXPECT_LT(left(page.startCard()) + Card::padding +
+                          QFontMetrics(textStyleFont(TextStyle::body)).horizontalAdvance(title),
+                      left(page.durationPicker()));
+        }
+    }
 }
 
 TEST(BlockingDashboardView, StrictAndACustomDurationCanBeChosenWithoutAMouse) {
@@ -279,6 +304,46 @@ TEST(BlockingDashboardView, ARefusedStartLeavesTheStartCardAndTheEnginesMessage)
     EXPECT_FALSE(fixture.model->blockingSessions().activeSession);
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_EQ(fixture.runner->calls(), 0);
+}
+
+TEST(BlockingDashboardView, TheFocusGoesToTheControlThatTookTheUsedOnesPlace) {
+    struct Case {
+        const char* name;
+        bool strict;
+    };
+    const Case cases[] = {{"a flexible session", false}, {"a strict session", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveredFixture fixture;
+        BlockingDashboardView page(*fixture.model);
+        page.resize(760, 900);
+        page.show();
+        page.activateWindow();
+        page.modePicker()->segment(c.strict ? 1 : 0)->click();
+
+        // Pressed from the keyboard, "Start Blocking" gives way to the
+        // session card: the focus goes to "End Session", never on to a
+        // domain's switch, whose Space would let the domain through.
+        page.startButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return page.startButton()->hasFocus(); }));
+        QTest::keyClick(page.startButton(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !page.sessionCard()->isHidden(); }));
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_FALSE(qobject_cast<QCheckBox*>(focused));
+        if (c.strict) {
+            // Nothing of a strict session can be pressed: the page itself.
+            EXPECT_EQ(focused, &page);
+            continue;
+        }
+        EXPECT_EQ(focused, page.endSessionButton());
+
+        // "End Session" gives way to "Start Blocking" again.
+        QTest::keyClick(page.endSessionButton(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return page.sessionCard()->isHidden(); }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), page.startButton());
+    }
 }
 
 } // namespace

@@ -214,6 +214,40 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     await(d.model->endFlexible());
 }
 
+TEST(StatusLine, ItsCaptionIsWholeAtEveryFontSizeAndSidebarWidth) {
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        Dashboard d;
+        await(d.model->recover());
+        DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+        bool recovered = false;
+        QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
+                         [&recovered] { recovered = true; });
+        view.resize(860, 680);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return recovered; }));
+        testing::published(*d.model).setProtectionError("The block could not be written.");
+        settle();
+        auto* splitter = view.findChild<QSplitter*>();
+        ASSERT_TRUE(splitter);
+        StatusInset& inset = *view.statusInset();
+        // As the window opens, and with the sidebar dragged to its narrowest.
+        for (const bool narrowest : {false, true}) {
+            SCOPED_TRACE(narrowest ? "narrowest sidebar" : "default sidebar");
+            if (narrowest) {
+                splitter->setSizes({0, 860});
+                settle();
+            }
+            Label* caption = inset.caption();
+            EXPECT_EQ(caption->text(), QStringLiteral("Protection needs attention"));
+            EXPECT_TRUE(testing::showsWholeText(*caption));
+            EXPECT_LE(caption->geometry().right(), inset.rect().right());
+            EXPECT_TRUE(testing::showsWholeText(*inset.errorText()));
+        }
+    }
+}
+
 TEST(Sidebar, FollowsTheDestinationBothWays) {
     Dashboard d;
     DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
@@ -436,6 +470,8 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     EXPECT_EQ(alert.box()->textFormat(), Qt::PlainText);
     ASSERT_EQ(alert.box()->buttons().size(), 1);
     EXPECT_EQ(alert.box()->buttons().front()->text(), QStringLiteral("OK"));
+    // Something went wrong: the warning sign, not the app's icon.
+    EXPECT_EQ(alert.box()->icon(), QMessageBox::Warning);
 
     // A second failure replaces the message.
     testing::published(*model).setEditorError("Enter a task title.");

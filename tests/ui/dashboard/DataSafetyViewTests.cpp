@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -37,6 +39,7 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
     };
     const Case cases[] = {
         {"Preparing backup\u2026", "checkmark.shield.fill", Tone::green},
+        {"Nothing to back up yet", "checkmark.shield.fill", Tone::green},
         {protectedToday, "checkmark.shield.fill", Tone::green},
         {"Exported \u00b7 Kestrelane Backup.json", "checkmark.shield.fill", Tone::green},
         {"Restored \u00b7 backup.json", "checkmark.shield.fill", Tone::green},
@@ -50,6 +53,69 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
         EXPECT_EQ(page.statusLabel()->text(), qtext(c.status));
         EXPECT_EQ(page.statusLabel()->image()->symbol(), c.symbol);
         EXPECT_EQ(page.statusLabel()->textLabel()->tone(), c.tone);
+    }
+}
+
+TEST(DataSafetyView, AFirstRunSaysThereIsNothingToBackUpYetWithoutAnAlert) {
+    testing::ViewFixture fixture; // nothing saved yet: no state file
+    const auto model = fixture.compose();
+    testing::await(model->recover());
+    DataSafetyView page(*model, fixture.context);
+    settle();
+    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Nothing to back up yet"));
+
+    // Each button says the same, and nothing is written.
+    const fs::path exported = fixture.folder / "Kestrelane Backup.json";
+    fixture.filePicker.answers = {exported};
+    for (ActionButton* button : {page.backUpNowButton(), page.exportButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        testing::published(*model).setBackupStatus("Preparing backup\u2026");
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Nothing to back up yet"; }));
+        settle();
+        EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Nothing to back up yet"));
+        EXPECT_FALSE(model->editorError());
+    }
+    EXPECT_FALSE(fs::exists(exported));
+    EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
+}
+
+TEST(DataSafetyView, TheRestoreQuestionIsWideEnoughForItsTitleAndMessage) {
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        RecoveredFixture fixture;
+        DataSafetyView page(*fixture.model, fixture.context);
+        page.resize(760, 600);
+        page.show();
+        fixture.filePicker.answers = {fixture.folder / "backup.json"};
+        page.restoreButton()->click();
+        settle();
+        QMessageBox* box = page.confirmation();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        auto* question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(message);
+        // The question stands out above its message.
+        EXPECT_EQ(question->text(), QStringLiteral("Restore this backup?"));
+        EXPECT_GE(question->font().weight(), QFont::DemiBold);
+        EXPECT_GT(question->font().weight(), message->font().weight());
+        // Both on one line each, and the box wider than its title.
+        for (const QLabel* label : {question, message}) {
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap()) {
+                EXPECT_EQ(label->heightForWidth(label->width()),
+                          label->heightForWidth(QWIDGETSIZE_MAX));
+            }
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        }
+        QFont title = QApplication::font();
+        title.setBold(true);
+        EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(box->windowTitle()) + 120);
+        page.cancelRestoreButton()->click();
+        settle();
     }
 }
 

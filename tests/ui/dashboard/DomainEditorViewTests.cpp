@@ -3,14 +3,18 @@
 #include "dashboard/DomainEditorView.h"
 #include "store/LocalStore.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/ElidedCheckBox.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -56,6 +60,46 @@ TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
         EXPECT_TRUE(editor.removeButton(rule.id)->text().isEmpty());
     }
     EXPECT_FALSE(editor.addButton()->isEnabled());
+}
+
+TEST(DomainEditorView, ALongDomainKeepsItsStartAndEndAtEveryFontSize) {
+    const QString domain = QStringLiteral("an-extremely-long-subdomain-label-for-layout-testing."
+                                          "news.example-publisher-network.co.uk");
+    PersistedState state = PersistedState::initial();
+    DomainRule rule{.domain = domain.toStdString()};
+    state.groups.front().rules.push_back(rule);
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        RecoveredFixture fixture(state);
+        DomainEditorView editor(*fixture.model, false);
+        editor.show();
+        // The page column of the smallest window, and narrower still.
+        for (const int width : {576, 420}) {
+            SCOPED_TRACE(width);
+            editor.resize(width, 640);
+            settle();
+            auto* toggle = qobject_cast<ElidedCheckBox*>(editor.toggle(rule.id));
+            ASSERT_TRUE(toggle);
+            const QString shown = toggle->shownText();
+            if (shown != domain) {
+                EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("an-extremely")))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith(QStringLiteral(".co.uk"))) << shown.toStdString();
+                EXPECT_EQ(toggle->toolTip(), domain);
+            }
+            // What is drawn fits the toggle, and the toggle the panel.
+            QStyleOptionButton option;
+            option.initFrom(toggle);
+            const QRect label =
+                toggle->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, toggle);
+            EXPECT_LE(toggle->fontMetrics().horizontalAdvance(shown), label.width());
+            EXPECT_LE(toggle->mapTo(&editor, toggle->rect().topRight()).x(),
+                      editor.width() - DomainEditorView::padding);
+            EXPECT_EQ(toggle->accessibleName(), domain);
+        }
+    }
 }
 
 TEST(DomainEditorView, AGroupWithoutRulesShowsOnlyTheHeaderAndTheAddRow) {
@@ -245,6 +289,23 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
     settle();
     EXPECT_EQ(editor.rowOrder().size(), rules.size());
+}
+
+TEST(DomainEditorView, AfterAddTheFocusGoesBackToTheField) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    editor.show();
+    editor.activateWindow();
+    QTest::keyClicks(editor.domainField(), QStringLiteral("news.example"));
+    editor.addButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return editor.addButton()->hasFocus(); }));
+    QTest::keyClick(editor.addButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !editor.addButton()->isEnabled(); }));
+    settle();
+    // "Add" is disabled with the field emptied: the next domain is typed
+    // where the focus went.
+    EXPECT_EQ(QApplication::focusWidget(), editor.domainField());
+    EXPECT_EQ(domainsOf(fixture.model->selectedGroup()).back(), "news.example");
 }
 
 } // namespace

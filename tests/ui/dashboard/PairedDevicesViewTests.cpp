@@ -44,7 +44,7 @@ TEST(PairedDevicesView, WithoutAPairingLayerShowsWaitingForICloudAndTheInstructi
               QStringLiteral("Sign in to the same iCloud account on both devices."));
     EXPECT_TRUE(page.modeMessage()->isHidden());
     EXPECT_EQ(page.statusCard()->accessibleName(),
-              QStringLiteral("Waiting for iCloud, Sign in to the same iCloud account on both "
+              QStringLiteral("Waiting for iCloud. Sign in to the same iCloud account on both "
                              "devices."));
     EXPECT_FALSE(page.instructionsCard()->isHidden());
     EXPECT_TRUE(page.deviceCards().empty());
@@ -56,7 +56,10 @@ TEST(PairedDevicesView, WithoutAPairingLayerShowsWaitingForICloudAndTheInstructi
     EXPECT_FALSE(page.modeMessage()->isHidden());
     EXPECT_EQ(page.modeMessage()->text(),
               QStringLiteral("Strict: apps stay blocked until the session ends."));
-    EXPECT_TRUE(page.statusCard()->accessibleName().endsWith(page.modeMessage()->text()));
+    // Read as sentences, one after the other.
+    EXPECT_EQ(page.statusCard()->accessibleName(),
+              QStringLiteral("Waiting for iCloud. Sign in to the same iCloud account on both "
+                             "devices. Strict: apps stay blocked until the session ends."));
 }
 
 TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {

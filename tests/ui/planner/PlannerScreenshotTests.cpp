@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace kestrelane {
@@ -54,8 +55,11 @@ protected:
     void TearDown() override { QApplication::setPalette(saved_); }
 
     static std::vector<std::pair<QString, QPalette>> appearances() {
-        return {{QStringLiteral("light"), testing::lightPalette()},
-                {QStringLiteral("dark"), testing::darkPalette()}};
+        std::vector<std::pair<QString, QPalette>> named;
+        for (const testing::Appearance& appearance : testing::appearances()) {
+            named.emplace_back(QLatin1String(appearance.name), appearance.palette);
+        }
+        return named;
     }
 
 private:
@@ -137,6 +141,16 @@ TEST_F(PlannerScreenshots, Today) {
                 testing::screenshot(window, shot);
                 // The whole column, scrolled or not.
                 testing::screenshot(*today->widget(), shot + QStringLiteral("-page"));
+                // A row's buttons under the pointer, and a disabled one.
+                if (busy) {
+                    TaskRow* row = today->queue()->openRows()[1];
+                    QTest::mouseMove(row->editButton());
+                    settle();
+                    testing::screenshot(*row, shot + QStringLiteral("-hover-edit"));
+                    QTest::mouseMove(row->doneButton());
+                    settle();
+                    testing::screenshot(*row, shot + QStringLiteral("-hover-done"));
+                }
             }
         }
     }

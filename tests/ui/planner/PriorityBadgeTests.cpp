@@ -23,7 +23,8 @@ TEST(PriorityBadge, ShowsEachPriorityInItsOwnColour) {
         {TaskPriority::normal, "Normal", "Priority normal", Tone::blue},
         {TaskPriority::low, "Low", "Priority low", Tone::secondary},
     };
-    for (const QPalette& palette : {testing::lightPalette(), testing::darkPalette()}) {
+    for (const QPalette& palette :
+         {testing::lightPalette(), testing::darkPalette(), testing::darkerPalette()}) {
         QWidget parent;
         parent.setPalette(palette);
         for (const Case& c : cases) {
@@ -33,7 +34,9 @@ TEST(PriorityBadge, ShowsEachPriorityInItsOwnColour) {
             EXPECT_EQ(badge->textFormat(), Qt::PlainText);
             EXPECT_EQ(badge->accessibleName(), QString::fromUtf8(c.announced));
             EXPECT_EQ(badge->color(), toneColor(c.tone, palette));
-            EXPECT_EQ(badge->palette().color(QPalette::WindowText), toneColor(c.tone, palette));
+            // The text in the same hue, held to its contrast on the capsule.
+            EXPECT_EQ(badge->palette().color(QPalette::WindowText),
+                      toneColorOnTint(c.tone, palette, PriorityBadge::fillOpacity));
         }
     }
 }

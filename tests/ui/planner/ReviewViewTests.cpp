@@ -124,6 +124,34 @@ TEST(ReviewView, AnEmptyWeek) {
               QStringLiteral("Nothing completed in this week yet."));
 }
 
+TEST(ReviewView, LargeFiguresAreWholeAtEveryFontSize) {
+    // Planned 104h 15m, focused 72h 10m.
+    PersistedState state = PersistedState::initial();
+    for (int i = 0; i < 9; ++i) {
+        FocusTask task = estimatedTask("Write report", december(14), 695);
+        if (i < 6) {
+            task.status = TaskStatus::completed;
+            task.completedAt = AppFixture::start();
+            task.accumulatedFocusSeconds = 43300;
+        }
+        state.tasks.push_back(task);
+    }
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        testing::PlannerFixture fixture(state);
+        ReviewView view(*fixture.model);
+        // The detail area of the smallest window, less a scroll bar.
+        view.resize(630, 680);
+        view.show();
+        settle();
+        for (const auto& metric : view.metrics()) {
+            SCOPED_TRACE(metric.value->text().toStdString());
+            EXPECT_TRUE(testing::showsWholeText(*metric.value));
+        }
+    }
+}
+
 TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     // Three planned tasks, two finished in the week: two thirds read 66%.
     FocusTask first = estimatedTask("Write report", december(14), 45);
@@ -353,6 +381,32 @@ TEST(ReviewView, DatesJoinedByTheUiReadInTheWindowsOrder) {
     EXPECT_EQ(joinedInReadingOrder(QStringLiteral("Unscheduled"), arrow,
                                    QStringLiteral("Unscheduled"), Qt::LeftToRight),
               QStringLiteral("Unscheduled \u2192 Unscheduled"));
+}
+
+TEST(ReviewView, ProposalButtonsSayWhichProposalTheyActOn) {
+    FocusTask report = estimatedTask("Write report", december(14), 30);
+    PlanningProposal later{.taskID = report.id,
+                           .reason = "Move work from an overloaded day",
+                           .originalPlannedDay = december(14),
+                           .suggestedPlannedDay = december(18)};
+    PlanningProposal away{.taskID = Uuid::random(),
+                          .reason = "This task has been skipped repeatedly",
+                          .originalPlannedDay = december(15)};
+    PersistedState state = PersistedState::initial();
+    state.tasks = {report};
+    state.proposals = {later, away};
+    ReviewPage page(state);
+
+    // What the buttons are named by assistive technology; what they show
+    // stays "Dismiss" and "Approve". A task that is gone is "Task"; no
+    // suggested day is "Unscheduled".
+    EXPECT_EQ(ReviewPage::texts(page.view->proposalList()),
+              (QStringList{"Move work from an overloaded day|Write report|Dec 14 \u2192 Dec 18|"
+                           "Dismiss: Move \u201CWrite report\u201D to Dec 18|"
+                           "Approve: Move \u201CWrite report\u201D to Dec 18",
+                           "This task has been skipped repeatedly|Task|Dec 15 \u2192 Unscheduled|"
+                           "Dismiss: Move \u201CTask\u201D to Unscheduled|"
+                           "Approve: Move \u201CTask\u201D to Unscheduled"}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 namespace kestrelane {
 namespace {
@@ -32,6 +34,8 @@ using testing::settle;
 using testing::waitUntil;
 
 const Instant opened = testing::AppFixture::start().advanced(42.25);
+// The minute the editor opened in (09:00): the start it offers.
+const Instant openedMinute = testing::AppFixture::start();
 
 // The editor over `task`, recording what it hands back.
 struct Editor {
@@ -71,6 +75,43 @@ void retype(QLineEdit* field, const QString& text) {
 
 FocusTask task(const std::function<void(FocusTask&)>& adjust = {}) {
     return plannerTask("Prepare the talk", december(14), adjust);
+}
+
+// Where a field draws the first character of its text, in the editor.
+int textStart(const TaskEditorView& editor, QLineEdit* title) {
+    const int cursor = title->cursorPosition();
+    title->setCursorPosition(0);
+    const QPoint start = title->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    title->setCursorPosition(cursor);
+    return title->mapTo(&editor, start).x();
+}
+
+int textStart(const TaskEditorView& editor, QPlainTextEdit* notes) {
+    const QPoint start = notes->cursorRect(QTextCursor(notes->document())).center();
+    return notes->viewport()->mapTo(&editor, start).x();
+}
+
+TEST(TaskEditor, ALongTitleShowsItsStartWhereTheNotesStart) {
+    const std::string title =
+        "Finish the quarterly report for the finance committee and the board & send it to Ana "
+        "before Friday";
+    for (const int points : testing::uiFontSizes) {
+        SCOPED_TRACE(points);
+        const testing::ApplicationFontSize font(points);
+        Editor editor(task([&](FocusTask& t) {
+            t.title = title;
+            t.notes = "Slides";
+        }));
+        QLineEdit* field = editor.view.titleField();
+        // Opened at its start, not scrolled to its end.
+        EXPECT_EQ(field->cursorPosition(), 0);
+        const QRect first = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_GE(first.center().x(), 0);
+        EXPECT_LT(first.center().x(), field->width() / 4);
+        // The two texts start in one column.
+        EXPECT_NEAR(textStart(editor.view, field), textStart(editor.view, editor.view.notesField()),
+                    1);
+    }
 }
 
 TEST(TaskEditor, TheEstimateShows25WhenUnsetAndStepsByFive) {
@@ -172,6 +213,8 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     TaskEditorView* editor = open();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->timeSpentStepper()->label()->text(), QStringLiteral("Time spent: 0h 25m"));
+    // The field opens at the start of the title.
+    QTest::keyClick(editor->titleField(), Qt::Key_End);
     QTest::keyClicks(editor->titleField(), QStringLiteral(" again"));
     saveAndWait(editor);
     EXPECT_EQ(fixture.stored("Prepare the talk again").accumulatedFocusSeconds, 1530);
@@ -220,6 +263,7 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     title->setFocus();
     ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
 
+    QTest::keyClick(title, Qt::Key_End);
     QTest::keyClicks(title, QStringLiteral(" for Friday"));
     QTest::keyClick(title, Qt::Key_Left);
     for (int beat = 0; beat < 3; ++beat) {
@@ -245,7 +289,7 @@ TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
         EXPECT_EQ(editor.save().scheduledStart, scheduled.advanced(2.5 * 3600));
     }
     {
-        SCOPED_TRACE("a task without one: switched on, it offers the moment the editor opened");
+        SCOPED_TRACE("a task without one: switched on, it offers the minute the editor opened in");
         Editor editor(task());
         EXPECT_FALSE(editor.view.scheduleSwitch()->isChecked());
         EXPECT_FALSE(editor.view.startPicker()->isVisible());
@@ -253,7 +297,7 @@ TEST(TaskEditor, TheStartSwitchShowsThePickerAndSavesTheStart) {
         EXPECT_TRUE(editor.view.startPicker()->isVisible());
         editor.view.scheduleSwitch()->click();
         editor.view.scheduleSwitch()->click();
-        EXPECT_EQ(editor.save().scheduledStart, opened);
+        EXPECT_EQ(editor.save().scheduledStart, openedMinute);
     }
     {
         SCOPED_TRACE("a start that is no number is passed back as stored");
@@ -422,7 +466,7 @@ TEST(TaskEditor, ChangesMadeThroughAssistiveTechnologyReachTheSavedTask) {
     const FocusTask saved = editor.save();
     EXPECT_EQ(saved.title, "Rehearse the talk");
     EXPECT_EQ(saved.notes, "Twice");
-    EXPECT_EQ(saved.scheduledStart, opened);
+    EXPECT_EQ(saved.scheduledStart, openedMinute);
     EXPECT_EQ(saved.estimatedMinutes, 45);
     EXPECT_EQ(saved.reminder,
               (TaskReminder{
@@ -468,6 +512,86 @@ TEST(TaskEditor, TheNotesGrowFromTwoToFiveLines) {
     EXPECT_GT(three, one);
     EXPECT_GT(heightWith(5), three);
     EXPECT_EQ(heightWith(9), heightWith(5));
+}
+
+// Chooses `entry` of `picker` as a screen reader does: opens the picker and
+// toggles the entry of its list.
+void chooseThroughAssistiveTechnology(QComboBox* picker, const QString& entry) {
+    ASSERT_TRUE(testing::doAccessibleAction(picker, QAccessibleActionInterface::showMenuAction()));
+    ASSERT_TRUE(waitUntil([&] { return picker->view()->isVisible(); }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker)->child(0);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        if (item && item->text(QAccessible::Name) == entry) {
+            item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            return;
+        }
+    }
+    FAIL() << "no entry " << entry.toStdString();
+}
+
+TEST(TaskEditor, ThePickersAreNamedByTheirCaptionsAndChosenThroughAssistiveTechnology) {
+    const DomainGroup work{.name = "Work"};
+    Editor editor(task(), {work});
+    struct Case {
+        QComboBox* picker;
+        const char* caption;
+        const char* shown;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {editor.view.priorityPicker(), "Priority", "Normal", "High"},
+        {editor.view.blockingPicker(), "Website blocking", "None", "Work"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.picker);
+        EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.caption));
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8(c.shown));
+        chooseThroughAssistiveTechnology(c.picker, QString::fromUtf8(c.chosen));
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8(c.chosen));
+    }
+    const FocusTask saved = editor.save();
+    EXPECT_EQ(saved.priority, TaskPriority::high);
+    EXPECT_EQ(saved.blockingGroupID, work.id);
+}
+
+TEST(TaskEditor, TheStartIsSavedOnTheWholeMinutePicked) {
+    // 13:00:30.5 UTC: a start an agent stored with seconds.
+    const Instant withSeconds = Instant::fromUnixSeconds(1797253230.5);
+    struct Case {
+        const char* name;
+        std::optional<Instant> stored;
+        std::function<void(QDateTimeEdit*)> pick;
+        Instant saved;
+    };
+    const Case cases[] = {
+        {"offered and untouched: the minute the editor opened in", std::nullopt, {}, openedMinute},
+        {"offered, an hour later picked with the keys", std::nullopt,
+         [](QDateTimeEdit* picker) {
+             picker->setCurrentSection(QDateTimeEdit::HourSection);
+             QTest::keyClick(picker, Qt::Key_Up);
+         },
+         openedMinute.advanced(3600)},
+        {"stored with seconds, another time picked", withSeconds,
+         [](QDateTimeEdit* picker) { picker->setTime(QTime(15, 30, 30, 500)); },
+         Instant::fromUnixSeconds(1797262200)},
+        {"stored with seconds and untouched: passed back as stored", withSeconds, {}, withSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = c.stored; }));
+        if (!c.stored) {
+            editor.view.scheduleSwitch()->click();
+        }
+        if (c.pick) {
+            editor.view.startPicker()->setFocus();
+            c.pick(editor.view.startPicker());
+        }
+        EXPECT_EQ(editor.save().scheduledStart, c.saved);
+    }
 }
 
 } // namespace

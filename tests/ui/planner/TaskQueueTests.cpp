@@ -7,6 +7,7 @@
 #include "planner/TaskRow.h"
 #include "planner/TodayView.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
@@ -15,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <functional>
 
 namespace kestrelane {
@@ -276,6 +280,8 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
         settle();
 
         ASSERT_TRUE(row->focused() && row->bell());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row->bell())->text(QAccessible::Name),
+                  QStringLiteral("Reminder on"));
         EXPECT_TRUE(row->focused()->isVisible());
         EXPECT_TRUE(row->bell()->isVisible());
         const std::vector<QObject*> read{row->doneButton(), row->title(),   row->badge(),
@@ -285,6 +291,48 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
         EXPECT_LT(row->minutes()->geometry().right(), row->focused()->x());
         EXPECT_LT(row->focused()->geometry().right(), row->bell()->x());
         EXPECT_LT(row->bell()->geometry().right(), row->editButton()->x());
+    }
+}
+
+// The darkest ink of `label` drawn over `background`.
+QColor darkestInk(QWidget& label, const QColor& background) {
+    QImage image(label.size(), QImage::Format_RGB32);
+    image.fill(background);
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < darkest.lightness()) {
+                darkest = pixel;
+            }
+        }
+    }
+    return darkest;
+}
+
+TEST(TaskQueue, TheCompletedGroupLabelAndRowsAreSecondary) {
+    PlannerFixture fixture({queued("Open", 0), completed("Filed", 1530)});
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    queue->completedGroup()->setExpanded(true);
+    settle();
+    // Also a row that joins the group while the page shows.
+    fixture.model->completeTask(queue->openRows()[0]->task());
+    ASSERT_TRUE(waitUntil([&] { return queue->completedRows().size() == 2; }));
+    settle();
+
+    const QPalette& page = view->palette();
+    const QColor secondary = toneColor(Tone::secondary, page);
+    EXPECT_EQ(queue->completedGroup()->header()->palette().color(QPalette::ButtonText), secondary);
+    for (TaskRow* row : queue->completedRows()) {
+        SCOPED_TRACE(row->task().title);
+        EXPECT_EQ(row->title()->tone(), Tone::secondary);
+        EXPECT_EQ(row->title()->palette().color(QPalette::WindowText), secondary);
+        // Drawn no darker than the secondary colour over the row.
+        const QColor window = page.color(QPalette::Window);
+        EXPECT_GE(darkestInk(*row->title(), window).lightness() + 12,
+                  flattened(secondary, window).lightness());
     }
 }
 
@@ -346,6 +394,35 @@ TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
         drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
     ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
+}
+
+TEST(TaskQueue, AfterADropNoRowKeepsTheHoverLookOfThePointerThatLeftIt) {
+    PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+    const auto view = showToday(*fixture.model);
+    view->activateWindow();
+    TaskQueue* queue = view->queue();
+    // The pointer rests on the first row's edit button, which shows it.
+    QToolButton* edit = queue->openRows()[0]->editButton();
+    const QPoint pointer = edit->mapToGlobal(edit->rect().center());
+    QCursor::setPos(pointer);
+    QTest::mouseMove(edit, edit->rect().center());
+    settle();
+    ASSERT_TRUE(edit->underMouse());
+
+    // "C" is dropped there: the rows move, the pointer stays.
+    const std::unique_ptr<QMimeData> payload(taskDragData(queue->openRows()[2]->task().id));
+    EXPECT_TRUE(drop(queue->openRows()[0], *payload));
+    ASSERT_TRUE(waitUntil([&] { return titles(queue->openRows())[0] == "C"; }));
+    settle();
+    for (const TaskRow* row : queue->openRows()) {
+        SCOPED_TRACE(row->task().title);
+        for (const QWidget* button :
+             {static_cast<QWidget*>(row->editButton()), static_cast<QWidget*>(row->doneButton())}) {
+            if (!button->rect().contains(button->mapFromGlobal(pointer))) {
+                EXPECT_FALSE(button->underMouse());
+            }
+        }
+    }
 }
 
 TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {
@@ -489,6 +566,73 @@ TEST(TaskQueue, RefusedDropsChangeNothing) {
     await(fixture.model->heartbeat());
     EXPECT_EQ(fixture.model->taskSnapshot().revision, revision);
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(TaskQueue, AQuickSecondClickOnADoneCircleDoesNotCompleteTheRowThatSlidUnderIt) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds gap; // from the first click to the second
+        bool secondCompleted;
+    };
+    const Case cases[] = {
+        {"two clicks 80 ms apart", std::chrono::milliseconds(80), false},
+        {"a second click after the double-click interval",
+         std::chrono::milliseconds(QApplication::doubleClickInterval()), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+        const auto view = showToday(*fixture.model);
+        std::chrono::steady_clock::time_point now{};
+        view->queue()->clickGuard()->setClock([&] { return now; });
+
+        // The first click on A's circle completes A, and B slides up.
+        QToolButton* circle = view->queue()->openRows()[0]->doneButton();
+        const QPoint spot = circle->mapTo(view.get(), circle->rect().center());
+        QTest::mouseClick(circle, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return titles(view->queue()->openRows())[0] == "B"; }));
+        settle();
+        QWidget* under = view->childAt(spot);
+        ASSERT_EQ(under, view->queue()->openRows()[0]->doneButton());
+
+        now += c.gap;
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(view.get(), spot));
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(fixture.stored("A").status, TaskStatus::completed);
+        EXPECT_EQ(fixture.stored("B").status == TaskStatus::completed, c.secondCompleted);
+        EXPECT_EQ(fixture.stored("C").status, TaskStatus::pending);
+    }
+}
+
+TEST(TaskQueue, TheFocusOnADoneCircleGoesToTheRowThatTakesItsPlace) {
+    struct Case {
+        const char* done;    // the row completed from the keyboard
+        const char* focused; // whose done circle has the focus then
+    };
+    const Case cases[] = {{"A", "B"}, {"B", "C"}, {"C", "B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2)});
+        const auto view = showToday(*fixture.model);
+        view->activateWindow();
+        const auto rowOf = [&](const char* title) -> TaskRow* {
+            for (TaskRow* row : view->queue()->openRows()) {
+                if (row->task().title == title) {
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        QToolButton* circle = rowOf(c.done)->doneButton();
+        circle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return circle->hasFocus(); }));
+        QTest::keyClick(circle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view->queue()->openRows().size() == 2; }));
+        settle();
+        ASSERT_TRUE(rowOf(c.focused));
+        EXPECT_EQ(QApplication::focusWidget(), rowOf(c.focused)->doneButton());
+    }
 }
 
 } // namespace

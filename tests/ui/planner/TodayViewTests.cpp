@@ -11,6 +11,7 @@
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClickGuard.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -18,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -283,6 +288,41 @@ TEST(TodayView, TheWeekStripSelectsADayAndHighlightsIt) {
     EXPECT_TRUE(view->weekStrip()->days()[6]->isSelectedDay());
 }
 
+TEST(TodayView, TheSelectedDayStandsOutInEveryPalette) {
+    for (const QPalette& palette :
+         {testing::lightPalette(), testing::darkPalette(), testing::darkerPalette()}) {
+        QWidget strip;
+        strip.setPalette(palette);
+        auto* day = new DayButton(&strip);
+        day->display(december(14), QStringLiteral("14 Mon"), 3, true);
+        day->resize(90, 60);
+        const QColor window = palette.color(QPalette::Window);
+        QImage image(day->size(), QImage::Format_RGB32);
+        image.fill(window);
+        day->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Its outline, at the edge halfway down, against the window.
+        SCOPED_TRACE(window.name().toStdString());
+        EXPECT_GE(contrastRatio(image.pixelColor(0, day->height() / 2), window), markContrast);
+    }
+}
+
+TEST(TodayView, ARightToLeftTitleKeepsToTheRightOnTheCardAndInItsRow) {
+    const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xA7\xD8\xAC\xD8\xB9\xD8\xA9 "
+                               "\xD8\xA7\xD9\x84\xD9\x85\xD9\x8A\xD8\xB2\xD8\xA7\xD9\x86"
+                               "\xD9\x8A\xD8\xA9";
+    PlannerFixture fixture({estimated(arabic, december(14), 30)});
+    const auto view = showToday(*fixture.model);
+    ASSERT_EQ(view->layoutDirection(), Qt::LeftToRight);
+    ASSERT_EQ(view->queue()->openRows().size(), 1u);
+    for (ClampedLabel* title :
+         {view->focusCard()->title(), view->queue()->openRows()[0]->title()}) {
+        SCOPED_TRACE(title->parentWidget()->metaObject()->className());
+        const auto [left, right] = testing::inkColumns(testing::drawn(*title));
+        EXPECT_GE(right, title->width() - 4);
+        EXPECT_GT(left, title->width() / 2);
+    }
+}
+
 TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
     PlannerFixture fixture(
         {estimated("Write report", december(14), 25), estimated("Read mail", december(14), 10)});
@@ -341,6 +381,68 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     testing::published(*fixture.model).setReminderWarning(std::nullopt);
     settle();
     EXPECT_TRUE(warning->isHidden());
+}
+
+// The colour drawn at `point` of `widget`, as `page` shows it.
+QColor drawnAt(const QImage& page, const QWidget& pageWidget, const QWidget& widget, QPoint point) {
+    return page.pixelColor(widget.mapTo(&pageWidget, point));
+}
+
+TEST(TodayView, BadgesAndTheWarningReadWellInEveryPalette) {
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    std::vector<FocusTask> tasks;
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        tasks.push_back(plannerTask(qtext(rawValue(priority)).toStdString() + " task", december(14),
+                                    [&](FocusTask& t) {
+                                        t.priority = priority;
+                                        t.manualPosition = rank(priority);
+                                    }));
+    }
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", testing::lightPalette()},
+        {"dark", testing::darkPalette()},
+        {"darker", testing::darkerPalette()},
+    };
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        PlannerFixture fixture(tasks);
+        testing::published(*fixture.model)
+            .setReminderWarning("Notifications are disabled in System Settings.");
+        const auto view = showToday(*fixture.model);
+        settle();
+        const QImage page = view->grab().toImage();
+
+        // Every badge: its text against its capsule where the page shows it.
+        int badges = 0;
+        for (const PriorityBadge* badge : view->findChildren<PriorityBadge*>()) {
+            if (!badge->isVisible()) {
+                continue;
+            }
+            ++badges;
+            SCOPED_TRACE(badge->text().toStdString());
+            const QColor capsule = drawnAt(page, *view, *badge, QPoint(3, badge->height() / 2));
+            EXPECT_GE(contrastRatio(badge->palette().color(QPalette::WindowText), capsule),
+                      textContrast)
+                << badge->palette().color(QPalette::WindowText).name().toStdString() << " on "
+                << capsule.name().toStdString() << " parent "
+                << badge->parentWidget()->metaObject()->className();
+        }
+        EXPECT_GE(badges, 5); // the card's and one per row
+
+        // The warning line against the page behind it (its text is shorter
+        // than the line).
+        const Label* warning = view->reminderWarning()->textLabel();
+        ASSERT_TRUE(warning->isVisible());
+        const QColor behind =
+            drawnAt(page, *view, *warning, QPoint(warning->width() - 2, warning->height() / 2));
+        EXPECT_GE(contrastRatio(warning->palette().color(QPalette::WindowText), behind),
+                  textContrast);
+        // The warning's orange and the badges' colours are those of the
+        // window's appearance, as on every other page.
+        EXPECT_EQ(warning->palette().color(QPalette::WindowText), toneColor(Tone::orange, palette));
+    }
 }
 
 // Whether `label` is tall enough for every line of its text at its width,
@@ -443,6 +545,139 @@ TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
     EXPECT_TRUE(view->quickAdd()->isVisible());
     EXPECT_TRUE(view->queue()->isVisible());
     EXPECT_EQ(view->queue()->openRows().size(), 1u);
+}
+
+// The shown card button reading `text`; null when there is none.
+QPushButton* cardButton(const FocusCard& card, const QString& text) {
+    for (QPushButton* button : card.shownButtons()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+TEST(TodayView, AfterACardButtonTheFocusGoesToTheButtonThatTookItsPlace) {
+    PlannerFixture fixture(
+        {estimated("Write report", december(14), 25), estimated("Read mail", december(14), 10)});
+    const auto view = showToday(*fixture.model);
+    FocusCard* card = view->focusCard();
+    view->activateWindow();
+
+    struct Step {
+        const char* press;
+        const char* heading; // of the card once the model took it up
+        const char* focused; // the button with the focus then
+    };
+    // Pressed with Space: the focus stays in the card, on its new first
+    // button, never on the quick-add field below it.
+    const Step steps[] = {
+        {"Start Focus", "IN FOCUS", "Pause"},  {"Pause", "PAUSED", "Resume Focus"},
+        {"Resume Focus", "IN FOCUS", "Pause"}, {"Skip", "NEXT TASK", "Start Focus"},
+        {"Start Focus", "IN FOCUS", "Pause"},  {"Done", "NEXT TASK", "Start Focus"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.press);
+        QPushButton* button = cardButton(*card, QString::fromUtf8(step.press));
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+        const std::optional<Uuid> before =
+            card->task() ? std::optional(card->task()->id) : std::nullopt;
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] {
+            return card->heading()->text() == QString::fromUtf8(step.heading) &&
+                   (card->heading()->text() != QStringLiteral("NEXT TASK") ||
+                    card->task()->id != before);
+        }));
+        settle();
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(focused) << "the focus left the card";
+        EXPECT_EQ(focused->text(), QString::fromUtf8(step.focused));
+    }
+
+    // The day's last task done, "Day cleared" has no button: the focus goes
+    // back to the selected day, not on into the quick-add field.
+    QPushButton* startFocus = cardButton(*card, QStringLiteral("Start Focus"));
+    ASSERT_TRUE(startFocus);
+    QTest::keyClick(startFocus, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return cardButton(*card, QStringLiteral("Done")); }));
+    settle();
+    QPushButton* done = cardButton(*card, QStringLiteral("Done"));
+    done->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(done, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !card->task(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), view->weekStrip()->selectedDay());
+}
+
+TEST(TodayView, AQuickSecondClickOnTheCardDoesNotUndoTheFirst) {
+    struct Case {
+        const char* name;
+        TaskStatus status; // of the card's task
+        const char* first; // the button clicked
+        std::chrono::milliseconds gap;
+        TaskStatus after;
+    };
+    const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval());
+    const std::chrono::milliseconds quick(80);
+    const Case cases[] = {
+        {"Start Focus, twice 80 ms apart", TaskStatus::pending, "Start Focus", quick,
+         TaskStatus::active},
+        {"Resume Focus, twice 80 ms apart", TaskStatus::paused, "Resume Focus", quick,
+         TaskStatus::active},
+        {"Start Focus, then Pause after the interval", TaskStatus::pending, "Start Focus", interval,
+         TaskStatus::paused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerFixture fixture({plannerTask("Write report", december(14), [&](FocusTask& t) {
+            t.status = c.status;
+            if (c.status == TaskStatus::paused) {
+                t.startedAt = start.advanced(-600);
+                t.accumulatedFocusSeconds = 300;
+            }
+        })});
+        const auto view = showToday(*fixture.model);
+        FocusCard* card = view->focusCard();
+        std::chrono::steady_clock::time_point now{};
+        card->clickGuard()->setClock([&] { return now; });
+
+        QPushButton* first = cardButton(*card, QString::fromUtf8(c.first));
+        ASSERT_TRUE(first);
+        const QPoint spot = first->mapTo(view.get(), first->rect().center());
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return cardButton(*card, QStringLiteral("Pause")); }));
+        settle();
+        // "Pause" now stands where the first button was.
+        QWidget* under = view->childAt(spot);
+        ASSERT_EQ(under, cardButton(*card, QStringLiteral("Pause")));
+
+        now += c.gap;
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(view.get(), spot));
+        await(fixture.model->heartbeat());
+        settle();
+        EXPECT_EQ(fixture.stored("Write report").status, c.after);
+    }
+}
+
+TEST(TodayView, TheSelectedDayReadsAsSelected) {
+    PlannerFixture fixture;
+    const auto view = showToday(*fixture.model);
+    const auto selected = [&] {
+        std::vector<bool> states;
+        for (DayButton* day : view->weekStrip()->days()) {
+            states.push_back(QAccessible::queryAccessibleInterface(day)->state().selected);
+        }
+        return states;
+    };
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false, false, false, false}));
+    DayButton* wednesday = view->weekStrip()->days()[2];
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(wednesday)->state().selectable);
+    ASSERT_TRUE(testing::doAccessibleAction(wednesday, QAccessibleActionInterface::pressAction()));
+    settle();
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true, false, false, false, false}));
+    EXPECT_EQ(view->weekStrip()->selectedDay(), wednesday);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "toolkit/ClampedText.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/ReturnPress.h"
 #include "toolkit/RowListView.h"
 #include "toolkit/TextWidths.h"
 #include "toolkit/Tone.h"
@@ -396,6 +397,8 @@ TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
 }
 
 TEST(WeekView, ReturnAndEnterPressTheButtonsAndCards) {
+    // The window presses a focused button on Return for every page.
+    ReturnPress returnPress;
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});
     page.model->setDestination(Destination::week);

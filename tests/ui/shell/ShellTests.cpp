@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -91,6 +92,31 @@ TEST(TrayIcon, FollowsTheModel) {
     await(s.model->endFlexible());
     settle();
     EXPECT_EQ(tray.shown().symbol, "shield");
+}
+
+// With the main window closed no heartbeat moves the model's clock; the tray
+// still shows the time as it is, in its menu when it opens and in its
+// tooltip while a session runs.
+TEST(TrayIcon, ShowsTheTrueTimeWhileTheWindowIsClosed) {
+    Shell s;
+    await(s.model->recover());
+    TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
+    EXPECT_FALSE(tray.clockTimer()->isActive());
+    await(s.model->start());
+    settle();
+    EXPECT_TRUE(tray.clockTimer()->isActive());
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
+
+    s.clock.advance(61);
+    emit tray.menu()->aboutToShow();
+    EXPECT_NE(action(*tray.menu(), QStringLiteral("23:59 remaining")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return tray.icon()->toolTip() == QStringLiteral("23:59"); }));
+    EXPECT_EQ(s.model->now(), testing::AppFixture::start());
+
+    await(s.model->endFlexible());
+    settle();
+    EXPECT_FALSE(tray.clockTimer()->isActive());
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 }
 
 TEST(AppShell, ClosingTheWindowLeavesTheTrayAndReopeningBuildsItAnew) {

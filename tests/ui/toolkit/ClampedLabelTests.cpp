@@ -63,13 +63,8 @@ TEST(ClampedLabel, TakesAtMostItsLinesAndKeepsTheWholeText) {
     EXPECT_FALSE(inkIn(2 * line, 3 * line));
 }
 
-// The label drawn on a transparent image of its size.
-QImage drawn(QWidget& label) {
-    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using testing::drawn;
+using testing::inkColumns;
 
 bool inkInRows(const QImage& image, int top, int bottom) {
     for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
@@ -80,22 +75,6 @@ bool inkInRows(const QImage& image, int top, int bottom) {
         }
     }
     return false;
-}
-
-// The leftmost and rightmost columns with ink, or {-1, -1}.
-std::pair<int, int> inkColumns(const QImage& image) {
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixelColor(x, y).alpha() > 0) {
-                left = left < 0 ? x : left;
-                right = x;
-                break;
-            }
-        }
-    }
-    return {left, right};
 }
 
 TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
@@ -130,7 +109,7 @@ TEST(ClampedLabel, ItsHeightHoldsEveryLineItPaintsAtEveryWidth) {
     }
 }
 
-TEST(ClampedLabel, TextStartsAtTheLeadingEdgeAndATitleWhereItsOwnDirectionDoes) {
+TEST(ClampedLabel, TextStartsAtTheLeadingEdgeOrFollowsItsOwnDirection) {
     const QString arabic = QStringLiteral("\u0643\u062A\u0627\u0628\u0629 \u0627\u0644\u062A"
                                           "\u0642\u0631\u064A\u0631");
     const QString latin = QStringLiteral("Write report");
@@ -139,21 +118,21 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeAndATitleWhereItsOwnDirectionDoes) 
         const char* name;
         QString text;
         Qt::LayoutDirection direction;
+        bool followsText;
         bool atLeft;
-        // A task's title, set at the side its own direction starts from.
-        bool title = false;
     };
     const Case cases[] = {
-        {"right-to-left text in a left-to-right row", arabic, Qt::LeftToRight, true},
-        {"left-to-right text in a left-to-right row", latin, Qt::LeftToRight, true},
-        {"left-to-right text in a right-to-left row", latin, Qt::RightToLeft, false},
-        {"right-to-left text in a right-to-left row", arabic, Qt::RightToLeft, false},
-        {"right-to-left text cut after two lines", longArabic, Qt::LeftToRight, true},
         {"right-to-left title in a left-to-right row", arabic, Qt::LeftToRight, false, true},
-        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, true, true},
-        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, true, true},
-        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false, true},
+        {"left-to-right title in a left-to-right row", latin, Qt::LeftToRight, false, true},
+        {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false, false},
+        {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false, false},
         {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false, true},
+        // Following its own direction, whatever the row's.
+        {"following: right-to-left in left-to-right", arabic, Qt::LeftToRight, true, false},
+        {"following: left-to-right in right-to-left", latin, Qt::RightToLeft, true, true},
+        {"following: right-to-left in right-to-left", arabic, Qt::RightToLeft, true, false},
+        {"following: left-to-right in left-to-right", latin, Qt::LeftToRight, true, true},
+        {"following: right-to-left cut after two lines", longArabic, Qt::LeftToRight, true, false},
     };
     const int width = 320;
     for (const Case& c : cases) {
@@ -161,8 +140,8 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeAndATitleWhereItsOwnDirectionDoes) 
         QWidget parent;
         parent.setPalette(testing::lightPalette());
         auto* label = new ClampedLabel(c.text, TextStyle::body, 2, &parent);
-        label->setFollowsTextDirection(c.title);
         label->setLayoutDirection(c.direction);
+        label->setFollowsTextDirection(c.followsText);
         label->resize(width, label->heightForWidth(width));
         const auto [left, right] = inkColumns(drawn(*label));
         ASSERT_GE(left, 0);

@@ -80,6 +80,28 @@ TEST(DragText, PrintsUpperCaseAndParsesOnlyTheStrictForm) {
     EXPECT_FALSE(droppedTaskID(nullptr));
 }
 
+TEST(JoinedSentences, ReadsTextsAsSentencesOneAfterTheOther) {
+    struct Case {
+        QStringList texts;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Waiting for iCloud"), QStringLiteral("Sign in on both devices.")},
+         "Waiting for iCloud. Sign in on both devices."},
+        {{QStringLiteral("Sign in on both devices."), QStringLiteral("Strict: apps stay blocked.")},
+         "Sign in on both devices. Strict: apps stay blocked."},
+        {{QStringLiteral("Offline\u2014will apply when connected"), QStringLiteral("Retrying?"),
+          QStringLiteral("Saving\u2026"), QStringLiteral("Done!")},
+         "Offline\u2014will apply when connected. Retrying? Saving\u2026 Done!"},
+        {{QStringLiteral(" Paired "), QString(), QStringLiteral("  ")}, "Paired."},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        EXPECT_EQ(joinedSentences(c.texts), QString::fromUtf8(c.spoken));
+    }
+}
+
 // Any object's signal stands for the model's publications here: the toolkit
 // does not know the model.
 TEST(UpdateCoalescer, RefreshesOnceAfterManyPublicationsInOneTurn) {
@@ -259,6 +281,37 @@ TEST(Stepper, StepsIntoTheRangeAndStopsAtItsEnds) {
     }
 }
 
+TEST(Stepper, PageKeysMoveTenStepsAndHomeAndEndGoToTheEnds) {
+    struct Case {
+        int start;
+        Qt::Key key;
+        int value;
+    };
+    // Range 1 to 1440, step 1, as the custom minutes of the blocking page.
+    const Case cases[] = {
+        {90, Qt::Key_PageUp, 100}, {90, Qt::Key_PageDown, 80},   {1435, Qt::Key_PageUp, 1440},
+        {5, Qt::Key_PageDown, 1},  {1440, Qt::Key_PageUp, 1440}, {90, Qt::Key_Home, 1},
+        {90, Qt::Key_End, 1440},   {90, Qt::Key_Up, 91},         {90, Qt::Key_Down, 89},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " key " << c.key);
+        Stepper stepper(1, 1440, 1,
+                        [](int v) { return QString::number(v) + QStringLiteral(" minutes"); });
+        stepper.setValue(c.start);
+        QTest::keyClick(&stepper, c.key);
+        EXPECT_EQ(stepper.value(), c.value);
+    }
+    // A page is ten steps of the stepper's own size; a stored value outside
+    // the range comes into it.
+    Stepper estimate(5, 720, 5, [](int v) { return QString::number(v); });
+    estimate.setValue(25);
+    QTest::keyClick(&estimate, Qt::Key_PageUp);
+    EXPECT_EQ(estimate.value(), 75);
+    estimate.setValue(1440);
+    QTest::keyClick(&estimate, Qt::Key_PageDown);
+    EXPECT_EQ(estimate.value(), 720);
+}
+
 TEST(Stepper, ReportsEveryChangeAndIsASpinBoxForAssistiveTechnology) {
     Stepper stepper(1, 1440, 1,
                     [](int v) { return QString::number(v) + QStringLiteral(" minutes"); });
@@ -408,6 +461,25 @@ TEST(DisclosureGroup, StartsCollapsedAndTogglesItsContent) {
     group->setTitle(QStringLiteral("Completed (3)"));
     EXPECT_EQ(group->header()->accessibleName(), QStringLiteral("Completed (3)"));
     EXPECT_TRUE(group->isExpanded()); // a new title keeps the state
+}
+
+TEST(DisclosureGroup, ItsHeaderReadsAsExpandableAndExpandedForAssistiveTechnology) {
+    QWidget window;
+    auto* group = new DisclosureGroup(QStringLiteral("Completed (2)"), &window);
+    window.show();
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(group->header());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Completed (2)"));
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    // Pressed through assistive technology, it opens and says so.
+    ASSERT_TRUE(
+        testing::doAccessibleAction(group->header(), QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_TRUE(header->state().expanded);
+    group->setExpanded(false);
+    EXPECT_FALSE(header->state().expanded);
 }
 
 // A page frame of the standard style with a header and one card of a fixed

@@ -1,0 +1,101 @@
+#include "ChoicePicker.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QItemSelectionModel>
+
+namespace kestrelane {
+
+namespace {
+
+// The picker for assistive technology: a combo box named by its caption,
+// with the chosen text as its value and its list as its one child.
+class ChoicePickerAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoicePickerAccessible(ChoicePicker* picker)
+        : QAccessibleWidget(picker, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        switch (kind) {
+        case QAccessible::Name:
+            return widget()->accessibleName();
+        case QAccessible::Value:
+            return picker()->currentText();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(picker()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == picker()->view() ? 0 : -1;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = picker()->view()->isVisible();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled()) {
+            return {};
+        }
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (!widget()->isEnabled()) {
+            return;
+        }
+        if (name == showMenuAction() || name == pressAction()) {
+            if (picker()->view()->isVisible()) {
+                picker()->hidePopup();
+            } else {
+                picker()->showPopup();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ChoicePicker* picker() const { return static_cast<ChoicePicker*>(widget()); }
+};
+
+QAccessibleInterface* accessiblePicker(const QString&, QObject* object) {
+    if (auto* picker = qobject_cast<ChoicePicker*>(object)) {
+        return new ChoicePickerAccessible(picker);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ChoicePicker::ChoicePicker(const QString& caption, const QStringList& choices, QWidget* parent)
+    : QComboBox(parent) {
+    QAccessible::installFactory(accessiblePicker);
+    setAccessibleName(caption);
+    addItems(choices);
+    connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ChoicePicker::listSelectionChanged);
+}
+
+void ChoicePicker::listSelectionChanged() {
+    const QModelIndexList marked = view()->selectionModel()->selectedIndexes();
+    if (marked.size() != 1 || marked.front() == view()->currentIndex()) {
+        return;
+    }
+    const int row = marked.front().row();
+    hidePopup();
+    // As a click on the entry: the choice, with the signals a click gives.
+    if (row != currentIndex()) {
+        setCurrentIndex(row);
+        emit activated(row);
+    }
+}
+
+} // namespace kestrelane
