@@ -188,8 +188,11 @@ bool AppModel::isTaskDocument(const std::weak_ptr<const PersistedState>& seen) c
 const std::vector<FocusTask>& AppModel::tasks() const {
     return derived_->tasks();
 }
-std::optional<FocusTask> AppModel::activeTask() const {
-    return derived_->activeTask();
+std::optional<FocusTask> AppModel::taskInFocus() const {
+    return derived_->taskInFocus();
+}
+std::optional<FocusTask> AppModel::focusCardTask() const {
+    return derived_->focusCardTask();
 }
 DomainGroup AppModel::selectedGroup() const {
     return derived_->selectedGroup();
@@ -218,6 +221,9 @@ std::optional<FocusTask> AppModel::nextTask() const {
 WorkloadSummary AppModel::workload(const LocalDay& day) const {
     return derived_->workload(day);
 }
+bool AppModel::isOverloaded(const WorkloadSummary& workload) const {
+    return derived_->isOverloaded(workload);
+}
 std::shared_ptr<const WeekPlan> AppModel::weekPlan() const {
     return derived_->weekPlan();
 }
@@ -235,6 +241,9 @@ std::string AppModel::focusedDurationText(const FocusTask& task) const {
 }
 std::string AppModel::dayLabel(const LocalDay& day) const {
     return derived_->dayLabel(day);
+}
+TrayLabel AppModel::trayLabel(Instant now) const {
+    return derived_->trayLabel(now);
 }
 const DateText& AppModel::dateText() const {
     return derived_->dateText();
@@ -308,11 +317,11 @@ QFuture<void> AppModel::startTask(const FocusTask& task) {
 QFuture<void> AppModel::resumeTask(const FocusTask& task) {
     return tasks_->resumeTask(task);
 }
-QFuture<void> AppModel::pauseActiveTask() {
-    return tasks_->pauseActiveTask();
+QFuture<void> AppModel::pauseRunningTask() {
+    return tasks_->pauseRunningTask();
 }
-QFuture<void> AppModel::skipActiveTask() {
-    return tasks_->skipActiveTask();
+QFuture<void> AppModel::skipRunningTask() {
+    return tasks_->skipRunningTask();
 }
 QFuture<void> AppModel::generateRecommendations() {
     return tasks_->generateRecommendations();
@@ -338,8 +347,8 @@ std::string AppModel::reminderMessage(const ReminderWarning& warning) {
 
 // ---- Blocking, domain and backup actions ------------------------------------------
 
-QFuture<void> AppModel::start() {
-    return blocking_->start();
+QFuture<void> AppModel::startBlockingSession() {
+    return blocking_->startSession();
 }
 QFuture<void> AppModel::endFlexible() {
     return blocking_->endFlexible();
@@ -347,11 +356,11 @@ QFuture<void> AppModel::endFlexible() {
 QFuture<void> AppModel::addDomain() {
     return blocking_->addDomain();
 }
-QFuture<void> AppModel::setEnabled(const DomainRule& rule, bool enabled) {
-    return blocking_->setEnabled(rule, enabled);
+QFuture<void> AppModel::setDomainRuleEnabled(const DomainRule& rule, bool enabled) {
+    return blocking_->setRuleEnabled(rule, enabled);
 }
-QFuture<void> AppModel::remove(const DomainRule& rule) {
-    return blocking_->remove(rule);
+QFuture<void> AppModel::removeDomainRule(const DomainRule& rule) {
+    return blocking_->removeRule(rule);
 }
 QFuture<void> AppModel::exportBackup(const std::filesystem::path& destination) {
     return backups_->exportBackup(destination);

@@ -45,6 +45,7 @@ struct SessionEngineState;
 struct TaskStoreSnapshot;
 struct WeekPlan;
 struct WeeklyReview;
+struct TrayLabel;
 struct WorkloadSummary;
 enum class PairingState;
 enum class SessionMode;
@@ -147,7 +148,11 @@ public:
     bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
 
     const std::vector<FocusTask>& tasks() const;
-    std::optional<FocusTask> activeTask() const;
+    // The first task in focus (active or paused) in stored order.
+    std::optional<FocusTask> taskInFocus() const;
+    // The task the Today page's focus card shows: the task in focus, whatever
+    // day is selected, else the selected day's next task.
+    std::optional<FocusTask> focusCardTask() const;
     DomainGroup selectedGroup() const;
     double duration() const;
     std::string countdown() const;
@@ -159,6 +164,9 @@ public:
     // PlannerEngine::workload of the tasks on `day` (the Today page's header
     // and week strip), kept for the document it was worked out from.
     WorkloadSummary workload(const LocalDay& day) const;
+    // Whether a day of this workload holds more than the daily capacity of
+    // the stored preferences.
+    bool isOverloaded(const WorkloadSummary& workload) const;
     // The Week page's figures for weekDays(): each day's queue and workload
     // and the unscheduled tasks, made once per document and week. A plan never
     // changes; a new document or week gives a new one.
@@ -169,6 +177,8 @@ public:
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
+    // The tray's label at `now`.
+    TrayLabel trayLabel(Instant now) const;
     // Dates written in the calendar's locale, for the pages' date texts.
     const DateText& dateText() const;
 
@@ -209,8 +219,9 @@ public:
     QFuture<void> completeTask(const FocusTask& task);
     QFuture<void> startTask(const FocusTask& task);
     QFuture<void> resumeTask(const FocusTask& task);
-    QFuture<void> pauseActiveTask();
-    QFuture<void> skipActiveTask();
+    // Pause or skip the running task (the one whose timer runs).
+    QFuture<void> pauseRunningTask();
+    QFuture<void> skipRunningTask();
     QFuture<void> generateRecommendations();
     QFuture<void> approveProposal(const PlanningProposal& proposal);
     QFuture<void> dismissProposal(const PlanningProposal& proposal);
@@ -221,11 +232,14 @@ public:
 
     // ---- Blocking, domain and backup actions -----------------------------------
 
-    QFuture<void> start();
+    // A blocking session over the selected group, of the chosen length and
+    // mode.
+    QFuture<void> startBlockingSession();
     QFuture<void> endFlexible();
+    // The domain input as a new rule of the selected group.
     QFuture<void> addDomain();
-    QFuture<void> setEnabled(const DomainRule& rule, bool enabled);
-    QFuture<void> remove(const DomainRule& rule);
+    QFuture<void> setDomainRuleEnabled(const DomainRule& rule, bool enabled);
+    QFuture<void> removeDomainRule(const DomainRule& rule);
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
 

@@ -27,7 +27,7 @@ std::optional<Uuid> BlockingActions::firstGroupID(const AppServices& services) {
 
 // ---- Blocking sessions ------------------------------------------------------
 
-QFuture<void> BlockingActions::start() {
+QFuture<void> BlockingActions::startSession() {
     runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
         return finishedFuture();
@@ -152,7 +152,7 @@ QFuture<void> BlockingActions::addDomain() {
         });
 }
 
-QFuture<void> BlockingActions::setEnabled(const DomainRule& rule, bool enabled) {
+QFuture<void> BlockingActions::setRuleEnabled(const DomainRule& rule, bool enabled) {
     runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
         return finishedFuture();
@@ -175,7 +175,7 @@ QFuture<void> BlockingActions::setEnabled(const DomainRule& rule, bool enabled) 
         nullptr);
 }
 
-QFuture<void> BlockingActions::remove(const DomainRule& rule) {
+QFuture<void> BlockingActions::removeRule(const DomainRule& rule) {
     runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
         return finishedFuture();

@@ -25,13 +25,13 @@ class BlockingActions {
 public:
     BlockingActions(ModelRuntime& runtime, const DerivedValues& derived);
 
-    QFuture<void> start();
+    QFuture<void> startSession();
     QFuture<void> endFlexible();
     QFuture<void> retryProtection();
 
     QFuture<void> addDomain();
-    QFuture<void> setEnabled(const DomainRule& rule, bool enabled);
-    QFuture<void> remove(const DomainRule& rule);
+    QFuture<void> setRuleEnabled(const DomainRule& rule, bool enabled);
+    QFuture<void> removeRule(const DomainRule& rule);
 
     // Core thread: the focus coordinator's protection problem, else the
     // session engine's.

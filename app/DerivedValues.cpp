@@ -50,13 +50,20 @@ const std::vector<FocusTask>& DerivedValues::tasks() const {
     return state_.taskSnapshot().state->tasks;
 }
 
-std::optional<FocusTask> DerivedValues::activeTask() const {
+std::optional<FocusTask> DerivedValues::taskInFocus() const {
     for (const FocusTask& task : tasks()) {
-        if (task.status == TaskStatus::active || task.status == TaskStatus::paused) {
+        if (isInFocus(task.status)) {
             return task;
         }
     }
     return std::nullopt;
+}
+
+std::optional<FocusTask> DerivedValues::focusCardTask() const {
+    if (std::optional<FocusTask> task = taskInFocus()) {
+        return task;
+    }
+    return nextTask();
 }
 
 DomainGroup DerivedValues::selectedGroup() const {
@@ -130,6 +137,11 @@ WorkloadSummary DerivedValues::workload(const LocalDay& day) const {
     return entry->second;
 }
 
+bool DerivedValues::isOverloaded(const WorkloadSummary& workload) const {
+    return kestrelane::isOverloaded(workload.estimatedMinutes,
+                                    state_.taskSnapshot().state->preferences.dailyCapacityMinutes);
+}
+
 std::shared_ptr<const WeekPlan> DerivedValues::weekPlan() const {
     const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
     const std::vector<LocalDay> days = weekDays();
@@ -168,6 +180,18 @@ std::string DerivedValues::elapsedText(const FocusTask& task) const {
 
 std::string DerivedValues::focusedDurationText(const FocusTask& task) const {
     return kestrelane::focusedDurationText(focusedSeconds(task, state_.now()));
+}
+
+TrayLabel DerivedValues::trayLabel(Instant now) const {
+    const SessionEngineState& sessions = state_.blockingSessions();
+    TrayLabel label;
+    label.symbol = sessions.protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
+    if (const std::optional<FocusTask> task = taskInFocus()) {
+        label.text = elapsedClockText(focusedSeconds(*task, now));
+    } else if (sessions.activeSession) {
+        label.text = elapsedClockText(sessions.remainingTime(now));
+    }
+    return label;
 }
 
 std::string DerivedValues::dayLabel(const LocalDay& day) const {

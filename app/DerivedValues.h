@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateText.h"
+#include "TrayLabel.h"
 #include "model/DomainGroup.h"
 #include "model/LocalDay.h"
 #include "model/PlanningProposal.h"
@@ -36,7 +37,11 @@ public:
     DerivedValues& operator=(const DerivedValues&) = delete;
 
     const std::vector<FocusTask>& tasks() const;
-    std::optional<FocusTask> activeTask() const;
+    // The first task in focus (active or paused) in stored order.
+    std::optional<FocusTask> taskInFocus() const;
+    // The task the Today page's focus card shows: the task in focus, whatever
+    // day is selected, else the selected day's next task.
+    std::optional<FocusTask> focusCardTask() const;
     // The selected group, else the first, else the seeded one.
     DomainGroup selectedGroup() const;
     // The length of a blocking session as chosen, in seconds.
@@ -47,6 +52,8 @@ public:
     const std::vector<FocusTask>& selectedDayTasks() const;
     std::optional<FocusTask> nextTask() const;
     WorkloadSummary workload(const LocalDay& day) const;
+    // Whether a day of this workload holds more than the stored daily capacity.
+    bool isOverloaded(const WorkloadSummary& workload) const;
     // The Week page's figures for weekDays(), made once per document and week.
     std::shared_ptr<const WeekPlan> weekPlan() const;
     const WeeklyReview& weeklyReview() const;
@@ -56,6 +63,9 @@ public:
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
+    // The tray's label at `now` (the tray reads the clock itself, as no
+    // heartbeat moves the model's clock while the window is closed).
+    TrayLabel trayLabel(Instant now) const;
     const DateText& dateText() const { return dayLabels_; }
 
 private:

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "support/Instant.h"
+#include "planning/FocusedTime.h"
 
 #include <string>
 
 namespace kestrelane {
 
-struct FocusTask;
-
-// The task's focused seconds at `now`: the closed segments plus the running
-// one (never negative).
-double focusedSeconds(const FocusTask& task, Instant now);
+// The texts of a task's focused seconds (focusedSeconds()).
 
 // "mm:ss" below an hour, "hh:mm:ss" from one hour on; whole seconds rounded
 // down; negative and not-a-number count as zero.

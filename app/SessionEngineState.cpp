@@ -1,6 +1,7 @@
 #include "SessionEngineState.h"
 
 #include "blocking/SessionEngine.h"
+#include "blocking/SessionRules.h"
 
 namespace kestrelane {
 
@@ -9,20 +10,19 @@ SessionEngineState SessionEngineState::of(const SessionEngine& engine) {
 }
 
 double SessionEngineState::remainingTime(Instant now) const {
-    if (!activeSession) {
-        return 0;
-    }
-    const double remaining = activeSession->endsAt.secondsSince(now);
-    return remaining > 0 ? remaining : 0;
+    return activeSession ? timeLeft(*activeSession, now) : 0;
+}
+
+bool SessionEngineState::offersEnd() const {
+    return activeSession && kestrelane::offersEnd(*activeSession);
+}
+
+bool SessionEngineState::domainsLocked() const {
+    return activeSession && locksDomains(*activeSession);
 }
 
 std::optional<DomainGroup> SessionEngineState::group(const Uuid& id) const {
-    for (const DomainGroup& candidate : groups) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
+    return findGroup(groups, id);
 }
 
 } // namespace kestrelane

@@ -25,9 +25,15 @@ struct SessionEngineState {
     // The engine's values as they stand (core thread only).
     static SessionEngineState of(const SessionEngine& engine);
 
+    // The engine's own rules (SessionRules.h) over the copied session.
     // Seconds from `now` to the session's end; 0 without a session, after its
-    // end, or when `now` is not a number (the engine's own rule).
+    // end, or when `now` is not a number.
     double remainingTime(Instant now) const;
+    // Whether there is a session the user is offered to end (a flexible one).
+    bool offersEnd() const;
+    // Whether the session keeps the domain rules from being edited (a strict
+    // one, until the engine has finished it).
+    bool domainsLocked() const;
     // The first group with this identifier.
     std::optional<DomainGroup> group(const Uuid& id) const;
 

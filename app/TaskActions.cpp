@@ -6,7 +6,6 @@
 #include "ModelRuntime.h"
 #include "blocking/SessionEngine.h"
 #include "planning/FocusCoordinator.h"
-#include "planning/FocusSessionLength.h"
 #include "planning/PlannerEngine.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/TaskEdits.h"
@@ -222,18 +221,10 @@ QFuture<void> TaskActions::startTask(const FocusTask& task) {
     }
     const std::int64_t revision = state_.taskSnapshot().revision;
     const SessionMode mode = state_.selectedMode();
-    const Uuid id = task.id;
-    const std::optional<Uuid> groupID = task.blockingGroupID;
-    const double duration = focusSessionSeconds(task.estimatedMinutes);
     return runtime_.onCore(
         [=](AppServices& s) {
-            return capture([&] {
-                std::optional<DomainGroup> group;
-                if (groupID) {
-                    group = s.blockingSessions->group(*groupID);
-                }
-                return s.focusCoordinator->start(id, group, duration, mode, now, revision);
-            });
+            return capture(
+                [&] { return s.focusCoordinator->startTask(task, mode, now, revision); });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
             const bool started = result.succeeded();
@@ -249,11 +240,11 @@ QFuture<void> TaskActions::resumeTask(const FocusTask& task) {
     return startTask(task);
 }
 
-QFuture<void> TaskActions::pauseActiveTask() {
+QFuture<void> TaskActions::pauseRunningTask() {
     return changeRunningSession(&FocusCoordinator::pause);
 }
 
-QFuture<void> TaskActions::skipActiveTask() {
+QFuture<void> TaskActions::skipRunningTask() {
     return changeRunningSession(&FocusCoordinator::skip);
 }
 

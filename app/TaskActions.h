@@ -46,8 +46,8 @@ public:
 
     QFuture<void> startTask(const FocusTask& task);
     QFuture<void> resumeTask(const FocusTask& task);
-    QFuture<void> pauseActiveTask();
-    QFuture<void> skipActiveTask();
+    QFuture<void> pauseRunningTask();
+    QFuture<void> skipRunningTask();
 
     QFuture<void> generateRecommendations();
     QFuture<void> approveProposal(const PlanningProposal& proposal);

@@ -29,13 +29,6 @@ AgentToolRun refused() {
     return {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
 }
 
-// Commands that only read and never look at the audit log: their store reads
-// the documents without it (and could not save one).
-bool onlyReadsTasks(const AgentCommandEnvelope& envelope) {
-    return envelope.command == "tasks.list" || envelope.command == "review.get" ||
-           envelope.command == "proposals.list";
-}
-
 } // namespace
 
 AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
@@ -62,10 +55,12 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     // One store on the state file, copied into the task store and the blocking
     // engine: copies share what was last read, so the file is parsed once.
     const LocalStore localStore(
-        setup.dataFolder / "state.json",
+        setup.dataFolder / stateFileName,
         StateBackupRetention{.now = [now = setup.now] { return now; }, .calendar = calendarOnce},
-        onlyReadsTasks(*envelope) ? LocalStore::Reading::withoutAuditLog
-                                  : LocalStore::Reading::whole);
+        // A command that only reads never looks at the audit log: its store
+        // reads the documents without it (and could not save one).
+        AgentCommandService::onlyReads(envelope->command) ? LocalStore::Reading::withoutAuditLog
+                                                          : LocalStore::Reading::whole);
     std::shared_ptr<TaskStore> store;
     std::optional<Calendar> calendar;
     try {

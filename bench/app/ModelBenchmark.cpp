@@ -106,7 +106,7 @@ void derivedValues(benchmark::State& state, Scene& scene) {
         state.ResumeTiming();
         const AppModel& model = *scene.model;
         benchmark::DoNotOptimize(model.selectedDayTasks().size());
-        benchmark::DoNotOptimize(model.activeTask());
+        benchmark::DoNotOptimize(model.taskInFocus());
         benchmark::DoNotOptimize(model.nextTask());
         for (const LocalDay& day : model.weekDays()) {
             benchmark::DoNotOptimize(PlannerEngine::queueTasks(model.tasks(), day));

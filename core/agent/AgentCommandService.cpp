@@ -4,7 +4,6 @@
 #include "agent/AgentResponses.h"
 #include "agent/AgentServiceError.h"
 #include "planning/FocusCoordinator.h"
-#include "planning/FocusSessionLength.h"
 #include "planning/RecommendationEngine.h"
 #include "planning/ReminderCoordinator.h"
 #include "planning/TaskEdits.h"
@@ -16,6 +15,7 @@
 #include "support/Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrelane {
 
@@ -65,20 +65,26 @@ SessionMode payloadMode(const JSONValue::Object& payload) {
 } // namespace
 
 const AgentCommandService::Command AgentCommandService::commandTable[] = {
-    {"tasks.list", &AgentCommandService::tasksList},
-    {"tasks.create", &AgentCommandService::tasksCreate},
-    {"tasks.update", &AgentCommandService::tasksUpdate},
-    {"tasks.start", &AgentCommandService::tasksStart},
-    {"tasks.pause", &AgentCommandService::tasksPause},
-    {"tasks.resume", &AgentCommandService::tasksResume},
-    {"tasks.skip", &AgentCommandService::tasksSkip},
-    {"tasks.complete", &AgentCommandService::tasksComplete},
-    {"review.get", &AgentCommandService::reviewGet},
-    {"proposals.generate", &AgentCommandService::proposalsGenerate},
-    {"proposals.list", &AgentCommandService::proposalsList},
-    {"proposals.approve", &AgentCommandService::proposalsApprove},
-    {"proposals.dismiss", &AgentCommandService::proposalsDismiss},
+    {"tasks.list", &AgentCommandService::tasksList, Access::onlyReads},
+    {"tasks.create", &AgentCommandService::tasksCreate, Access::writes},
+    {"tasks.update", &AgentCommandService::tasksUpdate, Access::writes},
+    {"tasks.start", &AgentCommandService::tasksStart, Access::writes},
+    {"tasks.pause", &AgentCommandService::tasksPause, Access::writes},
+    {"tasks.resume", &AgentCommandService::tasksResume, Access::writes},
+    {"tasks.skip", &AgentCommandService::tasksSkip, Access::writes},
+    {"tasks.complete", &AgentCommandService::tasksComplete, Access::writes},
+    {"review.get", &AgentCommandService::reviewGet, Access::onlyReads},
+    {"proposals.generate", &AgentCommandService::proposalsGenerate, Access::writes},
+    {"proposals.list", &AgentCommandService::proposalsList, Access::onlyReads},
+    {"proposals.approve", &AgentCommandService::proposalsApprove, Access::writes},
+    {"proposals.dismiss", &AgentCommandService::proposalsDismiss, Access::writes},
 };
+
+bool AgentCommandService::onlyReads(std::string_view commandName) {
+    return std::any_of(std::begin(commandTable), std::end(commandTable), [&](const Command& c) {
+        return c.name == commandName && c.access == Access::onlyReads;
+    });
+}
 
 AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& taskFocus,
                                          RecommendationEngine& recommendations, Calendar calendar,
@@ -221,11 +227,7 @@ agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& e
 
 agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot paused = engines_.focusCoordinator
-                                         ? engines_.focusCoordinator->pause(now, expectedRevision)
-                                         : taskFocus_.pause(now, expectedRevision);
-    return success(paused.revision);
+    return changeRunningTask(envelope, now, &FocusCoordinator::pause, &TaskSessionEngine::pause);
 }
 
 agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
@@ -244,31 +246,39 @@ agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& 
 
 agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
                                                   Instant now) {
+    return changeRunningTask(envelope, now, &FocusCoordinator::skip, &TaskSessionEngine::skip);
+}
+
+agent::AgentAnswer AgentCommandService::changeRunningTask(const AgentCommandEnvelope& envelope,
+                                                          Instant now,
+                                                          CoordinatorChange viaCoordinator,
+                                                          EngineChange direct) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot skipped = engines_.focusCoordinator
-                                          ? engines_.focusCoordinator->skip(now, expectedRevision)
-                                          : taskFocus_.skip(now, expectedRevision);
-    return success(skipped.revision);
+    const TaskStoreSnapshot changed =
+        engines_.focusCoordinator
+            ? (engines_.focusCoordinator->*viaCoordinator)(now, expectedRevision)
+            : (taskFocus_.*direct)(now, expectedRevision);
+    return success(changed.revision);
 }
 
 agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
                                                       Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const auto [active, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::active));
+    const auto [running, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::active));
     // Without a reminder coordinator the task's notifications would outlive it.
-    if (active && active->reminder && active->reminder->isEnabled && !engines_.reminders) {
+    if (running && running->reminder && running->reminder->isEnabled && !engines_.reminders) {
         return failure(codes::reminderRequiresApp, messages::completeInApp, snapshotRevision);
     }
-    const std::optional<Uuid> activeID = active ? std::optional<Uuid>(active->id) : std::nullopt;
+    const std::optional<Uuid> runningID = running ? std::optional<Uuid>(running->id) : std::nullopt;
     const TaskStoreSnapshot completed =
         engines_.focusCoordinator ? engines_.focusCoordinator->complete(now, expectedRevision)
                                   : taskFocus_.complete(now, expectedRevision);
-    if (activeID && engines_.reminders) {
+    if (runningID && engines_.reminders) {
         // The completion is saved whatever the notification backend does; a
         // backend that breaks its promise not to throw must not turn that into
         // a reported failure.
         try {
-            engines_.reminders->cancel(*activeID);
+            engines_.reminders->cancel(*runningID);
         } catch (...) {
         }
     }
@@ -278,16 +288,14 @@ agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope
 agent::AgentAnswer AgentCommandService::startBlockedTask(
     const FocusTask& task, const AgentCommandEnvelope& envelope, std::int64_t snapshotRevision,
     std::string_view refusalMessage, std::int64_t expectedRevision, Instant now) {
-    std::optional<DomainGroup> group;
-    if (engines_.focusCoordinator && engines_.blocking) {
-        group = engines_.blocking->group(*task.blockingGroupID);
-    }
-    if (!group) {
+    // The coordinator blocks the group it finds; a task whose group it cannot
+    // find is refused here rather than started without blocking.
+    if (!engines_.focusCoordinator || !engines_.blocking ||
+        !engines_.focusCoordinator->blockingGroupOf(task)) {
         return failure(codes::blockingRequiresApp, refusalMessage, snapshotRevision);
     }
-    const TaskStoreSnapshot started =
-        engines_.focusCoordinator->start(task.id, group, focusSessionSeconds(task.estimatedMinutes),
-                                         payloadMode(envelope.payload), now, expectedRevision);
+    const TaskStoreSnapshot started = engines_.focusCoordinator->startTask(
+        task, payloadMode(envelope.payload), now, expectedRevision);
     return success(started.revision);
 }
 

@@ -7,6 +7,8 @@
 #include "support/Calendar.h"
 #include "support/Instant.h"
 
+#include <string_view>
+
 namespace kestrelane {
 
 struct FocusTask;
@@ -16,6 +18,7 @@ class RecommendationEngine;
 class FocusCoordinator;
 class SessionEngine;
 class ReminderCoordinator;
+struct TaskStoreSnapshot;
 
 // The collaborators a program may go without. Each absence has its own answer,
 // so an agent never sees a half-done change. Owned by the caller and outliving
@@ -58,12 +61,18 @@ public:
     // only what encodeResponse() throws for an answer without records.
     std::string respond(const AgentCommandEnvelope& envelope, Instant now);
 
+    // Whether the command of this exact name only reads the documents (and
+    // never looks at the audit log); false for a name that is no command.
+    static bool onlyReads(std::string_view commandName);
+
 private:
     using Branch = agent::AgentAnswer (AgentCommandService::*)(const AgentCommandEnvelope&,
                                                                Instant);
+    enum class Access { onlyReads, writes };
     struct Command {
         std::string_view name;
         Branch run;
+        Access access;
     };
     static const Command commandTable[];
 
@@ -87,6 +96,14 @@ private:
     // The refusal of "proposals.approve" and "proposals.dismiss" unless the
     // service is trusted and the envelope carries the user's approval.
     bool approvalGranted(const AgentCommandEnvelope& envelope) const;
+
+    // Pausing and skipping change the running task: through the coordinator
+    // when there is one (a flexible session ends with it), else straight
+    // through the task focus engine.
+    using CoordinatorChange = TaskStoreSnapshot (FocusCoordinator::*)(Instant, std::int64_t);
+    using EngineChange = TaskStoreSnapshot (TaskSessionEngine::*)(Instant, std::int64_t);
+    agent::AgentAnswer changeRunningTask(const AgentCommandEnvelope& envelope, Instant now,
+                                         CoordinatorChange viaCoordinator, EngineChange direct);
 
     // Starts `task`, which names a blocking group, through the coordinator with
     // a blocking session over that group; refused with `refusalMessage` and the

@@ -1,6 +1,7 @@
 #include "SessionEngine.h"
 
 #include "blocking/DomainRules.h"
+#include "blocking/SessionRules.h"
 
 #include <cmath>
 #include <utility>
@@ -25,12 +26,6 @@ std::vector<std::string> enabledDomains(const DomainGroup& group) {
 // groups do not change a running block.
 std::vector<std::string> hostsOf(const BlockSession& session) {
     return DomainRules::expandedHosts(enabledDomains(session.group));
-}
-
-// At and after its end a session has expired. An end or a `now` that is not a
-// number never counts as expired, so it can neither unlock nor end a session.
-bool hasExpired(const BlockSession& session, Instant now) {
-    return now >= session.endsAt;
 }
 
 } // namespace
@@ -107,7 +102,7 @@ void SessionEngine::endFlexible(Instant now) {
     if (!activeSession_) {
         return;
     }
-    if (activeSession_->mode == SessionMode::strict && !hasExpired(*activeSession_, now)) {
+    if (!canEndNow(*activeSession_, now)) {
         throw SessionError::strictSessionLocked();
     }
     finishSession();
@@ -119,7 +114,7 @@ bool SessionEngine::endIfFlexible(Instant now) {
     if (!activeSession_) {
         return false;
     }
-    if (activeSession_->mode == SessionMode::strict && !hasExpired(*activeSession_, now)) {
+    if (!canEndNow(*activeSession_, now)) {
         return false;
     }
     finishSession();
@@ -164,11 +159,7 @@ void SessionEngine::checkProtection() {
 }
 
 double SessionEngine::remainingTime(Instant now) const {
-    if (!activeSession_) {
-        return 0;
-    }
-    const double remaining = activeSession_->endsAt.secondsSince(now);
-    return remaining > 0 ? remaining : 0;
+    return activeSession_ ? timeLeft(*activeSession_, now) : 0;
 }
 
 void SessionEngine::finishSession() {
@@ -283,9 +274,8 @@ void SessionEngine::loadPersistedState() {
 
 void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
     store_.updateAtomically([&](PersistedState& state) {
-        // Only the stored mode counts: a strict session keeps the domains
-        // locked until it is finished, even after its end time.
-        if (state.activeSession && state.activeSession->mode == SessionMode::strict) {
+        // Only the stored session counts.
+        if (state.activeSession && locksDomains(*state.activeSession)) {
             throw SessionError::strictSessionLocked();
         }
         state.groups = groups;
@@ -296,12 +286,7 @@ void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
 }
 
 std::optional<DomainGroup> SessionEngine::group(const Uuid& id) const {
-    for (const DomainGroup& candidate : groups_) {
-        if (candidate.id == id) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
+    return findGroup(groups_, id);
 }
 
 void SessionEngine::takeStoredGroupsAndSession(const PersistedState& state) {

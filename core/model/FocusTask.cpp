@@ -33,7 +33,7 @@ FocusTask FocusTask::create(Fields f) {
 }
 
 void FocusTask::validate() const {
-    if (trimmedWhitespace(title).empty()) {
+    if (isBlank(title)) {
         throw ProductivityValidationError::blankTitle();
     }
     if (estimatedMinutes && (*estimatedMinutes < 0 || *estimatedMinutes > maximumEstimateMinutes)) {

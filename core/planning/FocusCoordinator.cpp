@@ -1,7 +1,9 @@
 #include "FocusCoordinator.h"
 
 #include "blocking/SessionError.h"
+#include "blocking/SessionRules.h"
 #include "model/FocusTask.h"
+#include "planning/FocusSessionLength.h"
 
 #include <exception>
 #include <stdexcept>
@@ -68,6 +70,19 @@ TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
     return tasks_->snapshot();
 }
 
+std::optional<DomainGroup> FocusCoordinator::blockingGroupOf(const FocusTask& task) const {
+    if (!task.blockingGroupID) {
+        return std::nullopt;
+    }
+    return blocking_->group(*task.blockingGroupID);
+}
+
+TaskStoreSnapshot FocusCoordinator::startTask(const FocusTask& task, SessionMode mode, Instant now,
+                                              std::int64_t revision) {
+    return start(task.id, blockingGroupOf(task), focusSessionSeconds(task.estimatedMinutes), mode,
+                 now, revision);
+}
+
 TaskStoreSnapshot FocusCoordinator::pause(Instant now, std::int64_t revision) {
     refuseWhileStrictSessionRuns(now);
     return endFlexibleSessionAfter(tasks_->pause(now, revision), now);
@@ -103,9 +118,8 @@ void FocusCoordinator::recover(Instant now) {
 
 void FocusCoordinator::refuseWhileStrictSessionRuns(Instant now) const {
     const std::optional<BlockSession>& session = blocking_->activeSession();
-    // A strict session whose end is reached no longer holds the task. Written
-    // so that a `now` that is not a number never unlocks one.
-    if (session && session->mode == SessionMode::strict && !(now >= session->endsAt)) {
+    // A strict session whose end is reached no longer holds the task.
+    if (session && !canEndNow(*session, now)) {
         throw SessionError::strictSessionLocked();
     }
 }

@@ -17,6 +17,8 @@
 
 namespace kestrelane {
 
+struct FocusTask;
+
 // Ties the task focus timer to website blocking: starting a task that names a
 // group starts a blocking session over it (and undoes the task start when the
 // session cannot start); pausing, skipping or completing the active task ends
@@ -53,6 +55,15 @@ public:
     // here. Returns the snapshot after the start (a fresh one with blocking).
     TaskStoreSnapshot start(const Uuid& taskID, const std::optional<DomainGroup>& blockingGroup,
                             double duration, SessionMode mode, Instant now, std::int64_t revision);
+
+    // The group `task` names for blocking, as the session engine holds it;
+    // none when it names none or one the engine does not hold.
+    std::optional<DomainGroup> blockingGroupOf(const FocusTask& task) const;
+    // Starts `task` as start() does, blocking its group (blockingGroupOf) for
+    // as long as its estimate asks (focusSessionSeconds) in `mode`. A task
+    // whose group is gone starts without blocking.
+    TaskStoreSnapshot startTask(const FocusTask& task, SessionMode mode, Instant now,
+                                std::int64_t revision);
 
     // Pause and skip are refused with SessionError::strictSessionLocked while a
     // strict session runs (before its end). Each of the three then changes the

@@ -11,10 +11,6 @@ namespace kestrelane {
 
 namespace {
 
-bool isOpen(const FocusTask& task) {
-    return task.status != TaskStatus::completed && task.status != TaskStatus::archived;
-}
-
 bool belongsTo(const FocusTask& task, const LocalDay& day) {
     return task.plannedDay && *task.plannedDay == day;
 }
@@ -70,7 +66,7 @@ std::vector<FocusTask> PlannerEngine::reorder(const std::vector<FocusTask>& task
                                               const Uuid& taskID, const Uuid& to,
                                               const LocalDay& day) {
     std::vector<FocusTask> movable = sortedQueue(
-        tasks, [&](const FocusTask& task) { return belongsTo(task, day) && isOpen(task); });
+        tasks, [&](const FocusTask& task) { return belongsTo(task, day) && isOpen(task.status); });
     const auto from = indexOf(movable, taskID);
     if (!from) {
         return tasks;
@@ -103,7 +99,7 @@ std::vector<FocusTask> PlannerEngine::orderedTasks(const std::vector<FocusTask>&
                                                    const LocalDay& day, Instant now,
                                                    const Calendar& /*calendar*/) {
     return sortedQueue(tasks, [&](const FocusTask& task) {
-        return belongsTo(task, day) && isOpen(task) &&
+        return belongsTo(task, day) && isOpen(task.status) &&
                (!task.scheduledStart || *task.scheduledStart <= now);
     });
 }
@@ -121,10 +117,8 @@ std::optional<FocusTask> PlannerEngine::nextTask(const std::vector<FocusTask>& t
 WorkloadSummary PlannerEngine::workload(const std::vector<FocusTask>& tasks, const LocalDay& day) {
     WorkloadSummary summary;
     for (const FocusTask& task : tasks) {
-        if (belongsTo(task, day) && isOpen(task)) {
-            ++summary.taskCount;
-            summary.estimatedMinutes =
-                saturatingAdd(summary.estimatedMinutes, task.estimatedMinutes.value_or(0));
+        if (belongsTo(task, day) && isOpen(task.status)) {
+            summary.add(task);
         }
     }
     return summary;
@@ -135,7 +129,7 @@ std::int64_t PlannerEngine::nextManualPosition(const std::vector<FocusTask>& tas
                                                TaskPriority /*priority*/) {
     std::optional<std::int64_t> largest;
     for (const FocusTask& task : tasks) {
-        if (isOpen(task) && task.plannedDay == day) {
+        if (isOpen(task.status) && task.plannedDay == day) {
             largest = std::max(largest.value_or(task.manualPosition), task.manualPosition);
         }
     }

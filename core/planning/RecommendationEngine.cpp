@@ -2,10 +2,12 @@
 
 #include "model/FocusTask.h"
 #include "planning/CompletionShare.h"
+#include "planning/WorkloadSummary.h"
 #include "support/CheckedMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -15,23 +17,6 @@ namespace {
 
 constexpr const char* reduceLoadReason = "Move work from an overloaded day";
 constexpr const char* rescheduleReason = "This task has been skipped repeatedly";
-
-bool isOpen(const FocusTask& task) {
-    return task.status != TaskStatus::completed && task.status != TaskStatus::archived;
-}
-
-// Whole minutes of a sum of seconds, truncated toward zero. A sum beyond the
-// 64-bit range saturates at its end; NaN (which the caller never produces)
-// counts as zero.
-std::int64_t wholeMinutes(double seconds) {
-    if (std::isnan(seconds)) {
-        return 0;
-    }
-    if (const auto minutes = truncatedInt64(seconds / 60)) {
-        return *minutes;
-    }
-    return seconds > 0 ? INT64_MAX : INT64_MIN;
-}
 
 // Most urgent first: priority rank, then the larger estimate (none counts as
 // 0), then the smaller identifier text.
@@ -128,6 +113,7 @@ WeeklyReview RecommendationEngine::review(Instant weekContaining,
     }
     review.actualMinutes = wholeMinutes(focusedSeconds);
 
+    std::map<LocalDay, WorkloadSummary> workloads;
     for (const FocusTask& task : tasks) {
         if (task.status == TaskStatus::archived || !task.plannedDay) {
             continue;
@@ -146,14 +132,16 @@ WeeklyReview RecommendationEngine::review(Instant weekContaining,
             ++review.completedTaskCount;
             ++review.completedByPriority[task.priority];
         }
-        if (task.status != TaskStatus::completed) {
-            auto& workload = review.dailyWorkload[*task.plannedDay];
-            workload = saturatingAdd(workload, task.estimatedMinutes.value_or(0));
+        if (isOpen(task.status)) {
+            workloads[*task.plannedDay].add(task);
             review.carryoverTaskIDs.push_back(task.id);
         }
         if (task.skipCount > 0) {
             review.skippedTaskIDs.push_back(task.id);
         }
+    }
+    for (const auto& [day, workload] : workloads) {
+        review.dailyWorkload.emplace(day, workload.estimatedMinutes);
     }
     // Same order as the upper-case identifier texts (see proposalTaskOrder).
     std::stable_sort(review.skippedTaskIDs.begin(), review.skippedTaskIDs.end());
@@ -178,12 +166,12 @@ std::vector<PlanningProposal> RecommendationEngine::proposals(const WeeklyReview
     // proposal: suggesting no day would unschedule the task instead of moving it.
     std::vector<PlanningProposal> candidates;
     for (const auto& [day, workload] : review.dailyWorkload) { // ascending day order
-        if (workload <= dailyCapacityMinutes) {
+        if (!isOverloaded(workload, dailyCapacityMinutes)) {
             continue;
         }
         const FocusTask* first = nullptr;
         for (const FocusTask& task : tasks) {
-            if (task.plannedDay == day && isOpen(task) &&
+            if (task.plannedDay == day && isOpen(task.status) &&
                 (first == nullptr || proposalTaskOrder(task, *first))) {
                 first = &task;
             }
@@ -197,7 +185,7 @@ std::vector<PlanningProposal> RecommendationEngine::proposals(const WeeklyReview
 
     std::vector<const FocusTask*> skipped;
     for (const FocusTask& task : tasks) {
-        if (task.skipCount >= repeatedSkipCount && isOpen(task)) {
+        if (task.skipCount >= repeatedSkipCount && isOpen(task.status)) {
             skipped.push_back(&task);
         }
     }

@@ -28,8 +28,8 @@ std::string identifier(const Uuid& taskID, ReminderKind kind) {
 }
 
 std::vector<ReminderRequest> requests(const FocusTask& task) {
-    if (task.status == TaskStatus::completed || task.status == TaskStatus::archived ||
-        !task.reminder || !task.reminder->isEnabled || !task.scheduledStart) {
+    if (!isOpen(task.status) || !task.reminder || !task.reminder->isEnabled ||
+        !task.scheduledStart) {
         return {};
     }
     const Instant start = *task.scheduledStart;

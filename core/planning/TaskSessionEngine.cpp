@@ -1,11 +1,11 @@
 #include "TaskSessionEngine.h"
 
 #include "model/FocusTask.h"
+#include "planning/FocusedTime.h"
 #include "planning/PlannerEngine.h"
 #include "support/CheckedMath.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -30,9 +30,9 @@ auto findTask(Tasks& tasks, const Uuid& id) -> decltype(&tasks.front()) {
     return nullptr;
 }
 
-// The active task `id` inside a transaction; the pre-read found it active, but
+// The running task `id` inside a transaction; the pre-read found it active, but
 // the other program may have changed it since.
-FocusTask& stillActiveTask(PersistedState& state, const Uuid& id) {
+FocusTask& stillRunningTask(PersistedState& state, const Uuid& id) {
     FocusTask* task = findTask(state.tasks, id);
     if (task == nullptr || task->status != TaskStatus::active) {
         throw TaskSessionError::noActiveTask();
@@ -40,22 +40,11 @@ FocusTask& stillActiveTask(PersistedState& state, const Uuid& id) {
     return *task;
 }
 
-// Adds the running segment to the focused seconds and stops it. A segment that
-// did not last a positive, finite time (a start after `now`, a clock or file
-// gone wrong) adds nothing, and a total that would stop being finite keeps the
-// old one: the state file cannot hold infinities, and refusing would leave the
-// task stuck in its state for good.
+// Adds the running segment to the focused seconds (as focusedSeconds counts
+// it) and stops it. A segment that adds nothing still stops: refusing would
+// leave the task stuck in its state for good.
 void closeRunningSegment(FocusTask& task, Instant now) {
-    if (!task.activeSegmentStartedAt) {
-        return;
-    }
-    const double length = now.secondsSince(*task.activeSegmentStartedAt);
-    if (std::isfinite(length) && length > 0) {
-        const double total = task.accumulatedFocusSeconds + length;
-        if (std::isfinite(total)) {
-            task.accumulatedFocusSeconds = total;
-        }
-    }
+    task.accumulatedFocusSeconds = focusedSeconds(task, now);
     task.activeSegmentStartedAt.reset();
 }
 
@@ -99,17 +88,17 @@ TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
             task->activeSegmentStartedAt = now;
             task->updatedAt = now;
         });
-    publishActiveTaskID(taskID);
+    publishRunningTaskID(taskID);
     publishNextTaskID(std::nullopt);
     return result;
 }
 
 TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRevision) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    const Uuid id = currentActiveTaskID();
+    const Uuid id = currentRunningTaskID();
     TaskStoreSnapshot result = store_->transact(expectedRevision, MutationSource::app, pauseAction,
                                                 id, now, [&](PersistedState& state) {
-                                                    FocusTask& task = stillActiveTask(state, id);
+                                                    FocusTask& task = stillRunningTask(state, id);
                                                     if (!task.activeSegmentStartedAt) {
                                                         throw TaskSessionError::noActiveTask();
                                                     }
@@ -117,7 +106,7 @@ TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRev
                                                     task.status = TaskStatus::paused;
                                                     task.updatedAt = now;
                                                 });
-    publishActiveTaskID(std::nullopt);
+    publishRunningTaskID(std::nullopt);
     return result;
 }
 
@@ -140,10 +129,10 @@ TaskStoreSnapshot TaskSessionEngine::resume(Instant now, std::int64_t expectedRe
 
 TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevision) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    const Uuid id = currentActiveTaskID();
+    const Uuid id = currentRunningTaskID();
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, skipAction, id, now, [&](PersistedState& state) {
-            FocusTask& task = stillActiveTask(state, id);
+            FocusTask& task = stillRunningTask(state, id);
             const auto skips = checkedAdd(task.skipCount, 1);
             if (!skips) {
                 throw TaskSessionError::invalidState();
@@ -158,22 +147,22 @@ TaskStoreSnapshot TaskSessionEngine::skip(Instant now, std::int64_t expectedRevi
             task.manualPosition =
                 PlannerEngine::nextManualPosition(state.tasks, task.plannedDay, task.priority);
         });
-    publishActiveTaskID(std::nullopt);
+    publishRunningTaskID(std::nullopt);
     return result;
 }
 
 TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expectedRevision) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    const Uuid id = currentActiveTaskID();
+    const Uuid id = currentRunningTaskID();
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, completeAction, id, now, [&](PersistedState& state) {
-            FocusTask& task = stillActiveTask(state, id);
+            FocusTask& task = stillRunningTask(state, id);
             closeRunningSegment(task, now);
             task.status = TaskStatus::completed;
             task.completedAt = now;
             task.updatedAt = now;
         });
-    publishActiveTaskID(std::nullopt);
+    publishRunningTaskID(std::nullopt);
 
     std::optional<LocalDay> day;
     if (const FocusTask* completed = findTask(result.state->tasks, id);
@@ -208,7 +197,7 @@ TaskStoreSnapshot TaskSessionEngine::cancelStart(const Uuid& taskID, Instant now
                              task->startedAt.reset();
                              task->updatedAt = now;
                          });
-    publishActiveTaskID(std::nullopt);
+    publishRunningTaskID(std::nullopt);
     return result;
 }
 
@@ -222,26 +211,26 @@ void TaskSessionEngine::recover(Instant /*now*/) {
             break;
         }
     }
-    publishActiveTaskID(running);
+    publishRunningTaskID(running);
 }
 
 TaskStoreSnapshot TaskSessionEngine::snapshot() {
     return store_->snapshot();
 }
 
-Uuid TaskSessionEngine::currentActiveTaskID() {
+Uuid TaskSessionEngine::currentRunningTaskID() {
     const TaskStoreSnapshot current = store_->snapshot();
     for (const FocusTask& task : current.state->tasks) {
         if (task.status == TaskStatus::active) {
-            publishActiveTaskID(task.id);
+            publishRunningTaskID(task.id);
             return task.id;
         }
     }
     throw TaskSessionError::noActiveTask();
 }
 
-void TaskSessionEngine::publishActiveTaskID(std::optional<Uuid> id) {
-    activeTaskID_ = std::move(id);
+void TaskSessionEngine::publishRunningTaskID(std::optional<Uuid> id) {
+    runningTaskID_ = std::move(id);
     changes_.changed();
 }
 

@@ -31,8 +31,9 @@ public:
     TaskSessionEngine(const TaskSessionEngine&) = delete;
     TaskSessionEngine& operator=(const TaskSessionEngine&) = delete;
 
-    // The task whose timer the engine last found or made running.
-    const std::optional<Uuid>& activeTaskID() const { return activeTaskID_; }
+    // The running task: the one whose timer the engine last found or made
+    // running (status active). A paused task is in focus but not running.
+    const std::optional<Uuid>& runningTaskID() const { return runningTaskID_; }
     // The task suggested for work after the last completion.
     const std::optional<Uuid>& nextTaskID() const { return nextTaskID_; }
 
@@ -48,9 +49,9 @@ public:
     // store's errors, the revision conflict first.
     TaskStoreSnapshot start(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
 
-    // The operations below act on the first active task in stored order, found
-    // in an unlocked read before the transaction: without one they throw
-    // noActiveTask before any revision is compared.
+    // The operations below act on the running task, the first active one in
+    // stored order, found in an unlocked read before the transaction: without
+    // one they throw noActiveTask before any revision is compared.
 
     // Closes the running segment and pauses the task ("task.pause"); an active
     // task without a running segment cannot be paused (noActiveTask).
@@ -78,12 +79,12 @@ public:
     TaskStoreSnapshot snapshot();
 
 private:
-    Uuid currentActiveTaskID();
+    Uuid currentRunningTaskID();
 
-    void publishActiveTaskID(std::optional<Uuid> id);
+    void publishRunningTaskID(std::optional<Uuid> id);
     void publishNextTaskID(std::optional<Uuid> id);
 
-    std::optional<Uuid> activeTaskID_;
+    std::optional<Uuid> runningTaskID_;
     std::optional<Uuid> nextTaskID_;
     ChangeAnnouncer changes_;
 

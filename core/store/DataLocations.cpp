@@ -164,7 +164,7 @@ DataLocations DataLocations::resolve(const EnvironmentLookup& environment) {
     const fs::path data = kestrelane::dataFolder(environment);
     return {
         .dataFolder = data,
-        .stateFile = data / "state.json",
+        .stateFile = data / stateFileName,
         .hostsBackupsFolder = data / hostsWorkFolderName,
         .dailyBackupFolder = documentsFolder(environment) / "Kestrelane Backups",
     };

@@ -12,6 +12,9 @@ namespace kestrelane {
 // UTC); a HOME that is unset or empty is taken from the password database.
 EnvironmentLookup processEnvironment();
 
+// The state file's name in the data folder.
+inline constexpr std::string_view stateFileName = "state.json";
+
 // The folder of the hosts work files, beside the state file.
 inline constexpr std::string_view hostsWorkFolderName = "Backups";
 

@@ -46,6 +46,25 @@ inline std::optional<std::int64_t> truncatedInt64(double value) {
     return static_cast<std::int64_t>(whole);
 }
 
+// The double's value truncated toward zero, held at the ends of the 64-bit
+// range when beyond it; not-a-number gives 0. For values that may come from a
+// damaged file or clock.
+inline std::int64_t saturatingInt64(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (const auto whole = truncatedInt64(value)) {
+        return *whole;
+    }
+    return value > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// Whole minutes of a count of seconds: truncated toward zero, saturating as
+// saturatingInt64 does.
+inline std::int64_t wholeMinutes(double seconds) {
+    return saturatingInt64(seconds / 60);
+}
+
 // The nearest integer (ties away from zero), when it fits in 64 bits.
 inline std::optional<std::int64_t> roundedInt64(double value) {
     if (!std::isfinite(value)) {

@@ -147,4 +147,12 @@ std::string shownExcerpt(std::string_view text, std::size_t limit) {
     return shown;
 }
 
+bool isBlank(std::string_view text) {
+    return trimmedWhitespace(text).empty();
+}
+
+std::string hoursAndMinutes(std::int64_t minutes) {
+    return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
+}
+
 } // namespace kestrelane

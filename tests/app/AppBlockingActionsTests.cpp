@@ -91,7 +91,7 @@ TEST(AppBlockingActions, StartRunsTheSelectedGroupForTheChosenLength) {
         scene.model->setSelectedMode(c.mode);
         const Instant now = scene.later();
 
-        await(scene.model->start());
+        await(scene.model->startBlockingSession());
 
         EXPECT_FALSE(scene.model->editorError());
         EXPECT_EQ(scene.model->now(), now);
@@ -124,7 +124,7 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
         {"a group without an enabled domain",
          [](ActionScene& scene) {
              for (const DomainRule& r : scene.model->selectedGroup().rules) {
-                 await(scene.model->setEnabled(r, false));
+                 await(scene.model->setDomainRuleEnabled(r, false));
              }
          },
          "Enable at least one domain before starting."},
@@ -139,7 +139,7 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
         c.arrange(scene);
         const std::string hosts = scene.fixture.hostsText();
 
-        await(scene.model->start());
+        await(scene.model->startBlockingSession());
 
         EXPECT_EQ(scene.model->editorError(), c.error);
         EXPECT_FALSE(scene.model->blockingSessions().activeSession);
@@ -151,11 +151,11 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
 
 TEST(AppBlockingActions, ASecondStartIsRefusedAndTheFirstSessionRuns) {
     ActionScene scene(Groups().state());
-    await(scene.model->start());
+    await(scene.model->startBlockingSession());
     const auto first = scene.model->blockingSessions().activeSession;
     ASSERT_TRUE(first);
 
-    await(scene.model->start());
+    await(scene.model->startBlockingSession());
 
     EXPECT_EQ(scene.model->editorError(), "A focus session is already active.");
     EXPECT_EQ(scene.model->blockingSessions().activeSession, first);
@@ -179,7 +179,7 @@ TEST(AppBlockingActions, EndFlexibleEndsOnlyWhatItsModeAllows) {
         ActionScene scene(Groups().state());
         if (c.running) {
             scene.model->setSelectedMode(*c.running);
-            await(scene.model->start());
+            await(scene.model->startBlockingSession());
             ASSERT_TRUE(scene.model->blockingSessions().activeSession);
         }
         const Instant now = scene.later();
@@ -246,7 +246,7 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
     }
 }
 
-TEST(AppBlockingActions, SetEnabledAndRemoveChangeOneRuleOfTheSelectedGroup) {
+TEST(AppBlockingActions, SwitchingAndRemovingARuleChangesOneRuleOfTheSelectedGroup) {
     const Groups groups;
     const DomainRule news = groups.work.rules[0];
     const DomainRule mail = groups.work.rules[1];
@@ -257,15 +257,17 @@ TEST(AppBlockingActions, SetEnabledAndRemoveChangeOneRuleOfTheSelectedGroup) {
     };
     const std::vector<Case> cases{
         {"switch one off",
-         [&](AppModel& m) { return m.setEnabled(news, false); },
+         [&](AppModel& m) { return m.setDomainRuleEnabled(news, false); },
          {DomainRule{news.id, news.domain, false}, mail}},
-        {"switch it on again", [&](AppModel& m) { return m.setEnabled(news, true); }, {news, mail}},
-        {"remove one", [&](AppModel& m) { return m.remove(news); }, {mail}},
+        {"switch it on again",
+         [&](AppModel& m) { return m.setDomainRuleEnabled(news, true); },
+         {news, mail}},
+        {"remove one", [&](AppModel& m) { return m.removeDomainRule(news); }, {mail}},
         {"a rule that is no longer there",
-         [&](AppModel& m) { return m.setEnabled(rule("gone.example"), false); },
+         [&](AppModel& m) { return m.setDomainRuleEnabled(rule("gone.example"), false); },
          {news, mail}},
         {"remove a rule that is no longer there",
-         [&](AppModel& m) { return m.remove(rule("gone.example")); },
+         [&](AppModel& m) { return m.removeDomainRule(rule("gone.example")); },
          {news, mail}},
     };
     for (const Case& c : cases) {
@@ -292,8 +294,9 @@ TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
     using Act = std::function<QFuture<void>(AppModel&)>;
     const std::vector<std::pair<const char*, Act>> edits{
         {"add", [](AppModel& m) { return m.addDomain(); }},
-        {"switch off", [&](AppModel& m) { return m.setEnabled(groups.work.rules[0], false); }},
-        {"remove", [&](AppModel& m) { return m.remove(groups.work.rules[0]); }},
+        {"switch off",
+         [&](AppModel& m) { return m.setDomainRuleEnabled(groups.work.rules[0], false); }},
+        {"remove", [&](AppModel& m) { return m.removeDomainRule(groups.work.rules[0]); }},
     };
     for (const double endsIn : {3600.0, -60.0}) {
         for (const auto& [name, act] : edits) {
@@ -323,8 +326,8 @@ TEST(AppBlockingActions, DomainEditsOfAGroupThatIsGoneDoNothing) {
     // Asked for "Work", which the restore ahead of them takes away.
     auto restored = scene.model->restoreBackup(file);
     auto added = scene.model->addDomain();
-    auto switched = scene.model->setEnabled(groups.work.rules[0], false);
-    auto removed = scene.model->remove(groups.work.rules[0]);
+    auto switched = scene.model->setDomainRuleEnabled(groups.work.rules[0], false);
+    auto removed = scene.model->removeDomainRule(groups.work.rules[0]);
     for (auto* future : {&restored, &added, &switched, &removed}) {
         await(*future);
     }
@@ -418,7 +421,7 @@ TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
         const Backup backup; // stored without a session
         ActionScene scene(Groups().state());
         scene.model->setSelectedMode(mode);
-        await(scene.model->start());
+        await(scene.model->startBlockingSession());
         const auto running = scene.model->blockingSessions().activeSession;
         ASSERT_TRUE(running);
         const fs::path file = scene.fixture.folder / "Backup.json";
@@ -547,7 +550,7 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
     auto first = scene.model->addDomain();
     scene.model->setDomainInput("second.example");
     auto second = scene.model->addDomain();
-    auto started = scene.model->start();
+    auto started = scene.model->startBlockingSession();
     auto ended = scene.model->endFlexible();
     await(first);
     await(second);
@@ -567,7 +570,7 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
 TEST(AppActionOrder, AnActionAskedDuringAnAdministratorPromptRunsAfterIt) {
     ActionScene scene(Groups().state());
     scene.fixture.runner->setBlocking(true);
-    auto started = scene.model->start();
+    auto started = scene.model->startBlockingSession();
     ASSERT_TRUE(waitUntil([&] { return scene.fixture.runner->waiting(); }));
 
     scene.model->setQuickTitle("Asked meanwhile");

@@ -1,5 +1,6 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
+#include "TrayLabel.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/SessionEngine.h"
 #include "cli/AgentToolHarness.h"
@@ -373,7 +374,7 @@ TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
     auto model = fixture.compose();
     await(model->recover());
     fixture.runner->setBlocking(true);
-    auto started = model->start();
+    auto started = model->startBlockingSession();
     auto beat = model->heartbeat();
     auto added = model->addTask();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
@@ -402,7 +403,7 @@ TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
     await(model->recover());
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->start());
+    await(model->startBlockingSession());
     ASSERT_TRUE(model->blockingSessions().activeSession);
     EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
@@ -433,7 +434,7 @@ TEST(AppModelHeartbeat, ADismissedPromptIsNotAskedAgainForAMinute) {
     await(model->recover());
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->start());
+    await(model->startBlockingSession());
     ASSERT_EQ(fixture.runner->calls(), 1);
 
     fixture.runner->setDismissing(true);
@@ -469,10 +470,10 @@ TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
     const auto model = fixture.compose();
     await(model->recover());
     fixture.runner->setFailure("disk full");
-    await(model->start());
+    await(model->startBlockingSession());
     EXPECT_TRUE(model->editorError());
     fixture.runner->setFailure(std::nullopt);
-    await(model->start());
+    await(model->startBlockingSession());
     ASSERT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
 
     // Someone removes the block behind the app's back, and a re-apply fails.
@@ -494,7 +495,7 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
     {
         const auto first = fixture.compose();
         await(first->recover());
-        await(first->start());
+        await(first->startBlockingSession());
         ASSERT_EQ(first->blockingSessions().protectionStatus, ProtectionStatus::active);
     }
     // The app starts again; the block went missing and the hosts file cannot
@@ -558,7 +559,7 @@ TEST(AppModelHeartbeat, ABlockRemovedByHandNeedsAttentionWithinTwoHeartbeats) {
     AppFixture& fixture = scene.fixture;
     const auto& model = scene.model;
     const std::string before = fixture.hostsText();
-    await(model->start());
+    await(model->startBlockingSession());
     const std::string blocked = fixture.hostsText();
     ASSERT_NE(blocked, before);
 
@@ -628,7 +629,7 @@ TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
     const auto& model = scene.model;
     const std::string before = fixture.hostsText();
     EXPECT_FALSE(fixture.expiryTimer->woke); // no session, no wait
-    await(model->start());
+    await(model->startBlockingSession());
     const Instant endsAt = model->blockingSessions().activeSession->endsAt;
 
     int wakes = 0;
@@ -655,7 +656,7 @@ TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOf
     const auto& model = scene.model;
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->start());
+    await(model->startBlockingSession());
     const Instant endsAt = model->blockingSessions().activeSession->endsAt;
     ASSERT_EQ(fixture.runner->calls(), 1);
 
@@ -694,7 +695,7 @@ TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
     await(model->recover());
     fixture.runner->setBlocking(true);
 
-    auto started = model->start();
+    auto started = model->startBlockingSession();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     // The engine published its session before it asked for approval.
     ASSERT_TRUE(waitUntil([&] { return model->blockingSessions().activeSession.has_value(); }));
@@ -721,7 +722,7 @@ TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
     // Both are asked while a prompt holds the core thread: a heartbeat whose
     // job ran before its continuation was attached would finish at once.
     fixture.runner->setBlocking(true);
-    auto started = model->start();
+    auto started = model->startBlockingSession();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     QSignalSpy snapshots(model.get(), &AppModel::taskSnapshotChanged);
 
@@ -799,7 +800,7 @@ TEST(AppModelDerived, WeekDaysRunMondayToSunday) {
     EXPECT_EQ(model->dayLabel(day(9'000'000'000, 1, 1)), "");
 }
 
-TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
+TEST(AppModelDerived, TheTaskInFocusIsTheFirstActiveOrPausedInStoredOrder) {
     AppFixture fixture;
     PersistedState stored = PersistedState::initial();
     FocusTask paused = makeTask("A", day(2026, 12, 14), AppFixture::start());
@@ -813,8 +814,47 @@ TEST(AppModelDerived, ActiveTaskIsTheFirstActiveOrPausedInStoredOrder) {
     const auto model = fixture.compose();
     await(model->refreshTasks());
 
-    ASSERT_TRUE(model->activeTask());
-    EXPECT_EQ(model->activeTask()->title, "A");
+    ASSERT_TRUE(model->taskInFocus());
+    EXPECT_EQ(model->taskInFocus()->title, "A");
+}
+
+// What the Today page's card and the tray show is worked out by the model.
+TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    const FocusTask next = makeTask("Next", day(2026, 12, 14), AppFixture::start());
+    // In focus on another day than the one selected.
+    FocusTask paused = makeTask("Paused", day(2026, 12, 16), AppFixture::start());
+    paused.status = TaskStatus::paused;
+    paused.accumulatedFocusSeconds = 75;
+    stored.tasks = {next, paused};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+
+    ASSERT_TRUE(model->focusCardTask());
+    EXPECT_EQ(model->focusCardTask()->title, "Paused");
+    // A paused task's time stands still.
+    EXPECT_EQ(model->trayLabel(AppFixture::start().advanced(600)), (TrayLabel{"shield", "01:15"}));
+
+    stored.tasks[1].status = TaskStatus::completed;
+    stored.revision += 1;
+    fixture.writeState(stored);
+    await(model->refreshTasks());
+    ASSERT_TRUE(model->focusCardTask());
+    EXPECT_EQ(model->focusCardTask()->title, "Next");
+    EXPECT_EQ(model->trayLabel(AppFixture::start()), (TrayLabel{"shield", ""}));
+}
+
+TEST(AppModelDerived, ADayIsOverloadedOnlyBeyondTheStoredCapacity) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.preferences.dailyCapacityMinutes = 60;
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    await(model->refreshTasks());
+    EXPECT_FALSE(model->isOverloaded({1, 60}));
+    EXPECT_TRUE(model->isOverloaded({1, 61}));
 }
 
 TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {

@@ -216,7 +216,7 @@ TEST(AppTaskActions, SaveTaskKeepsTheStoredTimeSpentUnlessTheUserChangedIt) {
             c.timeSpent == AppModel::TimeSpent::replace ? 1200.0 : 60.0;
         if (c.pausedWhileEditing) {
             scene.later(45);
-            await(scene.model->pauseActiveTask());
+            await(scene.model->pauseRunningTask());
         }
         const FocusTask atSave = scene.stored().tasks[0];
         scene.later();
@@ -582,9 +582,9 @@ TEST(AppTaskActions, PauseAndSkipActOnTheRunningTask) {
         std::int64_t skipCount;
     };
     const std::vector<Case> cases{
-        {"pause", [](AppModel& m) { return m.pauseActiveTask(); }, "task.pause", TaskStatus::paused,
-         0},
-        {"skip", [](AppModel& m) { return m.skipActiveTask(); }, "task.skip", TaskStatus::pending,
+        {"pause", [](AppModel& m) { return m.pauseRunningTask(); }, "task.pause",
+         TaskStatus::paused, 0},
+        {"skip", [](AppModel& m) { return m.skipRunningTask(); }, "task.skip", TaskStatus::pending,
          1},
     };
     for (const Case& c : cases) {
@@ -630,7 +630,7 @@ TEST(AppTaskActions, PauseAndSkipAreRefusedWithoutARunningTaskOrDuringAStrictSes
             const PersistedState before = scene.stored();
             const auto published = scene.model->taskSnapshot().revision;
 
-            await(skip ? scene.model->skipActiveTask() : scene.model->pauseActiveTask());
+            await(skip ? scene.model->skipRunningTask() : scene.model->pauseRunningTask());
 
             EXPECT_EQ(scene.model->editorError(), c.error);
             EXPECT_EQ(scene.stored(), before);

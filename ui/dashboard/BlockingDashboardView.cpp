@@ -159,7 +159,7 @@ Card* BlockingDashboardView::buildStartCard() {
         }
     });
     // Never disabled and never confirmed: the engine refuses what it must.
-    connect(start_, &QPushButton::clicked, this, [this] { model_.start(); });
+    connect(start_, &QPushButton::clicked, this, [this] { model_.startBlockingSession(); });
     return startCard_;
 }
 
@@ -174,15 +174,16 @@ void BlockingDashboardView::refresh() {
     // one that goes moves to the control that took its button's place
     // ("End Session", "Start Blocking" again), never on to a domain's switch.
     if (session) {
-        const bool strict = session->mode == SessionMode::strict;
+        const bool canEnd = sessions.offersEnd();
         countdown_->setText(qtext(model_.countdown()));
-        modeLine_->setText(strict ? QStringLiteral("Strict session")
-                                  : QStringLiteral("Flexible session"));
+        modeLine_->setText(session->mode == SessionMode::strict
+                               ? QStringLiteral("Strict session")
+                               : QStringLiteral("Flexible session"));
         sessionGroup_->setText(qtext(session->group.name));
-        endSession_->setVisible(!strict);
+        endSession_->setVisible(canEnd);
         sessionCard_->setVisible(true);
-        // A strict session offers nothing to press: the page itself.
-        handOverFocus(startCard_, strict ? static_cast<QWidget*>(this) : endSession_);
+        // A session that cannot end yet offers nothing to press: the page itself.
+        handOverFocus(startCard_, canEnd ? endSession_ : static_cast<QWidget*>(this));
         startCard_->setVisible(false);
     } else {
         startCard_->setVisible(true);
@@ -198,7 +199,7 @@ void BlockingDashboardView::refresh() {
     }
 
     // The editor follows the model by itself; only the lock comes from here.
-    editor_->setLocked(session && session->mode == SessionMode::strict);
+    editor_->setLocked(sessions.domainsLocked());
 }
 
 } // namespace kestrelane

@@ -18,11 +18,11 @@ class UpdateCoalescer;
 // domain editor of the selected group and the closing caption.
 //
 // The session card is the running session's card (countdown, mode, group and,
-// for a flexible session, "End Session") while the engine holds a session,
-// and the start card otherwise (duration, the custom minutes for "Custom",
-// mode, "Start Blocking" and the approval note). The domain editor is locked
-// while the held session is strict, until the engine has finished it. The
-// page keeps no state: everything follows the model, updated in place.
+// for a session that offers it, "End Session") while the engine holds a
+// session, and the start card otherwise (duration, the custom minutes for
+// "Custom", mode, "Start Blocking" and the approval note). The domain editor
+// is locked while the engine's session locks the domains. The page keeps no
+// state: everything follows the model, updated in place.
 class BlockingDashboardView : public PageFrame {
     Q_OBJECT
 

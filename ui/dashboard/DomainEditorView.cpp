@@ -43,8 +43,8 @@ public:
         // The model answers later, so a second change before its answer
         // counts too; only showing the stored value writes nothing back.
         connect(toggle_, &QCheckBox::toggled, this,
-                [this](bool checked) { model_.setEnabled(rule_, checked); });
-        connect(remove_, &QToolButton::clicked, this, [this] { model_.remove(rule_); });
+                [this](bool checked) { model_.setDomainRuleEnabled(rule_, checked); });
+        connect(remove_, &QToolButton::clicked, this, [this] { model_.removeDomainRule(rule_); });
         display(rule);
     }
 

@@ -76,8 +76,8 @@ void MenuBarContent::display(const TrayMenuState& state) {
     setShown(taskTitle_, task.has_value());
     setShown(taskElapsed_, task.has_value());
     setShown(taskDivider_, task.has_value());
-    setShown(pause_, task && task->active);
-    setShown(complete_, task && task->active);
+    setShown(pause_, task && task->running);
+    setShown(complete_, task && task->running);
     setShown(resume_, task && task->paused);
     if (task) {
         taskTitle_->setLine(task->title);
@@ -87,7 +87,7 @@ void MenuBarContent::display(const TrayMenuState& state) {
     const std::optional<TrayMenuState::Session>& session = state.session;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
-    setShown(endSession_, session && !session->strict);
+    setShown(endSession_, session && session->canEnd);
     setShown(protectionOff_, !session);
     if (session) {
         remaining_->setLine(session->remaining + QStringLiteral(" remaining"));

@@ -20,17 +20,19 @@ struct TrayMenuState {
         QString title;
         // Its focused time ("01:02:05").
         QString focused;
-        // Active (it can be paused or completed) or paused (it can be
+        // Running (it can be paused or completed) or paused (it can be
         // resumed); neither offers no command.
-        bool active = false;
+        bool running = false;
         bool paused = false;
     };
     // The running blocking session.
     struct Session {
         // The time remaining ("25:00").
         QString remaining;
-        // A strict session cannot be ended early.
+        // Its mode, as shown.
         bool strict = false;
+        // Whether "End Session" is offered (a strict session cannot end early).
+        bool canEnd = false;
     };
 
     std::optional<Task> task;
@@ -40,7 +42,7 @@ struct TrayMenuState {
 // The tray's menu: "Open Kestrelane"; the task in focus (its title, its
 // focused time, "Pause Task" and "Complete Task" while it is active, "Resume
 // Task" while it is paused); the running session (the time remaining, its
-// mode and, for a flexible one, "End Session") or "Protection Off"; "Quit".
+// mode and, for a session that offers it, "End Session") or "Protection Off"; "Quit".
 //
 // The menu's fourteen items are made once; display() only shows, hides and
 // renames them, so a menu that is open stays usable. The menu knows nothing

@@ -5,45 +5,14 @@
 #include "toolkit/Card.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"
+#include "toolkit/StatusDot.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/UpdateCoalescer.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kestrelane {
-
-namespace {
-
-// The 9-point circle of a phone card, named for assistive technology.
-class ConnectionDot final : public QWidget {
-public:
-    ConnectionDot() { setFixedSize(9, 9); }
-
-    void setStale(bool stale) {
-        setAccessibleName(stale ? QStringLiteral("Connection stale")
-                                : QStringLiteral("Recently connected"));
-        if (stale != stale_) {
-            stale_ = stale;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(toneColor(stale_ ? Tone::orange : Tone::green, palette()));
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    bool stale_ = false;
-};
-
-} // namespace
 
 // One paired phone: symbol, name over "status · last seen", the circle.
 class PairedDevicesView::DeviceCard final : public Card {
@@ -51,7 +20,7 @@ public:
     DeviceCard()
         : name_(new Label(QString(), TextStyle::headline)),
           status_(new Label(QString(), TextStyle::caption, Tone::secondary)),
-          dot_(new ConnectionDot) {
+          dot_(new StatusDot(9, Tone::green)) {
         setExpandsToWidth(true);
         name_->setWrapping(true);
         status_->setWrapping(true);
@@ -72,13 +41,16 @@ public:
         name_->setText(qtext(device.name));
         status_->setText(qtext(device.statusText + " \u00b7 " + device.lastSeenText));
         status_->setTone(device.isStale ? Tone::orange : Tone::secondary);
-        dot_->setStale(device.isStale);
+        // The circle is named for assistive technology.
+        dot_->setAccessibleName(device.isStale ? QStringLiteral("Connection stale")
+                                               : QStringLiteral("Recently connected"));
+        dot_->setTone(device.isStale ? Tone::orange : Tone::green);
     }
 
 private:
     Label* name_;
     Label* status_;
-    ConnectionDot* dot_;
+    StatusDot* dot_;
 };
 
 std::string_view pairingStatusSymbol(std::string_view headline) {

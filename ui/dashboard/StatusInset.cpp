@@ -1,42 +1,13 @@
 #include "StatusInset.h"
 
 #include "toolkit/Label.h"
+#include "toolkit/StatusDot.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrelane {
-
-namespace {
-
-// The status circle, 8 by 8, filled with a tone.
-class StatusCircle final : public QWidget {
-public:
-    explicit StatusCircle(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-
-    void setTone(Tone tone) {
-        if (tone != tone_) {
-            tone_ = tone;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(toneColor(tone_, palette()));
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    Tone tone_ = Tone::secondary;
-};
-
-} // namespace
 
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
                                           ProtectionStatus status) {
@@ -51,7 +22,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
 }
 
 StatusInset::StatusInset(QWidget* parent)
-    : QWidget(parent), circle_(new StatusCircle(this)),
+    : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
       reapply_(new QPushButton(QStringLiteral("Reapply protection"))) {
@@ -83,7 +54,7 @@ StatusInset::StatusInset(QWidget* parent)
 }
 
 void StatusInset::showLine(const ProtectionStatusLine& line) {
-    static_cast<StatusCircle*>(circle_)->setTone(line.circle);
+    circle_->setTone(line.circle);
     caption_->setText(line.caption);
     error_->setText(line.error.value_or(QString()));
     error_->setVisible(line.error.has_value());

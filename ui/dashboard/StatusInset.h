@@ -13,6 +13,7 @@ class QPushButton;
 namespace kestrelane {
 
 class Label;
+class StatusDot;
 
 // What the protection status line shows.
 struct ProtectionStatusLine {
@@ -51,7 +52,7 @@ signals:
     void reapplyClicked();
 
 private:
-    QWidget* circle_;
+    StatusDot* circle_;
     Label* caption_;
     Label* error_;
     QPushButton* reapply_;

@@ -35,17 +35,6 @@ ActionButton* cardButton(const QString& text, ButtonRole role = ButtonRole::stan
 
 } // namespace
 
-FocusCard::State FocusCard::stateOf(const FocusTask& task) {
-    switch (task.status) {
-    case TaskStatus::active:
-        return State::inFocus;
-    case TaskStatus::paused:
-        return State::paused;
-    default:
-        return State::nextTask;
-    }
-}
-
 FocusCard::FocusCard(QWidget* parent)
     : QWidget(parent), card_(new Card), empty_(new Card),
       placeholder_(new EmptyPlaceholder("checkmark.circle.fill", QStringLiteral("Day cleared"),
@@ -147,17 +136,18 @@ void FocusCard::display(const FocusTask* task, const QString& elapsedText) {
 }
 
 void FocusCard::showTask(const FocusTask& task, const QString& elapsedText) {
-    const State state = stateOf(task);
+    // A task not in focus is the day's next task.
+    const FocusStage state = focusStage(task.status);
     switch (state) {
-    case State::inFocus:
+    case FocusStage::running:
         heading_->setText(QStringLiteral("IN FOCUS"));
         heading_->setSymbol("timer");
         break;
-    case State::paused:
+    case FocusStage::paused:
         heading_->setText(QStringLiteral("PAUSED"));
         heading_->setSymbol("arrow.right.circle.fill");
         break;
-    case State::nextTask:
+    case FocusStage::notInFocus:
         heading_->setText(QStringLiteral("NEXT TASK"));
         heading_->setSymbol("arrow.right.circle.fill");
         break;
@@ -167,20 +157,20 @@ void FocusCard::showTask(const FocusTask& task, const QString& elapsedText) {
     estimate_->setText(task.estimatedMinutes ? QString::number(*task.estimatedMinutes) +
                                                    QStringLiteral(" min planned")
                                              : QStringLiteral("No estimate"));
-    const bool running = state != State::nextTask;
-    if (running) {
+    const bool inFocus = state != FocusStage::notInFocus;
+    if (inFocus) {
         elapsed_->setText(elapsedText);
     }
-    elapsed_->setVisible(running);
+    elapsed_->setVisible(inFocus);
 
     const std::vector<QPushButton*> before = shownButtons();
     const std::array<std::pair<QPushButton*, bool>, 6> wanted{{
-        {pause_, state == State::inFocus},
-        {done_, state == State::inFocus},
-        {skip_, state == State::inFocus},
-        {resume_, state == State::paused},
-        {start_, state == State::nextTask},
-        {edit_, state == State::nextTask},
+        {pause_, state == FocusStage::running},
+        {done_, state == FocusStage::running},
+        {skip_, state == FocusStage::running},
+        {resume_, state == FocusStage::paused},
+        {start_, state == FocusStage::notInFocus},
+        {edit_, state == FocusStage::notInFocus},
     }};
     // The new buttons first: the focus on a button that goes moves to the
     // first of them, not on along the page.

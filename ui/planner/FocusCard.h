@@ -32,11 +32,6 @@ class FocusCard : public QWidget {
     Q_OBJECT
 
 public:
-    enum class State { inFocus, paused, nextTask };
-
-    // The state a card task is shown in, by its status.
-    static State stateOf(const FocusTask& task);
-
     explicit FocusCard(QWidget* parent = nullptr);
     ~FocusCard() override;
 

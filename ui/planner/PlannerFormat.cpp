@@ -1,14 +1,14 @@
 #include "PlannerFormat.h"
 
 #include "planning/CompletionShare.h"
+#include "support/Text.h"
 
 #include <algorithm>
 
 namespace kestrelane {
 
 QString hoursAndMinutesText(std::int64_t minutes) {
-    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) +
-           QStringLiteral("m");
+    return QString::fromStdString(hoursAndMinutes(minutes));
 }
 
 QString estimateText(std::int64_t minutes) {

@@ -9,7 +9,7 @@ namespace kestrelane {
 // The number texts of the Week and Review pages; numbers in plain decimal
 // digits, without grouping or padding.
 
-// "1h 30m": whole hours (toward zero), "h ", the remaining minutes, "m".
+// "1h 30m": the core's hoursAndMinutes.
 QString hoursAndMinutesText(std::int64_t minutes);
 
 // "25m": a task's estimate.

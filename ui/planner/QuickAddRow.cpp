@@ -46,7 +46,7 @@ void QuickAddRow::showTitle(const std::string& title) {
     if (field_->text() != text) {
         field_->setText(text);
     }
-    add_->setEnabled(!trimmedWhitespace(title).empty());
+    add_->setEnabled(!isBlank(title));
 }
 
 } // namespace kestrelane

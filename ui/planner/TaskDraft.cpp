@@ -1,7 +1,9 @@
 #include "TaskDraft.h"
 
+#include "support/CheckedMath.h"
 #include "support/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrelane {
@@ -14,15 +16,8 @@ constexpr std::int64_t minuteLimit = 2'000'000'000;
 
 } // namespace
 
-std::int64_t wholeMinutes(double seconds) {
-    const double minutes = std::trunc(seconds / 60.0);
-    if (!(minutes > 0)) {
-        return 0; // negative, zero or not a number
-    }
-    if (minutes >= static_cast<double>(minuteLimit)) {
-        return minuteLimit;
-    }
-    return static_cast<std::int64_t>(minutes);
+std::int64_t editorMinutes(double seconds) {
+    return std::clamp<std::int64_t>(wholeMinutes(seconds), 0, minuteLimit);
 }
 
 Instant startOfMinute(Instant instant) {
@@ -41,7 +36,7 @@ TaskDraft TaskDraft::of(const FocusTask& task, Instant now) {
     // the editor opened in, with no seconds that would follow it into the
     // stored start (and into the moments its reminders fire).
     draft.start = task.scheduledStart.value_or(startOfMinute(now));
-    draft.actualMinutes = wholeMinutes(task.accumulatedFocusSeconds);
+    draft.actualMinutes = editorMinutes(task.accumulatedFocusSeconds);
     draft.openingMinutes = draft.actualMinutes;
     return draft;
 }
@@ -90,7 +85,7 @@ void TaskDraft::setWhenOverdue(bool on) {
 }
 
 bool TaskDraft::canSave() const {
-    return !trimmedWhitespace(task.title).empty();
+    return !isBlank(task.title);
 }
 
 FocusTask TaskDraft::edited() const {

@@ -61,8 +61,8 @@ struct TaskDraft {
 // The start of the minute `instant` falls in.
 Instant startOfMinute(Instant instant);
 
-// Whole minutes of `seconds`, truncated, never negative; not-a-number gives 0
-// and a time too large for the editor saturates.
-std::int64_t wholeMinutes(double seconds);
+// The core's wholeMinutes of `seconds` held to the editor's range: never
+// negative, and a time too large for the editor saturates.
+std::int64_t editorMinutes(double seconds);
 
 } // namespace kestrelane

@@ -2,6 +2,7 @@
 
 #include "PriorityBadge.h"
 #include "TaskDraft.h"
+#include "support/Text.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ChoicePicker.h"
 #include "toolkit/DateTimePicker.h"
@@ -138,9 +139,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
           [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
       timeSpent_(new Stepper(0, TaskDraft::maximumTimeSpent, TaskDraft::timeSpentStep,
                              [](int minutes) {
-                                 return QStringLiteral("Time spent: %1h %2m")
-                                     .arg(QString::number(minutes / 60),
-                                          QString::number(minutes % 60));
+                                 return QString::fromStdString("Time spent: " +
+                                                               hoursAndMinutes(minutes));
                              })),
       schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
       startPicker_(new DateTimePicker), remind_(switchNamed(QStringLiteral("Remind me"))),

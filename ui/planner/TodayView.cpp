@@ -8,6 +8,7 @@
 #include "WeekStrip.h"
 #include "model/FocusTask.h"
 #include "planning/WorkloadSummary.h"
+#include "support/Text.h"
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -23,9 +24,9 @@
 namespace kestrelane {
 
 QString workloadText(const WorkloadSummary& workload) {
-    return QStringLiteral("%1 tasks \u00B7 %2h %3m")
-        .arg(QString::number(workload.taskCount), QString::number(workload.estimatedMinutes / 60),
-             QString::number(workload.estimatedMinutes % 60));
+    return QStringLiteral("%1 tasks \u00B7 %2")
+        .arg(QString::number(workload.taskCount),
+             QString::fromStdString(hoursAndMinutes(workload.estimatedMinutes)));
 }
 
 TodayView::TodayView(AppModel& model, QWidget* parent)
@@ -66,8 +67,8 @@ void TodayView::wireParts() {
                  [this](const FocusTask& task) { model_.startTask(task); });
     withCardTask(&FocusCard::editRequested,
                  [this](const FocusTask& task) { model_.setSelectedTask(task); });
-    connect(card_, &FocusCard::pauseRequested, this, [this] { model_.pauseActiveTask(); });
-    connect(card_, &FocusCard::skipRequested, this, [this] { model_.skipActiveTask(); });
+    connect(card_, &FocusCard::pauseRequested, this, [this] { model_.pauseRunningTask(); });
+    connect(card_, &FocusCard::skipRequested, this, [this] { model_.skipRunningTask(); });
 
     // Any change of the field's text reaches the model; showing the model's
     // own title writes nothing back.
@@ -91,19 +92,14 @@ void TodayView::refreshStrip() {
 }
 
 void TodayView::refreshCard() {
-    // The task in focus (active or paused, whatever day is selected), else the
-    // selected day's next task.
-    std::optional<FocusTask> task = model_.activeTask();
-    if (!task) {
-        task = model_.nextTask();
-    }
-    const bool running = task && FocusCard::stateOf(*task) != FocusCard::State::nextTask;
+    const std::optional<FocusTask> task = model_.focusCardTask();
+    const bool inFocus = task && isInFocus(task->status);
     if (!task) {
         // "Day cleared" has no button: the focus on one goes back to the day
         // (where Space changes nothing), not on into the quick-add field.
         handOverFocus(card_, strip_->selectedDay());
     }
-    card_->display(task ? &*task : nullptr, running ? qtext(model_.elapsedText(*task)) : QString());
+    card_->display(task ? &*task : nullptr, inFocus ? qtext(model_.elapsedText(*task)) : QString());
 }
 
 void TodayView::refreshQuickAdd() {

@@ -226,11 +226,10 @@ void WeekView::refresh() {
     std::shared_ptr<const WeekPlan> plan = model_.weekPlan();
     if (plan != plan_) {
         plan_ = std::move(plan);
-        const std::int64_t capacity = model_.taskSnapshot().state->preferences.dailyCapacityMinutes;
         for (std::size_t i = 0; i < dayColumns_.size() && i < plan_->days.size(); ++i) {
             const WeekPlan::Day& day = plan_->days[i];
-            const std::int64_t minutes = day.workload.estimatedMinutes;
-            dayColumns_[i]->setWorkload(minutes, minutes > capacity);
+            dayColumns_[i]->setWorkload(day.workload.estimatedMinutes,
+                                        model_.isOverloaded(day.workload));
             dayColumns_[i]->setCards(cardsOf(day.queue));
         }
         unscheduled_->setCards(cardsOf(plan_->unscheduled));

@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include "AppModel.h"
+#include "FocusTimeText.h"
 #include "SessionEngineState.h"
 #include "model/FocusTask.h"
 #include "toolkit/Label.h"
@@ -25,29 +26,7 @@ QIcon trayImage(std::string_view symbol) {
                                    : symbolIcon("shield", QColor(0x9a, 0x9a, 0x9a));
 }
 
-// The active task's focused time and the session's time remaining at `now`,
-// written as the model writes them.
-std::string focusedText(const FocusTask& task, Instant now) {
-    return AppModel::format(AppModel::focusedSeconds(task, now));
-}
-std::string remainingText(const AppModel& model, Instant now) {
-    return AppModel::format(model.blockingSessions().remainingTime(now));
-}
-
 } // namespace
-
-TrayLabel trayLabel(const AppModel& model, Instant now) {
-    TrayLabel label;
-    label.symbol = model.blockingSessions().protectionStatus == ProtectionStatus::active
-                       ? "shield.fill"
-                       : "shield";
-    if (const auto task = model.activeTask()) {
-        label.text = focusedText(*task, now);
-    } else if (model.blockingSessions().activeSession) {
-        label.text = remainingText(model, now);
-    }
-    return label;
-}
 
 TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
     : QObject(parent), model_(model), content_(new MenuBarContent(std::move(actions), this)),
@@ -74,7 +53,7 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::wireMenu() {
-    connect(content_, &MenuBarContent::pauseRequested, this, [this] { model_.pauseActiveTask(); });
+    connect(content_, &MenuBarContent::pauseRequested, this, [this] { model_.pauseRunningTask(); });
     connect(content_, &MenuBarContent::completeRequested, this, [this] {
         if (menuTask_) {
             model_.completeTask(*menuTask_);
@@ -92,7 +71,7 @@ void TrayIcon::wireMenu() {
 }
 
 TrayMenuState TrayIcon::refreshMenu(Instant now) {
-    const std::optional<FocusTask> task = model_.activeTask();
+    const std::optional<FocusTask> task = model_.taskInFocus();
     if (!task) {
         menuTask_.reset();
     } else if (menuTask_) {
@@ -102,14 +81,19 @@ TrayMenuState TrayIcon::refreshMenu(Instant now) {
     }
     TrayMenuState state;
     if (task) {
-        state.task = TrayMenuState::Task{.title = qtext(task->title),
-                                         .focused = qtext(focusedText(*task, now)),
-                                         .active = task->status == TaskStatus::active,
-                                         .paused = task->status == TaskStatus::paused};
+        const FocusStage stage = focusStage(task->status);
+        state.task =
+            TrayMenuState::Task{.title = qtext(task->title),
+                                .focused = qtext(elapsedClockText(focusedSeconds(*task, now))),
+                                .running = stage == FocusStage::running,
+                                .paused = stage == FocusStage::paused};
     }
-    if (const std::optional<BlockSession>& session = model_.blockingSessions().activeSession) {
-        state.session = TrayMenuState::Session{.remaining = qtext(remainingText(model_, now)),
-                                               .strict = session->mode == SessionMode::strict};
+    const SessionEngineState& sessions = model_.blockingSessions();
+    if (const std::optional<BlockSession>& session = sessions.activeSession) {
+        state.session = TrayMenuState::Session{
+            .remaining = qtext(elapsedClockText(sessions.remainingTime(now))),
+            .strict = session->mode == SessionMode::strict,
+            .canEnd = sessions.offersEnd()};
     }
     content_->display(state);
     return state;
@@ -119,9 +103,9 @@ void TrayIcon::refresh() {
     // The model's clock moves only with the main window's heartbeat.
     const Instant now = model_.currentInstant();
     const TrayMenuState shown = refreshMenu(now);
-    const TrayLabel label = trayLabel(model_, now);
+    const TrayLabel label = model_.trayLabel(now);
     // A paused task's time stands still; a session's and a running task's do not.
-    const bool running = shown.task ? shown.task->active : shown.session.has_value();
+    const bool running = shown.task ? shown.task->running : shown.session.has_value();
     if (running != clockTimer_->isActive()) {
         running ? clockTimer_->start() : clockTimer_->stop();
     }

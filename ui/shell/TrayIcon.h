@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrayLabel.h"
 #include "dashboard/MenuBarContent.h"
 
 #include <QObject>
@@ -18,19 +19,6 @@ class AppModel;
 class Instant;
 struct FocusTask;
 class UpdateCoalescer;
-
-// What the menu-bar label shows: "shield.fill" while protection is active,
-// else "shield"; and the active task's focused time, else the running
-// session's countdown, else no text.
-struct TrayLabel {
-    std::string_view symbol;
-    std::string text;
-
-    bool operator==(const TrayLabel&) const = default;
-};
-
-// The label at `now`.
-TrayLabel trayLabel(const AppModel& model, Instant now);
 
 // The tray icon for the whole run: the label's symbol as its image and, since
 // Linux trays show no text beside an icon, the label's text as its tooltip
@@ -68,7 +56,7 @@ private:
 
     AppModel& model_;
     MenuBarContent* content_;
-    // The task the menu's task commands act on: the active task of the last
+    // The task the menu's task commands act on: the task in focus at the last
     // refresh of the menu (none: null).
     std::unique_ptr<FocusTask> menuTask_;
     QSystemTrayIcon* icon_;

@@ -140,6 +140,18 @@ TEST(AgentCommandServiceTests, ReadOnlyCommandsIgnoreTheExpectedRevision) {
     EXPECT_EQ(fixture.stored(), stateWith(5));
 }
 
+TEST(AgentCommandServiceTests, TheTableSaysWhichCommandsOnlyRead) {
+    for (const char* command : {"tasks.list", "review.get", "proposals.list"}) {
+        EXPECT_TRUE(AgentCommandService::onlyReads(command)) << command;
+    }
+    for (const char* command :
+         {"tasks.create", "tasks.update", "tasks.start", "tasks.pause", "tasks.resume",
+          "tasks.skip", "tasks.complete", "proposals.generate", "proposals.approve",
+          "proposals.dismiss", "tasks.List", "tasks.list ", "", "nothing"}) {
+        EXPECT_FALSE(AgentCommandService::onlyReads(command)) << command;
+    }
+}
+
 TEST(AgentCommandServiceTests, ARevisionConflictCarriesTheStoredRevision) {
     AgentServiceFixture fixture;
     FocusTask task = storedTask("Write");

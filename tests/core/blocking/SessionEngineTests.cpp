@@ -1,5 +1,6 @@
 #include "blocking/DomainRules.h"
 #include "blocking/SessionEngine.h"
+#include "blocking/SessionRules.h"
 #include "core/blocking/FakeBlockingEngine.h"
 #include "testing/Failure.h"
 #include "testing/TemporaryDirectory.h"
@@ -290,6 +291,12 @@ TEST(SessionEngineTests, EndingEarlyFollowsTheModeAndTheEndTime) {
             h.engine.start(workGroup(), 1200, c.mode, t0);
             const BlockSession session = *h.engine.activeSession();
             const Instant now = session.endsAt.advanced(c.secondsAfterEnd);
+            // The rules the pages read agree with the engine: a strict session
+            // is never offered to end and keeps the domains locked until it
+            // is finished.
+            EXPECT_EQ(canEndNow(session, now), !c.strictRefusal);
+            EXPECT_EQ(offersEnd(session), c.mode == SessionMode::flexible);
+            EXPECT_EQ(locksDomains(session), c.mode == SessionMode::strict);
 
             if (onlyIfFlexible) {
                 EXPECT_EQ(h.engine.endIfFlexible(now), !c.strictRefusal);
@@ -317,6 +324,19 @@ TEST(SessionEngineTests, EndingEarlyFollowsTheModeAndTheEndTime) {
             }
         }
     }
+}
+
+TEST(SessionEngineTests, AGroupIsFoundByItsIdentifierFirstMatchFirst) {
+    DomainGroup first = workGroup();
+    DomainGroup second = workGroup();
+    second.id = first.id;
+    second.name = "Second";
+    const DomainGroup other = workGroup();
+    const std::vector<DomainGroup> groups{first, second, other};
+    EXPECT_EQ(findGroup(groups, first.id), first);
+    EXPECT_EQ(findGroup(groups, other.id), other);
+    EXPECT_EQ(findGroup(groups, Uuid::random()), std::nullopt);
+    EXPECT_EQ(findGroup({}, first.id), std::nullopt);
 }
 
 TEST(SessionEngineTests, WithoutAPublishedSessionEndingAndTickingDoNothing) {

@@ -158,6 +158,27 @@ TEST(FocusTaskTests, ValidationOfAStoredTaskLeavesTheTitleAlone) {
     EXPECT_NO_THROW(task.validate());
 }
 
+TEST(FocusTaskTests, StatusesThatAreOpenAndInFocus) {
+    struct Case {
+        TaskStatus status;
+        bool open;
+        FocusStage stage;
+    };
+    const Case cases[] = {
+        {TaskStatus::pending, true, FocusStage::notInFocus},
+        {TaskStatus::active, true, FocusStage::running},
+        {TaskStatus::paused, true, FocusStage::paused},
+        {TaskStatus::completed, false, FocusStage::notInFocus},
+        {TaskStatus::archived, false, FocusStage::notInFocus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.status));
+        EXPECT_EQ(isOpen(c.status), c.open);
+        EXPECT_EQ(focusStage(c.status), c.stage);
+        EXPECT_EQ(isInFocus(c.status), c.stage != FocusStage::notInFocus);
+    }
+}
+
 TEST(FocusTaskTests, PriorityRanksAndTexts) {
     const auto cases = allCases<TaskPriority>();
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -107,7 +107,38 @@ TEST(FocusCoordinatorTests, StartWithAGroupStartsItsBlockingSession) {
     EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
     EXPECT_EQ(rig.sessions->activeSession(), result.state->activeSession);
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
-    EXPECT_EQ(rig.tasks->activeTaskID(), fixedID("A"));
+    EXPECT_EQ(rig.tasks->runningTaskID(), fixedID("A"));
+}
+
+// Both programs start a task through startTask: its own group, as the session
+// engine holds it, for as long as its estimate asks.
+TEST(FocusCoordinatorTests, StartTaskBlocksTheTasksGroupForItsEstimate) {
+    Rig rig;
+    rig.sessions->replaceGroups({DomainGroup::socialDistractions(), workGroup()});
+    FocusTask a = task("A");
+    a.estimatedMinutes = 45;
+    const std::int64_t revision = rig.seed({a});
+    EXPECT_EQ(rig.coordinator.blockingGroupOf(a), workGroup());
+    const auto result = rig.coordinator.startTask(a, SessionMode::flexible, t0, revision);
+    ASSERT_TRUE(result.state->activeSession.has_value());
+    EXPECT_EQ(result.state->activeSession->group, workGroup());
+    EXPECT_EQ(result.state->activeSession->endsAt, t0.advanced(45 * 60));
+    EXPECT_EQ(result.state->activeSession->mode, SessionMode::flexible);
+    EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
+}
+
+TEST(FocusCoordinatorTests, StartTaskWithoutAHeldGroupStartsWithoutBlocking) {
+    for (const std::optional<Uuid>& group : {std::optional<Uuid>(), std::optional(fixedID("99"))}) {
+        SCOPED_TRACE(group ? "a group the engine does not hold" : "no group");
+        Rig rig;
+        const FocusTask a = task("A", TaskStatus::pending, group);
+        const std::int64_t revision = rig.seed({a});
+        EXPECT_EQ(rig.coordinator.blockingGroupOf(a), std::nullopt);
+        const auto result = rig.coordinator.startTask(a, SessionMode::strict, t0, revision);
+        EXPECT_FALSE(result.state->activeSession.has_value());
+        EXPECT_TRUE(rig.blocker->calls.empty());
+        EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
+    }
 }
 
 TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
@@ -181,7 +212,7 @@ TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
                   (std::vector<std::string>{"seed", "task.start", "task.start.cancel"}));
         EXPECT_EQ(rig.stored().auditEvents.back().source, MutationSource::app);
         EXPECT_EQ(rig.stored().activeSession, sessionBefore);
-        EXPECT_EQ(rig.tasks->activeTaskID(), std::nullopt);
+        EXPECT_EQ(rig.tasks->runningTaskID(), std::nullopt);
         const bool prompted = c.message == BlockingError::authorizationCancelled().message();
         EXPECT_EQ(rig.blocker->callsOf(Op::apply).size(), applies + (prompted ? 1 : 0));
     }
@@ -556,7 +587,7 @@ TEST(FocusCoordinatorTests, RecoverRefindsTheActiveTask) {
     a.activeSegmentStartedAt = Instant(5);
     rig.seed({task("B"), a});
     rig.coordinator.recover(t0);
-    EXPECT_EQ(rig.tasks->activeTaskID(), fixedID("A"));
+    EXPECT_EQ(rig.tasks->runningTaskID(), fixedID("A"));
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
     EXPECT_EQ(rig.announcements, 1);
 }

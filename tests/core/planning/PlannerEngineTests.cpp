@@ -220,6 +220,12 @@ TEST(PlannerEngineTests, Workload) {
     // Estimates that were never validated cannot overflow the sum.
     const std::vector<FocusTask> huge = {estimated("x", INT64_MAX), estimated("y", INT64_MAX)};
     EXPECT_EQ(PlannerEngine::workload(huge, today), (WorkloadSummary{2, INT64_MAX}));
+
+    // A day is overloaded only beyond its capacity.
+    EXPECT_FALSE(isOverloaded(480, 480));
+    EXPECT_TRUE(isOverloaded(481, 480));
+    EXPECT_TRUE(isOverloaded(1, 0));
+    EXPECT_FALSE(isOverloaded(0, 0));
 }
 
 TEST(PlannerEngineTests, NextManualPosition) {

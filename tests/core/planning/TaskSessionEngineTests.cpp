@@ -1,4 +1,5 @@
 #include "FocusTesting.h"
+#include "planning/FocusedTime.h"
 #include "planning/TaskSessionEngine.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -29,7 +30,7 @@ constexpr LocalDay mar6{2026, 3, 6};
 
 // The engine's published values as an observer saw them when told.
 struct Announced {
-    std::optional<Uuid> activeTaskID;
+    std::optional<Uuid> runningTaskID;
     std::optional<Uuid> nextTaskID;
     bool operator==(const Announced&) const = default;
 };
@@ -60,7 +61,7 @@ struct Bench {
     TaskSessionEngine engine{store, berlin(Calendar::monday)};
     std::vector<Announced> announced;
     Subscription observing = engine.observe([this] {
-        announced.push_back({engine.activeTaskID(), engine.nextTaskID()});
+        announced.push_back({engine.runningTaskID(), engine.nextTaskID()});
     });
 };
 
@@ -370,7 +371,7 @@ TEST(TaskSessionEngineTests, NoActiveTaskWinsOverAStaleRevision) {
         EXPECT_EQ(error->kind(), ErrorKind::noActiveTask);
         EXPECT_EQ(bench.stored(), stored);
         EXPECT_EQ(bench.stored().revision, revision);
-        EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
+        EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
         EXPECT_TRUE(bench.announced.empty());
     }
 }
@@ -407,11 +408,13 @@ TEST(TaskSessionEngineTests, AStaleRevisionIsAConflictOnceATaskIsFound) {
         } else {
             EXPECT_TRUE(bench.announced.empty());
         }
-        EXPECT_EQ(bench.engine.activeTaskID(),
+        EXPECT_EQ(bench.engine.runningTaskID(),
                   c.publishesTheTaskFound ? std::optional(fixedID("A")) : std::nullopt);
     }
 }
 
+// The running segment counts as focusedSeconds() counts it, and closing it
+// keeps exactly that.
 TEST(TaskSessionEngineTests, FocusedTimeOfAClosedSegment) {
     struct Case {
         const char* name;
@@ -435,6 +438,7 @@ TEST(TaskSessionEngineTests, FocusedTimeOfAClosedSegment) {
         Bench bench;
         FocusTask a = running("A", mar3, 0, c.segmentStart);
         a.accumulatedFocusSeconds = c.accumulated;
+        EXPECT_EQ(focusedSeconds(a, c.now), c.expected);
         const std::int64_t revision = bench.seed({a});
         const auto result = bench.engine.pause(c.now, revision);
         EXPECT_EQ(result.state->tasks.front().accumulatedFocusSeconds, c.expected);
@@ -511,7 +515,7 @@ TEST(TaskSessionEngineTests, CompleteSuggestsTheNextTaskOfTheCompletedTasksDay) 
         const auto result = bench.engine.complete(now, revision);
         EXPECT_EQ(bench.engine.nextTaskID(),
                   c.next ? std::optional(fixedID(*c.next)) : std::nullopt);
-        EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
+        EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
         EXPECT_EQ(result.state->tasks.back().accumulatedFocusSeconds, 60);
 
         // The next start clears the suggestion.
@@ -535,7 +539,7 @@ TEST(TaskSessionEngineTests, ResumeStartsTheFirstPausedTaskInStoredOrder) {
     EXPECT_EQ(resumed.accumulatedFocusSeconds, 40);
     EXPECT_EQ(bench.storedTask("C2").status, TaskStatus::paused);
     EXPECT_EQ(result.state->auditEvents.back().action, "task.start");
-    EXPECT_EQ(bench.engine.activeTaskID(), fixedID("C1"));
+    EXPECT_EQ(bench.engine.runningTaskID(), fixedID("C1"));
 }
 
 TEST(TaskSessionEngineTests, CancelStartUndoesAStartOfAPausedTask) {
@@ -552,7 +556,7 @@ TEST(TaskSessionEngineTests, CancelStartUndoesAStartOfAPausedTask) {
     expected.updatedAt = Instant(1030);
     EXPECT_EQ(cancelled.state->tasks, std::vector<FocusTask>{expected});
     EXPECT_EQ(cancelled.revision, revision + 2);
-    EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
+    EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
 }
 
 TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {
@@ -563,7 +567,7 @@ TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {
 
     // Recovery reports the first active task whose timer runs, and writes nothing.
     bench.engine.recover(Instant(1030));
-    EXPECT_EQ(bench.engine.activeTaskID(), fixedID("E1"));
+    EXPECT_EQ(bench.engine.runningTaskID(), fixedID("E1"));
     EXPECT_EQ(bench.announced, (std::vector<Announced>{{fixedID("E1"), std::nullopt}}));
     EXPECT_EQ(bench.stored().revision, revision);
 
@@ -572,13 +576,13 @@ TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {
     bench.announced.clear();
     EXPECT_EQ(thrownError<TaskSessionError>([&] { bench.engine.pause(Instant(1030), revision); }),
               TaskSessionError::noActiveTask());
-    EXPECT_EQ(bench.engine.activeTaskID(), fixedID("E0"));
+    EXPECT_EQ(bench.engine.runningTaskID(), fixedID("E0"));
     EXPECT_EQ(bench.announced, (std::vector<Announced>{{fixedID("E0"), std::nullopt}}));
 
     // One announcement per operation, of the values it ends with.
     bench.announced.clear();
     const auto skipped = bench.engine.skip(Instant(1030), revision);
-    EXPECT_EQ(bench.engine.activeTaskID(), std::nullopt);
+    EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
     EXPECT_EQ(bench.announced, (std::vector<Announced>{{std::nullopt, std::nullopt}}));
 
     bench.announced.clear();
@@ -587,7 +591,7 @@ TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {
     EXPECT_TRUE(next.has_value());
     EXPECT_EQ(bench.announced, (std::vector<Announced>{{std::nullopt, next}}));
     const auto started = bench.engine.start(fixedID("B"), Instant(1050), completed.revision);
-    EXPECT_EQ(bench.engine.activeTaskID(), fixedID("B"));
+    EXPECT_EQ(bench.engine.runningTaskID(), fixedID("B"));
     EXPECT_EQ(bench.announced,
               (std::vector<Announced>{{std::nullopt, next}, {fixedID("B"), std::nullopt}}));
     EXPECT_EQ(started.revision, revision + 3);

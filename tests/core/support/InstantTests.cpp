@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace kestrelane {
 namespace {
@@ -53,6 +55,29 @@ TEST(CheckedMathTests, ReportsOverflowInsteadOfWrapping) {
     EXPECT_EQ(truncatedInt64(std::nan("")), std::nullopt);
     EXPECT_EQ(roundedInt64(89.5), 90);
     EXPECT_EQ(roundedInt64(-2.5), -3);
+}
+
+TEST(CheckedMathTests, WholeMinutesTruncateAndSaturateInsteadOfOverflowing) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, std::int64_t> cases[] = {
+        {0, 0},
+        {59.9, 0},
+        {60, 1},
+        {-59.9, 0},
+        {-61, -1},
+        {90 * 60 + 59, 90},
+        {std::nan(""), 0},
+        {infinity, INT64_MAX},
+        {-infinity, INT64_MIN},
+        {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},
+    };
+    for (const auto& [seconds, minutes] : cases) {
+        EXPECT_EQ(wholeMinutes(seconds), minutes) << seconds;
+    }
+    EXPECT_EQ(saturatingInt64(9223372036854775808.0), INT64_MAX);
+    EXPECT_EQ(saturatingInt64(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(saturatingInt64(-2.7), -2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,27 @@ TEST(TextTests, ShownExcerptEscapesControlsAndCutsAtACharacter) {
 TEST(TextTests, LowercasesAsciiOnly) {
     EXPECT_EQ(asciiLowercased("WWW.Example.COM"), "www.example.com");
     EXPECT_EQ(asciiLowercased("\u00C9A"), "\u00C9a");
+}
+
+TEST(TextTests, BlankMeansNothingButWhiteSpace) {
+    for (const char* blank : {"", " ", "\t\n", "\u00A0\u3000"}) {
+        EXPECT_TRUE(isBlank(blank)) << blank;
+    }
+    for (const char* text : {"a", " a ", "\u00A0.\n"}) {
+        EXPECT_FALSE(isBlank(text)) << text;
+    }
+}
+
+TEST(TextTests, WritesHoursAndMinutes) {
+    struct Time {
+        std::int64_t minutes;
+        const char* text;
+    };
+    const Time times[] = {{0, "0h 0m"},   {59, "0h 59m"}, {60, "1h 0m"},
+                          {90, "1h 30m"}, {125, "2h 5m"}, {1441, "24h 1m"}};
+    for (const Time& t : times) {
+        EXPECT_EQ(hoursAndMinutes(t.minutes), t.text);
+    }
 }
 
 } // namespace

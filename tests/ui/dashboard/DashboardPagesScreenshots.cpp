@@ -73,10 +73,10 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
     shoot(QStringLiteral("blocking-strict"), Destination::blocking, [](RecoveredFixture& f) {
         f.model->setSelectedMode(SessionMode::strict);
         f.model->setDurationChoice(DurationChoice::oneHour);
-        await(f.model->start());
+        await(f.model->startBlockingSession());
     });
     shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
-          [](RecoveredFixture& f) { await(f.model->start()); });
+          [](RecoveredFixture& f) { await(f.model->startBlockingSession()); });
 }
 
 TEST_F(DashboardPagesScreenshots, Devices) {
@@ -85,7 +85,7 @@ TEST_F(DashboardPagesScreenshots, Devices) {
     shoot(QStringLiteral("devices-phones"), Destination::devices, nothing,
           [](DashboardView&, RecoveredFixture& f) {
               await(f.model->recover());
-              await(f.model->start());
+              await(f.model->startBlockingSession());
               const Instant now = f.model->now();
               testing::published(*f.model).setPairedDevices({
                   testing::phone("1", "Ada's iPhone", now.advanced(-20)),
@@ -131,7 +131,7 @@ TEST_F(DashboardPagesScreenshots, TrayMenu) {
         task.accumulatedFocusSeconds = 3725;
         state.tasks = {task};
         RecoveredFixture fixture(state);
-        await(fixture.model->start());
+        await(fixture.model->startBlockingSession());
         TrayIcon content(*fixture.model, {});
         content.menu()->popup(QPoint(0, 0));
         settle();

@@ -181,7 +181,7 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     EXPECT_FALSE(inset.reapplyButton()->isVisible());
 
     // A running session whose block is in force.
-    await(d.model->start());
+    await(d.model->startBlockingSession());
     ASSERT_EQ(d.model->blockingSessions().protectionStatus, ProtectionStatus::active);
     settle();
     EXPECT_EQ(inset.shown().circle, Tone::green);

@@ -50,7 +50,7 @@ void showTasks(AppModel& model, std::vector<FocusTask> tasks) {
 
 void startSession(testing::RecoveredFixture& fixture, SessionMode mode) {
     fixture.model->setSelectedMode(mode);
-    await(fixture.model->start());
+    await(fixture.model->startBlockingSession());
     ASSERT_TRUE(fixture.model->blockingSessions().activeSession);
 }
 

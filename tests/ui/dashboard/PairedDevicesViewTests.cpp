@@ -51,7 +51,7 @@ TEST(PairedDevicesView, WithoutAPairingLayerShowsWaitingForICloudAndTheInstructi
 
     // A running session adds its mode message.
     fixture.model->setSelectedMode(SessionMode::strict);
-    await(fixture.model->start());
+    await(fixture.model->startBlockingSession());
     settle();
     EXPECT_FALSE(page.modeMessage()->isHidden());
     EXPECT_EQ(page.modeMessage()->text(),

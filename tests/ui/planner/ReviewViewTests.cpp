@@ -46,15 +46,7 @@ TEST(PlannerFormat, WritesPercentagesTimesAndBarHeights) {
         EXPECT_EQ(completionText(p.completed, p.planned), QString::fromUtf8(p.text));
     }
 
-    struct Time {
-        std::int64_t minutes;
-        const char* text;
-    };
-    const Time times[] = {{0, "0h 0m"},   {59, "0h 59m"}, {60, "1h 0m"},
-                          {90, "1h 30m"}, {125, "2h 5m"}, {1441, "24h 1m"}};
-    for (const Time& t : times) {
-        EXPECT_EQ(hoursAndMinutesText(t.minutes), QString::fromUtf8(t.text));
-    }
+    EXPECT_EQ(hoursAndMinutesText(90), QStringLiteral("1h 30m"));
     EXPECT_EQ(estimateText(25), QStringLiteral("25m"));
 
     struct Bar {

@@ -225,7 +225,7 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     await(fixture.model->startTask(fixture.model->tasks()[0]));
     fixture.clock.advance(95);
     await(fixture.model->heartbeat());
-    await(fixture.model->pauseActiveTask());
+    await(fixture.model->pauseRunningTask());
     ASSERT_EQ(fixture.model->tasks()[0].accumulatedFocusSeconds, 1625);
     saveAndWait(editor);
     EXPECT_EQ(fixture.readState().tasks[0].accumulatedFocusSeconds, 1625);

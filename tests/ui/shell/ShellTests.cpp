@@ -70,7 +70,7 @@ TEST(TrayIcon, FollowsTheModel) {
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 
     // A running session: "shield.fill" and its countdown.
-    await(s.model->start());
+    await(s.model->startBlockingSession());
     settle();
     EXPECT_EQ(tray.shown(), (TrayLabel{"shield.fill", "25:00"}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
@@ -88,7 +88,7 @@ TEST(TrayIcon, FollowsTheModel) {
     settle();
     EXPECT_EQ(tray.shown().text, "01:15");
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("01:15"));
-    await(s.model->pauseActiveTask());
+    await(s.model->pauseRunningTask());
     await(s.model->endFlexible());
     settle();
     EXPECT_EQ(tray.shown().symbol, "shield");
@@ -102,7 +102,7 @@ TEST(TrayIcon, ShowsTheTrueTimeWhileTheWindowIsClosed) {
     await(s.model->recover());
     TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
     EXPECT_FALSE(tray.clockTimer()->isActive());
-    await(s.model->start());
+    await(s.model->startBlockingSession());
     settle();
     EXPECT_TRUE(tray.clockTimer()->isActive());
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));

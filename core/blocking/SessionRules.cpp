@@ -1,0 +1,35 @@
+#include "SessionRules.h"
+
+namespace kestrelane {
+
+bool hasExpired(const BlockSession& session, Instant now) {
+    return now >= session.endsAt;
+}
+
+bool canEndNow(const BlockSession& session, Instant now) {
+    return session.mode != SessionMode::strict || hasExpired(session, now);
+}
+
+bool offersEnd(const BlockSession& session) {
+    return session.mode != SessionMode::strict;
+}
+
+bool locksDomains(const BlockSession& session) {
+    return session.mode == SessionMode::strict;
+}
+
+double timeLeft(const BlockSession& session, Instant now) {
+    const double remaining = session.endsAt.secondsSince(now);
+    return remaining > 0 ? remaining : 0;
+}
+
+std::optional<DomainGroup> findGroup(const std::vector<DomainGroup>& groups, const Uuid& id) {
+    for (const DomainGroup& candidate : groups) {
+        if (candidate.id == id) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrelane
