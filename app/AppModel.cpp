@@ -240,9 +240,6 @@ const DateText& AppModel::dateText() const {
     return derived_->dateText();
 }
 
-double AppModel::focusedSeconds(const FocusTask& task, Instant now) {
-    return kestrelane::focusedSeconds(task, now);
-}
 std::string AppModel::format(double seconds) {
     return elapsedClockText(seconds);
 }
@@ -252,9 +249,6 @@ std::string AppModel::focusedDurationText(double seconds) {
 
 const Calendar& AppModel::calendar() const {
     return runtime_->calendar();
-}
-const Calendar& AppModel::planningCalendar() const {
-    return runtime_->planningCalendar();
 }
 const std::string& AppModel::localeName() const {
     return runtime_->calendar().localeID();
@@ -362,14 +356,8 @@ QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
 
 // ---- Cross-device bridge ----------------------------------------------------------
 
-Uuid AppModel::restrictionProfileID() {
-    return CrossDeviceBridge::restrictionProfileID();
-}
 const std::optional<BlockSession>& AppModel::lastSyncedSession() const {
     return bridge_->lastSyncedSession();
-}
-std::int64_t AppModel::syncRevision() const {
-    return bridge_->syncRevision();
 }
 
 } // namespace kestrelane

@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include "AppModel.h"
+#include "FocusTimeText.h"
 #include "SessionEngineState.h"
 #include "model/FocusTask.h"
 #include "toolkit/Label.h"
@@ -28,7 +29,7 @@ QIcon trayImage(std::string_view symbol) {
 // The active task's focused time and the session's time remaining at `now`,
 // written as the model writes them.
 std::string focusedText(const FocusTask& task, Instant now) {
-    return AppModel::format(AppModel::focusedSeconds(task, now));
+    return AppModel::format(focusedSeconds(task, now));
 }
 std::string remainingText(const AppModel& model, Instant now) {
     return AppModel::format(model.blockingSessions().remainingTime(now));
