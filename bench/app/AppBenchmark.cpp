@@ -19,7 +19,7 @@
 #include "HeartbeatLoop.h"
 #include "StateGenerator.h"
 #include "blocking/BlockingEngine.h"
-#include "dashboard/MainWindow.h"
+#include "window/MainWindow.h"
 #include "model/FocusTask.h"
 #include "planning/ReminderScheduling.h"
 #include "planning/WeeklyReview.h"

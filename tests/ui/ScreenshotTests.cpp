@@ -3,7 +3,7 @@
 
 #include "AppModelTesting.h"
 #include "UiTesting.h"
-#include "dashboard/DashboardView.h"
+#include "window/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "planner/PlannerTesting.h"
 #include "planner/PriorityBadge.h"

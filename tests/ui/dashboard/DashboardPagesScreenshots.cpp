@@ -4,7 +4,7 @@
 
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
-#include "dashboard/DashboardView.h"
+#include "window/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "dashboard/MenuBarContent.h"
 #include "model/FocusTask.h"

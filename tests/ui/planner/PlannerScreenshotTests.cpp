@@ -5,7 +5,7 @@
 #include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "dashboard/BlockingDashboardView.h"
-#include "dashboard/DashboardView.h"
+#include "window/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "planner/QuickAddRow.h"
 #include "planner/ReviewView.h"

@@ -1,8 +1,8 @@
 #include "Pages.h"
 
-#include "BlockingDashboardView.h"
-#include "DataSafetyView.h"
-#include "PairedDevicesView.h"
+#include "dashboard/BlockingDashboardView.h"
+#include "dashboard/DataSafetyView.h"
+#include "dashboard/PairedDevicesView.h"
 #include "TaskEditorRequest.h"
 #include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"

@@ -1,5 +1,5 @@
 #include "AppModel.h"
-#include "dashboard/DashboardView.h"
+#include "window/DashboardView.h"
 #include "model/PlanningProposal.h"
 #include "planner/PlannerTesting.h"
 
