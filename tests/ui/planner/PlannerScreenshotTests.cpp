@@ -5,7 +5,6 @@
 #include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "dashboard/BlockingDashboardView.h"
-#include "window/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "planner/QuickAddRow.h"
 #include "planner/ReviewView.h"
@@ -20,6 +19,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
+#include "window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "AppModelTesting.h"
 #include "UiTesting.h"
-#include "window/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
-#include "window/EditorSheet.h"
-#include "window/ErrorAlert.h"
-#include "window/MainWindow.h"
 #include "dashboard/StatusInset.h"
 #include "model/FocusTask.h"
 #include "support/Files.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
+#include "window/DashboardView.h"
+#include "window/EditorSheet.h"
+#include "window/ErrorAlert.h"
+#include "window/MainWindow.h"
 
 #include <gtest/gtest.h>
 
