@@ -29,33 +29,14 @@ void take(T& to, std::optional<T>&& from) {
     }
 }
 
-// One stored value of a task, read as the state file holds it.
-template <class T>
-void readValue(json::Cursor& value, T& to) {
-    if constexpr (record::IsOptional<T>::value) {
-        readValue(value, to.emplace());
-    } else if constexpr (std::is_same_v<T, Uuid>) {
-        to = value.uuid();
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        to = value.string();
-    } else if constexpr (std::is_same_v<T, Instant>) {
-        to = value.instant();
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        to = value.int64();
-    } else if constexpr (std::is_same_v<T, double>) {
-        to = value.number();
-    } else if constexpr (TextEnum<T>) {
-        to = json::readEnum<T>(value);
-    } else {
-        to = T::fromJSON(value);
-    }
-}
-
 constexpr std::size_t fieldCount = std::tuple_size_v<decltype(focusTaskFields)>;
 
 template <std::size_t I>
 void readField(FocusTask& task, json::Cursor& value) {
-    readValue(value, task.*std::get<I>(focusTaskFields).member);
+    readTaskValue(value, task.*std::get<I>(focusTaskFields).member,
+                  [](json::Cursor& record, auto& to) {
+                      to = std::remove_cvref_t<decltype(to)>::fromJSON(record);
+                  });
 }
 
 template <std::size_t I>

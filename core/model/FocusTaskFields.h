@@ -1,11 +1,15 @@
 #pragma once
 
 #include "model/FocusTask.h"
+#include "support/JsonEnum.h"
 #include "support/JsonReader.h"
 #include "support/RecordFields.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 namespace kestrelane {
 
@@ -63,6 +67,30 @@ static_assert(record::listsEveryMember<FocusTask::Fields>(focusTaskFields,
                                                               return field.source;
                                                           }),
               "every member of FocusTask::Fields is listed in focusTaskFields once");
+
+// One stored value of a task, from `value` (a json::Cursor, or a json::Value
+// of a parsed tree): scalars and enumerations by their JSON type, records
+// (days, reminders) by `readRecord(value, to)`.
+template <class Source, class T, class ReadRecord>
+void readTaskValue(Source& value, T& to, ReadRecord readRecord) {
+    if constexpr (record::IsOptional<T>::value) {
+        readTaskValue(value, to.emplace(), readRecord);
+    } else if constexpr (std::is_same_v<T, Uuid>) {
+        to = value.uuid();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        to = value.string();
+    } else if constexpr (std::is_same_v<T, Instant>) {
+        to = value.instant();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        to = value.int64();
+    } else if constexpr (std::is_same_v<T, double>) {
+        to = value.number();
+    } else if constexpr (TextEnum<T>) {
+        to = json::readEnum<T>(value);
+    } else {
+        readRecord(value, to);
+    }
+}
 
 // The reader's keys, from the list: `keys[i]` is the i-th field.
 inline constexpr auto focusTaskKeys = std::apply(

@@ -54,28 +54,12 @@ inline TaskReminder readReminder(const json::Value& value) {
             o.required("remindWhenOverdue").boolean()};
 }
 
-// One stored value of a task, read from the tree.
-template <class T>
-void readTaskValue(const json::Value& value, T& to) {
-    if constexpr (record::IsOptional<T>::value) {
-        readTaskValue(value, to.emplace());
-    } else if constexpr (std::is_same_v<T, Uuid>) {
-        to = value.uuid();
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        to = value.string();
-    } else if constexpr (std::is_same_v<T, Instant>) {
-        to = value.instant();
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        to = value.int64();
-    } else if constexpr (std::is_same_v<T, double>) {
-        to = value.number();
-    } else if constexpr (std::is_same_v<T, LocalDay>) {
-        to = readDay(value);
-    } else if constexpr (std::is_same_v<T, TaskReminder>) {
-        to = readReminder(value);
-    } else {
-        to = json::readEnum<T>(value);
-    }
+// A day or a reminder of a task, read from the tree.
+inline void readTaskRecord(const json::Value& value, LocalDay& to) {
+    to = readDay(value);
+}
+inline void readTaskRecord(const json::Value& value, TaskReminder& to) {
+    to = readReminder(value);
 }
 
 // The task's keys sorted, as json::Fields wants them.
@@ -90,12 +74,14 @@ inline constexpr auto sortedTaskKeys = [] {
 // Each field looked up in turn, in the order the task lists them.
 inline FocusTask readTask(const json::Value& value) {
     const json::Fields o(value.object(), sortedTaskKeys);
+    const auto readRecord = [](const json::Value& record, auto& to) { readTaskRecord(record, to); };
     FocusTask task;
     record::forEach(focusTaskFields, [&](const auto& field) {
         if (field.required) {
-            readTaskValue(o.required(field.key), task.*field.member);
+            const json::Value found = o.required(field.key);
+            readTaskValue(found, task.*field.member, readRecord);
         } else if (const auto found = o.optional(field.key)) {
-            readTaskValue(*found, task.*field.member);
+            readTaskValue(*found, task.*field.member, readRecord);
         }
     });
     return task;
