@@ -16,6 +16,57 @@
 
 namespace kestrelane {
 
+namespace {
+
+// The signal of each published value.
+auto signalOf(PublishedState::Value value) -> void (AppModel::*)() {
+    switch (value) {
+    case PublishedState::Value::taskSnapshot:
+        return &AppModel::taskSnapshotChanged;
+    case PublishedState::Value::destination:
+        return &AppModel::destinationChanged;
+    case PublishedState::Value::selectedDay:
+        return &AppModel::selectedDayChanged;
+    case PublishedState::Value::quickTitle:
+        return &AppModel::quickTitleChanged;
+    case PublishedState::Value::selectedTask:
+        return &AppModel::selectedTaskChanged;
+    case PublishedState::Value::durationChoice:
+        return &AppModel::durationChoiceChanged;
+    case PublishedState::Value::customMinutes:
+        return &AppModel::customMinutesChanged;
+    case PublishedState::Value::selectedMode:
+        return &AppModel::selectedModeChanged;
+    case PublishedState::Value::selectedGroupID:
+        return &AppModel::selectedGroupIDChanged;
+    case PublishedState::Value::domainInput:
+        return &AppModel::domainInputChanged;
+    case PublishedState::Value::editorError:
+        return &AppModel::editorErrorChanged;
+    case PublishedState::Value::reminderWarning:
+        return &AppModel::reminderWarningChanged;
+    case PublishedState::Value::reviewDate:
+        return &AppModel::reviewDateChanged;
+    case PublishedState::Value::now:
+        return &AppModel::nowChanged;
+    case PublishedState::Value::protectionError:
+        return &AppModel::protectionErrorChanged;
+    case PublishedState::Value::pairedDeviceProtection:
+        return &AppModel::pairedDeviceProtectionChanged;
+    case PublishedState::Value::pairedDevices:
+        return &AppModel::pairedDevicesChanged;
+    case PublishedState::Value::pairingState:
+        return &AppModel::pairingStateChanged;
+    case PublishedState::Value::backupStatus:
+        return &AppModel::backupStatusChanged;
+    case PublishedState::Value::blockingSessions:
+        return &AppModel::blockingSessionsChanged;
+    }
+    return &AppModel::changed;
+}
+
+} // namespace
+
 AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
                    AppEnvironment environment, SessionEngineState blockingSessions)
     : QObject(nullptr) {
@@ -30,7 +81,11 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
         blockingSessions.groups.empty() ? std::nullopt
                                         : std::optional<Uuid>(blockingSessions.groups.front().id);
     state_ = std::make_unique<PublishedState>(
-        *this, runtime_->core(),
+        [this](PublishedState::Value which) {
+            emit(this->*signalOf(which))();
+            emit changed();
+        },
+        runtime_->core(),
         PublishedState::Initial{
             .now = created,
             .today =
@@ -249,9 +304,6 @@ const DateText& AppModel::dateText() const {
     return derived_->dateText();
 }
 
-double AppModel::focusedSeconds(const FocusTask& task, Instant now) {
-    return kestrelane::focusedSeconds(task, now);
-}
 std::string AppModel::format(double seconds) {
     return elapsedClockText(seconds);
 }
@@ -261,9 +313,6 @@ std::string AppModel::focusedDurationText(double seconds) {
 
 const Calendar& AppModel::calendar() const {
     return runtime_->calendar();
-}
-const Calendar& AppModel::planningCalendar() const {
-    return runtime_->planningCalendar();
 }
 const std::string& AppModel::localeName() const {
     return runtime_->calendar().localeID();
@@ -371,14 +420,8 @@ QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
 
 // ---- Cross-device bridge ----------------------------------------------------------
 
-Uuid AppModel::restrictionProfileID() {
-    return CrossDeviceBridge::restrictionProfileID();
-}
 const std::optional<BlockSession>& AppModel::lastSyncedSession() const {
     return bridge_->lastSyncedSession();
-}
-std::int64_t AppModel::syncRevision() const {
-    return bridge_->syncRevision();
 }
 
 } // namespace kestrelane

@@ -182,18 +182,14 @@ public:
     // Dates written in the calendar's locale, for the pages' date texts.
     const DateText& dateText() const;
 
-    // The task's focused seconds at `now`: the closed segments plus the
-    // running one (never negative).
-    static double focusedSeconds(const FocusTask& task, Instant now);
     // "mm:ss" below an hour, "hh:mm:ss" from one hour on; whole seconds
     // rounded down; negative and not-a-number count as zero.
     static std::string format(double seconds);
     // "Less than 1m focused", "59m focused", "1h 30m focused".
     static std::string focusedDurationText(double seconds);
 
-    // The user's current calendar, and the same with Monday as first weekday.
+    // The user's current calendar.
     const Calendar& calendar() const;
-    const Calendar& planningCalendar() const;
     // The locale whose names and patterns write dates ("en_US", "de_DE").
     const std::string& localeName() const;
     // The clock the model reads "now" from.
@@ -245,11 +241,8 @@ public:
 
     // ---- Cross-device bridge ---------------------------------------------------
 
-    // The identifier every session intent names as its restriction profile.
-    static Uuid restrictionProfileID();
     // The bridge's record of the last session transition.
     const std::optional<BlockSession>& lastSyncedSession() const;
-    std::int64_t syncRevision() const;
 
 signals:
     // Every publication, whichever value it wrote.

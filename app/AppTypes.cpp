@@ -4,37 +4,78 @@ namespace kestrelane {
 
 namespace {
 
+// Each case's texts come from a switch the compiler checks for every case, so
+// a case added without its texts does not compile; past the last case the
+// texts are empty.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+
 struct DestinationText {
     std::string_view title;
     std::string_view icon;
 };
 
-constexpr std::array<DestinationText, 6> destinationTexts{{
-    {"Today", "sun.max.fill"},
-    {"Week", "calendar"},
-    {"Review", "chart.bar.fill"},
-    {"Blocking", "shield.fill"},
-    {"Devices", "iphone.and.arrow.forward"},
-    {"Data Safety", "externaldrive.fill.badge.checkmark"},
-}};
+constexpr DestinationText destinationText(Destination::Case value) {
+    switch (value) {
+    case Destination::today:
+        return {"Today", "sun.max.fill"};
+    case Destination::week:
+        return {"Week", "calendar"};
+    case Destination::review:
+        return {"Review", "chart.bar.fill"};
+    case Destination::blocking:
+        return {"Blocking", "shield.fill"};
+    case Destination::devices:
+        return {"Devices", "iphone.and.arrow.forward"};
+    case Destination::dataSafety:
+        return {"Data Safety", "externaldrive.fill.badge.checkmark"};
+    }
+    return {};
+}
 
 struct DurationText {
     std::int64_t minutes;
     std::string_view title;
 };
 
-constexpr std::array<DurationText, 4> durationTexts{{
-    {25, "25 min"},
-    {60, "1 hour"},
-    {240, "4 hours"},
-    {0, "Custom"},
-}};
+constexpr DurationText durationText(DurationChoice::Case value) {
+    switch (value) {
+    case DurationChoice::twentyFive:
+        return {25, "25 min"};
+    case DurationChoice::oneHour:
+        return {60, "1 hour"};
+    case DurationChoice::fourHours:
+        return {240, "4 hours"};
+    case DurationChoice::custom:
+        return {0, "Custom"};
+    }
+    return {-1, {}};
+}
+
+#pragma GCC diagnostic pop
+
+// Whether `all` holds every case once, in declaration order: its cases are
+// 0, 1, ... and the case after its last has no texts, so none was left out.
+template <class Case, std::size_t N, class Text>
+constexpr bool listsEveryCase(const std::array<Case, N>& all, Text text) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<std::size_t>(all[i]) != i || text(all[i]).title.empty()) {
+            return false;
+        }
+    }
+    return text(static_cast<Case>(N)).title.empty();
+}
+
+static_assert(listsEveryCase(Destination::allCases, destinationText),
+              "Destination::allCases lists every page once, in order");
+static_assert(listsEveryCase(DurationChoice::allCases, durationText),
+              "DurationChoice::allCases lists every length once, in order");
 
 } // namespace
 
 std::optional<Destination> Destination::fromRawValue(std::string_view rawValue) {
     for (const Case value : allCases) {
-        if (destinationTexts[value].title == rawValue) {
+        if (destinationText(value).title == rawValue) {
             return Destination(value);
         }
     }
@@ -42,16 +83,16 @@ std::optional<Destination> Destination::fromRawValue(std::string_view rawValue) 
 }
 
 std::string_view Destination::rawValue() const {
-    return destinationTexts[value_].title;
+    return destinationText(value_).title;
 }
 
 std::string_view Destination::icon() const {
-    return destinationTexts[value_].icon;
+    return destinationText(value_).icon;
 }
 
 std::optional<DurationChoice> DurationChoice::fromRawValue(std::int64_t minutes) {
     for (const Case value : allCases) {
-        if (durationTexts[value].minutes == minutes) {
+        if (durationText(value).minutes == minutes) {
             return DurationChoice(value);
         }
     }
@@ -59,11 +100,11 @@ std::optional<DurationChoice> DurationChoice::fromRawValue(std::int64_t minutes)
 }
 
 std::int64_t DurationChoice::rawValue() const {
-    return durationTexts[value_].minutes;
+    return durationText(value_).minutes;
 }
 
 std::string_view DurationChoice::title() const {
-    return durationTexts[value_].title;
+    return durationText(value_).title;
 }
 
 } // namespace kestrelane

@@ -8,10 +8,11 @@
 namespace kestrelane {
 
 // The pages of the main window, in sidebar order. The raw value is the page
-// title and the identity.
+// title and the identity. A page is added to Case, allCases and the texts in
+// AppTypes.cpp; the build refuses one left out of either.
 class Destination {
 public:
-    enum Case { today, week, review, blocking, devices, dataSafety };
+    enum Case : int { today, week, review, blocking, devices, dataSafety };
 
     constexpr Destination(Case value) : value_(value) {}
 
@@ -38,7 +39,7 @@ private:
 // value is minutes; `custom` takes its length from the custom minutes.
 class DurationChoice {
 public:
-    enum Case { twentyFive, oneHour, fourHours, custom };
+    enum Case : int { twentyFive, oneHour, fourHours, custom };
 
     constexpr DurationChoice(Case value) : value_(value) {}
 

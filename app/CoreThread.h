@@ -46,18 +46,6 @@ public:
         return future;
     }
 
-    // Runs `job` on the core thread and waits for it (start-up only).
-    template <class Job>
-    auto runAndWait(Job job) -> std::invoke_result_t<Job> {
-        auto future = run(std::move(job));
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<std::invoke_result_t<Job>>) {
-            return future.takeResult();
-        }
-    }
-
-    bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
-
 private:
     void post(std::function<void()> job);
     void loop();

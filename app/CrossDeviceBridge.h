@@ -37,7 +37,6 @@ public:
 
     // The record of the last session transition.
     const std::optional<BlockSession>& lastSyncedSession() const { return lastSyncedSession_; }
-    std::int64_t syncRevision() const { return syncRevision_; }
 
 private:
     SyncedSessionIntent intentFor(const BlockSession& session, SyncedSessionState state) const;

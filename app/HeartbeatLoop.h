@@ -44,7 +44,6 @@ public:
     // orderly end: the model must not go away under a heartbeat.
     static void finishAll(const QObject& owner, std::chrono::milliseconds limit);
 
-    bool isCancelled() const { return cancelled_; }
     bool isFinished() const { return phase_ == Phase::finished; }
 
 signals:

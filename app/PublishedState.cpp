@@ -1,14 +1,13 @@
 #include "PublishedState.h"
 
-#include "AppModel.h"
 #include "CoreThread.h"
 #include "model/FocusTask.h"
 #include "model/PersistedState.h"
 
 namespace kestrelane {
 
-PublishedState::PublishedState(AppModel& model, CoreThread* core, Initial initial)
-    : model_(model), core_(core), taskSnapshot_(PersistedState::initial()),
+PublishedState::PublishedState(Published published, CoreThread* core, Initial initial)
+    : published_(std::move(published)), core_(core), taskSnapshot_(PersistedState::initial()),
       selectedDay_(initial.today), selectedTask_(std::make_unique<std::optional<FocusTask>>()),
       reviewDate_(initial.now), now_(initial.now), tasksLoaded_(initial.tasksLoaded),
       blockingSessions_(std::move(initial.blockingSessions)) {}
@@ -20,16 +19,15 @@ const std::optional<FocusTask>& PublishedState::selectedTask() const {
 }
 
 template <class T>
-void PublishedState::publish(T& field, T value, void (AppModel::*signal)()) {
+void PublishedState::publish(T& field, T value, Value which) {
     field = std::move(value);
-    emit(model_.*signal)();
-    emit model_.changed();
+    published_(which);
 }
 
 void PublishedState::setTaskSnapshot(TaskStoreSnapshot value) {
     tasksLoaded_ = true;
     std::shared_ptr<const PersistedState> previous = taskSnapshot_.state;
-    publish(taskSnapshot_, std::move(value), &AppModel::taskSnapshotChanged);
+    publish(taskSnapshot_, std::move(value), Value::taskSnapshot);
     if (core_ && previous != taskSnapshot_.state) {
         // A replaced document is freed where documents are made: the GUI
         // thread is spared the work, and the core thread's allocator gets its
@@ -38,62 +36,62 @@ void PublishedState::setTaskSnapshot(TaskStoreSnapshot value) {
     }
 }
 void PublishedState::setDestination(std::optional<Destination> value) {
-    publish(destination_, value, &AppModel::destinationChanged);
+    publish(destination_, value, Value::destination);
 }
 void PublishedState::setSelectedDay(LocalDay value) {
-    publish(selectedDay_, value, &AppModel::selectedDayChanged);
+    publish(selectedDay_, value, Value::selectedDay);
 }
 void PublishedState::setQuickTitle(std::string value) {
-    publish(quickTitle_, std::move(value), &AppModel::quickTitleChanged);
+    publish(quickTitle_, std::move(value), Value::quickTitle);
 }
 void PublishedState::setSelectedTask(std::optional<FocusTask> value) {
-    publish(*selectedTask_, std::move(value), &AppModel::selectedTaskChanged);
+    publish(*selectedTask_, std::move(value), Value::selectedTask);
 }
 void PublishedState::setDurationChoice(DurationChoice value) {
-    publish(durationChoice_, value, &AppModel::durationChoiceChanged);
+    publish(durationChoice_, value, Value::durationChoice);
 }
 void PublishedState::setCustomMinutes(std::int64_t value) {
-    publish(customMinutes_, value, &AppModel::customMinutesChanged);
+    publish(customMinutes_, value, Value::customMinutes);
 }
 void PublishedState::setSelectedMode(SessionMode value) {
-    publish(selectedMode_, value, &AppModel::selectedModeChanged);
+    publish(selectedMode_, value, Value::selectedMode);
 }
 void PublishedState::setSelectedGroupID(std::optional<Uuid> value) {
-    publish(selectedGroupID_, value, &AppModel::selectedGroupIDChanged);
+    publish(selectedGroupID_, value, Value::selectedGroupID);
 }
 void PublishedState::setDomainInput(std::string value) {
-    publish(domainInput_, std::move(value), &AppModel::domainInputChanged);
+    publish(domainInput_, std::move(value), Value::domainInput);
 }
 void PublishedState::setEditorError(std::optional<std::string> value) {
-    publish(editorError_, std::move(value), &AppModel::editorErrorChanged);
+    publish(editorError_, std::move(value), Value::editorError);
 }
 void PublishedState::setReminderWarning(std::optional<std::string> value) {
-    publish(reminderWarning_, std::move(value), &AppModel::reminderWarningChanged);
+    publish(reminderWarning_, std::move(value), Value::reminderWarning);
 }
 void PublishedState::setReviewDate(Instant value) {
-    publish(reviewDate_, value, &AppModel::reviewDateChanged);
+    publish(reviewDate_, value, Value::reviewDate);
 }
 void PublishedState::setNow(Instant value) {
-    publish(now_, value, &AppModel::nowChanged);
+    publish(now_, value, Value::now);
 }
 void PublishedState::setProtectionError(std::optional<std::string> value) {
-    publish(protectionError_, std::move(value), &AppModel::protectionErrorChanged);
+    publish(protectionError_, std::move(value), Value::protectionError);
 }
 void PublishedState::setPairedDeviceProtection(
     std::map<std::string, DeviceProtectionStatus> value) {
-    publish(pairedDeviceProtection_, std::move(value), &AppModel::pairedDeviceProtectionChanged);
+    publish(pairedDeviceProtection_, std::move(value), Value::pairedDeviceProtection);
 }
 void PublishedState::setPairedDevices(std::vector<PairedDevice> value) {
-    publish(pairedDevices_, std::move(value), &AppModel::pairedDevicesChanged);
+    publish(pairedDevices_, std::move(value), Value::pairedDevices);
 }
 void PublishedState::setPairingState(PairingState value) {
-    publish(pairingState_, value, &AppModel::pairingStateChanged);
+    publish(pairingState_, value, Value::pairingState);
 }
 void PublishedState::setBackupStatus(std::string value) {
-    publish(backupStatus_, std::move(value), &AppModel::backupStatusChanged);
+    publish(backupStatus_, std::move(value), Value::backupStatus);
 }
 void PublishedState::setBlockingSessions(SessionEngineState value) {
-    publish(blockingSessions_, std::move(value), &AppModel::blockingSessionsChanged);
+    publish(blockingSessions_, std::move(value), Value::blockingSessions);
 }
 
 } // namespace kestrelane

@@ -12,6 +12,7 @@
 #include "sync/PairingState.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,16 +21,15 @@
 
 namespace kestrelane {
 
-class AppModel;
 class CoreThread;
 struct FocusTask;
 
 // What the pages show, published on the GUI thread. The model's parts write
 // it; the views only read it, through the model.
 //
-// Every assignment emits the model's signal of that value and `changed()`,
-// also when the value is equal: the heartbeat's publications drive the pages'
-// clocks.
+// Every assignment tells the owner which value it set, also when the value is
+// equal (the model emits that value's signal and `changed()`): the
+// heartbeat's publications drive the pages' clocks.
 class PublishedState {
 public:
     struct Initial {
@@ -42,9 +42,34 @@ public:
         bool tasksLoaded = false;
     };
 
-    // `model` emits the signals. `core` (none without a data folder)
-    // frees replaced task documents.
-    PublishedState(AppModel& model, CoreThread* core, Initial initial);
+    // The published values, one per setter.
+    enum class Value {
+        taskSnapshot,
+        destination,
+        selectedDay,
+        quickTitle,
+        selectedTask,
+        durationChoice,
+        customMinutes,
+        selectedMode,
+        selectedGroupID,
+        domainInput,
+        editorError,
+        reminderWarning,
+        reviewDate,
+        now,
+        protectionError,
+        pairedDeviceProtection,
+        pairedDevices,
+        pairingState,
+        backupStatus,
+        blockingSessions,
+    };
+    using Published = std::function<void(Value)>;
+
+    // `published` hears of every assignment. `core` (none without a data
+    // folder) frees replaced task documents.
+    PublishedState(Published published, CoreThread* core, Initial initial);
     ~PublishedState();
 
     PublishedState(const PublishedState&) = delete;
@@ -99,9 +124,9 @@ public:
 
 private:
     template <class T>
-    void publish(T& field, T value, void (AppModel::*signal)());
+    void publish(T& field, T value, Value which);
 
-    AppModel& model_;
+    Published published_;
     CoreThread* core_;
 
     TaskStoreSnapshot taskSnapshot_;

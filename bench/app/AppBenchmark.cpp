@@ -19,13 +19,13 @@
 #include "HeartbeatLoop.h"
 #include "StateGenerator.h"
 #include "blocking/BlockingEngine.h"
-#include "dashboard/MainWindow.h"
 #include "model/FocusTask.h"
 #include "planning/ReminderScheduling.h"
 #include "planning/WeeklyReview.h"
 #include "store/DataLocations.h"
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -46,7 +46,7 @@ std::optional<DiagnosticAction> parseDiagnosticAction(std::string_view text) {
     return std::nullopt;
 }
 
-DiagnosticsSnapshot DiagnosticsSnapshot::fromJson(const json::Value& value) {
+DiagnosticsSnapshot DiagnosticsSnapshot::fromJSON(const json::Value& value) {
     const json::Object object = value.object();
     DiagnosticsSnapshot snapshot;
     snapshot.health = object.required("health").enumeration(parseDiagnosticHealth);

@@ -38,7 +38,7 @@ struct DiagnosticsSnapshot {
 
     // Reads the JSON object form; `suggestedAction` may be missing or null,
     // the other keys are required. Throws json::ReadError.
-    static DiagnosticsSnapshot fromJson(const json::Value& value);
+    static DiagnosticsSnapshot fromJSON(const json::Value& value);
 };
 
 // The JSON object form: the field names as keys, the enumerations as their

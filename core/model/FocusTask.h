@@ -16,6 +16,8 @@ namespace kestrelane {
 
 // The planner's task. Reading and copying never check it; validate() enforces
 // its two rules (a title that is not blank, an estimate of 0 to 1440 minutes).
+// A new member is listed in focusTaskFields (FocusTaskFields.h) and in Fields,
+// which is how it is created, read and written; until then nothing compiles.
 struct FocusTask {
     static constexpr std::int64_t maximumEstimateMinutes = 1440;
 

@@ -60,7 +60,6 @@ public:
     // UTC with Sunday first; needs no zone file.
     static Calendar gregorianUTC();
 
-    const TimeZone& timeZone() const { return zone_; }
     std::string timeZoneID() const { return zone_.id(); }
     // The ICU locale ID ("de_DE") whose week and language this calendar has.
     const std::string& localeID() const { return localeID_; }

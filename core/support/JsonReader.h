@@ -132,7 +132,6 @@ public:
     Type type() const;
     bool isNull() const { return type() == Type::null; }
     bool isString() const { return type() == Type::string; }
-    bool isNumber() const { return type() == Type::number; }
     bool isObject() const { return type() == Type::object; }
     bool isArray() const { return type() == Type::array; }
 

@@ -19,7 +19,6 @@ public:
     static std::optional<PosixTimeZoneRule> parse(std::string_view text);
 
     std::int32_t standardOffset() const { return standardOffset_; }
-    bool hasDaylightSaving() const { return dates_.has_value(); }
 
     // The offset from UTC in force at `unixSeconds`. More than three billion
     // years from 1970 the rule is not followed: standard time, no changes.

@@ -10,10 +10,9 @@
 #include "blocking/LinuxPrivilegedCommandRunner.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "testing/HostsNamespace.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,28 +32,6 @@ void require(bool condition, int status, const std::string& message) {
     if (!condition) {
         throw Failure{status, message};
     }
-}
-
-bool isMountPoint(const std::string& path) {
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountInfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        if (mountPoint == path) {
-            return true;
-        }
-    }
-    return false;
-}
-
-ProcessResult getent(const std::string& name) {
-    ProcessRequest request;
-    request.program = "/usr/bin/getent";
-    request.arguments = {"hosts", name};
-    request.standardOutput = ProcessRequest::Output::capture;
-    return runProcess(request);
 }
 
 struct stat statOf(const fs::path& path) {
@@ -77,18 +54,15 @@ int run(int argc, char** argv) {
     const bool link = mode == "link";
 
     // Guards: nothing below may run against the machine's own /etc/hosts.
-    std::error_code error;
-    require(fs::read_symlink("/proc/self/ns/mnt", error).string() != outerNamespace && !error, 10,
-            "not in a private mount namespace");
-    require(fs::exists("/etc/kestrelane-e2e-" + token), 11, "/etc is not the test's copy");
+    try {
+        testing::requireTestHosts(token, outerNamespace,
+                                  inPlace ? testing::HostsLayout::mounted
+                                  : link  ? testing::HostsLayout::linkInCopy
+                                          : testing::HostsLayout::inCopy);
+    } catch (const std::exception& error) {
+        throw Failure{10, error.what()};
+    }
     const std::string original = readFile(hostsPath);
-    require(original.find("# kestrelane-e2e " + token + "\n") != std::string::npos, 12,
-            "/etc/hosts is not the test's copy");
-    require(isMountPoint("/etc") && (!inPlace || isMountPoint("/etc/hosts")), 13,
-            "the expected mount is missing");
-    require(inPlace || !isMountPoint("/etc/hosts"), 14, "/etc/hosts is unexpectedly a mount");
-    require(fs::is_symlink(hostsPath) == link, 15,
-            link ? "/etc/hosts is not a symbolic link" : "/etc/hosts is a symbolic link");
 
     const auto inodeBefore = statOf(hostsPath).st_ino;
     auto runner = std::make_shared<LinuxPrivilegedCommandRunner>(
@@ -103,7 +77,7 @@ int run(int argc, char** argv) {
                 HostsDocument(applied).removingManagedBlock() == original,
             30, "the rest of the file changed");
     for (const auto& host : hosts) {
-        const auto result = getent(host);
+        const auto result = testing::getentHosts(host);
         require(result.exitCode == 0 && result.standardOutput.starts_with("127.0.0.1 ") &&
                     result.standardOutput.find(host) != std::string::npos,
                 31, "getent hosts " + host + " answered: " + result.standardOutput);
@@ -120,7 +94,7 @@ int run(int argc, char** argv) {
     engine.remove();
     require(readFile(hostsPath) == original, 40, "removal did not restore the file byte for byte");
     for (const auto& host : hosts) {
-        const auto result = getent(host);
+        const auto result = testing::getentHosts(host);
         require(result.exitCode == 2, 41,
                 "getent hosts " + host + " still answered: " + result.standardOutput);
     }

@@ -18,12 +18,12 @@ namespace {
 const fs::path unshareProgram = "/usr/bin/unshare";
 const char* const installFolder = "kestrelane-e2e-bin";
 
-// Binds the copy of /etc over /etc and the hosts file over /etc/hosts, hides
-// a name cache, then becomes the driver.
+// Binds the copy of /etc over /etc and the hosts file, if any, over
+// /etc/hosts, hides a name cache, then becomes the driver.
 const char* const namespaceScript = R"(set -eu
 etc_copy=$1; hosts_file=$2; shift 2
 mount --bind "$etc_copy" /etc
-mount --bind "$hosts_file" /etc/hosts
+if [ -n "$hosts_file" ]; then mount --bind "$hosts_file" /etc/hosts; fi
 if [ -d /run/nscd ]; then mount -t tmpfs none /run/nscd; fi
 exec "$@"
 )";
@@ -77,9 +77,9 @@ std::optional<std::string> hostsNamespaceUnavailable() {
     return std::nullopt;
 }
 
-HostsNamespace::HostsNamespace()
-    : etcCopy_(dir_ / "etc"), hostsFile_(dir_ / "mounted-hosts"), token_(Uuid::random().text()),
-      outerNamespace_(mountNamespace()) {
+HostsNamespace::HostsNamespace(HostsLayout layout, const std::string& extraLines)
+    : etcCopy_(dir_ / "etc"), token_(Uuid::random().text()), outerNamespace_(mountNamespace()),
+      layout_(layout) {
     fs::create_directories(etcCopy_);
     fs::permissions(etcCopy_, fs::perms(0755));
     ProcessRequest copy;
@@ -96,11 +96,28 @@ HostsNamespace::HostsNamespace()
         writeTextFile(etcCopy_ / name, text);
     };
     replaceInCopy("kestrelane-e2e-" + token_, "");
+    // Name lookups inside read the hosts file only: no DNS server is asked
+    // and no cache answers from the real file.
     replaceInCopy("nsswitch.conf", "passwd: files\ngroup: files\nhosts: files\n");
-    replaceInCopy("hosts", "127.0.0.1 localhost\n");
-    originalHosts_ =
-        "127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n# kestrelane-e2e " + token_ + "\n";
-    writeTextFile(hostsFile_, originalHosts_);
+    originalHosts_ = "127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n# kestrelane-e2e " +
+                     token_ + "\n" + extraLines;
+    switch (layout) {
+    case HostsLayout::mounted:
+        replaceInCopy("hosts", "127.0.0.1 localhost\n");
+        hostsFile_ = dir_ / "mounted-hosts";
+        writeTextFile(hostsFile_, originalHosts_);
+        break;
+    case HostsLayout::inCopy:
+        replaceInCopy("hosts", originalHosts_);
+        hostsFile_ = etcCopy_ / "hosts";
+        break;
+    case HostsLayout::linkInCopy:
+        replaceInCopy("hosts.target", originalHosts_);
+        fs::remove(etcCopy_ / "hosts");
+        fs::create_symlink("hosts.target", etcCopy_ / "hosts");
+        hostsFile_ = etcCopy_ / "hosts.target";
+        break;
+    }
 }
 
 HostsNamespace::~HostsNamespace() {
@@ -135,7 +152,7 @@ ProcessResult HostsNamespace::run(const fs::path& program, std::vector<std::stri
                          namespaceScript,
                          "kestrelane-e2e",
                          etcCopy_.string(),
-                         hostsFile_.string(),
+                         layout_ == HostsLayout::mounted ? hostsFile_.string() : std::string(),
                          program.string()};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.environment = std::move(environment);
@@ -144,12 +161,19 @@ ProcessResult HostsNamespace::run(const fs::path& program, std::vector<std::stri
     return runProcess(request);
 }
 
-void requireTestHosts(const std::string& token, const std::string& outerNamespace) {
+void requireTestHosts(const std::string& token, const std::string& outerNamespace,
+                      HostsLayout layout) {
     require(mountNamespace() != outerNamespace, "not in a private mount namespace");
     require(fs::exists("/etc/kestrelane-e2e-" + token), "/etc is not the test's copy");
     require(readFile("/etc/hosts").find("# kestrelane-e2e " + token + "\n") != std::string::npos,
             "/etc/hosts is not the test's file");
-    require(isMountPoint("/etc") && isMountPoint("/etc/hosts"), "the expected mounts are missing");
+    const bool mounted = layout == HostsLayout::mounted;
+    require(isMountPoint("/etc") && (!mounted || isMountPoint("/etc/hosts")),
+            "the expected mounts are missing");
+    require(mounted || !isMountPoint("/etc/hosts"), "/etc/hosts is unexpectedly a mount");
+    const bool link = layout == HostsLayout::linkInCopy;
+    require(fs::is_symlink("/etc/hosts") == link,
+            link ? "/etc/hosts is not a symbolic link" : "/etc/hosts is a symbolic link");
 }
 
 ProcessResult getentHosts(const std::string& name) {

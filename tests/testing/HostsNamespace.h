@@ -14,18 +14,28 @@ namespace kestrelane::testing {
 // getent, namespaces refused); none when it can.
 std::optional<std::string> hostsNamespaceUnavailable();
 
+// What /etc/hosts is inside the namespace.
+enum class HostsLayout {
+    mounted,    // a temporary file bound over it: rewritten in place
+    inCopy,     // a file of the copy of /etc: replaced by renaming
+    linkInCopy, // a symbolic link in the copy to "hosts.target" beside it
+};
+
 // The stage of an end-to-end test that writes /etc/hosts for real: a private
-// copy of /etc, marked with a random token, and a temporary hosts file, which
-// run() binds over /etc and /etc/hosts inside a private mount namespace. The
-// mounts vanish with the namespace, whatever happens inside it; the machine's
-// own /etc/hosts is never opened for writing.
+// copy of /etc, marked with a random token, and a hosts file laid out as
+// `layout` says, which run() binds over /etc (and, if mounted, /etc/hosts)
+// inside a private mount namespace. The mounts vanish with the namespace,
+// whatever happens inside it; the machine's own /etc/hosts is never opened
+// for writing.
 //
 // Name lookups inside read the hosts file only (no DNS server, no cache), and
 // programs the test wants to run as root from a root-owned folder chain can be
 // installed into the copy (seen inside as /etc/<folder>/<name>).
 class HostsNamespace {
 public:
-    HostsNamespace();
+    // The hosts file holds the usual lines, the token, then `extraLines`.
+    explicit HostsNamespace(HostsLayout layout = HostsLayout::mounted,
+                            const std::string& extraLines = {});
     HostsNamespace(const HostsNamespace&) = delete;
     HostsNamespace& operator=(const HostsNamespace&) = delete;
     ~HostsNamespace();
@@ -33,7 +43,7 @@ public:
     const std::string& token() const { return token_; }
     // The mount namespace of the test itself, which the driver must not be in.
     const std::string& outerNamespace() const { return outerNamespace_; }
-    // The temporary file bound over /etc/hosts, and the text it starts with.
+    // The file that is /etc/hosts inside (outside path), and the text it starts with.
     const std::filesystem::path& hostsFile() const { return hostsFile_; }
     const std::string& originalHosts() const { return originalHosts_; }
     // A scratch folder beside the copy (backups, data folders).
@@ -55,12 +65,15 @@ private:
     std::string token_;
     std::string originalHosts_;
     std::string outerNamespace_;
+    HostsLayout layout_;
 };
 
 // Inside the namespace, before anything writes: throws unless this process is
 // in a mount namespace other than `outerNamespace`, /etc is the copy marked
-// with `token` and a mount, and /etc/hosts is a mount of the test's file.
-void requireTestHosts(const std::string& token, const std::string& outerNamespace);
+// with `token` and a mount, and /etc/hosts is the test's file laid out as
+// `layout` says.
+void requireTestHosts(const std::string& token, const std::string& outerNamespace,
+                      HostsLayout layout = HostsLayout::mounted);
 
 // What `getent hosts <name>` answers (inside the namespace: the hosts file).
 ProcessResult getentHosts(const std::string& name);

@@ -3,7 +3,6 @@
 
 #include "AppModelTesting.h"
 #include "UiTesting.h"
-#include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "planner/PlannerTesting.h"
 #include "planner/PriorityBadge.h"
@@ -19,6 +18,7 @@
 #include "toolkit/Stepper.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
+#include "window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/DashboardView.h"
-#include "dashboard/MainWindow.h"
+#include "window/DashboardView.h"
+#include "window/MainWindow.h"
 
 #include <QObject>
 #include <QPointer>

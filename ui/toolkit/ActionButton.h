@@ -21,7 +21,6 @@ public:
 
     ButtonRole role() const { return role_; }
     void setLarge(bool large);
-    bool isLarge() const { return large_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -84,10 +84,6 @@ void SymbolLabel::setTone(Tone tone) {
     image_->setTone(tone);
 }
 
-void SymbolLabel::setSymbolTone(Tone tone) {
-    image_->setTone(tone);
-}
-
 void SymbolLabel::setWeight(QFont::Weight weight) {
     QFont font = text_->font();
     font.setWeight(weight);

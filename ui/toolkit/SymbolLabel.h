@@ -52,8 +52,6 @@ public:
     void setSymbol(std::string_view symbol);
     void setTone(Tone tone);
     void setWeight(QFont::Weight weight);
-    // The symbol's own tone when it differs from the text's.
-    void setSymbolTone(Tone tone);
     QString text() const;
     Label* textLabel() const { return text_; }
     SymbolImage* image() const { return image_; }

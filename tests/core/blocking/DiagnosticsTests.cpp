@@ -111,12 +111,12 @@ TEST(DiagnosticsTests, JsonForm) {
 
     for (const auto& snapshot : {quiet, attention}) {
         const auto document = json::Document::parse(json(snapshot));
-        EXPECT_EQ(DiagnosticsSnapshot::fromJson(document.root()), snapshot);
+        EXPECT_EQ(DiagnosticsSnapshot::fromJSON(document.root()), snapshot);
     }
     const auto withNull = json::Document::parse(
         R"({"backupDirectory":"b","blockingStatus":"unreadable","expectedDomainCount":1,)"
         R"("health":"attentionRequired","suggestedAction":null,"extra":true})");
-    EXPECT_EQ(DiagnosticsSnapshot::fromJson(withNull.root()).suggestedAction, std::nullopt);
+    EXPECT_EQ(DiagnosticsSnapshot::fromJSON(withNull.root()).suggestedAction, std::nullopt);
 
     const std::string refused[] = {
         R"({"backupDirectory":"b","blockingStatus":"active","expectedDomainCount":1,"health":"fine"})",
@@ -128,7 +128,7 @@ TEST(DiagnosticsTests, JsonForm) {
     };
     for (const auto& text : refused) {
         const auto document = json::Document::parse(text);
-        EXPECT_THROW(DiagnosticsSnapshot::fromJson(document.root()), json::ReadError) << text;
+        EXPECT_THROW(DiagnosticsSnapshot::fromJSON(document.root()), json::ReadError) << text;
     }
     EXPECT_EQ(parseDiagnosticHealth("attentionRequired"), DiagnosticHealth::attentionRequired);
     EXPECT_EQ(parseDiagnosticAction("reviewConfiguration"), DiagnosticAction::reviewConfiguration);

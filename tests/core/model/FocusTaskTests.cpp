@@ -108,6 +108,18 @@ TEST(FocusTaskTests, EveryFieldRoundTrips) {
     EXPECT_EQ(roundTrip(task), task);
 }
 
+TEST(FocusTaskTests, WritesEveryFieldUnderItsKeyInByteOrder) {
+    const std::string stored =
+        R"({"accumulatedFocusSeconds":1234.125,"activeSegmentStartedAt":6.5,)"
+        R"("blockingGroupID":"5A1F3C2B-9D8E-4F7A-8B6C-1D2E3F4A5B6C","completedAt":4.5,)"
+        R"("createdAt":1.5,"estimatedMinutes":90,"id":"0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D",)"
+        R"("lastSkippedAt":5.5,"manualPosition":-4,"notes":"n","plannedDay":{"day":2,"month":3,)"
+        R"("year":2026},"priority":"critical","reminder":{"isEnabled":true,)"
+        R"("remindTenMinutesBefore":true,"remindWhenOverdue":false},"scheduledStart":794000000.25,)"
+        R"("skipCount":7,"startedAt":3.5,"status":"paused","title":"Deep work","updatedAt":2.5})";
+    EXPECT_EQ(compactJSON(readJSON<FocusTask>(stored)), stored);
+}
+
 TEST(FocusTaskTests, CreationTrimsTheTitleAndValidates) {
     struct Case {
         std::string title;

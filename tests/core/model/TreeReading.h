@@ -6,6 +6,7 @@
 // fail with the same text; the tests compare the two on many documents.
 
 #include "model/FocusTask.h"
+#include "model/FocusTaskFields.h"
 #include "model/PersistedState.h"
 #include "support/JsonEnum.h"
 #include "support/JsonReader.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kestrelane::testing::tree {
 
@@ -52,61 +54,36 @@ inline TaskReminder readReminder(const json::Value& value) {
             o.required("remindWhenOverdue").boolean()};
 }
 
+// A day or a reminder of a task, read from the tree.
+inline void readTaskRecord(const json::Value& value, LocalDay& to) {
+    to = readDay(value);
+}
+inline void readTaskRecord(const json::Value& value, TaskReminder& to) {
+    to = readReminder(value);
+}
+
+// The task's keys sorted, as json::Fields wants them.
+inline constexpr auto sortedTaskKeys = [] {
+    std::array<std::string_view, focusTaskKeys.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = focusTaskKeys.data()[focusTaskKeys.byName()[i]].name;
+    }
+    return keys;
+}();
+
+// Each field looked up in turn, in the order the task lists them.
 inline FocusTask readTask(const json::Value& value) {
-    static constexpr std::array<std::string_view, 19> keys{
-        "accumulatedFocusSeconds",
-        "activeSegmentStartedAt",
-        "blockingGroupID",
-        "completedAt",
-        "createdAt",
-        "estimatedMinutes",
-        "id",
-        "lastSkippedAt",
-        "manualPosition",
-        "notes",
-        "plannedDay",
-        "priority",
-        "reminder",
-        "scheduledStart",
-        "skipCount",
-        "startedAt",
-        "status",
-        "title",
-        "updatedAt",
-    };
-    const json::Fields o(value.object(), keys);
-    const auto optionalInstant = [&](std::string_view key) -> std::optional<Instant> {
-        const auto found = o.optional(key);
-        return found ? std::optional(found->instant()) : std::nullopt;
-    };
+    const json::Fields o(value.object(), sortedTaskKeys);
+    const auto readRecord = [](const json::Value& record, auto& to) { readTaskRecord(record, to); };
     FocusTask task;
-    task.id = o.required("id").uuid();
-    task.title = o.required("title").string();
-    task.notes = o.required("notes").string();
-    if (const auto day = o.optional("plannedDay")) {
-        task.plannedDay = readDay(*day);
-    }
-    task.scheduledStart = optionalInstant("scheduledStart");
-    if (const auto estimate = o.optional("estimatedMinutes")) {
-        task.estimatedMinutes = estimate->int64();
-    }
-    task.priority = json::readEnum<TaskPriority>(o.required("priority"));
-    task.manualPosition = o.required("manualPosition").int64();
-    task.status = json::readEnum<TaskStatus>(o.required("status"));
-    if (const auto reminder = o.optional("reminder")) {
-        task.reminder = readReminder(*reminder);
-    }
-    if (const auto group = o.optional("blockingGroupID")) {
-        task.blockingGroupID = group->uuid();
-    }
-    task.createdAt = o.required("createdAt").instant();
-    task.updatedAt = o.required("updatedAt").instant();
-    task.startedAt = optionalInstant("startedAt");
-    task.completedAt = optionalInstant("completedAt");
-    task.lastSkippedAt = optionalInstant("lastSkippedAt");
-    task.skipCount = o.required("skipCount").int64();
-    task.accumulatedFocusSeconds = o.required("accumulatedFocusSeconds").number();
-    task.activeSegmentStartedAt = optionalInstant("activeSegmentStartedAt");
+    record::forEach(focusTaskFields, [&](const auto& field) {
+        if (field.required) {
+            const json::Value found = o.required(field.key);
+            readTaskValue(found, task.*field.member, readRecord);
+        } else if (const auto found = o.optional(field.key)) {
+            readTaskValue(*found, task.*field.member, readRecord);
+        }
+    });
     return task;
 }
 

@@ -4,13 +4,13 @@
 
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
-#include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "dashboard/MenuBarContent.h"
 #include "model/FocusTask.h"
 #include "shell/TrayIcon.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Tone.h"
+#include "window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

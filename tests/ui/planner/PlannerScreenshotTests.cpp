@@ -5,7 +5,6 @@
 #include "AppModelTesting.h"
 #include "PlannerTesting.h"
 #include "dashboard/BlockingDashboardView.h"
-#include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
 #include "planner/QuickAddRow.h"
 #include "planner/ReviewView.h"
@@ -21,6 +20,7 @@
 #include "toolkit/RowListView.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
+#include "window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

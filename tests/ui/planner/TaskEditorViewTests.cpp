@@ -1,12 +1,12 @@
 #include "AppModel.h"
 #include "PlannerTesting.h"
 #include "SessionEngineState.h"
-#include "dashboard/Pages.h"
-#include "dashboard/TaskEditorRequest.h"
 #include "planner/TaskDraft.h"
 #include "planner/TaskEditorView.h"
 #include "toolkit/Label.h"
 #include "toolkit/Stepper.h"
+#include "window/Pages.h"
+#include "window/TaskEditorRequest.h"
 
 #include <gtest/gtest.h>
 

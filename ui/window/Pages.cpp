@@ -1,9 +1,9 @@
 #include "Pages.h"
 
-#include "BlockingDashboardView.h"
-#include "DataSafetyView.h"
-#include "PairedDevicesView.h"
 #include "TaskEditorRequest.h"
+#include "dashboard/BlockingDashboardView.h"
+#include "dashboard/DataSafetyView.h"
+#include "dashboard/PairedDevicesView.h"
 #include "planner/ReviewView.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodayView.h"

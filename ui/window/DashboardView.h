@@ -59,7 +59,6 @@ public:
     Destination pageDestination() const { return pageDestination_; }
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
-    FocusRing* focusRing() const { return focusRing_; }
 
     // Brings everything in line with the model now (the coalescer does this
     // once per event-loop turn after a publication).

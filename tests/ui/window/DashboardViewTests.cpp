@@ -1,15 +1,15 @@
 #include "AppModelTesting.h"
 #include "UiTesting.h"
-#include "dashboard/DashboardView.h"
 #include "dashboard/DataSafetyView.h"
-#include "dashboard/EditorSheet.h"
-#include "dashboard/ErrorAlert.h"
-#include "dashboard/MainWindow.h"
 #include "dashboard/StatusInset.h"
 #include "model/FocusTask.h"
 #include "support/Files.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
+#include "window/DashboardView.h"
+#include "window/EditorSheet.h"
+#include "window/ErrorAlert.h"
+#include "window/MainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ErrorAlert.h"
 #include "Pages.h"
 #include "SessionEngineState.h"
-#include "StatusInset.h"
+#include "dashboard/StatusInset.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/Label.h"
 #include "toolkit/ReturnPress.h"

@@ -1,7 +1,7 @@
 #include "AppModel.h"
-#include "dashboard/DashboardView.h"
 #include "model/PlanningProposal.h"
 #include "planner/PlannerTesting.h"
+#include "window/DashboardView.h"
 
 #include <gtest/gtest.h>
 
