@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -151,6 +153,61 @@ std::vector<QObject*> accessibleChildObjects(QObject* object, bool shownOnly) {
         objects.push_back(child->object());
     }
     return objects;
+}
+
+std::vector<QAccessibleInterface*> accessibleChildInterfaces(QObject* object) {
+    return accessibleChildren(object, false);
+}
+
+QStringList accessibleNames(QAccessibleInterface* accessible) {
+    QStringList names;
+    for (int i = 0; accessible && i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        names << (child ? child->text(QAccessible::Name) : QString());
+    }
+    return names;
+}
+
+QAccessibleInterface* accessibleChild(QAccessibleInterface* accessible, const QString& name) {
+    for (int i = 0; accessible && i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        if (child && child->text(QAccessible::Name) == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool doAccessibleAction(QAccessibleInterface* accessible, const QString& action) {
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) {
+        return false;
+    }
+    actions->doAction(action);
+    return true;
+}
+
+bool dropAt(QWidget* widget, const QPoint& point, const QMimeData& data) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, point);
+    // Offered to the widget under the point, then to each parent in turn,
+    // until one that takes drops accepts it.
+    for (QWidget* target = window->childAt(inWindow); target; target = target->parentWidget()) {
+        if (target->acceptDrops() && target->isEnabled()) {
+            const QPoint at = target->mapFrom(window, inWindow);
+            QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            if (enter.isAccepted()) {
+                QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &drop);
+                return drop.isAccepted();
+            }
+        }
+        if (target->isWindow()) {
+            break;
+        }
+    }
+    return false;
 }
 
 std::vector<QWidget*> tabChain(QWidget* start, int count) {

@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+class QAccessibleInterface;
 class QLabel;
+class QMimeData;
+class QPoint;
 class QWidget;
 
 namespace kestrelane::testing {
@@ -69,6 +72,23 @@ QStringList accessibleChildNames(QObject* object, bool shownOnly = true);
 std::vector<QObject*> accessibleChildObjects(QObject* object, bool shownOnly = true);
 // The widgets that Tab visits from `start` on, `count` of them (focus moves).
 std::vector<QWidget*> tabChain(QWidget* start, int count);
+
+// The accessible interfaces of `object`'s children (of a list, its rows,
+// drawn or not), in accessibility order.
+std::vector<QAccessibleInterface*> accessibleChildInterfaces(QObject* object);
+// The names of the children of `accessible`, in order.
+QStringList accessibleNames(QAccessibleInterface* accessible);
+// The child of `accessible` named `name`; null when none is.
+QAccessibleInterface* accessibleChild(QAccessibleInterface* accessible, const QString& name);
+// Runs the named action of an interface (an object's or one without an
+// object, a list's row); false when it does not offer it.
+bool doAccessibleAction(QAccessibleInterface* accessible, const QString& action);
+
+// A drag of `data` entering the window at `point` of `widget` and dropped
+// there, delivered as the window system does: to the widget under the
+// point, or the nearest of its parents that takes drops. True when the drop
+// was accepted.
+bool dropAt(QWidget* widget, const QPoint& point, const QMimeData& data);
 
 // Runs `call` and tells whether it ran an event loop of its own (a question
 // that waits for its answer): a timer due at once fires only in such a loop.

@@ -1,8 +1,12 @@
 #include "ReviewView.h"
 
 #include "AppModel.h"
+#include "CompletedTaskDelegate.h"
+#include "CompletedTasks.h"
+#include "PendingProposals.h"
 #include "PlannerFormat.h"
 #include "PlannerTitle.h"
+#include "ProposalDelegate.h"
 #include "WorkloadChart.h"
 #include "model/FocusTask.h"
 #include "model/PersistedState.h"
@@ -11,6 +15,7 @@
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
+#include "toolkit/RowListView.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 
@@ -134,21 +139,23 @@ QWidget* ReviewView::buildRecommendations() {
         TextStyle::body, Tone::secondary);
     recommendationsText_->setWrapping(true);
     stack->addWidget(recommendationsText_);
-    proposalRows_ = new VirtualRows(
-        [this] {
-            auto* row = new ProposalRow;
-            connect(row, &ProposalRow::dismissClicked, this,
-                    [this, row] { model_.dismissProposal(row->proposal()); });
-            connect(row, &ProposalRow::approveClicked, this,
-                    [this, row] { model_.approveProposal(row->proposal()); });
-            return row;
-        },
-        12);
-    // Measures the rows of the list; never shown.
-    proposalProbe_ = new ProposalRow(proposalRows_);
-    proposalProbe_->hide();
-    proposalProbe_->ensurePolished();
-    stack->addWidget(proposalRows_);
+    proposalList_ = new RowListView;
+    proposals_ = new PendingProposals(proposalList_);
+    proposalList_->setRows(proposals_, new ProposalDelegate(proposalList_));
+    proposalList_->setAccessibleName(QStringLiteral("Recommendations"));
+    // Room for the buttons and some text, at any width of the window.
+    proposalList_->setMinimumWidth(320);
+    connect(proposalList_, &RowListView::controlPressed, this,
+            [this](const QModelIndex& index, int control) {
+                // The copy of the proposal the row showed when pressed.
+                const PlanningProposal proposal = proposals_->rowAt(index.row()).proposal;
+                if (control == ProposalDelegate::approveControl) {
+                    model_.approveProposal(proposal);
+                } else {
+                    model_.dismissProposal(proposal);
+                }
+            });
+    stack->addWidget(proposalList_);
 
     allButtons_ = new QWidget;
     auto* all = new QHBoxLayout(allButtons_);
@@ -172,12 +179,12 @@ QWidget* ReviewView::buildCompleted() {
                                TextStyle::body, Tone::secondary);
     completedText_->setWrapping(true);
     stack->addWidget(completedText_);
-    completedRows_ = new VirtualRows([] { return new CompletedTaskRow; }, 10);
-    // Measures the rows of the list; never shown.
-    completedProbe_ = new CompletedTaskRow(completedRows_);
-    completedProbe_->hide();
-    completedProbe_->ensurePolished();
-    stack->addWidget(completedRows_);
+    completedList_ = new RowListView;
+    completed_ = new CompletedTasks(completedList_);
+    completedList_->setRows(completed_, new CompletedTaskDelegate(completedList_));
+    completedList_->setAccessibleName(QStringLiteral("Completed tasks"));
+    completedList_->setMinimumWidth(240);
+    stack->addWidget(completedList_);
     return card;
 }
 
@@ -247,81 +254,38 @@ void ReviewView::refresh() {
     }
     const auto taskOf = [&](const Uuid& id) { return named.at(id); };
 
-    // The rows keep copies of what they show: they are made and filled
-    // later too, as the page scrolls.
-    struct ProposalTexts {
-        PlanningProposal proposal;
-        ProposalRow::Texts texts;
-        QString destination;
-    };
-    auto proposalTexts = std::make_shared<std::vector<ProposalTexts>>();
-    std::vector<VirtualRows::Row> proposalKeys;
+    // The rows keep copies of what they show (a proposal's buttons pass it
+    // on).
+    std::vector<PendingProposal> proposalRows;
+    proposalRows.reserve(proposals.size());
     const auto side = [this](const std::optional<LocalDay>& day) {
         return day ? dayText(*day) : QStringLiteral("Unscheduled");
     };
     for (const PlanningProposal& proposal : proposals) {
         const FocusTask* task = taskOf(proposal.taskID);
-        ProposalTexts row{
-            proposal,
-            {qtext(proposal.reason), task ? qtext(task->title) : QStringLiteral("Task"),
+        const QString title = task ? qtext(task->title) : QStringLiteral("Task");
+        proposalRows.push_back(
+            {proposal, qtext(proposal.reason), title,
              joinedInReadingOrder(side(proposal.originalPlannedDay), QStringLiteral(" \u2192 "),
-                                  side(proposal.suggestedPlannedDay), layoutDirection())},
-            side(proposal.suggestedPlannedDay)};
-        proposalKeys.push_back(
-            {proposal.id, qHashMulti(0, row.texts.reason, row.texts.taskTitle, row.texts.change)});
-        proposalTexts->push_back(std::move(row));
+                                  side(proposal.suggestedPlannedDay), layoutDirection()),
+             QStringLiteral("Move \u201C") + title + QStringLiteral("\u201D to ") +
+                 side(proposal.suggestedPlannedDay)});
     }
-    proposalRows_->setRows(
-        std::move(proposalKeys),
-        [proposalTexts](QWidget& row, std::size_t i) {
-            const ProposalTexts& shown = (*proposalTexts)[i];
-            static_cast<ProposalRow&>(row).setProposal(shown.proposal, shown.texts.taskTitle,
-                                                       shown.texts.change, shown.destination);
-        },
-        [this, proposalTexts](std::size_t i, int width) {
-            return proposalProbe_->heightFor((*proposalTexts)[i].texts, width);
-        });
+    proposals_->setRows(std::move(proposalRows));
     setShown(recommendationsText_, proposals.empty());
     setShown(allButtons_, !proposals.empty());
 
     // A completed id whose task is gone shows no row.
-    auto completedTexts = std::make_shared<std::vector<std::pair<QString, QString>>>();
-    std::vector<VirtualRows::Row> completedKeys;
+    std::vector<CompletedTask> completedRows;
+    completedRows.reserve(review.completedTaskIDs.size());
     for (const Uuid& id : review.completedTaskIDs) {
         if (const FocusTask* task = taskOf(id)) {
             rowsFollowClock_ = rowsFollowClock_ || task->activeSegmentStartedAt.has_value();
-            std::pair<QString, QString> texts{qtext(task->title), qtext(model_.elapsedText(*task))};
-            completedKeys.push_back({id, qHashMulti(0, texts.first, texts.second)});
-            completedTexts->push_back(std::move(texts));
+            completedRows.push_back({id, qtext(task->title), qtext(model_.elapsedText(*task))});
         }
     }
-    completedRows_->setRows(
-        std::move(completedKeys),
-        [completedTexts](QWidget& row, std::size_t i) {
-            const auto& [title, elapsed] = (*completedTexts)[i];
-            static_cast<CompletedTaskRow&>(row).setTask(title, elapsed);
-        },
-        [this, completedTexts](std::size_t i, int width) {
-            const auto& [title, elapsed] = (*completedTexts)[i];
-            return completedProbe_->heightFor(title, elapsed, width);
-        });
+    completed_->setRows(std::move(completedRows));
     setShown(completedText_, review.completedTaskIDs.empty());
-}
-
-std::vector<ProposalRow*> ReviewView::proposalRows() const {
-    std::vector<ProposalRow*> rows;
-    for (QWidget* row : proposalRows_->shownRows()) {
-        rows.push_back(static_cast<ProposalRow*>(row));
-    }
-    return rows;
-}
-
-std::vector<CompletedTaskRow*> ReviewView::completedRows() const {
-    std::vector<CompletedTaskRow*> rows;
-    for (QWidget* row : completedRows_->shownRows()) {
-        rows.push_back(static_cast<CompletedTaskRow*>(row));
-    }
-    return rows;
 }
 
 } // namespace kestrelane

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "CompletedTaskRow.h"
 #include "DateText.h"
-#include "ProposalRow.h"
-#include "VirtualRows.h"
 #include "model/LocalDay.h"
 #include "support/Instant.h"
 #include "toolkit/PageFrame.h"
@@ -18,8 +15,11 @@ class QPushButton;
 namespace kestrelane {
 
 class AppModel;
+class CompletedTasks;
 class Label;
+class PendingProposals;
 struct PersistedState;
+class RowListView;
 class UpdateCoalescer;
 class WorkloadChart;
 
@@ -28,7 +28,8 @@ class WorkloadChart;
 // planned and focused time, carry-over), the planned minutes of each day as
 // a bar chart, the pending recommendations with "Generate", "Dismiss" and
 // "Approve" (and "Dismiss all" / "Approve all" while there are any), and the
-// tasks completed in the week.
+// tasks completed in the week. The recommendations and the completed tasks
+// are lists that assistive technology reads whole, however long.
 class ReviewView : public PageFrame {
     Q_OBJECT
 
@@ -54,13 +55,14 @@ public:
     WorkloadChart* chart() const { return chart_; }
     QPushButton* generateButton() const { return generate_; }
     Label* recommendationsText() const { return recommendationsText_; }
-    // The rows made (those on screen and near it), in order.
-    std::vector<ProposalRow*> proposalRows() const;
+    RowListView* proposalList() const { return proposalList_; }
+    const PendingProposals& proposals() const { return *proposals_; }
     QWidget* allButtons() const { return allButtons_; }
     QPushButton* dismissAllButton() const { return dismissAll_; }
     QPushButton* approveAllButton() const { return approveAll_; }
     Label* completedText() const { return completedText_; }
-    std::vector<CompletedTaskRow*> completedRows() const;
+    RowListView* completedList() const { return completedList_; }
+    const CompletedTasks& completedTasks() const { return *completed_; }
 
     // "Dec 14": the abbreviated month and the day of the month in the user's
     // locale; the empty text for a day without a date.
@@ -90,10 +92,10 @@ private:
     QPushButton* dismissAll_ = nullptr;
     QPushButton* approveAll_ = nullptr;
     Label* completedText_ = nullptr;
-    VirtualRows* proposalRows_ = nullptr;
-    ProposalRow* proposalProbe_ = nullptr;
-    VirtualRows* completedRows_ = nullptr;
-    CompletedTaskRow* completedProbe_ = nullptr;
+    PendingProposals* proposals_ = nullptr;
+    RowListView* proposalList_ = nullptr;
+    CompletedTasks* completed_ = nullptr;
+    RowListView* completedList_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
     // What the rows were last made from: the document and the reviewed week;
     // and whether a row's focused time runs on (then they follow the clock).

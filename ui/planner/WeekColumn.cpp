@@ -7,13 +7,15 @@
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
-#include "toolkit/ScreenOrder.h"
+#include "toolkit/RowListView.h"
 #include "toolkit/Symbols.h"
+#include "toolkit/TextStyle.h"
 #include "toolkit/Tone.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -23,19 +25,46 @@
 namespace kestrelane {
 
 WeekColumn::WeekColumn(std::shared_ptr<const WeekRequests> requests,
-                       const WeekTaskCard::Metrics& metrics, LineCounter lines,
-                       std::optional<LocalDay> day, QWidget* parent)
-    : QWidget(parent), requests_(std::move(requests)), metrics_(metrics), lines_(std::move(lines)),
-      day_(day) {
+                       const WeekCardDelegate::Metrics& metrics, std::optional<LocalDay> day,
+                       QWidget* parent)
+    : QWidget(parent), requests_(std::move(requests)), day_(day) {
     setAcceptDrops(true);
     setFixedWidth(columnWidth);
-    head_ = day_ ? buildDayHead() : buildUnscheduledHead();
+    QWidget* head = day_ ? buildDayHead() : buildUnscheduledHead();
+
+    list_ = new RowListView;
+    rows_ = new WeekCards(list_);
+    auto* delegate = new WeekCardDelegate(metrics, list_);
+    list_->setRows(rows_, delegate);
+    connect(delegate, &WeekCardDelegate::titleMeasured, this, [this](const Uuid& id, int lines) {
+        if (requests_->titleMeasured) {
+            requests_->titleMeasured(id, lines);
+        }
+    });
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
+    // A drop on a card is a drop on the column.
+    list_->setAcceptDrops(false);
+    list_->viewport()->setAcceptDrops(false);
+    list_->setFixedSize(cardWidth, 0);
+    if (!day_) {
+        list_->setAccessibleName(QStringLiteral("Unscheduled"));
+    }
+    connect(list_, &RowListView::rowPressed, this, [this](const QModelIndex& index) {
+        if (requests_->openEditor) {
+            requests_->openEditor(rows_->rowAt(index.row()).task);
+        }
+    });
+    connect(list_, &RowListView::controlPressed, this,
+            [this](const QModelIndex& index, int) { openMoveMenu(index.row()); });
+
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(0);
-    stack->addWidget(head_);
+    stack->setSpacing(spacing);
+    stack->addWidget(head);
+    stack->addWidget(list_);
     stack->addStretch(1);
-    setFixedHeight(minimumColumnHeight);
+    setCards({});
 }
 
 QWidget* WeekColumn::buildDayHead() {
@@ -86,6 +115,7 @@ void WeekColumn::setDay(const LocalDay& day, const QString& label) {
         openButton_->setAccessibleName(open);
         openButton_->setToolTip(open.toHtmlEscaped());
     }
+    list_->setAccessibleName(label);
 }
 
 void WeekColumn::setWorkload(std::int64_t minutes, bool overloaded) {
@@ -97,155 +127,92 @@ void WeekColumn::setWorkload(std::int64_t minutes, bool overloaded) {
     }
 }
 
-void WeekColumn::setTasks(const std::vector<const FocusTask*>& tasks) {
-    // As far down as before, so that the estimated height stays put.
-    const std::size_t wasMeasured = measured_;
-    placed_.clear();
-    placed_.reserve(tasks.size());
-    for (const FocusTask* task : tasks) {
-        placed_.push_back({task->id, task});
+void WeekColumn::setCards(std::vector<WeekCard> cards) {
+    rows_->setRows(std::move(cards));
+    // As tall as its cards, with room below the last one; the list takes
+    // the height its cards do.
+    const int cardsHeight = list_->heightForWidth(cardWidth);
+    if (list_->height() != cardsHeight) {
+        list_->setFixedHeight(cardsHeight);
     }
-    measured_ = 0;
-    measuredHeights_ = 0;
-    while (measured_ < std::min(wasMeasured, placed_.size())) {
-        measureThrough(nextTop());
-    }
-    placeCards();
-}
-
-int WeekColumn::nextTop() const {
-    if (measured_ == 0) {
-        return padding + head_->sizeHint().height() + spacing;
-    }
-    const Placed& last = placed_[measured_ - 1];
-    return last.top + last.height + spacing;
-}
-
-void WeekColumn::measureThrough(int y) {
-    int top = nextTop();
-    while (measured_ < placed_.size() && top <= y) {
-        Placed& placed = placed_[measured_];
-        placed.lines = lines_(*placed.task);
-        placed.top = top;
-        placed.height = metrics_.shapeHeight(placed.lines);
-        top += placed.height + spacing;
-        measuredHeights_ += placed.height;
-        ++measured_;
-    }
-}
-
-void WeekColumn::updateHeight() {
-    const auto rest = static_cast<std::int64_t>(placed_.size() - measured_);
-    const std::int64_t average = measured_ > 0
-                                     ? measuredHeights_ / static_cast<std::int64_t>(measured_)
-                                     : metrics_.shapeHeight(1);
-    const std::int64_t bottom = nextTop() + rest * (average + spacing) + bottomRoom + padding;
-    // Within what a widget may be (a column of hundreds of thousands of cards).
+    const int head = layout()->itemAt(0)->sizeHint().height();
+    const int cardsEnd = cardsHeight > 0 ? cardsHeight + spacing - WeekCardDelegate::shadowRoom : 0;
     const int height =
-        static_cast<int>(std::clamp<std::int64_t>(bottom, minimumColumnHeight, QWIDGETSIZE_MAX));
+        std::max(minimumColumnHeight, padding + head + spacing + cardsEnd + bottomRoom + padding);
     if (height != this->height()) {
         setFixedHeight(height);
     }
 }
 
-void WeekColumn::setVisibleRect(const QRect& visible) {
-    visible_ = visible;
-    placeCards();
-}
-
 std::vector<Uuid> WeekColumn::taskIDs() const {
     std::vector<Uuid> ids;
-    ids.reserve(placed_.size());
-    for (const Placed& placed : placed_) {
-        ids.push_back(placed.id);
+    ids.reserve(rows_->rows().size());
+    for (const WeekCard& card : rows_->rows()) {
+        ids.push_back(card.task.id);
     }
     return ids;
 }
 
-WeekTaskCard* WeekColumn::card(const Uuid& id) const {
-    const auto found = shown_.find(id);
-    return found == shown_.end() ? nullptr : found->second;
+std::optional<int> WeekColumn::rowOf(const Uuid& id) const {
+    return rows_->rowOf(id);
 }
 
-WeekTaskCard* WeekColumn::takeCard(const Uuid& id) {
-    if (const auto found = shown_.find(id); found != shown_.end()) {
-        WeekTaskCard* card = found->second;
-        shown_.erase(found);
-        return card;
+bool WeekColumn::focusCard(const Uuid& id) {
+    const std::optional<int> row = rows_->rowOf(id);
+    if (!row) {
+        return false;
     }
-    const auto parked = std::find_if(parked_.begin(), parked_.end(), [&](const WeekTaskCard* card) {
-        return card->task().id == id;
-    });
-    if (parked != parked_.end()) {
-        WeekTaskCard* card = *parked;
-        parked_.erase(parked);
-        return card;
-    }
-    if (!spare_.empty()) {
-        WeekTaskCard* card = spare_.back();
-        spare_.pop_back();
-        return card;
-    }
-    auto* card = new WeekTaskCard(requests_, metrics_, this);
-    connect(card, &WeekTaskCard::dragFinished, this, &WeekColumn::cardDragFinished);
-    return card;
+    list_->focusRow(*row, -1, Qt::OtherFocusReason);
+    return true;
 }
 
-void WeekColumn::placeCards() {
-    placing_.run([this] { placeCardsOnce(); });
+void WeekColumn::openMoveMenu(int row) {
+    if (row < 0 || row >= rows_->rowCount()) {
+        return;
+    }
+    if (!moveMenu_) {
+        // Owned by the list: it goes with the column.
+        moveMenu_ = new QMenu(list_);
+        moveMenu_->setFont(textStyleFont(TextStyle::caption));
+        // An entry chosen through assistive technology is triggered without
+        // the menu closing by itself.
+        connect(moveMenu_, &QMenu::triggered, moveMenu_, &QMenu::hide);
+    }
+    if (moveMenu_->isVisible()) {
+        moveMenu_->hide();
+    }
+    const QModelIndex index = rows_->index(row, 0);
+    fillMoveMenu(rows_->rowAt(row).task);
+    list_->setOpenMenu(index, 0, moveMenu_);
+    // Below the "Move" pull-down, starting at its leading edge; shown with
+    // popup(), never in an event loop of its own, so the page keeps running
+    // (and may go) while it is open.
+    const QRect move = list_->controlRect(index, 0);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    QPoint at =
+        list_->viewport()->mapToGlobal(rightToLeft ? move.bottomRight() : move.bottomLeft());
+    if (rightToLeft) {
+        at.rx() -= moveMenu_->sizeHint().width() - 1;
+    }
+    moveMenu_->popup(at);
 }
 
-void WeekColumn::placeCardsOnce() {
-    // Parked cards whose drag or menu has ended can be reused.
-    const auto idle = std::stable_partition(
-        parked_.begin(), parked_.end(), [](const WeekTaskCard* card) { return card->isBusy(); });
-    spare_.insert(spare_.end(), idle, parked_.end());
-    parked_.erase(idle, parked_.end());
-
-    const bool onScreen = visible_.left() < width() && visible_.right() >= 0 && !visible_.isEmpty();
-    const QRect wanted = visible_.adjusted(0, -overscan, 0, overscan);
-    if (onScreen) {
-        measureThrough(wanted.bottom());
+void WeekColumn::fillMoveMenu(const FocusTask& task) {
+    moveMenu_->clear();
+    if (!requests_->destinations) {
+        return;
     }
-    updateHeight();
-    const auto measuredEnd = placed_.begin() + static_cast<std::ptrdiff_t>(measured_);
-    auto first = measuredEnd;
-    auto last = measuredEnd;
-    if (onScreen) {
-        first = std::partition_point(placed_.begin(), measuredEnd, [&](const Placed& p) {
-            return p.top + p.height <= wanted.top();
-        });
-        last = std::partition_point(first, measuredEnd,
-                                    [&](const Placed& p) { return p.top <= wanted.bottom(); });
+    // Each entry moves the task as the card showed it when the menu opened.
+    const std::shared_ptr<const WeekRequests> requests = requests_;
+    const auto shown = std::make_shared<const FocusTask>(task);
+    for (const MoveDestination& destination : requests->destinations()) {
+        QAction* entry = moveMenu_->addAction(mnemonicSafe(destination.label));
+        connect(entry, &QAction::triggered, this,
+                [requests, shown, day = destination.day] { requests->move(*shown, day); });
     }
-
-    std::unordered_map<Uuid, WeekTaskCard*> next;
-    next.reserve(static_cast<std::size_t>(last - first));
-    std::vector<QWidget*> shownOrder{head_};
-    shownOrder.reserve(static_cast<std::size_t>(last - first) + 1);
-    for (auto it = first; it != last; ++it) {
-        WeekTaskCard* card = takeCard(it->id);
-        shownOrder.push_back(card);
-        card->setTask(*it->task, it->lines);
-        const QRect geometry(padding, it->top, cardWidth, it->height + WeekTaskCard::shadowRoom);
-        if (card->geometry() != geometry) {
-            card->setGeometry(geometry);
-        }
-        // Laid out now rather than at the next turn, so that the card is
-        // painted once, complete.
-        card->layout()->activate();
-        if (card->isHidden()) {
-            card->show();
-        }
-        next.emplace(it->id, card);
-    }
-    for (const auto& [id, card] : shown_) {
-        card->hide();
-        (card->isBusy() ? parked_ : spare_).push_back(card);
-    }
-    shown_ = std::move(next);
-    // Reused cards are read and tabbed through top to bottom.
-    keepScreenOrder(shownOrder);
+    QAction* unscheduled = moveMenu_->addAction(QStringLiteral("Unscheduled"));
+    connect(unscheduled, &QAction::triggered, this,
+            [requests, shown] { requests->unschedule(*shown); });
 }
 
 void WeekColumn::paintEvent(QPaintEvent* event) {

@@ -33,6 +33,9 @@ struct WeekRequests {
     // Moves the task with that id to the day (none: unschedules it); false,
     // and nothing done, when no task has that id.
     std::function<bool(const Uuid&, const std::optional<LocalDay>&)> takeTask;
+    // A card drawn with an estimate of its title's lines found them to be
+    // `lines`.
+    std::function<void(const Uuid&, int)> titleMeasured;
 };
 
 } // namespace kestrelane

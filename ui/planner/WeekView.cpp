@@ -1,6 +1,7 @@
 #include "WeekView.h"
 
 #include "AppModel.h"
+#include "FutureChain.h"
 #include "PlannerTitle.h"
 #include "WeekColumn.h"
 #include "WeekRequests.h"
@@ -8,16 +9,15 @@
 #include "model/PersistedState.h"
 #include "planning/WeekPlan.h"
 #include "store/TaskStoreSnapshot.h"
-#include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
+#include "toolkit/ScreenOrder.h"
 #include "toolkit/UpdateCoalescer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -28,21 +28,15 @@ namespace {
 
 constexpr int sideMargin = 26;
 constexpr int columnSpacing = 12;
-
-std::vector<const FocusTask*> pointersTo(const std::vector<FocusTask>& tasks) {
-    std::vector<const FocusTask*> pointers;
-    pointers.reserve(tasks.size());
-    for (const FocusTask& task : tasks) {
-        pointers.push_back(&task);
-    }
-    return pointers;
-}
+// The cards of a column whose titles' lines are laid out before they show
+// (more than fill the window).
+constexpr std::size_t cardsNearTop = 40;
 
 } // namespace
 
 WeekView::WeekView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), requests_(makeRequests()),
-      metrics_(WeekTaskCard::Metrics::measure()) {
+      metrics_(WeekCardDelegate::Metrics::measure()), titleWidths_(metrics_.titleFont) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(18);
@@ -52,21 +46,19 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     auto* columns = new QHBoxLayout(row_);
     columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
     columns->setSpacing(columnSpacing);
-    unscheduled_ = new WeekColumn(requests_, metrics_, lineCounter(), std::nullopt);
-    connect(unscheduled_, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
-    columns->addWidget(unscheduled_, 0, Qt::AlignTop);
     columns->addStretch(1);
+    syncDays(model_.weekDays());
+    unscheduled_ = makeColumn(std::nullopt);
+    columns->insertWidget(static_cast<int>(dayColumns_.size()), unscheduled_, 0, Qt::AlignTop);
 
     area_ = new QScrollArea;
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
     area_->setWidget(row_);
+    // The cards take the keyboard focus, and the area follows them.
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->viewport()->setAutoFillBackground(false);
     row_->setAutoFillBackground(false);
-    area_->viewport()->installEventFilter(this);
-    connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { placeCards(); });
-    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
     page->addWidget(area_, 1);
 
     coalescer_ = new UpdateCoalescer(
@@ -74,13 +66,17 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     refresh();
 }
 
+WeekView::~WeekView() = default;
+
 std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
     auto requests = std::make_shared<WeekRequests>();
     requests->openEditor = [this](const FocusTask& task) { model_.setSelectedTask(task); };
     requests->move = [this](const FocusTask& task, const LocalDay& day) {
-        model_.moveTask(task, day);
+        follow(task.id, day, model_.moveTask(task, day));
     };
-    requests->unschedule = [this](const FocusTask& task) { model_.unscheduleTask(task); };
+    requests->unschedule = [this](const FocusTask& task) {
+        follow(task.id, std::nullopt, model_.unscheduleTask(task));
+    };
     requests->destinations = [this] {
         std::vector<MoveDestination> destinations;
         for (const LocalDay& day : model_.weekDays()) {
@@ -92,6 +88,7 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
         model_.setSelectedDay(day);
         model_.setDestination(Destination::today);
     };
+    requests->titleMeasured = [this](const Uuid& id, int lines) { correctTitleLines(id, lines); };
     requests->takeTask = [this](const Uuid& id, const std::optional<LocalDay>& day) {
         const std::vector<FocusTask>& tasks = model_.tasks();
         const auto found = std::find_if(tasks.begin(), tasks.end(),
@@ -131,6 +128,10 @@ QWidget* WeekView::buildHeader() {
     return header;
 }
 
+WeekColumn* WeekView::makeColumn(std::optional<LocalDay> day) {
+    return new WeekColumn(requests_, metrics_, day);
+}
+
 void WeekView::syncDays(const std::vector<LocalDay>& days) {
     if (days == days_) {
         return;
@@ -144,8 +145,7 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
         gone->deleteLater();
     }
     while (dayColumns_.size() < days.size()) {
-        auto* column = new WeekColumn(requests_, metrics_, lineCounter(), days[dayColumns_.size()]);
-        connect(column, &WeekColumn::cardDragFinished, this, [this] { placeCards(); });
+        WeekColumn* column = makeColumn(days[dayColumns_.size()]);
         columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
         dayColumns_.push_back(column);
     }
@@ -155,19 +155,67 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
     days_ = days;
 }
 
-WeekColumn::LineCounter WeekView::lineCounter() {
-    return [this](const FocusTask& task) { return titleLines(task); };
+const WeekView::TitleLines& WeekView::titleLines(const FocusTask& task, const QString& title,
+                                                 bool nearTop) {
+    auto [entry, added] = titleLines_.try_emplace(task.id);
+    TitleLines& known = entry->second;
+    if (added || known.title != task.title || (known.estimated && nearTop)) {
+        known.title = task.title;
+        const TextWidths::Span span = titleWidths_.oneLine(title);
+        const int width = WeekColumn::titleWidth;
+        const int most = WeekCardDelegate::titleLines;
+        const std::optional<int> told = TextWidths::knownLineCount(span, width, most);
+        known.estimated = !told && !nearTop;
+        if (told) {
+            known.lines = *told;
+        } else if (nearTop) {
+            known.lines = titleWidths_.lineCount(title, span, width, most);
+        } else {
+            known.lines = span.likely <= width ? 1 : most;
+        }
+    }
+    return known;
 }
 
-int WeekView::titleLines(const FocusTask& task) {
-    auto [entry, added] = titleLines_.try_emplace(task.id);
-    if (added || entry->second.title != task.title) {
-        entry->second.title = task.title;
-        entry->second.lines =
-            ClampedLabel::lineCount(qtext(task.title), metrics_.titleFont, WeekColumn::titleWidth,
-                                    WeekTaskCard::titleLines);
+std::vector<WeekCard> WeekView::cardsOf(const std::vector<FocusTask>& tasks) {
+    std::vector<WeekCard> cards;
+    cards.reserve(tasks.size());
+    for (const FocusTask& task : tasks) {
+        QString title = qtext(task.title);
+        const TitleLines& lines = titleLines(task, title, cards.size() < cardsNearTop);
+        cards.push_back({task, std::move(title), lines.lines, lines.estimated});
     }
-    return entry->second.lines;
+    return cards;
+}
+
+const std::vector<FocusTask>* WeekView::tasksOf(const WeekColumn* column) const {
+    if (!plan_) {
+        return nullptr;
+    }
+    if (column == unscheduled_) {
+        return &plan_->unscheduled;
+    }
+    const auto found = std::find(dayColumns_.begin(), dayColumns_.end(), column);
+    const auto day = static_cast<std::size_t>(found - dayColumns_.begin());
+    return found != dayColumns_.end() && day < plan_->days.size() ? &plan_->days[day].queue
+                                                                  : nullptr;
+}
+
+void WeekView::correctTitleLines(const Uuid& task, int lines) {
+    const auto known = titleLines_.find(task);
+    if (known == titleLines_.end()) {
+        return;
+    }
+    known->second.lines = lines;
+    known->second.estimated = false;
+    std::vector<WeekColumn*> columns(dayColumns_.begin(), dayColumns_.end());
+    columns.push_back(unscheduled_);
+    for (WeekColumn* column : columns) {
+        const std::vector<FocusTask>* tasks = tasksOf(column);
+        if (tasks && column->rowOf(task)) {
+            column->setCards(cardsOf(*tasks));
+        }
+    }
 }
 
 void WeekView::refresh() {
@@ -183,44 +231,39 @@ void WeekView::refresh() {
             const WeekPlan::Day& day = plan_->days[i];
             const std::int64_t minutes = day.workload.estimatedMinutes;
             dayColumns_[i]->setWorkload(minutes, minutes > capacity);
-            dayColumns_[i]->setTasks(pointersTo(day.queue));
+            dayColumns_[i]->setCards(cardsOf(day.queue));
         }
-        unscheduled_->setTasks(pointersTo(plan_->unscheduled));
+        unscheduled_->setCards(cardsOf(plan_->unscheduled));
     }
-    placeCards();
+    // Read and reached with Tab as the screen shows them: the days, then
+    // the unscheduled tasks (a list without cards is no stop).
+    std::vector<QWidget*> shown(dayColumns_.begin(), dayColumns_.end());
+    shown.push_back(unscheduled_);
+    keepScreenOrder(shown);
 }
 
-void WeekView::placeCards(std::optional<QSize> viewportSize) {
-    if (!coalescer_) {
-        return; // still being built
+void WeekView::follow(const Uuid& task, std::optional<LocalDay> day, QFuture<void> moved) {
+    whenFinished(std::move(moved), this,
+                 [this, task, day](const QFuture<void>&) { focusMovedCard(task, day); });
+}
+
+void WeekView::focusMovedCard(const Uuid& task, const std::optional<LocalDay>& day) {
+    // The move has been published: the columns show it now.
+    coalescer_->flush();
+    WeekColumn* column = unscheduled_;
+    if (day) {
+        const auto found = std::find_if(dayColumns_.begin(), dayColumns_.end(),
+                                        [&](const WeekColumn* c) { return c->day() == day; });
+        column = found == dayColumns_.end() ? nullptr : *found;
     }
-    // The columns show the plan of the last refresh: after a publication
-    // they are refreshed first, so that they never make cards of an old one.
-    if (coalescer_->isPending()) {
-        coalescer_->flush();
+    // A move that failed, or a week shown no more, leaves the focus where
+    // it is.
+    if (!column || !column->rowOf(task)) {
         return;
     }
-    // Worked out from the scroll position rather than the columns'
-    // geometry, which the row's layout updates only later.
-    const QSize size = viewportSize.value_or(area_->viewport()->size());
-    const QPoint scrolled(area_->horizontalScrollBar()->value(),
-                          area_->verticalScrollBar()->value());
-    int left = sideMargin;
-    const auto place = [&](WeekColumn* column) {
-        column->setVisibleRect(QRect(QPoint(scrolled.x() - left, scrolled.y()), size));
-        left += WeekColumn::columnWidth + columnSpacing;
-    };
-    for (WeekColumn* column : dayColumns_) {
-        place(column);
-    }
-    place(unscheduled_);
-}
-
-bool WeekView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_->viewport() && event->type() == QEvent::Resize) {
-        placeCards(static_cast<QResizeEvent*>(event)->size());
-    }
-    return QWidget::eventFilter(watched, event);
+    // Laid out first, so that the page scrolls to where the card is now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    column->focusCard(task);
 }
 
 } // namespace kestrelane

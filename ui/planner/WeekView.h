@@ -1,11 +1,12 @@
 #pragma once
 
+#include "WeekCardDelegate.h"
 #include "WeekColumn.h"
-#include "WeekTaskCard.h"
 #include "model/LocalDay.h"
 #include "support/Uuid.h"
+#include "toolkit/TextWidths.h"
 
-#include <QSize>
+#include <QFuture>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -25,11 +26,12 @@ struct WeekRequests;
 class UpdateCoalescer;
 
 // The Week page: the tasks of the selected day's week in one column per day,
-// Monday to Sunday, then the unscheduled tasks. A card is dragged or moved
-// with its "Move" menu to another column, or clicked to open the editor. A
-// day column turns orange when its open estimated work exceeds the daily
-// capacity; its arrow opens the day on the Today page. "Today" shows the
-// current week.
+// Monday to Sunday, then the unscheduled tasks (read and reached with Tab in
+// that order too). A card is dragged or moved with its "Move" menu to
+// another column, or clicked to open the editor; after a move through the
+// menu the keyboard focus follows the card to its new column. A day column
+// turns orange when its open estimated work exceeds the daily capacity; its
+// arrow opens the day on the Today page. "Today" shows the current week.
 //
 // The columns area scrolls both ways: horizontally across the columns, and
 // vertically when a column is taller than the window.
@@ -38,6 +40,7 @@ class WeekView : public QWidget {
 
 public:
     explicit WeekView(AppModel& model, QWidget* parent = nullptr);
+    ~WeekView() override;
 
     // Brings every column in line with the model now (the coalescer does
     // this once per event-loop turn after a publication).
@@ -49,38 +52,46 @@ public:
     const std::vector<WeekColumn*>& dayColumns() const { return dayColumns_; }
     WeekColumn* unscheduledColumn() const { return unscheduled_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // What the columns and cards ask, passed on to the model.
     std::shared_ptr<const WeekRequests> makeRequests();
     QWidget* buildHeader();
+    WeekColumn* makeColumn(std::optional<LocalDay> day);
     void syncDays(const std::vector<LocalDay>& days);
-    // The lines of a task's title on its card (remembered per task).
-    int titleLines(const FocusTask& task);
-    WeekColumn::LineCounter lineCounter();
-    // Tells each column which part of it is on screen (the viewport's size
-    // when it is being resized).
-    void placeCards(std::optional<QSize> viewportSize = std::nullopt);
+    // The cards of a column's tasks, each with the lines of its title.
+    std::vector<WeekCard> cardsOf(const std::vector<FocusTask>& tasks);
+    // The tasks a column shows in the plan.
+    const std::vector<FocusTask>* tasksOf(const WeekColumn* column) const;
+    // A card's title found to take other lines than estimated.
+    void correctTitleLines(const Uuid& task, int lines);
+    // After a move through a card's menu: once the move has ended, the
+    // card's new column takes the keyboard focus, on the card.
+    void follow(const Uuid& task, std::optional<LocalDay> day, QFuture<void> moved);
+    void focusMovedCard(const Uuid& task, const std::optional<LocalDay>& day);
 
     AppModel& model_;
     std::shared_ptr<const WeekRequests> requests_;
-    WeekTaskCard::Metrics metrics_;
+    WeekCardDelegate::Metrics metrics_;
+    TextWidths titleWidths_;
     QPushButton* todayButton_ = nullptr;
     QScrollArea* area_ = nullptr;
     QWidget* row_ = nullptr;
     std::vector<WeekColumn*> dayColumns_;
     WeekColumn* unscheduled_ = nullptr;
     std::vector<LocalDay> days_;
-    // The plan the columns show (they point into it) until the next refresh
-    // brings another.
+    // The plan the columns show, until the next refresh brings another.
     std::shared_ptr<const WeekPlan> plan_;
 
+    // The lines of each title (remembered per task): laid out where that is
+    // needed for the cards near the top of a column, which show first; for
+    // a card further down a column of hundreds, a guess the card corrects
+    // when it is first drawn.
     struct TitleLines {
         std::string title;
         int lines = 1;
+        bool estimated = false;
     };
+    const TitleLines& titleLines(const FocusTask& task, const QString& title, bool nearTop);
     std::unordered_map<Uuid, TitleLines> titleLines_;
 
     UpdateCoalescer* coalescer_ = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Label.h"
+#include "PerWidth.h"
 
-#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -11,11 +11,13 @@ class QPainter;
 
 namespace kestrelane {
 
-// A label of at most a given number of lines: the text wraps at word
-// boundaries (or anywhere within a word too long for a line), and when it
-// needs more lines the last one shown ends in "…". Line breaks in the text
-// are kept. The whole text stays the label's text, so assistive technology
-// reads all of it.
+class ClampedText;
+
+// A label of at most a given number of lines, laid out as a ClampedText: the
+// text wraps at word boundaries (or anywhere within a word too long for a
+// line), and when it needs more lines the last one shown ends in "…". Line
+// breaks in the text are kept. The whole text stays the label's text, so
+// assistive technology reads all of it.
 class ClampedLabel : public Label {
     Q_OBJECT
 
@@ -29,10 +31,9 @@ public:
     ~ClampedLabel() override;
 
     int maximumLines() const { return maximumLines_; }
-    // The text starts at the label's leading edge, whatever its own
-    // direction (a date under a heading starts where the heading does).
-    // Following its direction, it keeps to the side it starts from instead:
-    // a right-to-left title is right-aligned also in a left-to-right window.
+    // Sets the text against the side its own direction starts from, as task
+    // titles are on every page (a right-to-left title against the right
+    // edge); by default it starts at the label's leading edge.
     void setFollowsTextDirection(bool follows);
 
     // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.
@@ -54,26 +55,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Lines;
-
-    const Lines& linesAt(int width) const;
+    const ClampedText& linesAt(int width) const;
     // Draws the lines in `ink` with `painter`.
     void drawText(QPainter& painter, const QColor& ink) const;
 
     int maximumLines_;
     bool followsTextDirection_ = false;
     // The lines last painted, kept while text, font and width stay.
-    mutable std::unique_ptr<Lines> painted_;
-    // What was worked out for the text in this font: whether it is one line
-    // without breaks, its width on one line, and its lines at a few widths.
+    mutable std::unique_ptr<ClampedText> painted_;
+    // What was worked out for the text in this font: its width on one line
+    // (infinite with line breaks), its longest line's width, and its lines at
+    // a few widths.
     struct Measured {
         QString text;
         QFont font;
         bool valid = false;
-        bool hasBreaks = false;
         qreal advance = 0;
-        std::array<std::pair<int, int>, 4> lines{{{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}}};
-        std::size_t nextSlot = 0;
+        qreal widest = 0;
+        PerWidth lines;
     };
     const Measured& measured() const;
     mutable Measured measured_;

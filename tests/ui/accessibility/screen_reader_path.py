@@ -14,9 +14,11 @@ card from the keyboard (Return on a focused button, the focus staying in the
 card) and double-click its buttons and a row's done circle with the mouse (a
 second click 80 ms after the first undoes nothing and completes nothing
 else); add a domain with Return on "Add" (the focus goes back to the field);
-start an export onto an existing file and switch pages while the replace
-question is open. The program must keep running throughout and end cleanly
-on SIGTERM.
+give the week 16 tasks a day and 30 completed ones (written to state.json as
+kestrelanectl would) and find every Week card, those of the days off screen
+too, and every row of Review's "Completed tasks"; start an export onto an
+existing file and switch pages while the replace question is open. The
+program must keep running throughout and end cleanly on SIGTERM.
 
 The program never starts a blocking session here. Run as root, it also sees a
 temporary file in place of /etc/hosts (a private mount namespace).
@@ -24,6 +26,8 @@ temporary file in place of /etc/hosts (a private mount namespace).
 Usage: screen_reader_path.py <kestrelane program>
 """
 
+import datetime
+import fcntl
 import json
 import os
 import shutil
@@ -32,10 +36,16 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 DEFAULT_TIMEOUT = 60.0  # seconds: sanitizer builds start slowly on a busy machine
 POLL = 0.1
 TASK = "Water the plants"
+CARDS_A_DAY = 16
+COMPLETED = 30
+# Seconds from the Unix epoch to the reference date of the stored instants
+# (1 January 2001, UTC).
+REFERENCE_DATE = 978307200
 
 
 class Failure(Exception):
@@ -115,6 +125,26 @@ class Session:
         except (OSError, ValueError):
             return None
         return next((task for task in tasks if task.get("title") == title), None)
+
+    def add_tasks(self, make):
+        """Adds the tasks `make(template)` returns to state.json, under the
+        lock both programs take, as one atomic replace (as kestrelanectl
+        writes it); the program reads them at its next heartbeat."""
+        folder = os.path.dirname(self.state_file())
+        with open(os.path.join(folder, "state.json.lock"), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            with open(self.state_file(), encoding="utf-8") as file:
+                document = json.load(file)
+            template = next(task for task in document["tasks"] if task["title"] == TASK)
+            document["tasks"].extend(make(template))
+            document["revision"] = document.get("revision", 0) + 1
+            replacement = self.state_file() + ".a11y-test"
+            descriptor = os.open(replacement, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            with os.fdopen(descriptor, "w", encoding="utf-8") as file:
+                json.dump(document, file, ensure_ascii=False, indent=2, sort_keys=True)
+                file.flush()
+                os.fsync(file.fileno())
+            os.replace(replacement, self.state_file())
 
     def start_bus(self):
         from gi.repository import Gio, GLib
@@ -225,6 +255,24 @@ def find(root, role=None, name=None, contains=None, shown_only=True):
             return node
         stack.extend(reversed(children(node)))
     return None
+
+
+def list_items(root):
+    """The names of the list items under `root`, those off screen too (a
+    list item's own children are not searched)."""
+    import pyatspi
+    names = []
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            if node is not root and node.getRoleName() == "list item":
+                names.append(node.name)
+                continue
+        except Exception:
+            continue
+        stack.extend(reversed(children(node)))
+    return names
 
 
 def actions(node):
@@ -399,9 +447,10 @@ def choose_strict_and_custom(program):
 
 def move_to_unscheduled(program, session):
     program.sidebar("Week")
-    card = program.find("the task's card", name=TASK, role="panel")
+    # The card may be in a column off screen (a day late in the week).
+    card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
     # A menu button (its role's name differs between versions of the bridge).
-    move = wait_for("the card's Move button", lambda: find(card, name="Move"))
+    move = wait_for("the card's Move button", lambda: find(card, name="Move", shown_only=False))
     act(move, "ShowMenu")
     entry = wait_for("the Unscheduled entry of the Move menu",
                      lambda: find(move, role="menu item", name="Unscheduled"))
@@ -500,6 +549,68 @@ def add_a_domain_with_return(program, session):
     log("Return on Add added the domain; the focus went back to the field")
 
 
+def card_title(day, number):
+    return f"Card {day.isoformat()} #{number}"
+
+
+def long_lists_are_read_whole(program, session):
+    today = datetime.date.today()
+    days = [today + datetime.timedelta(days=offset) for offset in range(-6, 7)]
+    now = time.time() - REFERENCE_DATE
+    optional = ("reminder", "scheduledStart", "startedAt", "completedAt", "lastSkippedAt",
+                "activeSegmentStartedAt", "blockingGroupID", "plannedDay")
+
+    def task(template, title, **fields):
+        made = {key: value for key, value in template.items() if key not in optional}
+        made.update(id=str(uuid.uuid4()).upper(), title=title, status="pending",
+                    accumulatedFocusSeconds=0, skipCount=0)
+        made.update(fields)
+        return made
+
+    def make(template):
+        made = []
+        for day in days:
+            for number in range(CARDS_A_DAY):
+                made.append(task(template, card_title(day, number), manualPosition=number,
+                                 plannedDay={"year": day.year, "month": day.month,
+                                             "day": day.day}))
+        for number in range(COMPLETED):
+            made.append(task(template, f"Finished {number}", status="completed",
+                             completedAt=now - COMPLETED + number,
+                             accumulatedFocusSeconds=60 * number))
+        return made
+
+    session.add_tasks(make)
+
+    # The week shown holds seven of those days, each with all its cards,
+    # the last ones of the week (off screen) too.
+    program.sidebar("Week")
+
+    def week_read():
+        names = set(list_items(program.window()))
+        counts = {day: sum(card_title(day, n) in names for n in range(CARDS_A_DAY))
+                  for day in days}
+        return counts if sorted(counts.values()).count(CARDS_A_DAY) == 7 else None
+
+    counts = wait_for("every card of the week in the accessibility tree", week_read)
+    partial = {day.isoformat(): count for day, count in counts.items()
+               if count not in (0, CARDS_A_DAY)}
+    if partial:
+        raise Failure(f"days with only some of their cards in the tree: {partial}")
+    shown = sorted(day for day, count in counts.items() if count == CARDS_A_DAY)
+    log(f"found all {CARDS_A_DAY} cards of each day from {shown[0]} to {shown[-1]}, "
+        f"{', '.join(day.strftime('%A') for day in shown[-3:])} included")
+
+    program.sidebar("Review")
+    completed = program.find("the completed tasks", role="list", name="Completed tasks",
+                             shown_only=False)
+    expected = [f"Finished {number}" for number in range(COMPLETED)]
+    rows = wait_for("every completed task in the accessibility tree",
+                    lambda: [name for name in list_items(completed) if name in expected]
+                    == expected and expected)
+    log(f"found all {len(rows)} rows of the completed tasks")
+
+
 def export_then_switch_pages(program, session):
     existing = os.path.join(session.documents, "Kestrelane Backup.json")
     with open(existing, "w", encoding="utf-8") as file:
@@ -543,6 +654,7 @@ def main():
         move_to_unscheduled(program, session)
         keys_and_clicks_on_today(program, session)
         add_a_domain_with_return(program, session)
+        long_lists_are_read_whole(program, session)
         export_then_switch_pages(program, session)
         session.check_running()
     except Failure as failure:

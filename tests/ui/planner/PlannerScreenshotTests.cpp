@@ -18,6 +18,7 @@
 #include "toolkit/ActionButton.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/Label.h"
+#include "toolkit/RowListView.h"
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
 
@@ -163,6 +164,9 @@ TEST_F(PlannerScreenshots, KeyboardFocus) {
         const char* name;
         Destination destination;
         Target target;
+        // In a list of cards: the part of the card with the focus (-1 the
+        // card itself, 0 its "Move").
+        std::optional<int> cardPart = std::nullopt;
     };
     const auto today = [](DashboardView& w) { return qobject_cast<TodayView*>(w.page()); };
     const auto week = [](DashboardView& w) { return qobject_cast<WeekView*>(w.page()); };
@@ -181,9 +185,9 @@ TEST_F(PlannerScreenshots, KeyboardFocus) {
          [&](DashboardView& w) { return today(w)->queue()->completedGroup()->header(); }},
         {"sidebar", Destination::today, [](DashboardView& w) { return w.sidebar(); }},
         {"week-card", Destination::week,
-         [&](DashboardView& w) { return week(w)->dayColumns()[0]->card(cardTask); }},
+         [&](DashboardView& w) { return week(w)->dayColumns()[0]->cards(); }, -1},
         {"week-move", Destination::week,
-         [&](DashboardView& w) { return week(w)->dayColumns()[0]->card(cardTask)->moveButton(); }},
+         [&](DashboardView& w) { return week(w)->dayColumns()[0]->cards(); }, 0},
         {"week-open", Destination::week,
          [&](DashboardView& w) { return week(w)->dayColumns()[0]->openButton(); }},
         {"blocking-segment", Destination::blocking,
@@ -213,6 +217,11 @@ TEST_F(PlannerScreenshots, KeyboardFocus) {
             window.setAttribute(Qt::WA_KeyboardFocusChange);
             target->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(testing::waitUntil([&] { return target->hasFocus(); })) << shot.name;
+            if (shot.cardPart) {
+                WeekColumn* monday = week(window)->dayColumns()[0];
+                monday->cards()->focusRow(*monday->rowOf(cardTask), *shot.cardPart,
+                                          Qt::TabFocusReason);
+            }
             settle();
             testing::screenshot(window,
                                 QStringLiteral("focus-%1-%2").arg(QLatin1String(shot.name), name));

@@ -1,20 +1,26 @@
 #include "AppModel.h"
 #include "PlannerTesting.h"
-#include "planner/CompletedTaskRow.h"
+#include "planner/CompletedTaskDelegate.h"
+#include "planner/CompletedTasks.h"
+#include "planner/PendingProposals.h"
 #include "planner/PlannerFormat.h"
-#include "planner/ProposalRow.h"
 #include "planner/ReviewView.h"
 #include "planner/WorkloadChart.h"
 #include "toolkit/Card.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/Label.h"
+#include "toolkit/RowListView.h"
+#include "toolkit/TextStyle.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextLayout>
 
 namespace kestrelane {
@@ -84,6 +90,18 @@ struct ReviewPage : testing::PlannerFixture {
         return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
     }
 
+    // The rows of a list as assistive technology finds them.
+    static std::vector<QAccessibleInterface*> rows(RowListView* list) {
+        return testing::accessibleChildInterfaces(list);
+    }
+    static QStringList texts(RowListView* list) {
+        QStringList all;
+        for (QAccessibleInterface* row : rows(list)) {
+            all << testing::accessibleNames(row).join(QLatin1Char('|'));
+        }
+        return all;
+    }
+
     std::unique_ptr<ReviewView> view;
 };
 
@@ -100,7 +118,7 @@ TEST(ReviewView, AnEmptyWeek) {
     EXPECT_EQ(page.view->chart()->label(0)->text(), page.label(14));
     EXPECT_TRUE(page.view->recommendationsText()->isVisible());
     EXPECT_FALSE(page.view->allButtons()->isVisible());
-    EXPECT_TRUE(page.view->proposalRows().empty());
+    EXPECT_EQ(page.view->proposals().rowCount(), 0);
     EXPECT_TRUE(page.view->completedText()->isVisible());
     EXPECT_EQ(page.view->completedText()->text(),
               QStringLiteral("Nothing completed in this week yet."));
@@ -162,17 +180,11 @@ TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     EXPECT_EQ(chart->bar(0)->mapTo(chart, QPoint(0, chart->bar(0)->height())).y(),
               chart->bar(2)->mapTo(chart, QPoint(0, chart->bar(2)->height())).y());
 
-    const auto rows = page.view->completedRows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->title()->text(), QStringLiteral("Write report"));
-    EXPECT_EQ(rows[0]->elapsed()->text(), QStringLiteral("01:25:00"));
-    EXPECT_EQ(rows[1]->title()->text(), QStringLiteral("Plan sprint"));
-    // Worked out from the fonts, a row's height is what its layout asks for.
-    for (CompletedTaskRow* row : rows) {
-        const int width = row->width();
-        EXPECT_EQ(row->height(),
-                  row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
-    }
+    // The rows: a title and its focused time, read by assistive technology
+    // as the list's items.
+    EXPECT_EQ(ReviewPage::texts(page.view->completedList()),
+              (QStringList{"Write report|01:25:00", "Plan sprint|01:00"}));
+    EXPECT_EQ(page.view->completedList()->accessibleName(), QStringLiteral("Completed tasks"));
     EXPECT_FALSE(page.view->completedText()->isVisible());
 
     page.view->previousButton()->click();
@@ -180,16 +192,16 @@ TEST(ReviewView, ShowsTheWeeksFiguresAndMovesBetweenWeeks) {
     EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 7 \u2013 Dec 13"));
     EXPECT_EQ(page.view->chart()->label(0)->text(), page.label(7));
     EXPECT_EQ(page.values().first(), QStringLiteral("Completion|0%|0 of 0 tasks"));
-    EXPECT_TRUE(page.view->completedRows().empty());
+    EXPECT_EQ(page.view->completedTasks().rowCount(), 0);
     EXPECT_EQ(page.view->previousButton()->accessibleName(), QStringLiteral("Previous week"));
     EXPECT_EQ(page.view->nextButton()->accessibleName(), QStringLiteral("Next week"));
     page.view->nextButton()->click();
     settle();
     EXPECT_EQ(page.view->range()->text(), QStringLiteral("Dec 14 \u2013 Dec 20"));
-    EXPECT_EQ(page.view->completedRows().size(), 2u);
+    EXPECT_EQ(page.view->completedTasks().rowCount(), 2);
 }
 
-TEST(ReviewView, ALongWeekMakesRowsNearTheScreenAndEndsBelowItsLastRow) {
+TEST(ReviewView, ALongWeekListsEveryCompletedTaskAndEndsBelowItsLastRow) {
     PersistedState state = PersistedState::initial();
     const std::string wrapped =
         "Read through the whole onboarding handbook and write down every question that comes "
@@ -203,35 +215,76 @@ TEST(ReviewView, ALongWeekMakesRowsNearTheScreenAndEndsBelowItsLastRow) {
         state.tasks.push_back(std::move(task));
     }
     ReviewPage page(state);
-    std::vector<CompletedTaskRow*> rows = page.view->completedRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_LT(rows.size(), 100u);
-    EXPECT_EQ(rows.front()->title()->text(), QString::fromStdString(wrapped + " 0"));
+    // Every row is in the accessibility tree, those far below the screen
+    // too, in the review's order.
+    const std::vector<QAccessibleInterface*> rows = ReviewPage::rows(page.view->completedList());
+    ASSERT_EQ(rows.size(), 2000u);
+    EXPECT_EQ(rows.front()->text(QAccessible::Name), QString::fromStdString(wrapped + " 0"));
+    EXPECT_EQ(rows.back()->text(QAccessible::Name), QStringLiteral("Done 1999"));
+    EXPECT_FALSE(rows.front()->state().offscreen);
+    EXPECT_TRUE(rows.back()->state().offscreen);
 
-    // Scrolled to the end (again, as rows measured on the way replace the
-    // estimate of their heights), the last task is shown, and the page ends
-    // the card's and the page's padding below it.
+    // Scrolled to the end, the last task is shown, and the page ends the
+    // card's and the page's padding below it. Rows that wrap are as tall as
+    // their lines: the list is as tall as its rows.
     QScrollBar* bar = page.view->verticalScrollBar();
-    for (int attempt = 0; attempt < 3 && (attempt == 0 || bar->value() != bar->maximum());
-         ++attempt) {
-        bar->setValue(bar->maximum());
-        for (int turn = 0; turn < 5; ++turn) {
-            settle();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_FALSE(rows.back()->state().offscreen);
+    RowListView* list = page.view->completedList();
+    const QModelIndex last = list->model()->index(1999, 0);
+    const QPoint bottom =
+        list->viewport()->mapTo(page.view->viewport(), list->visualRect(last).bottomLeft());
+    EXPECT_EQ(bottom.y() + 1, page.view->viewport()->height() - 30 - Card::padding);
+    EXPECT_EQ(list->height(), list->heightForWidth(list->width()));
+    EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(),
+              list->visualRect(list->model()->index(1, 0)).height());
+}
+
+TEST(ReviewView, ACompletedTaskKeepsWithinItsRowWhateverItsTitlesLength) {
+    // Titles of one word to a few lines, several near the width where they
+    // wrap beside the time: each row is as tall as the lines its title
+    // takes, so nothing is drawn in the gap below it.
+    PersistedState state = PersistedState::initial();
+    for (int words = 1; words <= 60; ++words) {
+        std::string title;
+        for (int word = 0; word < words; ++word) {
+            title += (word > 0 ? " " : "") + std::string(word % 3 == 0 ? "quarterly" : "plan");
+        }
+        FocusTask task = estimatedTask(title, december(14), 10);
+        task.status = TaskStatus::completed;
+        task.completedAt = AppFixture::start().advanced(-7200 + words);
+        task.accumulatedFocusSeconds = 4000;
+        state.tasks.push_back(std::move(task));
+    }
+    ReviewPage page(state);
+    RowListView* list = page.view->completedList();
+    const QImage drawn = list->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+        return drawn.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+    };
+    for (int row = 1; row < list->model()->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        // The gap above a row (the top of its rectangle).
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        for (int y = rect.top(); y < rect.top() + CompletedTaskDelegate::rowSpacing; ++y) {
+            for (int x = 0; x < rect.width(); ++x) {
+                ASSERT_EQ(pixel(x, y), pixel(0, y)) << x << ", " << y;
+            }
         }
     }
-    rows = page.view->completedRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_LT(rows.size(), 100u);
-    EXPECT_EQ(rows.back()->title()->text(), QStringLiteral("Done 1999"));
-    const QPoint bottom =
-        rows.back()->mapTo(page.view->viewport(), QPoint(0, rows.back()->height()));
-    EXPECT_EQ(bottom.y(), page.view->viewport()->height() - 30 - Card::padding);
-    // Shown rows follow each other at the list's spacing, each as tall as
-    // its layout asks.
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i]->y(), rows[i - 1]->y() + rows[i - 1]->height() + 10);
-        EXPECT_EQ(rows[i]->height(), rows[i]->heightForWidth(rows[i]->width()));
-    }
+}
+
+TEST(ReviewView, CompletedTimesAreInTheCaptionFontWithDigitsOfEqualWidth) {
+    // Not a typewriter face: the text style of captions, the digits set in
+    // cells of one width, so that the times line up.
+    const QFont caption = textStyleFont(TextStyle::caption);
+    QWidget list;
+    const CompletedTaskDelegate delegate(&list);
+    EXPECT_EQ(delegate.elapsedFont(), caption);
+    EXPECT_EQ(delegate.elapsedWidth(QStringLiteral("01:11:11")),
+              delegate.elapsedWidth(QStringLiteral("08:48:00")));
 }
 
 TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
@@ -252,30 +305,33 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     state.proposals = {fromNowhere, handled, vanished};
     ReviewPage page(state);
 
-    auto rows = page.view->proposalRows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->reason()->text(), QStringLiteral("This task has been skipped repeatedly"));
-    EXPECT_EQ(rows[0]->taskTitle()->text(), QStringLiteral("Read article"));
-    EXPECT_EQ(rows[0]->change()->text(), QStringLiteral("Unscheduled \u2192 Dec 15"));
-    EXPECT_EQ(rows[1]->taskTitle()->text(), QStringLiteral("Task"));
-    EXPECT_EQ(rows[1]->change()->text(), QStringLiteral("Dec 14 \u2192 Dec 15"));
+    const auto texts = [&] { return ReviewPage::texts(page.view->proposalList()); };
+    EXPECT_EQ(texts(),
+              (QStringList{"This task has been skipped repeatedly|Read article|"
+                           "Unscheduled \u2192 Dec 15|Dismiss: Move \u201CRead article\u201D "
+                           "to Dec 15|Approve: Move \u201CRead article\u201D to Dec 15",
+                           "Move work from an overloaded day|Task|Dec 14 \u2192 Dec 15|"
+                           "Dismiss: Move \u201CTask\u201D to Dec 15|Approve: Move "
+                           "\u201CTask\u201D to Dec 15"}));
     EXPECT_FALSE(page.view->recommendationsText()->isVisible());
     EXPECT_TRUE(page.view->allButtons()->isVisible());
 
-    // Approving moves the task; the other row keeps its widget.
-    ProposalRow* kept = rows[1];
-    rows[0]->approveButton()->click();
+    // Approving, through the row's button as a screen reader presses it,
+    // moves the task; the other row stays what it was.
+    QAccessibleInterface* kept = ReviewPage::rows(page.view->proposalList())[1];
+    QAccessibleInterface* approve = ReviewPage::rows(page.view->proposalList())[0]->child(4);
+    EXPECT_EQ(approve->role(), QAccessible::Button);
+    EXPECT_TRUE(testing::doAccessibleAction(approve, QAccessibleActionInterface::pressAction()));
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
     settle();
-    rows = page.view->proposalRows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], kept);
+    ASSERT_EQ(page.view->proposals().rowCount(), 1);
+    EXPECT_EQ(ReviewPage::rows(page.view->proposalList())[0], kept);
     EXPECT_EQ(page.model->tasks()[0].plannedDay, december(15));
 
     page.view->dismissAllButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
     settle();
-    EXPECT_TRUE(page.view->proposalRows().empty());
+    EXPECT_EQ(page.view->proposals().rowCount(), 0);
     EXPECT_TRUE(page.view->recommendationsText()->isVisible());
     EXPECT_FALSE(page.view->allButtons()->isVisible());
 
@@ -283,11 +339,13 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     page.view->generateButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
     settle();
-    rows = page.view->proposalRows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]->taskTitle()->text(), QStringLiteral("Write report"));
-    EXPECT_EQ(rows[0]->change()->text(), QStringLiteral("Dec 14 \u2192 Dec 15"));
-    rows[0]->dismissButton()->click();
+    ASSERT_EQ(page.view->proposals().rowCount(), 1);
+    EXPECT_EQ(page.view->proposals().rowAt(0).taskTitle, QStringLiteral("Write report"));
+    EXPECT_EQ(page.view->proposals().rowAt(0).change, QStringLiteral("Dec 14 \u2192 Dec 15"));
+    // "Dismiss", clicked.
+    RowListView* list = page.view->proposalList();
+    const QModelIndex row = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->controlRect(row, 0).center());
     ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
 }
 
@@ -339,30 +397,16 @@ TEST(ReviewView, ProposalButtonsSayWhichProposalTheyActOn) {
     state.proposals = {later, away};
     ReviewPage page(state);
 
-    const auto rows = page.view->proposalRows();
-    ASSERT_EQ(rows.size(), 2u);
-    struct Expected {
-        const ProposalRow* row;
-        const char* approve;
-        const char* dismiss;
-    };
-    const Expected expected[] = {
-        {rows[0], "Approve: Move \u201CWrite report\u201D to Dec 18",
-         "Dismiss: Move \u201CWrite report\u201D to Dec 18"},
-        // A task that is gone is "Task"; no suggested day is "Unscheduled".
-        {rows[1], "Approve: Move \u201CTask\u201D to Unscheduled",
-         "Dismiss: Move \u201CTask\u201D to Unscheduled"},
-    };
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.approve);
-        const auto name = [](QObject* button) {
-            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
-        };
-        EXPECT_EQ(name(e.row->approveButton()), QString::fromUtf8(e.approve));
-        EXPECT_EQ(name(e.row->dismissButton()), QString::fromUtf8(e.dismiss));
-        // What they show stays short.
-        EXPECT_EQ(e.row->approveButton()->text(), QStringLiteral("Approve"));
-    }
+    // What the buttons are named by assistive technology; what they show
+    // stays "Dismiss" and "Approve". A task that is gone is "Task"; no
+    // suggested day is "Unscheduled".
+    EXPECT_EQ(ReviewPage::texts(page.view->proposalList()),
+              (QStringList{"Move work from an overloaded day|Write report|Dec 14 \u2192 Dec 18|"
+                           "Dismiss: Move \u201CWrite report\u201D to Dec 18|"
+                           "Approve: Move \u201CWrite report\u201D to Dec 18",
+                           "This task has been skipped repeatedly|Task|Dec 15 \u2192 Unscheduled|"
+                           "Dismiss: Move \u201CTask\u201D to Unscheduled|"
+                           "Approve: Move \u201CTask\u201D to Unscheduled"}));
 }
 
 } // namespace

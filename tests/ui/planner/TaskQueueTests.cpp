@@ -464,6 +464,36 @@ TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {
     expectOrderShown({"D", "C", "A", "B"});
 }
 
+TEST(TaskQueue, EveryRowOfALongDayIsInTheAccessibilityTree) {
+    // Rows far below the screen are there for assistive technology too, the
+    // completed ones once their group is open.
+    std::vector<FocusTask> tasks;
+    for (int i = 0; i < 80; ++i) {
+        tasks.push_back(queued("Task " + std::to_string(i), i));
+    }
+    for (int i = 0; i < 20; ++i) {
+        tasks.push_back(completed("Done " + std::to_string(i), 60));
+    }
+    PlannerFixture fixture(tasks);
+    const auto view = showToday(*fixture.model);
+    TaskQueue* queue = view->queue();
+    QStringList open;
+    for (int i = 0; i < 80; ++i) {
+        open << QStringLiteral("Task %1").arg(i);
+    }
+    EXPECT_EQ(testing::accessibleChildNames(queue).mid(1, 80), open);
+    queue->completedGroup()->setExpanded(true);
+    settle();
+    ASSERT_EQ(queue->completedRows().size(), 20u);
+    for (TaskRow* row : queue->completedRows()) {
+        // Each a child of its parent in the tree, none hidden.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(accessible && accessible->parent());
+        EXPECT_GE(accessible->parent()->indexOfChild(accessible), 0);
+        EXPECT_FALSE(accessible->state().invisible);
+    }
+}
+
 TEST(TaskQueue, RowsMoveWithoutAMouse) {
     PlannerFixture fixture({queued("A", 0), queued("B", 1), queued("C", 2), completed("Done", 60)});
     const auto view = showToday(*fixture.model);

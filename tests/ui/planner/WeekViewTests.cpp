@@ -1,20 +1,28 @@
 #include "AppModel.h"
 #include "PlannerTesting.h"
 #include "model/PersistedState.h"
+#include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
+#include "planner/TodayView.h"
+#include "planner/WeekCardDelegate.h"
 #include "planner/WeekColumn.h"
-#include "planner/WeekTaskCard.h"
 #include "planner/WeekView.h"
 #include "store/TaskStoreSnapshot.h"
 #include "toolkit/ClampedLabel.h"
+#include "toolkit/ClampedText.h"
 #include "toolkit/DragText.h"
 #include "toolkit/Label.h"
+#include "toolkit/ReturnPress.h"
+#include "toolkit/RowListView.h"
+#include "toolkit/TextWidths.h"
 #include "toolkit/Tone.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDropEvent>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -39,11 +47,11 @@ bool dropText(QWidget& target, const QString& text) {
     return testing::drop(&target, *textData(text));
 }
 
-// `count` tasks of five minutes on Tuesday 15, in queue order.
-std::vector<FocusTask> tuesdayTasks(int count) {
+// `count` tasks of five minutes on `day`, in queue order.
+std::vector<FocusTask> tasksOn(const LocalDay& day, int count, const std::string& prefix) {
     std::vector<FocusTask> tasks;
     for (int i = 0; i < count; ++i) {
-        FocusTask task = estimatedTask("Task " + std::to_string(i), december(15), 5);
+        FocusTask task = estimatedTask(prefix + " " + std::to_string(i), day, 5);
         task.manualPosition = i;
         tasks.push_back(task);
     }
@@ -57,6 +65,7 @@ struct WeekPage : testing::PlannerFixture {
         view = std::make_unique<WeekView>(*model);
         view->resize(1040 - 212, 780);
         view->show();
+        view->activateWindow();
         settle();
     }
 
@@ -66,11 +75,6 @@ struct WeekPage : testing::PlannerFixture {
     QString label(std::int64_t dayOfMonth) const {
         return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
     }
-    // Scrolls the columns area to show a column (cards are made on screen).
-    void reveal(WeekColumn& column) const {
-        view->columnsArea()->ensureWidgetVisible(&column, 0, 0);
-        settle();
-    }
     const FocusTask& task(const Uuid& id) const {
         for (const FocusTask& task : model->tasks()) {
             if (task.id == id) {
@@ -78,6 +82,17 @@ struct WeekPage : testing::PlannerFixture {
             }
         }
         throw std::runtime_error("no such task");
+    }
+    // A task's card as assistive technology finds it.
+    static QAccessibleInterface* card(WeekColumn& column, const Uuid& id) {
+        const std::optional<int> row = column.rowOf(id);
+        return row ? QAccessible::queryAccessibleInterface(column.cards())->child(*row) : nullptr;
+    }
+    // Where a task's card is in its list's viewport.
+    static QRect cardRect(WeekColumn& column, const Uuid& id) {
+        RowListView* list = column.cards();
+        const QModelIndex index = list->model()->index(*column.rowOf(id), 0);
+        return list->rowDelegate()->contentRect(list->visualRect(index), index);
     }
 
     std::unique_ptr<WeekView> view;
@@ -107,6 +122,7 @@ TEST(WeekView, ShowsTheWeekOfTheSelectedDayWithEachDaysWork) {
         EXPECT_TRUE(label.contains(QString::number(14 + i))) << label.toStdString();
         EXPECT_EQ(page.day(i).label()->text(), label);
         EXPECT_EQ(page.day(i).openButton()->accessibleName(), QStringLiteral("Open ") + label);
+        EXPECT_EQ(page.day(i).cards()->accessibleName(), label);
     }
 
     struct Expected {
@@ -133,17 +149,81 @@ TEST(WeekView, ShowsTheWeekOfTheSelectedDayWithEachDaysWork) {
     }
     EXPECT_EQ(page.unscheduled().taskIDs(), (std::vector<Uuid>{loose.id, looseDone.id}));
     EXPECT_EQ(page.unscheduled().label()->text(), QStringLiteral("Unscheduled"));
+    EXPECT_EQ(page.unscheduled().cards()->accessibleName(), QStringLiteral("Unscheduled"));
 
     // A card: the title verbatim, the badge, the estimate when there is one.
-    WeekTaskCard* card = page.day(0).card(monday.id);
+    QAccessibleInterface* card = WeekPage::card(page.day(0), monday.id);
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->title()->text(), QStringLiteral("Write report"));
-    EXPECT_EQ(card->title()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(card->minutes()->text(), QStringLiteral("480m"));
-    EXPECT_TRUE(card->minutes()->isVisible());
-    WeekTaskCard* noEstimate = page.day(2).card(open.id);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Write report"));
+    EXPECT_EQ(testing::accessibleNames(card),
+              (QStringList{"Write report", "Priority normal", "480m", "Move"}));
+    QAccessibleInterface* noEstimate = WeekPage::card(page.day(2), open.id);
     ASSERT_TRUE(noEstimate);
-    EXPECT_FALSE(noEstimate->minutes()->isVisible());
+    EXPECT_EQ(testing::accessibleNames(noEstimate),
+              (QStringList{"Call supplier", "Priority normal", "Move"}));
+}
+
+TEST(WeekView, EveryCardOfALongWeekIsInTheAccessibilityTree) {
+    // 15 to 24 tasks a day: most cards, Friday's to Sunday's all, are off
+    // screen, and assistive technology finds each all the same.
+    std::vector<FocusTask> tasks;
+    std::vector<std::vector<QString>> titles(8);
+    for (int i = 0; i < 7; ++i) {
+        const int count = 15 + (i * 3) % 10;
+        for (FocusTask& task : tasksOn(december(14 + i), count, "Day " + std::to_string(i))) {
+            titles[static_cast<std::size_t>(i)].push_back(QString::fromStdString(task.title));
+            tasks.push_back(std::move(task));
+        }
+    }
+    for (FocusTask& task : tasksOn(december(1), 30, "Loose")) {
+        task.plannedDay.reset();
+        titles[7].push_back(QString::fromStdString(task.title));
+        tasks.push_back(std::move(task));
+    }
+    WeekPage page(tasks);
+    std::vector<WeekColumn*> columns = page.view->dayColumns();
+    columns.push_back(page.view->unscheduledColumn());
+    int offscreen = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(columns[i]->cards());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(testing::accessibleNames(list), QStringList(titles[i].begin(), titles[i].end()));
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* card = list->child(row);
+            EXPECT_EQ(card->role(), QAccessible::ListItem);
+            EXPECT_TRUE(card->actionInterface()->actionNames().contains(QStringLiteral("Edit")));
+            EXPECT_TRUE(testing::accessibleChild(card, QStringLiteral("Move")));
+            offscreen += card->state().offscreen ? 1 : 0;
+        }
+    }
+    EXPECT_GT(offscreen, 100);
+}
+
+TEST(WeekView, ColumnsAreReadAndReachedInTheOrderShown) {
+    std::vector<FocusTask> tasks;
+    for (int i = 0; i < 7; ++i) {
+        FocusTask task = estimatedTask("Day " + std::to_string(i), december(14 + i), 30);
+        tasks.push_back(task);
+    }
+    tasks.push_back(estimatedTask("Loose", std::nullopt, 30));
+    WeekPage page(tasks);
+    std::vector<QObject*> shown(page.view->dayColumns().begin(), page.view->dayColumns().end());
+    shown.push_back(page.view->unscheduledColumn());
+    // The unscheduled column, last on screen, is read last.
+    QWidget* row = page.view->unscheduledColumn()->parentWidget();
+    EXPECT_EQ(testing::accessibleChildObjects(row, false), shown);
+
+    // Tab: "Today", then each day's open button and cards (a card, then its
+    // "Move"), then the unscheduled cards.
+    std::vector<QWidget*> expected;
+    for (WeekColumn* column : page.view->dayColumns()) {
+        expected.insert(expected.end(), {column->openButton(), column->cards(), column->cards()});
+    }
+    expected.push_back(page.view->unscheduledColumn()->cards());
+    EXPECT_EQ(testing::tabChain(page.view->todayButton(), static_cast<int>(expected.size())),
+              expected);
 }
 
 TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
@@ -151,6 +231,10 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
     FocusTask loose = estimatedTask("Read article", std::nullopt);
     WeekPage page({monday, loose});
     const auto revision = page.model->taskSnapshot().revision;
+
+    // The cards leave drops to their column.
+    EXPECT_FALSE(page.day(0).cards()->acceptDrops());
+    EXPECT_FALSE(page.day(0).cards()->viewport()->acceptDrops());
 
     // Refused: the column does nothing.
     const QString unknown = uuidText(Uuid::random());
@@ -172,24 +256,38 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
     EXPECT_EQ(page.day(4).taskIDs(), std::vector<Uuid>{loose.id});
     EXPECT_EQ(page.unscheduled().taskIDs(), std::vector<Uuid>{monday.id});
 
-    // A drop on one of a column's cards is a drop on the column.
-    page.reveal(page.day(4));
-    WeekTaskCard* card = page.day(4).card(loose.id);
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(dropText(*card, uuidText(monday.id)));
+    // A drop on one of a column's cards is a drop on the column: the list
+    // of cards leaves it to the column.
+    page.view->columnsArea()->ensureWidgetVisible(&page.day(4), 0, 0);
+    settle();
+    RowListView* cards = page.day(4).cards();
+    EXPECT_TRUE(testing::dropAt(cards->viewport(),
+                                WeekPage::cardRect(page.day(4), loose.id).center(),
+                                *textData(uuidText(monday.id))));
     ASSERT_TRUE(waitUntil([&] { return page.task(monday.id).plannedDay == december(18); }));
+}
+
+TEST(WeekView, ACardDraggedCarriesItsTaskToAnotherColumn) {
+    FocusTask task = estimatedTask("Write report", december(14), 30);
+    WeekPage page({task});
+    RowListView* cards = page.day(0).cards();
+    const QModelIndex index = cards->model()->index(0, 0);
+    const std::unique_ptr<QMimeData> payload(cards->model()->mimeData({index}));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->text(), uuidText(task.id));
+    EXPECT_TRUE(cards->model()->flags(index) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(cards->dragEnabled());
+    EXPECT_TRUE(testing::dropAt(page.day(3).cards()->parentWidget(), QPoint(20, 300), *payload));
+    ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == december(17); }));
 }
 
 TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});
-    WeekTaskCard* card = page.day(0).card(task.id);
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->moveButton()->text(), QStringLiteral("Move"));
-
-    card->populateMoveMenu();
+    page.day(0).openMoveMenu(0);
+    ASSERT_TRUE(page.day(0).moveMenu());
     QStringList entries;
-    for (QAction* action : card->moveMenu()->actions()) {
+    for (QAction* action : page.day(0).moveMenu()->actions()) {
         entries << action->text();
     }
     QStringList expected;
@@ -199,148 +297,148 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     expected << QStringLiteral("Unscheduled");
     EXPECT_EQ(entries, expected);
 
-    card->moveMenu()->actions().at(5)->trigger();
+    page.day(0).moveMenu()->actions().at(5)->trigger();
     ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == december(19); }));
     settle();
-    page.reveal(page.day(5));
-    card = page.day(5).card(task.id);
-    ASSERT_TRUE(card);
-    card->populateMoveMenu();
-    card->moveMenu()->actions().last()->trigger();
+    page.day(5).openMoveMenu(0);
+    page.day(5).moveMenu()->actions().last()->trigger();
     ASSERT_TRUE(waitUntil([&] { return !page.task(task.id).plannedDay; }));
 }
 
 TEST(WeekView, MoveIsAMenuButtonForAssistiveTechnology) {
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});
-    WeekTaskCard* card = page.day(0).card(task.id);
+    QAccessibleInterface* card = WeekPage::card(page.day(0), task.id);
     ASSERT_TRUE(card);
-    QAccessibleInterface* move = QAccessible::queryAccessibleInterface(card->moveButton());
+    QAccessibleInterface* move = testing::accessibleChild(card, QStringLiteral("Move"));
     ASSERT_TRUE(move && move->actionInterface());
     EXPECT_EQ(move->role(), QAccessible::ButtonMenu);
-    EXPECT_EQ(move->text(QAccessible::Name), QStringLiteral("Move"));
     EXPECT_TRUE(move->state().hasPopup);
     EXPECT_TRUE(move->state().focusable);
+    EXPECT_FALSE(move->state().expanded);
     EXPECT_EQ(move->childCount(), 0); // no menu until it opens
 
     // The action opens the menu and returns at once: nothing waits for it.
     bool ranMeanwhile = false;
     QTimer::singleShot(0, [&] { ranMeanwhile = true; });
-    ASSERT_TRUE(testing::doAccessibleAction(card->moveButton(),
-                                            QAccessibleActionInterface::showMenuAction()));
+    ASSERT_TRUE(testing::doAccessibleAction(move, QAccessibleActionInterface::showMenuAction()));
     EXPECT_FALSE(ranMeanwhile);
-    ASSERT_TRUE(card->moveMenu()->isVisible());
+    QMenu* menu = page.day(0).moveMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
     EXPECT_TRUE(move->state().expanded);
 
     // The open menu is the button's child, with the week's days and
     // "Unscheduled" as its entries.
     ASSERT_EQ(move->childCount(), 1);
-    QAccessibleInterface* menu = move->child(0);
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
-    EXPECT_EQ(move->indexOfChild(menu), 0);
+    QAccessibleInterface* popup = move->child(0);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(move->indexOfChild(popup), 0);
     QStringList expected;
     for (int day = 14; day <= 20; ++day) {
         expected << page.label(day);
     }
     expected << QStringLiteral("Unscheduled");
-    ASSERT_EQ(testing::accessibleChildNames(card->moveMenu()), expected);
+    ASSERT_EQ(testing::accessibleChildNames(menu), expected);
 
-    QAccessibleInterface* unscheduled = menu->child(menu->childCount() - 1);
+    QAccessibleInterface* unscheduled = popup->child(popup->childCount() - 1);
     ASSERT_TRUE(unscheduled && unscheduled->actionInterface());
     EXPECT_EQ(unscheduled->role(), QAccessible::MenuItem);
     unscheduled->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitUntil([&] { return !page.task(task.id).plannedDay; }));
-    EXPECT_FALSE(card->moveMenu()->isVisible());
+    EXPECT_FALSE(menu->isVisible());
 }
 
-TEST(WeekView, MoveOpensFromTheKeyboard) {
+TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
+    FocusTask first = estimatedTask("Write report", december(14), 30);
+    first.manualPosition = 0;
+    FocusTask second = estimatedTask("Plan sprint", december(14), 30);
+    second.manualPosition = 1;
+    FocusTask friday = estimatedTask("Call supplier", december(18), 30);
+    WeekPage page({first, second, friday});
+    RowListView* monday = page.day(0).cards();
+    // Tab goes from the day's open button to its first card, then to its
+    // "Move".
+    ASSERT_EQ(testing::tabChain(page.day(0).openButton(), 2),
+              (std::vector<QWidget*>{monday, monday}));
+    EXPECT_EQ(monday->currentIndex().row(), 0);
+    EXPECT_EQ(monday->focusedPart(), 0);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(monday, key);
+        ASSERT_TRUE(page.day(0).moveMenu()->isVisible());
+        page.day(0).moveMenu()->hide();
+    }
+
+    // Moved to Friday through the menu: the focus goes to the card, now in
+    // Friday's column (not to the card that took its place).
+    QTest::keyClick(monday, Qt::Key_Down);
+    QMenu* menu = page.day(0).moveMenu();
+    ASSERT_TRUE(menu->isVisible());
+    menu->actions().at(4)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return page.day(4).rowOf(first.id).has_value(); }));
+    RowListView* fridayCards = page.day(4).cards();
+    ASSERT_TRUE(waitUntil([&] { return page.view->focusWidget() == fridayCards; }));
+    // The window is active again once its menu has gone.
+    page.view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return fridayCards->hasFocus(); }));
+    EXPECT_EQ(fridayCards->currentIndex().row(), *page.day(4).rowOf(first.id));
+    EXPECT_EQ(fridayCards->focusedPart(), -1);
+    EXPECT_TRUE(WeekPage::card(page.day(4), first.id)->state().focused);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(fridayCards)->focusChild(),
+              WeekPage::card(page.day(4), first.id));
+
+    // A click on "Move" opens the menu too, and the page goes on meanwhile.
+    const QModelIndex card = fridayCards->model()->index(*page.day(4).rowOf(first.id), 0);
+    QTest::mouseClick(fridayCards->viewport(), Qt::LeftButton, {},
+                      fridayCards->controlRect(card, 0).center());
+    EXPECT_TRUE(page.day(4).moveMenu()->isVisible());
+    page.day(4).moveMenu()->hide();
+}
+
+TEST(WeekView, ReturnAndEnterPressTheButtonsAndCards) {
+    // The window presses a focused button on Return for every page.
+    ReturnPress returnPress;
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});
-    WeekTaskCard* card = page.day(0).card(task.id);
-    ASSERT_TRUE(card);
-    // Tab goes from the card to its "Move".
-    const std::vector<QWidget*> tabbed = testing::tabChain(card, 1);
-    ASSERT_EQ(tabbed, std::vector<QWidget*>{card->moveButton()});
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
-        SCOPED_TRACE(key);
-        QTest::keyClick(card->moveButton(), key);
-        ASSERT_TRUE(card->moveMenu()->isVisible());
-        card->moveMenu()->hide();
-    }
-    // A click opens it too, and the page goes on meanwhile.
-    QTest::mouseClick(card->moveButton(), Qt::LeftButton);
-    EXPECT_TRUE(card->moveMenu()->isVisible());
-    EXPECT_TRUE(card->isBusy());
-    card->moveMenu()->hide();
-}
+    page.model->setDestination(Destination::week);
+    page.clock.advance(10 * 86400);
 
-TEST(WeekView, CardsReadAndTabInTheOrderShown) {
-    const std::vector<FocusTask> tasks = tuesdayTasks(40);
-    WeekPage page(tasks);
-    WeekColumn& column = page.day(1);
-    const auto expectOrderShown = [&] {
-        // The cards made, top to bottom, as the screen shows them.
-        std::vector<WeekTaskCard*> cards;
-        for (const Uuid& id : column.taskIDs()) {
-            if (WeekTaskCard* card = column.card(id)) {
-                cards.push_back(card);
-            }
-        }
-        ASSERT_FALSE(cards.empty());
-        for (std::size_t i = 1; i < cards.size(); ++i) {
-            ASSERT_LT(cards[i - 1]->y(), cards[i]->y());
-        }
-        std::vector<QObject*> read;
-        for (QObject* object : testing::accessibleChildObjects(&column)) {
-            if (qobject_cast<WeekTaskCard*>(object)) {
-                read.push_back(object);
-            }
-        }
-        EXPECT_EQ(read, std::vector<QObject*>(cards.begin(), cards.end()));
-        std::vector<QWidget*> chain;
-        for (WeekTaskCard* card : cards) {
-            chain.push_back(card);
-            chain.push_back(card->moveButton());
-        }
-        std::vector<QWidget*> tabbed{chain.front()};
-        const std::vector<QWidget*> rest = testing::tabChain(chain.front(), 5);
-        tabbed.insert(tabbed.end(), rest.begin(), rest.end());
-        EXPECT_EQ(tabbed, std::vector<QWidget*>(chain.begin(), chain.begin() + 6));
+    struct Case {
+        const char* name;
+        Qt::Key key;
     };
-    expectOrderShown();
+    for (const Case& c : {Case{"Return", Qt::Key_Return}, Case{"Enter", Qt::Key_Enter}}) {
+        SCOPED_TRACE(c.name);
+        page.model->setSelectedDay(december(14));
+        page.model->setDestination(Destination::week);
+        settle();
+        // "Today" shows the current week.
+        QPushButton* today = page.view->todayButton();
+        today->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return today->hasFocus(); }));
+        QTest::keyClick(today, c.key);
+        EXPECT_EQ(page.model->selectedDay(), december(24));
+        page.model->setSelectedDay(december(14));
+        settle();
 
-    // The last task moved to the top.
-    await(page.model->reorderTask(tasks[39].id, tasks[0].id));
-    settle();
-    expectOrderShown();
+        // A card opens the editor.
+        RowListView* cards = page.day(0).cards();
+        cards->focusRow(0, -1, Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return cards->hasFocus(); }));
+        QTest::keyClick(cards, c.key);
+        ASSERT_TRUE(page.model->selectedTask());
+        EXPECT_EQ(page.model->selectedTask()->id, task.id);
+        page.model->setSelectedTask(std::nullopt);
 
-    // Scrolled down and back: cards are reused for other tasks.
-    QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
-    vertical->setValue(vertical->maximum());
-    settle();
-    expectOrderShown();
-    vertical->setValue(0);
-    settle();
-    expectOrderShown();
-}
-
-TEST(WeekView, ScrollingAwayFromTheFocusedCardKeepsThePage) {
-    // The focused card is put aside as it leaves the screen; the focus moves
-    // on and may scroll the page while the cards are being placed.
-    const std::vector<FocusTask> tasks = tuesdayTasks(40);
-    WeekPage page(tasks);
-    WeekTaskCard* card = page.day(1).card(tasks[0].id);
-    ASSERT_TRUE(card);
-    page.view->activateWindow();
-    card->moveButton()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return card->moveButton()->hasFocus(); }));
-    QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
-    vertical->setValue(vertical->maximum());
-    settle();
-    vertical->setValue(0);
-    settle();
-    EXPECT_TRUE(page.day(1).card(tasks[0].id));
+        // "Open <day>" opens the day on the Today page.
+        QToolButton* open = page.day(2).openButton();
+        open->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return open->hasFocus(); }));
+        QTest::keyClick(open, c.key);
+        EXPECT_EQ(page.model->selectedDay(), december(16));
+        EXPECT_EQ(page.model->destination(), Destination::today);
+    }
 }
 
 TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
@@ -349,16 +447,16 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
     page.model->setDestination(Destination::week);
 
     // A click on a card, or its "Edit" action, opens the editor.
-    WeekTaskCard* card = page.day(0).card(task.id);
-    ASSERT_TRUE(card);
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 12));
+    RowListView* cards = page.day(0).cards();
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                      WeekPage::cardRect(page.day(0), task.id).topLeft() + QPoint(40, 12));
     ASSERT_TRUE(page.model->selectedTask());
     EXPECT_EQ(page.model->selectedTask()->id, task.id);
     page.model->setSelectedTask(std::nullopt);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card);
-    ASSERT_TRUE(accessible && accessible->actionInterface());
-    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QStringLiteral("Edit")));
-    accessible->actionInterface()->doAction(QStringLiteral("Edit"));
+    QAccessibleInterface* card = WeekPage::card(page.day(0), task.id);
+    ASSERT_TRUE(card && card->actionInterface());
+    EXPECT_TRUE(card->actionInterface()->actionNames().contains(QStringLiteral("Edit")));
+    card->actionInterface()->doAction(QStringLiteral("Edit"));
     ASSERT_TRUE(page.model->selectedTask());
     EXPECT_EQ(page.model->selectedTask()->id, task.id);
 
@@ -377,7 +475,7 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
 }
 
 TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
-    std::vector<FocusTask> tasks = tuesdayTasks(60);
+    std::vector<FocusTask> tasks = tasksOn(december(15), 60, "Task");
     // A title too long for two lines is cut, and its card is two lines tall.
     tasks[0].title = std::string(300, 'w') + " end";
     WeekPage page(tasks);
@@ -385,25 +483,31 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
 
     QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
     EXPECT_GT(vertical->maximum(), 0);
-    // Only the cards near the screen are made.
-    EXPECT_GT(column.cardCount(), 0);
-    EXPECT_LT(column.cardCount(), 30);
-    WeekTaskCard* first = column.card(tasks[0].id);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->title()->height(), 2 * QFontMetrics(first->title()->font()).lineSpacing());
-    EXPECT_EQ(ClampedLabel::lineCount(first->title()->text(), first->title()->font(),
-                                      WeekColumn::titleWidth, 2),
-              2);
+    EXPECT_EQ(column.cardRows().rowAt(0).lines, 2);
+    EXPECT_EQ(column.cardRows().rowAt(1).lines, 1);
+    const auto metrics = WeekCardDelegate::Metrics::measure();
+    EXPECT_EQ(WeekPage::cardRect(column, tasks[0].id).height(),
+              metrics.shapeHeight(2) + WeekCardDelegate::shadowRoom);
 
+    // A heartbeat that changed nothing leaves every card as it was.
+    QAccessibleInterface* first = WeekPage::card(column, tasks[0].id);
     await(page.model->heartbeat());
     settle();
-    EXPECT_EQ(column.card(tasks[0].id), first);
+    EXPECT_EQ(WeekPage::card(column, tasks[0].id), first);
 
+    // Focused, the last card scrolls into view; the first leaves it.
+    column.focusCard(tasks[59].id);
+    settle();
+    EXPECT_TRUE(column.cards()->isOnScreen(column.cards()->currentIndex()));
+    EXPECT_TRUE(first->state().offscreen);
+    EXPECT_GT(vertical->value(), 0);
+    // Scrolled away from the focused card and back, it keeps the focus.
+    vertical->setValue(0);
+    settle();
     vertical->setValue(vertical->maximum());
     settle();
-    EXPECT_TRUE(column.card(tasks[59].id));
-    EXPECT_FALSE(column.card(tasks[0].id));
-    EXPECT_LT(column.cardCount(), 30);
+    EXPECT_TRUE(column.cards()->hasFocus());
+    EXPECT_EQ(column.cards()->currentIndex().row(), 59);
 }
 
 TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
@@ -425,18 +529,130 @@ TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
         tasks.push_back(task);
     }
     WeekPage page(tasks);
-    for (const FocusTask& task : tasks) {
-        SCOPED_TRACE(task.title);
-        WeekTaskCard* card = page.day(0).card(task.id);
-        ASSERT_TRUE(card);
-        ClampedLabel* title = card->title();
-        const int lines = title->paintedLines();
+    const auto metrics = WeekCardDelegate::Metrics::measure();
+    RowListView* cards = page.day(0).cards();
+    // The width the title is drawn at: the card's, less its padding.
+    const int drawnWidth = cards->viewport()->width() - 2 * WeekCardDelegate::padding;
+    EXPECT_EQ(drawnWidth, WeekColumn::titleWidth);
+    for (int row = 0; row < static_cast<int>(tasks.size()); ++row) {
+        const WeekCard& card = page.day(0).cardRows().rowAt(row);
+        SCOPED_TRACE(card.title.toStdString());
+        const int lines = ClampedText(card.title, metrics.titleFont, drawnWidth, 2).lineCount();
         EXPECT_GE(lines, 1);
-        EXPECT_LE(lines, WeekTaskCard::titleLines);
-        EXPECT_EQ(title->height(), lines * QFontMetrics(title->font()).lineSpacing());
+        EXPECT_LE(lines, WeekCardDelegate::titleLines);
+        EXPECT_EQ(card.lines, lines);
     }
     // Longer than two lines: two, the second ending in "…".
-    EXPECT_EQ(page.day(0).card(tasks[5].id)->title()->paintedLines(), 2);
+    EXPECT_EQ(page.day(0).cardRows().rowAt(5).lines, 2);
+}
+
+TEST(WeekView, ACardFarDownAColumnTakesTheLinesItsTitlePaints) {
+    // Far down a long column, a title whose width only laying it out tells
+    // (kerning narrows it) starts with a guess of its lines, which the card
+    // corrects once it is drawn.
+    const auto metrics = WeekCardDelegate::Metrics::measure();
+    TextWidths widths(metrics.titleFont);
+    QString title;
+    int exact = 0;
+    for (int pairs = 6; pairs < 20 && exact == 0; ++pairs) {
+        const QString candidate = QStringLiteral("AV").repeated(pairs);
+        const TextWidths::Span span = widths.oneLine(candidate);
+        const int lines =
+            ClampedText(candidate, metrics.titleFont, WeekColumn::titleWidth, 2).lineCount();
+        const int guess = span.likely <= WeekColumn::titleWidth ? 1 : 2;
+        if (!TextWidths::knownLineCount(span, WeekColumn::titleWidth, 2) && guess != lines) {
+            title = candidate;
+            exact = lines;
+        }
+    }
+    ASSERT_GT(exact, 0) << "no title in this font is narrowed enough by kerning";
+    std::vector<FocusTask> tasks = tasksOn(december(15), 60, "Task");
+    tasks[50].title = title.toStdString();
+    WeekPage page(tasks);
+    WeekColumn& column = page.day(1);
+    const int row = *column.rowOf(tasks[50].id);
+    EXPECT_TRUE(column.cardRows().rowAt(row).estimated);
+    EXPECT_NE(column.cardRows().rowAt(row).lines, exact);
+
+    column.focusCard(tasks[50].id);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !column.cardRows().rowAt(row).estimated; }));
+    EXPECT_EQ(column.cardRows().rowAt(row).lines, exact);
+    EXPECT_EQ(WeekPage::cardRect(column, tasks[50].id).height(),
+              metrics.shapeHeight(exact) + WeekCardDelegate::shadowRoom);
+    // The column is as tall as its cards are now.
+    EXPECT_EQ(column.cards()->height(), column.cards()->heightForWidth(column.cards()->width()));
+    // The cards made again for another document keep what was measured.
+    page.model->setQuickTitle("Another task");
+    await(page.model->addTask());
+    settle();
+    EXPECT_EQ(page.day(0).taskIDs().size(), 1u);
+    EXPECT_EQ(column.cardRows().rowAt(row).lines, exact);
+    EXPECT_FALSE(column.cardRows().rowAt(row).estimated);
+}
+
+TEST(WeekView, TitlesSitAtTheSideTheirOwnDirectionStartsFrom) {
+    // As on the Today page: a right-to-left title against the card's right
+    // edge, a left-to-right one against its left edge.
+    FocusTask arabic = estimatedTask(
+        "\u0645\u0631\u0627\u062C\u0639\u0629 \u0645\u064A\u0632\u0627\u0646\u064A\u0629",
+        december(14), 30);
+    arabic.manualPosition = 0;
+    FocusTask latin = estimatedTask("Write report", december(14), 30);
+    latin.manualPosition = 1;
+    WeekPage page({arabic, latin});
+    RowListView* cards = page.day(0).cards();
+    const QImage drawn = cards->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto metrics = WeekCardDelegate::Metrics::measure();
+    // The columns holding title ink in the title's band of a card.
+    const auto ink = [&](const Uuid& id) {
+        const QRect card = WeekPage::cardRect(page.day(0), id);
+        const int top = card.top() + WeekCardDelegate::padding;
+        const QColor fill = cards->palette().color(QPalette::Base);
+        int left = -1;
+        int right = -1;
+        for (int x = card.left() + 2; x < card.right() - 2; ++x) {
+            for (int y = top; y < top + metrics.titleLine; ++y) {
+                const QColor pixel =
+                    drawn.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+                if (std::abs(pixel.lightness() - fill.lightness()) > 60) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+            }
+        }
+        return std::pair{left - card.left(), card.right() - right};
+    };
+    const auto [arabicLeft, arabicRight] = ink(arabic.id);
+    EXPECT_LE(arabicRight, WeekCardDelegate::padding + 3);
+    EXPECT_GT(arabicLeft, 40);
+    const auto [latinLeft, latinRight] = ink(latin.id);
+    EXPECT_LE(latinLeft, WeekCardDelegate::padding + 3);
+    EXPECT_GT(latinRight, 40);
+
+    // The Today page's rows set them the same way.
+    const auto today = testing::showToday(*page.model);
+    for (TaskRow* row : today->queue()->openRows()) {
+        SCOPED_TRACE(row->task().title);
+        ClampedLabel* title = row->title();
+        const QImage label = title->grab().toImage();
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < label.width(); ++x) {
+            for (int y = 0; y < label.height(); ++y) {
+                if (label.pixelColor(x, y).lightness() < 128) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(left, 0);
+        const bool rightToLeft = row->task().id == arabic.id;
+        EXPECT_EQ(label.width() - 1 - right < left, rightToLeft);
+    }
 }
 
 } // namespace

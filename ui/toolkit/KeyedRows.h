@@ -1,0 +1,215 @@
+#pragma once
+
+#include "support/Uuid.h"
+
+#include <QAbstractListModel>
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace kestrelane {
+
+// The rows of a list, each with a key of its own (a task's or a proposal's
+// id) by which views, and assistive technology, know it across updates.
+class KeyedRows : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    virtual Uuid keyAt(int row) const = 0;
+    // The row of a key; none when the list does not hold it.
+    virtual std::optional<int> rowOf(const Uuid& key) const = 0;
+};
+
+// The rows of a list of values of `Row` (which has `const Uuid& key() const`
+// and operator==), changed in place: setRows() removes the rows whose keys
+// are gone, moves the others into their new order, inserts the new ones and
+// tells which kept rows changed, so that a view keeps its current row, its
+// focus and what it knows of each row. A row's `name()` is what it shows and
+// is called by (its display and accessible text), and its `description()`,
+// where it has one, what assistive technology adds.
+template <class Row>
+class KeyedListModel : public KeyedRows {
+public:
+    using KeyedRows::KeyedRows;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) {
+            return {};
+        }
+        const Row& row = rowAt(index.row());
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            return row.name();
+        }
+        if constexpr (requires { row.description(); }) {
+            if (role == Qt::AccessibleDescriptionRole) {
+                return row.description();
+            }
+        }
+        return {};
+    }
+    const Row& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const std::vector<Row>& rows() const { return rows_; }
+
+    Uuid keyAt(int row) const override { return rowAt(row).key(); }
+    std::optional<int> rowOf(const Uuid& key) const override {
+        indexKeys();
+        const auto found = rowOfKey_.find(key);
+        return found == rowOfKey_.end() ? std::nullopt : std::optional<int>(found->second);
+    }
+
+    // The rows, in order; of rows with the same key only the first counts.
+    void setRows(std::vector<Row> rows) {
+        std::unordered_set<Uuid> wanted;
+        wanted.reserve(rows.size());
+        std::erase_if(rows, [&](const Row& row) { return !wanted.insert(row.key()).second; });
+        if (rows_.empty()) {
+            // A list filled for the first time (a page opening): its rows
+            // come in one go.
+            if (!rows.empty()) {
+                beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+                rows_ = std::move(rows);
+                keysIndexed_ = false;
+                endInsertRows();
+            }
+            return;
+        }
+        removeRowsNotIn(wanted);
+        reorderLike(rows);
+        insertRowsOf(rows);
+        changeRowsTo(std::move(rows));
+    }
+
+private:
+    void indexKeys() const {
+        if (keysIndexed_) {
+            return;
+        }
+        rowOfKey_.clear();
+        rowOfKey_.reserve(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            rowOfKey_.emplace(rows_[i].key(), static_cast<int>(i));
+        }
+        keysIndexed_ = true;
+    }
+
+    // Each run of rows to go, from the end up, so that the rows above keep
+    // their places while the run goes.
+    void removeRowsNotIn(const std::unordered_set<Uuid>& wanted) {
+        int end = static_cast<int>(rows_.size());
+        while (end > 0) {
+            if (wanted.contains(rows_[static_cast<std::size_t>(end - 1)].key())) {
+                --end;
+                continue;
+            }
+            int first = end - 1;
+            while (first > 0 &&
+                   !wanted.contains(rows_[static_cast<std::size_t>(first - 1)].key())) {
+                --first;
+            }
+            beginRemoveRows(QModelIndex(), first, end - 1);
+            rows_.erase(rows_.begin() + first, rows_.begin() + end);
+            keysIndexed_ = false;
+            endRemoveRows();
+            end = first;
+        }
+    }
+
+    // The kept rows into the order they have in `rows`, as one change of
+    // layout that carries every index a view keeps along with its row.
+    void reorderLike(const std::vector<Row>& rows) {
+        std::unordered_map<Uuid, std::size_t> order;
+        order.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            order.emplace(rows[i].key(), i);
+        }
+        const auto before = [&](const Row& a, const Row& b) {
+            return order.at(a.key()) < order.at(b.key());
+        };
+        if (std::is_sorted(rows_.begin(), rows_.end(), before)) {
+            return;
+        }
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<std::pair<std::size_t, int>> placed; // (new place, old row)
+        placed.reserve(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            placed.emplace_back(order.at(rows_[i].key()), static_cast<int>(i));
+        }
+        std::sort(placed.begin(), placed.end());
+        std::vector<int> newRowOf(rows_.size());
+        std::vector<Row> reordered;
+        reordered.reserve(rows_.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            newRowOf[static_cast<std::size_t>(placed[i].second)] = static_cast<int>(i);
+            reordered.push_back(std::move(rows_[static_cast<std::size_t>(placed[i].second)]));
+        }
+        rows_ = std::move(reordered);
+        keysIndexed_ = false;
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from) {
+            to.append(index.isValid()
+                          ? this->index(newRowOf[static_cast<std::size_t>(index.row())], 0)
+                          : QModelIndex());
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // Each run of new rows at its place, from the top down: the rows kept
+    // are already in order, so each run goes where `rows` has it.
+    void insertRowsOf(const std::vector<Row>& rows) {
+        std::unordered_set<Uuid> kept;
+        kept.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            kept.insert(row.key());
+        }
+        std::size_t at = 0;
+        while (at < rows.size()) {
+            if (kept.contains(rows[at].key())) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at + 1;
+            while (end < rows.size() && !kept.contains(rows[end].key())) {
+                ++end;
+            }
+            beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(end - 1));
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                         rows.begin() + static_cast<std::ptrdiff_t>(at),
+                         rows.begin() + static_cast<std::ptrdiff_t>(end));
+            keysIndexed_ = false;
+            endInsertRows();
+            at = end;
+        }
+    }
+
+    // The kept rows take their new values; each run of changed rows is told.
+    void changeRowsTo(std::vector<Row> rows) {
+        int first = -1;
+        for (std::size_t i = 0; i <= rows.size(); ++i) {
+            const bool changed = i < rows.size() && !(rows[i] == rows_[i]);
+            if (changed && first < 0) {
+                first = static_cast<int>(i);
+            } else if (!changed && first >= 0) {
+                for (std::size_t j = static_cast<std::size_t>(first); j < i; ++j) {
+                    rows_[j] = std::move(rows[j]);
+                }
+                emit dataChanged(index(first, 0), index(static_cast<int>(i) - 1, 0));
+                first = -1;
+            }
+        }
+    }
+
+    std::vector<Row> rows_;
+    mutable std::unordered_map<Uuid, int> rowOfKey_;
+    mutable bool keysIndexed_ = false;
+};
+
+} // namespace kestrelane
