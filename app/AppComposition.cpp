@@ -9,6 +9,7 @@
 #include "LocalNotificationEngine.h"
 #include "ModelRuntime.h"
 #include "PromptBackoffRunner.h"
+#include "QueuedCall.h"
 #include "SessionEngineState.h"
 #include "StateFileOpening.h"
 #include "blocking/HostsBlockingEngine.h"
@@ -21,7 +22,6 @@
 #include "store/TaskStore.h"
 #include "sync/CrossDeviceSessionCoordinator.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <stdexcept>
 
@@ -134,7 +134,7 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     coreThread->run([services, target] {
         SessionEngine& sessions = *services->blockingSessions;
         services->subscriptions.push_back(sessions.observe([&sessions, target] {
-            QMetaObject::invokeMethod(
+            queueCall(
                 target,
                 [target, state = SessionEngineState::of(sessions)]() mutable {
                     target->receiveBlockingSessions(std::move(state));
@@ -142,7 +142,7 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
                 Qt::QueuedConnection);
         }));
         services->subscriptions.push_back(sessions.observeSessionChanges([&sessions, target] {
-            QMetaObject::invokeMethod(
+            queueCall(
                 target,
                 [target, session = sessions.activeSession()] {
                     target->receiveSessionTransition(session);

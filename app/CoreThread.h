@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ThreadHandOff.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <condition_variable>
@@ -35,12 +37,14 @@ public:
         auto promise = std::make_shared<QPromise<Result>>();
         QFuture<Result> future = promise->future();
         promise->start();
-        post([promise, job = std::move(job)]() mutable {
+        post([this, promise, job = std::move(job)]() mutable {
             if constexpr (std::is_void_v<Result>) {
                 job();
             } else {
                 promise->addResult(job());
             }
+            // Whoever reacts to the future then sees what the job did.
+            handOff(this);
             promise->finish();
         });
         return future;

@@ -1,5 +1,6 @@
 #include "LocalNotificationEngine.h"
 
+#include "QueuedCall.h"
 #include "planning/ReminderPlanner.h"
 #include "support/Files.h"
 #include "support/JsonEnum.h"
@@ -7,7 +8,6 @@
 #include "support/JsonWriter.h"
 
 #include <QDBusMessage>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -329,7 +329,7 @@ LocalNotificationEngine::LocalNotificationEngine(QDBusConnection bus, fs::path p
     // Read and deliver on the timer thread, so a slow bus does not hold the
     // start of the app; later calls queue behind this.
     Deliverer* deliverer = deliverer_;
-    QMetaObject::invokeMethod(
+    queueCall(
         deliverer_,
         [deliverer] {
             deliverer->load();
@@ -352,7 +352,7 @@ auto LocalNotificationEngine::onTimerThread(Call call) {
     }
     std::exception_ptr failure;
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
+        queueCall(
             deliverer_,
             [&] {
                 try {
@@ -367,7 +367,7 @@ auto LocalNotificationEngine::onTimerThread(Call call) {
         }
     } else {
         std::optional<Result> result;
-        QMetaObject::invokeMethod(
+        queueCall(
             deliverer_,
             [&] {
                 try {

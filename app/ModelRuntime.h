@@ -10,6 +10,7 @@
 #include "FutureChain.h"
 #include "PublishedState.h"
 #include "support/Calendar.h"
+#include "support/ThreadHandOff.h"
 
 #include <QObject>
 #include <memory>
@@ -93,10 +94,12 @@ QFuture<void> ModelRuntime::onCore(Job job, Apply apply) {
     done->start();
     QFuture<void> result = done->future();
     QObject* context = &context_;
+    const CoreThread* core = core_.get();
     // Should the model go away before the job's result arrives, nothing is
     // applied and the operation's future ends cancelled.
     whenFinished(std::move(future), context,
-                 [context, apply = std::move(apply), done](QFuture<Result> finished) mutable {
+                 [context, core, apply = std::move(apply), done](QFuture<Result> finished) mutable {
+                     takeOver(core);
                      auto applied = [&] {
                          if constexpr (std::is_void_v<Result>) {
                              return apply();

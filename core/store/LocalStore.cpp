@@ -6,6 +6,7 @@
 #include "support/FolderUpkeep.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
+#include "support/ThreadHandOff.h"
 
 #include <atomic>
 #include <cerrno>
@@ -227,7 +228,13 @@ PersistedState LocalStore::takeForChange(std::shared_ptr<const PersistedState>& 
     }
     // The last other holder, on whatever thread, released it before the count
     // fell: its reads happen before the changes made from here on.
+#if KESTRELANE_THREAD_SANITIZER
+    // ThreadSanitizer does not model fences; the compare-exchange with which
+    // weak_ptr::lock takes a reference acquires the count as it can see.
+    (void)std::weak_ptr<const PersistedState>(document).lock();
+#else
     std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     memory.forget();
     // The document was made changeable (readAndRemember, saveShared); only
     // the pointers to it were const.
@@ -486,11 +493,15 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
         throw LocalStoreError::lockFailed(describeErrno(error));
     }
     memory_ = store.memory_.get();
+    // Copies of the store on other threads (tests) share the memory, which
+    // the lock orders: the last holder's changes happen before ours.
+    takeOver(memory_);
     ++memory_->locksHeld;
 }
 
 LocalStore::LockGuard::~LockGuard() {
     --memory_->locksHeld;
+    handOff(memory_);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
 }

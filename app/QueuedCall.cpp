@@ -1,0 +1,22 @@
+#include "QueuedCall.h"
+
+#include "support/ThreadHandOff.h"
+
+#include <QMetaObject>
+
+namespace kestrelane {
+
+void queueCall(QObject* context, std::function<void()> call, Qt::ConnectionType type) {
+    handOff(context);
+    QMetaObject::invokeMethod(
+        context,
+        [context, call = std::move(call)] {
+            takeOver(context);
+            call();
+            handOff(context);
+        },
+        type);
+    takeOver(context);
+}
+
+} // namespace kestrelane
