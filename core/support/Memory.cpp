@@ -27,7 +27,11 @@ bool adviseHugePages(void* data, std::size_t size) {
 }
 
 void FreeFreshMemory::operator()(char* data) const noexcept {
-    std::free(data);
+    if (mapped > 0) {
+        ::munmap(data, mapped);
+    } else {
+        std::free(data);
+    }
 }
 
 FreshMemory freshMemory(std::size_t size) {
@@ -40,13 +44,29 @@ FreshMemory freshMemory(std::size_t size) {
         }
         return FreshMemory(static_cast<char*>(data));
     }
-    const std::size_t whole = (size + hugePage - 1) / hugePage * hugePage;
-    void* const data = std::aligned_alloc(hugePage, whole);
-    if (data == nullptr) {
+    if (size > SIZE_MAX - 2 * hugePage) {
         throw std::bad_alloc();
     }
+    const std::size_t whole = (size + hugePage - 1) / hugePage * hugePage;
+    // One huge page more than needed, then the unaligned ends cut off.
+    const std::size_t reserved = whole + hugePage;
+    void* const mapped =
+        ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + hugePage - 1) / hugePage * hugePage;
+    if (aligned > begin) {
+        ::munmap(mapped, aligned - begin);
+    }
+    const std::uintptr_t end = begin + reserved;
+    if (end > aligned + whole) {
+        ::munmap(reinterpret_cast<void*>(aligned + whole), end - (aligned + whole));
+    }
+    auto* const data = reinterpret_cast<char*>(aligned);
     adviseHugePages(data, whole);
-    return FreshMemory(static_cast<char*>(data));
+    return FreshMemory(data, FreeFreshMemory{whole});
 }
 
 } // namespace kestrelane

@@ -14,8 +14,10 @@ namespace kestrelane {
 // content is never changed.
 bool adviseHugePages(void* data, std::size_t size);
 
-// Frees what freshMemory() gave.
+// Frees what freshMemory() gave: a large buffer goes back to the system at
+// once (`mapped` is its length), a small one to the allocator.
 struct FreeFreshMemory {
+    std::size_t mapped = 0;
     void operator()(char* data) const noexcept;
 };
 using FreshMemory = std::unique_ptr<char[], FreeFreshMemory>;
@@ -24,8 +26,10 @@ using FreshMemory = std::unique_ptr<char[], FreeFreshMemory>;
 // their content is unspecified. From 1 MiB on they start on a huge-page
 // boundary and span whole huge pages, all advised: the kernel then backs them
 // with a few huge pages, where a buffer merely advised keeps small pages at
-// its ragged ends, and a buffer of a few megabytes nothing else. Throws
-// std::bad_alloc when there is no memory.
+// its ragged ends, and a buffer of a few megabytes nothing else. They are
+// mapped on their own, so freeing them returns them to the system: the
+// allocator would keep a freed buffer of tens of megabytes in its heap for
+// the life of the process. Throws std::bad_alloc when there is no memory.
 FreshMemory freshMemory(std::size_t size);
 
 } // namespace kestrelane

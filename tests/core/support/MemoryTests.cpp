@@ -79,5 +79,23 @@ TEST(MemoryTests, LargeFreshMemoryLiesOnWholeHugePages) {
     std::memset(small.get(), 'x', 100);
 }
 
+// A large buffer, once freed, is no longer held by the process: the program
+// reads a state file of tens of megabytes again and again, and an allocator
+// that keeps each freed buffer in its heap kept the app's resident memory
+// twice as high for the rest of its life. (After one large buffer is freed,
+// the allocator serves smaller ones from its heap.)
+TEST(MemoryTests, FreedLargeFreshMemoryGoesBackToTheSystem) {
+    for (const std::size_t size :
+         {std::size_t{24} << 20, std::size_t{12} << 20, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        FreshMemory memory = freshMemory(size);
+        std::memset(memory.get(), 'x', size);
+        char* const middle = memory.get() + size / 2;
+        ASSERT_FALSE(mappingFlags(middle).empty());
+        memory.reset();
+        EXPECT_TRUE(mappingFlags(middle).empty()) << "still mapped after it was freed";
+    }
+}
+
 } // namespace
 } // namespace kestrelane
