@@ -1,5 +1,6 @@
-// Pictures of the window and the toolkit, for a person to look at: written
-// only when KESTRELANE_SCREENSHOTS names a folder (skipped otherwise).
+// Pictures of the window and the toolkit, for a person to look at: each
+// checked to be drawn (at its size, not one flat colour) and written when
+// KESTRELANE_SCREENSHOTS names a folder.
 
 #include "AppModelTesting.h"
 #include "UiTesting.h"
@@ -25,7 +26,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -46,6 +46,34 @@ using testing::Appearance;
 using testing::appearances;
 
 class Screenshots : public testing::ScreenshotTest {};
+
+// What the pictures are checked for: a blank or missized one fails.
+TEST(DrawnPicture, IsOfItsSizeAndNotOneFlatColour) {
+    QImage flat(40, 30, QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QImage inked = flat;
+    inked.setPixel(39, 29, qRgb(0, 0, 0));
+    QWidget blank;
+    blank.resize(40, 30);
+    const struct {
+        const char* name;
+        QImage picture;
+        QSize size;
+        qreal ratio;
+        bool drawn;
+    } cases[] = {
+        {"one pixel of ink", inked, QSize(40, 30), 1, true},
+        {"twice the size at a ratio of 2", inked.scaled(80, 60), QSize(40, 30), 2, true},
+        {"a flat colour", flat, QSize(40, 30), 1, false},
+        {"an empty widget", blank.grab().toImage(), QSize(40, 30), 1, false},
+        {"another size", inked, QSize(40, 31), 1, false},
+        {"nothing", QImage(), QSize(40, 30), 1, false},
+        {"no size", QImage(), QSize(), 1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bool(testing::isDrawnPicture(c.picture, c.size, c.ratio)), c.drawn) << c.name;
+    }
+}
 
 QWidget* gallery() {
     auto* frame = new PageFrame;
@@ -139,7 +167,7 @@ TEST_F(Screenshots, Window) {
             QApplication::setPalette(appearance.palette);
             testing::ViewFixture fixture;
             auto model = fixture.compose();
-            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+            for (const QSize size : testing::windowSizes) {
                 DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 // (No polkit agent to ask: pkexec's reason follows the message.)
@@ -264,8 +292,6 @@ PersistedState aDayOf(int count) {
 TEST_F(Screenshots, EveryPageInEveryLocale) {
     const QLocale savedLocale;
     const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(savedLocale); });
-    const QString folder = qEnvironmentVariable("KESTRELANE_SCREENSHOTS");
-    const QSize sizes[] = {QSize(1040, 780), QSize(860, 680)};
     for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         for (const int count : {3, 232}) {
@@ -276,7 +302,7 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                 fixture.calendar = Calendar::forLocale("UTC", locale);
                 fixture.writeState(aDayOf(count));
                 auto model = fixture.compose();
-                for (const QSize size : sizes) {
+                for (const QSize size : testing::windowSizes) {
                     DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
                     ASSERT_TRUE(showRecovered(view, size));
                     for (const Destination destination : Destination::allCases) {
@@ -289,12 +315,7 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                                 .arg(QLatin1String(locale), QString::number(count), page,
                                      QString::number(size.width()), QString::number(size.height()),
                                      QLatin1String(appearance.name));
-                        QImage shot = view.grab().toImage();
-                        if (!folder.isEmpty()) {
-                            QDir().mkpath(folder);
-                            shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-                        }
-                        pictures[page].push_back(std::move(shot));
+                        pictures[page].push_back(testing::screenshot(view, name));
                         // A scrolling page once more at its end.
                         if (auto* area = qobject_cast<QScrollArea*>(view.page())) {
                             QScrollBar* bar = area->verticalScrollBar();
@@ -322,12 +343,10 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                     painter.drawImage(QPoint(column * (1040 + 10), row * (780 + 10)), shots[i]);
                 }
                 painter.end();
-                if (!folder.isEmpty()) {
-                    sheet.scaled(sheet.size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        .save(folder +
-                              QStringLiteral("/sheet-%1-%2tasks-%3.png")
-                                  .arg(QLatin1String(locale), QString::number(count), page));
-                }
+                testing::savePicture(
+                    sheet.scaled(sheet.size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                    QStringLiteral("sheet-%1-%2tasks-%3")
+                        .arg(QLatin1String(locale), QString::number(count), page));
             }
         }
     }
@@ -344,7 +363,7 @@ TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
             testing::ViewFixture fixture;
             fixture.writeState(aDayOf(232));
             auto model = fixture.compose();
-            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+            for (const QSize size : testing::windowSizes) {
                 DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 testing::published(*model).setProtectionError(

@@ -1,5 +1,7 @@
 #include "UiTesting.h"
 
+#include "window/DashboardView.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace kestrelane::testing {
@@ -282,13 +285,54 @@ std::pair<int, int> inkColumns(const QImage& image) {
     return {left, right};
 }
 
-void screenshot(QWidget& widget, const QString& name) {
+::testing::AssertionResult isDrawnPicture(const QImage& picture, QSize size,
+                                          qreal devicePixelRatio) {
+    if (picture.isNull() || size.isEmpty()) {
+        return ::testing::AssertionFailure() << "nothing drawn";
+    }
+    const QSize expected = size * devicePixelRatio;
+    if (picture.size() != expected) {
+        return ::testing::AssertionFailure()
+               << "drawn at " << picture.width() << " x " << picture.height() << ", not "
+               << expected.width() << " x " << expected.height();
+    }
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (std::any_of(line, line + pixels.width(), [first](QRgb p) { return p != first; })) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "one flat colour, #" << std::hex << first;
+}
+
+QImage screenshot(QWidget& widget, const QString& name) {
+    QImage picture = widget.grab().toImage();
+    EXPECT_TRUE(isDrawnPicture(picture, widget.size(), widget.devicePixelRatioF()))
+        << name.toStdString();
+    if (auto* view = qobject_cast<DashboardView*>(&widget)) {
+        QWidget* page = view->page();
+        if (page == nullptr) {
+            ADD_FAILURE() << name.toStdString() << ": no page";
+        } else {
+            EXPECT_TRUE(
+                isDrawnPicture(page->grab().toImage(), page->size(), page->devicePixelRatioF()))
+                << name.toStdString() << ", its page";
+        }
+    }
+    savePicture(picture, name);
+    return picture;
+}
+
+void savePicture(const QImage& picture, const QString& name) {
     const QString folder = qEnvironmentVariable("KESTRELANE_SCREENSHOTS");
     if (folder.isEmpty()) {
         return;
     }
     QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(picture.save(file)) << "cannot write " << file.toStdString();
 }
 
 std::vector<Appearance> appearances() {
@@ -296,9 +340,6 @@ std::vector<Appearance> appearances() {
 }
 
 void ScreenshotTest::SetUp() {
-    if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-        GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-    }
     saved_ = QApplication::palette();
 }
 

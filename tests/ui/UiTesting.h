@@ -3,12 +3,14 @@
 #include "AppTesting.h"
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"
+#include "window/MainWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QImage>
 #include <QPalette>
+#include <QSize>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -121,8 +123,21 @@ QImage drawn(QWidget& widget);
 // The leftmost and rightmost columns of `image` with ink, or {-1, -1}.
 std::pair<int, int> inkColumns(const QImage& image);
 
-// Saves `widget` as a PNG in $KESTRELANE_SCREENSHOTS when that is set.
-void screenshot(QWidget& widget, const QString& name);
+// The window sizes every picture of the window is taken at: the default
+// and the minimum one.
+inline constexpr QSize windowSizes[] = {MainWindow::defaultSize, MainWindow::minimumSize};
+
+// Whether `picture` is something drawn at `size` (in the widget's points):
+// not null, of that size and not a single flat colour.
+::testing::AssertionResult isDrawnPicture(const QImage& picture, QSize size,
+                                          qreal devicePixelRatio = 1);
+
+// `widget` as drawn, checked with isDrawnPicture (for the window its page
+// too, so a page left blank beside the sidebar fails) and saved as a PNG in
+// $KESTRELANE_SCREENSHOTS when that is set.
+QImage screenshot(QWidget& widget, const QString& name);
+// Saves `picture` as `name`.png in $KESTRELANE_SCREENSHOTS when that is set.
+void savePicture(const QImage& picture, const QString& name);
 
 // A named appearance: "light", "dark" or "darker" and its palette.
 struct Appearance {
@@ -131,8 +146,8 @@ struct Appearance {
 };
 std::vector<Appearance> appearances();
 
-// The fixture of picture tests: skipped unless KESTRELANE_SCREENSHOTS is set;
-// puts the application palette back afterwards.
+// The fixture of picture tests: puts the application palette back
+// afterwards.
 class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override;

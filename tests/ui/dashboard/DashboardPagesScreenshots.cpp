@@ -1,6 +1,6 @@
 // Pictures of the blocking, devices and data-safety pages and the tray menu,
-// for a person to look at: written only when KESTRELANE_SCREENSHOTS names a
-// folder (skipped otherwise).
+// for a person to look at: each checked to be drawn (at its size, not one
+// flat colour) and written when KESTRELANE_SCREENSHOTS names a folder.
 
 #include "AppModelTesting.h"
 #include "DashboardTesting.h"
@@ -41,7 +41,7 @@ protected:
             prepare(fixture);
             fixture.model->dismissError();
             fixture.model->setDestination(destination);
-            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+            for (const QSize size : testing::windowSizes) {
                 QPointer<HeartbeatLoop> loop;
                 // The window's loop finishes its step before the model goes.
                 const auto finishLoop = qScopeGuard(

@@ -1,6 +1,6 @@
 // Pictures of the planner pages and the task editor, for a person to look
-// at: written only when KESTRELANE_SCREENSHOTS names a folder (skipped
-// otherwise).
+// at: each checked to be drawn (at its size, not one flat colour) and
+// written when KESTRELANE_SCREENSHOTS names a folder.
 
 #include "AppModelTesting.h"
 #include "PlannerTesting.h"
@@ -44,16 +44,8 @@ using testing::settle;
 
 const Instant start = testing::AppFixture::start();
 
-class PlannerScreenshots : public ::testing::Test {
+class PlannerScreenshots : public testing::ScreenshotTest {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("KESTRELANE_SCREENSHOTS")) {
-            GTEST_SKIP() << "KESTRELANE_SCREENSHOTS is not set";
-        }
-        saved_ = QApplication::palette();
-    }
-    void TearDown() override { QApplication::setPalette(saved_); }
-
     static std::vector<std::pair<QString, QPalette>> appearances() {
         std::vector<std::pair<QString, QPalette>> named;
         for (const testing::Appearance& appearance : testing::appearances()) {
@@ -61,9 +53,6 @@ protected:
         }
         return named;
     }
-
-private:
-    QPalette saved_;
 };
 
 std::vector<FocusTask> aBusyDay() {
@@ -125,7 +114,7 @@ TEST_F(PlannerScreenshots, Today) {
                 testing::published(*fixture.model)
                     .setReminderWarning("Notifications are disabled in System Settings.");
             }
-            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+            for (const QSize size : testing::windowSizes) {
                 DashboardView window(*fixture.model, fixture.context);
                 window.resize(size);
                 window.show();
@@ -302,7 +291,7 @@ TEST_F(PlannerScreenshots, WeekAndReview) {
         PlannerFixture fixture(aPlannedWeek());
         for (const Destination destination : {Destination::week, Destination::review}) {
             fixture.model->setDestination(destination);
-            for (const QSize size : {QSize(1040, 780), QSize(860, 680)}) {
+            for (const QSize size : testing::windowSizes) {
                 DashboardView window(*fixture.model, fixture.context);
                 window.resize(size);
                 window.show();
