@@ -79,6 +79,12 @@ Uuid requireUUID(std::string_view key, const JSONValue::Object& payload) {
 }
 
 std::optional<LocalDay> parseDay(std::string_view text) {
+    // A "-" where a number's sign stands, at the start or after a "+", makes
+    // that number negative, which no piece of a day is: taken for a
+    // separator, it would turn the year -1 into 1.
+    if (text.starts_with('-') || text.find("+-") != std::string_view::npos) {
+        return std::nullopt;
+    }
     std::vector<std::int64_t> numbers;
     while (true) {
         const auto dash = text.find('-');

@@ -33,8 +33,10 @@ Uuid requireUUID(std::string_view key, const JSONValue::Object& payload);
 // "2026-03-09" and its lenient forms: the text split at every "-" (empty pieces
 // dropped), each piece read as a base-10 integer with an optional leading "+"
 // (pieces that do not read, or do not fit in 64 bits, are dropped); exactly
-// three integers give year, month and day. The day is not range-checked:
-// calendar conversions of it check their own ranges.
+// three integers give year, month and day. A sign is not a digit: a text with
+// a minus sign ("-" at the start, or after "+") gives none, never the number
+// without it. The day is not range-checked: calendar conversions of it check
+// their own ranges.
 std::optional<LocalDay> parseDay(std::string_view text);
 
 } // namespace kestrelane::agent

@@ -20,7 +20,7 @@ TEST(AgentPayloadReadersTests, ParseDayTakesThreeIntegersBetweenDashes) {
         {"2026-3-9", LocalDay{2026, 3, 9}},
         {"2026--03-09", LocalDay{2026, 3, 9}},
         {"2026-x-03-09", LocalDay{2026, 3, 9}},
-        {"-2026-03-09-", LocalDay{2026, 3, 9}},
+        {"2026-03-09-", LocalDay{2026, 3, 9}},
         {"+2026-+03-09", LocalDay{2026, 3, 9}},
         {"2026-0003-009", LocalDay{2026, 3, 9}},
         // No range test: the store keeps whatever day was given.
@@ -41,6 +41,15 @@ TEST(AgentPayloadReadersTests, ParseDayTakesThreeIntegersBetweenDashes) {
         {"next week", std::nullopt},
         {"", std::nullopt},
         {"---", std::nullopt},
+        // A sign is not a digit: a minus sign (at the start, or after "+")
+        // makes a number negative, which no piece of a day is.
+        {"-1-1-1", std::nullopt},
+        {"-2026-03-09", std::nullopt},
+        {"-2026-03-09-", std::nullopt},
+        {"-9223372036854775807-1-1", std::nullopt},
+        {"+-1-1-1", std::nullopt},
+        {"2026-+-03-09", std::nullopt},
+        {"2026-03-+-9", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -200,6 +200,11 @@ TEST(AgentTaskCommandsTests, CreateFallsBackToNormalPriorityAndNoDay) {
         {R"("planned_day":"")", TaskPriority::normal, std::nullopt},
         {R"("planned_day":20260309)", TaskPriority::normal, std::nullopt},
         {R"("planned_day":{"year":2026,"month":3,"day":9})", TaskPriority::normal, std::nullopt},
+        // A sign is not a digit: a negative year is no day, not year 1.
+        {R"("planned_day":"-1-1-1")", TaskPriority::normal, std::nullopt},
+        {R"("planned_day":"-9223372036854775807-1-1")", TaskPriority::normal, std::nullopt},
+        {R"("planned_day":"+-1-1-1")", TaskPriority::normal, std::nullopt},
+        {R"("planned_day":"+2026-03-09")", TaskPriority::normal, LocalDay{2026, 3, 9}},
         // Stored as given; calendar conversions of it answer no date.
         {R"("planned_day":"9223372036854775807-12-31")", TaskPriority::normal,
          LocalDay{INT64_MAX, 12, 31}},
@@ -313,6 +318,7 @@ TEST(AgentTaskCommandsTests, UpdateChangesOnlyWhatThePayloadNames) {
          ""},
         {R"("planned_day":"")", [](FocusTask& t) { t.plannedDay.reset(); }, ""},
         {R"("planned_day":"someday")", [](FocusTask& t) { t.plannedDay.reset(); }, ""},
+        {R"("planned_day":"-2026-04-01")", [](FocusTask& t) { t.plannedDay.reset(); }, ""},
         {R"("planned_day":null)", [](FocusTask&) {}, ""},
         {R"("planned_day":7)", [](FocusTask&) {}, ""},
         {R"("title":"Plan","priority":"critical","planned_day":"2026-3-10","estimated_minutes":0,"notes":"x","status":"pending")",
