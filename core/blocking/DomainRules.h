@@ -33,8 +33,14 @@ private:
 namespace DomainRules {
 
 // The lower-case host name of `text` (a name or a full address), without
-// trailing dots and without one leading "www.". Throws DomainRuleError.
+// trailing dots and without one leading "www.". An internationalised name
+// comes in its ASCII form ("münchen.de" gives "xn--mnchen-3ya.de"). Throws
+// DomainRuleError.
 std::string normalize(std::string_view text);
+
+// How to show a normalised domain to the user: an internationalised one in
+// its own letters ("xn--mnchen-3ya.de" as "münchen.de"), any other as it is.
+std::string shownName(std::string_view domain);
 
 // Each distinct normalised domain, in ascending order, followed by its "www."
 // form where that is itself a valid host name (a domain of 250 characters or

@@ -213,6 +213,9 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
         {"an IP address", "127.0.0.1", std::nullopt, "Enter a domain name, not an IP address."},
         {"credentials", "https://user:secret@video.example", std::nullopt,
          "Credentials are not allowed in a blocked address."},
+        {"an internationalised name", "https://www.M\u00DCnchen.de/", "xn--mnchen-3ya.de", ""},
+        {"a name that is not valid in any script", "m\u00FCnchen..de", std::nullopt,
+         "That domain is not valid."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

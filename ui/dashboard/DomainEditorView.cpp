@@ -1,6 +1,7 @@
 #include "DomainEditorView.h"
 
 #include "AppModel.h"
+#include "blocking/DomainRules.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ElidedCheckBox.h"
 #include "toolkit/FocusHandOver.h"
@@ -50,11 +51,16 @@ public:
 
     void display(const DomainRule& rule) {
         rule_ = rule;
+        // An internationalised domain in its own letters, and the ASCII form
+        // that is stored and blocked after it.
+        const QString shown = qtext(DomainRules::shownName(rule.domain));
         const QString domain = qtext(rule.domain);
-        if (toggle_->fullText() != domain) {
+        const QString text =
+            shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")");
+        if (toggle_->fullText() != text) {
             // A domain too long for the row keeps its start and its end.
-            toggle_->setFullText(domain);
-            const QString name = QStringLiteral("Remove ") + domain;
+            toggle_->setFullText(text);
+            const QString name = QStringLiteral("Remove ") + shown;
             remove_->setAccessibleName(name);
             remove_->setToolTip(name.toHtmlEscaped());
         }

@@ -32,6 +32,26 @@ TEST(DomainRulesTests, Normalize) {
         {"www.www.example.com", "www.example.com"},
         {"a-b.example", "a-b.example"},
         {"xn--bcher-kva.de", "xn--bcher-kva.de"},
+        // Internationalised names, kept in their ASCII form.
+        {"m\u00FCnchen.de", "xn--mnchen-3ya.de"},
+        {"b\u00FCcher.example", "xn--bcher-kva.example"},
+        {" https://www.M\u00DCNCHEN.de:8080/stra\u00DFe?q=\u00E4#\u00FC ", "xn--mnchen-3ya.de"},
+        {"mu\u0308nchen.de.", "xn--mnchen-3ya.de"},    // decomposed, trailing dot
+        {"m\u00FCnchen\u3002de", "xn--mnchen-3ya.de"}, // ideographic full stop
+        {"m%C3%BCnchen.de", "xn--mnchen-3ya.de"},      // the same, percent-encoded
+        {"stra\u00DFe.de", "xn--strae-oqa.de"},        // IDNA 2008 keeps the sharp s
+        {"a\u200Db.example", "ab.example"},            // transitional: no joiner here
+        {"\U0001F4A9.la", "xn--ls8h.la"},              // transitional: symbols
+        {"j\u00FCrgen@example.com", Kind::credentialsNotAllowed},
+        {"\uFF11\uFF12\uFF17.0.0.1", Kind::ipAddressNotAllowed}, // full-width digits
+        // Still no host name once in ASCII: the refusal says so.
+        {"m\u00FCnchen..de", Kind::invalidHost},
+        {"-m\u00FCnchen.de", Kind::invalidHost},
+        {"m\u00FCnchen", Kind::invalidHost},
+        {std::string(60, 'a') + "\u00FC.de", Kind::invalidHost}, // a label over 63 in ASCII
+        {"example.com\uFF1A8080", Kind::invalidHost},            // a full-width ":" is no port
+        {"user\uFF20example.com", Kind::invalidHost},            // nor a full-width "@" a user
+        {"m%C3nchen.de", Kind::invalidHost},                     // escapes that are no UTF-8
         // Empty and wildcard.
         {"", Kind::empty},
         {" \t\r\n\u2028 ", Kind::empty},
@@ -44,7 +64,6 @@ TEST(DomainRulesTests, Normalize) {
         {"https://@example.com/", Kind::credentialsNotAllowed},
         {"exa mple.com", Kind::credentialsNotAllowed},
         {"https://example.com:port", Kind::credentialsNotAllowed},
-        {"b\u00FCcher.de", Kind::credentialsNotAllowed},
         {std::string("example.com\0evil", 16), Kind::credentialsNotAllowed},
         {"\xFF\xFE.com", Kind::credentialsNotAllowed},
         // No host, or nothing left of it.
@@ -91,6 +110,22 @@ TEST(DomainRulesTests, Normalize) {
     }
 }
 
+// A stored domain is shown in its own letters where it is the ASCII form of
+// an internationalised name, and as it is otherwise.
+TEST(DomainRulesTests, ShownNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"xn--mnchen-3ya.de", "m\u00FCnchen.de"},
+        {"www.xn--strae-oqa.de", "www.stra\u00DFe.de"},
+        {"example.com", "example.com"},
+        // Not the ASCII form of any name: shown as stored.
+        {"xn--abc.de", "xn--abc.de"},
+        {"xn--zz.de", "xn--zz.de"},
+    };
+    for (const auto& [domain, shown] : cases) {
+        EXPECT_EQ(DomainRules::shownName(domain), shown) << domain;
+    }
+}
+
 TEST(DomainRulesTests, ErrorMessages) {
     const std::pair<Kind, std::string> cases[] = {
         {Kind::empty, "Enter a domain such as example.com."},
@@ -110,6 +145,10 @@ TEST(DomainRulesTests, ExpandedHostsAreDistinctSortedWithTheirWwwForms) {
                                           "https://alpha.com:8443/x"}),
               (std::vector<std::string>{"alpha.com", "www.alpha.com", "zeta.com", "www.zeta.com"}));
     EXPECT_EQ(DomainRules::expandedHosts({}), std::vector<std::string>{});
+    // A group's internationalised name is blocked in its ASCII form, however
+    // it was stored.
+    EXPECT_EQ(DomainRules::expandedHosts({"m\u00FCnchen.de", "xn--mnchen-3ya.de"}),
+              (std::vector<std::string>{"xn--mnchen-3ya.de", "www.xn--mnchen-3ya.de"}));
     // A domain that is another's "www." form keeps both; the hosts document
     // writes the repeated host once.
     EXPECT_EQ(DomainRules::expandedHosts({"www.www.a.com", "a.com"}),

@@ -102,6 +102,26 @@ TEST(DomainEditorView, ALongDomainKeepsItsStartAndEndAtEveryFontSize) {
     }
 }
 
+// An internationalised domain is stored and blocked in its ASCII form; its row
+// shows it in its own letters, with that form after it.
+TEST(DomainEditorView, AnInternationalisedDomainShowsInItsOwnLettersAndItsStoredForm) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    editor.domainField()->setText(QStringLiteral("M\u00FCnchen.de"));
+    QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->domainInput().empty(); }));
+    settle();
+
+    const DomainRule added = fixture.model->selectedGroup().rules.back();
+    EXPECT_EQ(added.domain, "xn--mnchen-3ya.de");
+    EXPECT_EQ(fixture.readState().groups, fixture.model->blockingSessions().groups);
+    ASSERT_TRUE(editor.toggle(added.id));
+    EXPECT_EQ(editor.toggle(added.id)->text(),
+              QStringLiteral("m\u00FCnchen.de (xn--mnchen-3ya.de)"));
+    EXPECT_EQ(editor.removeButton(added.id)->accessibleName(),
+              QStringLiteral("Remove m\u00FCnchen.de"));
+}
+
 TEST(DomainEditorView, AGroupWithoutRulesShowsOnlyTheHeaderAndTheAddRow) {
     PersistedState state = PersistedState::initial();
     state.groups = {DomainGroup{.name = "Work & <b>news</b>", .rules = {}}};
