@@ -141,7 +141,7 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
 
 std::shared_ptr<const PersistedState>
 LocalStore::readAndRemember(std::int64_t* storedVersion) const {
-    PaddedFile read = readFileHoldingIt(url_, json::padding);
+    PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_);
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
         ContentHash hash;
@@ -350,7 +350,8 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
         // replacing it.
         removeBackupsOfLiveFile(target);
     }
-    AtomicFileWriter file(target, 0600);
+    // Stops as soon as the text passes what the readers take.
+    AtomicFileWriter file(target, 0600, largestFile_);
     if (target != url_) {
         // The file a link leads to is the user's: it keeps its mode.
         struct stat info {};
@@ -457,7 +458,7 @@ void LocalStore::migrateToCurrentSchema() const {
             // Probe failures pass through as the reader gives them; a file
             // that holds a known version but not a readable document is left
             // for the load to report.
-            const PaddedBytes bytes = readFilePadded(url_, json::padding);
+            const PaddedBytes bytes = readFilePadded(url_, json::padding, largestFile_);
             version = probeSchemaVersion(bytes);
         }
         if (version < PersistedState::currentSchemaVersion) {

@@ -3,6 +3,7 @@
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
 #include "store/StateBackupRetention.h"
+#include "support/Files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,19 @@ public:
                         std::optional<StateBackupRetention> retention = std::nullopt,
                         Reading reading = Reading::whole);
 
+    // This store with another largest state file, for tests that would
+    // otherwise need a file of hundreds of megabytes: it reads no larger file,
+    // and a save that would write one is refused (a SystemError) and changes
+    // nothing. Both programs keep the default, maximumReadableFileBytes, so
+    // that neither writes a file that the other refuses. The copy shares what
+    // this store remembers.
+    LocalStore withLargestFile(std::uint64_t bytes) const {
+        LocalStore copy = *this;
+        copy.largestFile_ = bytes;
+        return copy;
+    }
+    std::uint64_t largestFile() const { return largestFile_; }
+
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
@@ -93,7 +107,8 @@ public:
     // keeping its mode) and the link stays; a link that leads to no file is
     // refused before anything is written. Takes no lock; when the caller
     // holds it, tidies up (see above). Refuses a document whose schemaVersion
-    // is not 2.
+    // is not 2, and one whose file would be larger than largestFile(): the
+    // writing stops there, before the previous file is kept or replaced.
     void save(const PersistedState& state) const;
     // save() that takes the document over once it is saved (a failed save
     // leaves `state` as it was) and returns it as remembered, so a caller
@@ -199,6 +214,7 @@ private:
     Reading reading_;
     std::shared_ptr<Memory> memory_;
     std::shared_ptr<const StateBackupRetention> retention_;
+    std::uint64_t largestFile_ = maximumReadableFileBytes;
 };
 
 } // namespace kestrelane

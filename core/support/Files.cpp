@@ -33,10 +33,16 @@ constexpr std::uint64_t writeBehind = 2 * 1024 * 1024;
                       errorNumber);
 }
 
+// "512 MiB", or the bytes of a size that is no whole number of MiB.
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB"
+                                 : std::to_string(bytes) + " bytes";
+}
+
 [[noreturn]] void failTooLarge(const fs::path& path,
                                std::uint64_t limit = maximumReadableFileBytes) {
-    failRefused(path, "The file is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB",
-                EFBIG);
+    failRefused(path, "The file is larger than " + sizeText(limit), EFBIG);
 }
 
 // Refuses anything but a regular file, naming what it is.
@@ -106,13 +112,16 @@ std::size_t fileSize(const struct stat& info) {
 // grew since fstat.
 template <class Grow>
 std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capacity, Grow grow,
-                    std::uint64_t limit = maximumReadableFileBytes) {
+                    std::uint64_t limit, const ReadWatch* watch) {
     std::size_t used = 0;
     char probe[4096];
     for (;;) {
         const bool full = used == capacity;
         char* const target = full ? probe : data + used;
-        const std::size_t room = full ? sizeof probe : capacity - used;
+        std::size_t room = full ? sizeof probe : capacity - used;
+        if (watch && watch->pieceBytes != 0) {
+            room = std::min(room, watch->pieceBytes);
+        }
         const ssize_t count = ::read(fd, target, room);
         if (count < 0) {
             if (errno == EINTR) {
@@ -133,6 +142,50 @@ std::size_t readAll(int fd, const fs::path& path, char*& data, std::size_t capac
             std::memcpy(data + used, probe, read);
         }
         used += read;
+        if (watch && watch->afterPiece) {
+            watch->afterPiece(used);
+        }
+    }
+}
+
+// Reads the file at `path` whole with `readOpen(file, info)`, which gets the
+// open file and its status and returns what it read; reads it again while the
+// file changed under it or was replaced meanwhile (see fileReadAttempts).
+template <class ReadOpen>
+auto readSteadily(const fs::path& path, std::uint64_t limit, ReadOpen readOpen) {
+    for (int attempt = 1;; ++attempt) {
+        struct stat opened {};
+        OpenFile file = openForReading(path, opened, limit);
+        auto read = readOpen(std::move(file), opened);
+        const OpenFile& held = read.file();
+        struct stat after {};
+        if (::fstat(held.descriptor(), &after) != 0) {
+            fail("read", path, errno);
+        }
+        // The same open file, so only its size, times and names can differ.
+        // A name given or taken (a backup linked to it, a newer file renamed
+        // over it) moves the change time too, so that time tells of a write
+        // only while the names stay: a write leaves its modification time
+        // anyway, unless put back by hand.
+        const bool sameNames = after.st_nlink == opened.st_nlink;
+        const bool changed = after.st_size != opened.st_size ||
+                             after.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+                             after.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+                             (sameNames && (after.st_ctim.tv_sec != opened.st_ctim.tv_sec ||
+                                            after.st_ctim.tv_nsec != opened.st_ctim.tv_nsec));
+        // A file gone from the path since leaves nothing newer to read.
+        struct stat now {};
+        const bool replaced = ::stat(path.c_str(), &now) == 0 &&
+                              (now.st_dev != after.st_dev || now.st_ino != after.st_ino);
+        if (!changed && (!replaced || attempt == fileReadAttempts)) {
+            return read;
+        }
+        if (attempt == fileReadAttempts) {
+            failRefused(path,
+                        "The file changed while it was read, " + std::to_string(fileReadAttempts) +
+                            " times in a row",
+                        EAGAIN);
+        }
     }
 }
 
@@ -182,23 +235,38 @@ bool fileExists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string readFile(const fs::path& path, std::uint64_t limit) {
-    struct stat info {};
-    const OpenFile fd = openForReading(path, info, limit);
+namespace {
+
+// A whole file's bytes as text, with the file they were read from.
+struct TextRead {
+    OpenFile open;
     std::string bytes;
-    bytes.reserve(fileSize(info));
-    adviseHugePages(bytes.data(), bytes.capacity()); // fresh memory, not yet written
-    bytes.resize(fileSize(info));
-    char* data = bytes.data();
-    const std::size_t used = readAll(
-        fd.descriptor(), path, data, bytes.size(),
-        [&](std::size_t capacity, std::size_t) {
-            bytes.resize(capacity);
-            return bytes.data();
-        },
-        limit);
-    bytes.resize(used);
-    return bytes;
+    const OpenFile& file() const { return open; }
+};
+
+} // namespace
+
+std::string readFile(const fs::path& path, std::uint64_t limit, const ReadWatch* watch) {
+    return readSteadily(path, limit,
+                        [&](OpenFile fd, const struct stat& info) {
+                            TextRead read{.open = std::move(fd), .bytes = {}};
+                            std::string& bytes = read.bytes;
+                            bytes.reserve(fileSize(info));
+                            // Fresh memory, not yet written.
+                            adviseHugePages(bytes.data(), bytes.capacity());
+                            bytes.resize(fileSize(info));
+                            char* data = bytes.data();
+                            const std::size_t used = readAll(
+                                read.open.descriptor(), path, data, bytes.size(),
+                                [&](std::size_t capacity, std::size_t) {
+                                    bytes.resize(capacity);
+                                    return bytes.data();
+                                },
+                                limit, watch);
+                            bytes.resize(used);
+                            return read;
+                        })
+        .bytes;
 }
 
 namespace {
@@ -317,30 +385,49 @@ FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
     }
 }
 
-PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding) {
+namespace {
+
+// PaddedFile, as readSteadily reads it.
+struct HeldRead {
     PaddedFile read;
+    const OpenFile& file() const { return read.held.file; }
+};
+
+} // namespace
+
+PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uint64_t limit,
+                             const ReadWatch* watch) {
+    // Taken before the file's status: see changesWouldShow. (A first reading
+    // of each attempt would do as well; one before all of them is older.)
     const struct timespec before = fileClockNow();
-    struct stat info {};
-    read.held.file = openForReading(path, info);
-    read.held.identity = identityOf(info);
-    read.held.changesShow = changesWouldShow(read.held.identity, before);
-    PaddedBytes& bytes = read.bytes;
-    const std::size_t capacity = fileSize(info);
-    bytes.buffer_ = freshMemory(capacity + padding);
-    char* data = bytes.buffer_.get();
-    bytes.size_ = readAll(read.held.file.descriptor(), path, data, capacity,
-                          [&](std::size_t larger, std::size_t filled) {
-                              FreshMemory grown = freshMemory(larger + padding);
-                              std::memcpy(grown.get(), bytes.buffer_.get(), filled);
-                              bytes.buffer_ = std::move(grown);
-                              return bytes.buffer_.get();
-                          });
-    std::memset(bytes.buffer_.get() + bytes.size_, 0, padding);
-    return read;
+    return readSteadily(path, limit,
+                        [&](OpenFile fd, const struct stat& info) {
+                            HeldRead steady;
+                            PaddedFile& read = steady.read;
+                            read.held.file = std::move(fd);
+                            read.held.identity = identityOf(info);
+                            read.held.changesShow = changesWouldShow(read.held.identity, before);
+                            PaddedBytes& bytes = read.bytes;
+                            const std::size_t capacity = fileSize(info);
+                            bytes.buffer_ = freshMemory(capacity + padding);
+                            char* data = bytes.buffer_.get();
+                            bytes.size_ = readAll(
+                                read.held.file.descriptor(), path, data, capacity,
+                                [&](std::size_t larger, std::size_t filled) {
+                                    FreshMemory grown = freshMemory(larger + padding);
+                                    std::memcpy(grown.get(), bytes.buffer_.get(), filled);
+                                    bytes.buffer_ = std::move(grown);
+                                    return bytes.buffer_.get();
+                                },
+                                limit, watch);
+                            std::memset(bytes.buffer_.get() + bytes.size_, 0, padding);
+                            return steady;
+                        })
+        .read;
 }
 
-PaddedBytes readFilePadded(const fs::path& path, std::size_t padding) {
-    return std::move(readFileHoldingIt(path, padding).bytes);
+PaddedBytes readFilePadded(const fs::path& path, std::size_t padding, std::uint64_t limit) {
+    return std::move(readFileHoldingIt(path, padding, limit).bytes);
 }
 
 namespace {
@@ -432,8 +519,8 @@ std::optional<std::string_view> AtomicFileWriter::destinationNameOf(std::string_
     return name.substr(0, dot);
 }
 
-AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode)
-    : destination_(std::move(destination)) {
+AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode, std::uint64_t largestFile)
+    : destination_(std::move(destination)), largestFile_(largestFile) {
     for (;;) {
         temporary_ = destination_;
         temporary_ += '.';
@@ -471,7 +558,17 @@ AtomicFileWriter::~AtomicFileWriter() {
     }
 }
 
+void AtomicFileWriter::makeRoomFor(std::uint64_t count) const {
+    if (count > largestFile_ - written_) {
+        throw SystemError("Could not write \"" + destination_.string() +
+                              "\": The new file would be larger than " + sizeText(largestFile_) +
+                              ", the most Kestrelane can read, so the file was left as it was",
+                          EFBIG);
+    }
+}
+
 void AtomicFileWriter::write(std::string_view bytes) {
+    makeRoomFor(bytes.size());
     writeAll(fd_, bytes, destination_);
     wrote(bytes.size());
 }
@@ -506,8 +603,8 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : destination_(std::move(other.destination_)), temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)), written_(other.written_), scheduled_(other.scheduled_),
-      flushed_(other.flushed_) {}
+      largestFile_(other.largestFile_), fd_(std::exchange(other.fd_, -1)), written_(other.written_),
+      scheduled_(other.scheduled_), flushed_(other.flushed_) {}
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
     return commitKeeping(false);
@@ -566,12 +663,21 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
     // this process; where it cannot (another file system, an old kernel), or
     // on any failure, plain reads and writes carry on from where it stopped
     // and report what failed.
+    struct stat info {};
+    if (::fstat(source, &info) == 0 && info.st_size > 0) {
+        makeRoomFor(static_cast<std::uint64_t>(info.st_size));
+    }
     for (;;) {
-        const ssize_t count = ::copy_file_range(source, nullptr, fd_, nullptr, writeBehind, 0);
+        // One byte more than there is room for tells a source that grew
+        // meanwhile; that byte is never committed.
+        const std::uint64_t room = largestFile_ - written_;
+        const auto piece = static_cast<std::size_t>(room >= writeBehind ? writeBehind : room + 1);
+        const ssize_t count = ::copy_file_range(source, nullptr, fd_, nullptr, piece, 0);
         if (count == 0) {
             return;
         }
         if (count > 0) {
+            makeRoomFor(static_cast<std::uint64_t>(count));
             wrote(static_cast<std::uint64_t>(count));
         } else if (errno != EINTR) {
             break;

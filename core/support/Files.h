@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,8 +104,29 @@ bool changesWouldShow(const FileIdentity& identity, const struct timespec& befor
 // The largest file read as data. Every read below refuses a larger file before
 // reading any of it, and refuses anything but a regular file (a FIFO, a device
 // or a socket) at once instead of waiting on it; a symbolic link to a regular
-// file is read as that file.
+// file is read as that file. The atomic writes below refuse to make a larger
+// file, so that nothing they write is refused when read back.
 inline constexpr std::uint64_t maximumReadableFileBytes = std::uint64_t{512} * 1024 * 1024;
+
+// A whole-file read checks, once the bytes are in, that the file it read did
+// not change under it (another program writing it in place: its size, change
+// or modification time moved) and that its path still names it (no newer file
+// was renamed over it). If either moved, the file is read again, at most this
+// many times in all; a file still changing then is refused (a SystemError that
+// says so). A file replaced on the last read is returned as read: its bytes
+// are whole, only older. A write in place within the same tick of the file
+// clock as the change before it, keeping the size, cannot show (see HeldFile),
+// nor one that puts the modification time back while the file gains or loses
+// a name (which moves the change time by itself).
+inline constexpr int fileReadAttempts = 5;
+
+// For tests that change a file in the middle of its reading: each read call
+// takes at most `pieceBytes` (0: as many as there are), and `afterPiece` runs
+// after each with the number of bytes read so far in that reading.
+struct ReadWatch {
+    std::size_t pieceBytes = 0;
+    std::function<void(std::uint64_t bytesRead)> afterPiece;
+};
 
 // The file's size and the ContentHash of its bytes, read in small pieces.
 struct FileFingerprint {
@@ -118,10 +140,13 @@ FileFingerprint fingerprintFile(const std::filesystem::path& path, FileIdentity&
 // The whole file; `limit` may lower the largest size read (then refused
 // likewise, naming it).
 std::string readFile(const std::filesystem::path& path,
-                     std::uint64_t limit = maximumReadableFileBytes);
+                     std::uint64_t limit = maximumReadableFileBytes,
+                     const ReadWatch* watch = nullptr);
 
 struct PaddedFile;
-PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
+PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding,
+                             std::uint64_t limit = maximumReadableFileBytes,
+                             const ReadWatch* watch = nullptr);
 
 // A whole file's bytes for a parser that reads past the end of its text: at
 // least the padding asked for follows them, readable (zeros). Move-only; the
@@ -151,7 +176,8 @@ public:
     operator std::string_view() const { return {data(), size_}; }
 
 private:
-    friend PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding);
+    friend PaddedFile readFileHoldingIt(const std::filesystem::path& path, std::size_t padding,
+                                        std::uint64_t limit, const ReadWatch* watch);
 
     FreshMemory buffer_;
     std::size_t size_ = 0;
@@ -163,7 +189,8 @@ struct PaddedFile {
     PaddedBytes bytes;
     HeldFile held;
 };
-PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding);
+PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding,
+                           std::uint64_t limit = maximumReadableFileBytes);
 
 // How createDirectories sets the modes of the folders it makes.
 enum class FolderModes {
@@ -196,9 +223,14 @@ bool linkFile(const std::filesystem::path& source, const std::filesystem::path& 
 // and stays locked (flock) while the writer lives, so a temporary file whose
 // lock can be taken was left by a writer that died: see
 // sweepAbandonedTemporaryFiles.
+//
+// The new file may hold at most `largestFile` bytes, what the reads above
+// accept: the write or copy that would pass it is refused before it writes
+// (EFBIG, a SystemError that says so), and the writer then commits nothing.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0600);
+    explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0600,
+                              std::uint64_t largestFile = maximumReadableFileBytes);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
@@ -237,10 +269,13 @@ private:
     void copyFrom(int source, const std::filesystem::path& sourcePath);
     // Counts bytes written and starts writing them to disk in batches.
     void wrote(std::uint64_t count);
+    // Refuses `count` more bytes when they would pass largestFile_.
+    void makeRoomFor(std::uint64_t count) const;
     HeldFile commitKeeping(bool lock);
 
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
+    std::uint64_t largestFile_;
     int fd_ = -1;
     std::uint64_t written_ = 0;   // bytes written so far
     std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started

@@ -1,5 +1,6 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
+#include "StateFileOpening.h"
 #include "blocking/BlockingEngine.h"
 #include "model/FocusTask.h"
 #include "planning/RecommendationError.h"
@@ -143,6 +144,33 @@ TEST(AppTaskActions, AddTaskWithABlankTitleStoresNothing) {
     EXPECT_EQ(scene.stored(), before);
     EXPECT_EQ(scene.model->quickTitle(), " \n\t  \n");
     EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+}
+
+// A task that would make the state file larger than the programs read is
+// refused with a message that says so, and nothing is stored: the file stays
+// readable. (The limit is lowered to a few kilobytes for the test.)
+TEST(AppTaskActions, AddTaskThatWouldMakeTheFileTooLargeToReadStoresNothing) {
+    AppFixture fixture;
+    fixture.writeState(stateWith({taskOn("Open", monday, 0)}));
+    AppEnvironment environment = fixture.environment();
+    constexpr std::uint64_t largest = 16 * 1024;
+    environment.stateFileOpening = std::make_shared<StateFileOpening>(
+        LocalStore(fixture.stateFile()).withLargestFile(largest));
+    const auto model = AppModel::compose(std::move(environment));
+    await(model->recover());
+    const PersistedState before = fixture.readState();
+    const std::string title(20 * 1024, 'x');
+    model->setQuickTitle(title);
+
+    await(model->addTask());
+
+    EXPECT_EQ(model->editorError(),
+              "Could not write \"" + fixture.stateFile().string() +
+                  "\": The new file would be larger than 16384 bytes, the most Kestrelane can "
+                  "read, so the file was left as it was");
+    EXPECT_EQ(fixture.readState(), before);
+    EXPECT_EQ(model->tasks(), before.tasks);
+    EXPECT_EQ(model->quickTitle(), title);
 }
 
 TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegment) {

@@ -4,9 +4,11 @@ namespace kestrelane::testing {
 
 AgentServiceFixture::AgentServiceFixture(AgentServiceSetup setup, Calendar calendar)
     : stateFile(dir / "Kestrelane" / "state.json"),
-      store(std::make_shared<TaskStore>(LocalStore(stateFile))),
+      store(std::make_shared<TaskStore>(
+          LocalStore(stateFile).withLargestFile(setup.largestStateFile))),
       sessions(std::make_shared<TaskSessionEngine>(store, calendar)), recommendations(store),
-      blocking(std::make_shared<SessionEngine>(LocalStore(stateFile), blocker)),
+      blocking(std::make_shared<SessionEngine>(
+          LocalStore(stateFile).withLargestFile(setup.largestStateFile), blocker)),
       focusCoordinator(std::make_shared<FocusCoordinator>(sessions, blocking)) {
     AgentServiceEngines engines;
     if (setup.focusCoordinator) {

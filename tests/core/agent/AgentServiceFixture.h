@@ -30,6 +30,9 @@ struct AgentServiceSetup {
     bool focusCoordinator = true;
     bool blocking = true;
     bool reminders = false;
+    // The largest state file the stores read and write (lowered by tests of
+    // what happens at the limit).
+    std::uint64_t largestStateFile = maximumReadableFileBytes;
 };
 
 // A service over a state file in its own temporary folder, with a fixed

@@ -181,6 +181,24 @@ TEST(AgentTaskCommandsTests, CreateRefusesAMissingOrBlankTitle) {
     }
 }
 
+// A change that would make the state file larger than the readers take is
+// refused and stores nothing, so the file stays readable for the next command.
+// (The limit is lowered to a few kilobytes for the test.)
+TEST(AgentTaskCommandsTests, CreateRefusesATaskThatWouldMakeTheFileTooLargeToRead) {
+    AgentServiceFixture fixture(AgentServiceSetup{.largestStateFile = 16 * 1024});
+    fixture.seed(stateWith(3, {storedTask("Write")}));
+    const PersistedState before = fixture.stored();
+
+    EXPECT_EQ(fixture.run(create(R"("title":")" + std::string(20 * 1024, 'x') + "\"", 3)),
+              error("operation_failed", "The command could not be completed."));
+    EXPECT_EQ(fixture.stored(), before);
+    const AgentResponseEnvelope listed = fixture.execute(R"({"version":1,"command":"tasks.list"})");
+    EXPECT_TRUE(listed.ok);
+    EXPECT_EQ(listed.revision, 3);
+    // A task that fits is still taken.
+    EXPECT_TRUE(fixture.execute(create(R"("title":"Plan")", 3)).ok);
+}
+
 TEST(AgentTaskCommandsTests, CreateFallsBackToNormalPriorityAndNoDay) {
     struct Case {
         const char* payload;

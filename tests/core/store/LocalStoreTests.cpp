@@ -315,6 +315,48 @@ TEST(LocalStoreTests, RefusedSavesWriteNothing) {
     }
 }
 
+// A save whose file would be larger than the readers take is refused, as
+// any failed save: the file, its backups and the store's memory stay as they
+// were, and no temporary file is left. A file of exactly that size is written
+// and read back by the same store, so the writer never makes what the reader
+// refuses. (The limit is lowered to a few kilobytes for the test.)
+TEST(LocalStoreTests, ASaveLargerThanTheReadersTakeIsRefusedAndChangesNothing) {
+    TemporaryDirectory dir;
+    const PersistedState larger = document(3, {"Write", std::string(3000, 'x')});
+    // The size of its file, as an unlimited store writes it.
+    const LocalStore measuring(dir / "measure" / "state.json");
+    measuring.save(larger);
+    const std::uint64_t size = std::filesystem::file_size(measuring.url());
+
+    for (const std::uint64_t largest : {size - 1, size}) {
+        SCOPED_TRACE(largest);
+        const LocalStore store =
+            LocalStore(dir / std::to_string(largest) / "state.json").withLargestFile(largest);
+        store.save(document(1, {"First"}));
+        store.updateAtomically([](PersistedState& state) { state = document(2, {"Write"}); });
+        const auto files = entries(store.url().parent_path());
+        const auto backups = entries(store.stateBackupsFolder());
+        const std::string bytes = readTextFile(store.url());
+        try {
+            store.updateAtomically([&](PersistedState& state) { state = larger; });
+            EXPECT_EQ(largest, size) << "saved a file larger than the limit";
+            EXPECT_EQ(store.load(), larger);
+            EXPECT_EQ(LocalStore(store.url()).withLargestFile(largest).load(), larger);
+        } catch (const SystemError& error) {
+            EXPECT_EQ(largest, size - 1) << error.message();
+            EXPECT_EQ(error.message(), "Could not write \"" + store.url().string() +
+                                           "\": The new file would be larger than " +
+                                           std::to_string(largest) +
+                                           " bytes, the most Kestrelane can read, so the file "
+                                           "was left as it was");
+            EXPECT_EQ(readTextFile(store.url()), bytes);
+            EXPECT_EQ(entries(store.url().parent_path()), files);
+            EXPECT_EQ(entries(store.stateBackupsFolder()), backups);
+            EXPECT_EQ(store.load(), document(2, {"Write"}));
+        }
+    }
+}
+
 TEST(LocalStoreTests, MigrationTable) {
     struct Case {
         std::string name;

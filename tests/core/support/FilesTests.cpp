@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "testing/FileChanges.h"
 #include "testing/OddFiles.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -386,6 +388,193 @@ TEST(FilesTests, AStoppedReaderNeitherHoldsWritersBackNorDiesWhenTheFileIsCut) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader's bytes changed";
         }
     }
+}
+
+// Cuts the file at `path` short in place and writes `text` into it, as
+// `cat small > file` does.
+void overwriteInPlace(const std::filesystem::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+// A reader paused in the middle of a file (SIGSTOP, a busy machine) while
+// other programs change it: what it returns is a whole file as it stood at
+// some moment, the one at the path once the changes are over, never the start
+// of one glued to the end of another. Each reader reads the file in pieces,
+// and the change comes after the first.
+TEST(FilesTests, AReadThatFindsTheFileChangedUnderItReadsAgain) {
+    constexpr std::size_t piece = 4096;
+    const std::string original = patterned(4 * piece);
+    const std::string newer = "{\"newer\":true}";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        // The report: `cat small.json > state.json`, then a save of the other
+        // program, both while the reader was stopped.
+        {"cut short in place, then replaced",
+         [&](const auto& path) {
+             overwriteInPlace(path, "{\"small\":1}");
+             writeFileAtomically(path, newer);
+         },
+         newer},
+        {"cut short in place", [&](const auto& path) { overwriteInPlace(path, newer); }, newer},
+        {"rewritten in place, keeping its size and time",
+         [&](const auto& path) {
+             testing::rewriteInPlaceKeepingSizeAndTime(path, patterned(4 * piece + 1).substr(1));
+         },
+         patterned(4 * piece + 1).substr(1)},
+        {"grown in place",
+         [&](const auto& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_EQ(::write(fd, "tail", 4), 4);
+             ::close(fd);
+         },
+         original + "tail"},
+        // The bytes read were whole, but older than the file now there.
+        {"replaced", [&](const auto& path) { writeFileAtomically(path, newer); }, newer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool padded : {false, true}) {
+            SCOPED_TRACE(padded ? "readFileHoldingIt" : "readFile");
+            TemporaryDirectory dir;
+            const auto path = dir / "state.json";
+            writeFileAtomically(path, original);
+            // A change in place after this shows in the file's change time.
+            testing::waitUntilChangesShow(path);
+            bool changed = false;
+            const ReadWatch watch{.pieceBytes = piece, .afterPiece = [&](std::uint64_t) {
+                                      if (!std::exchange(changed, true)) {
+                                          c.change(path);
+                                      }
+                                  }};
+            if (padded) {
+                const PaddedFile read = readFileHoldingIt(path, padding, 1 << 20, &watch);
+                EXPECT_TRUE(std::string_view(read.bytes) == c.expected);
+                EXPECT_EQ(fileIdentity(path), read.held.identity) << "holds another file";
+            } else {
+                EXPECT_TRUE(readFile(path, 1 << 20, &watch) == c.expected);
+            }
+            EXPECT_TRUE(changed);
+        }
+    }
+}
+
+// A file that changes during every read is refused after a few, saying why;
+// one replaced during every read is taken as last read, a whole file.
+TEST(FilesTests, AFileThatKeepsChangingIsReadABoundedNumberOfTimes) {
+    TemporaryDirectory dir;
+    const auto path = dir / "state.json";
+    int reads = 0;
+    const ReadWatch inPlace{.pieceBytes = 4, .afterPiece = [&](std::uint64_t read) {
+                                if (read == 4) {
+                                    ++reads;
+                                    // Another size each time: a change in the
+                                    // same clock tick shares its time stamp.
+                                    overwriteInPlace(path, "rewritten" + std::string(reads, '!'));
+                                }
+                            }};
+    for (const bool padded : {false, true}) {
+        SCOPED_TRACE(padded ? "readFileHoldingIt" : "readFile");
+        writeFileAtomically(path, "first version");
+        reads = 0;
+        try {
+            if (padded) {
+                readFileHoldingIt(path, padding, maximumReadableFileBytes, &inPlace);
+            } else {
+                readFile(path, maximumReadableFileBytes, &inPlace);
+            }
+            ADD_FAILURE() << "read a file that kept changing";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.message(), "Could not read \"" + path.string() +
+                                           "\": The file changed while it was read, 5 times "
+                                           "in a row");
+        }
+        EXPECT_EQ(reads, fileReadAttempts);
+    }
+
+    const ReadWatch replacing{.pieceBytes = 4, .afterPiece = [&](std::uint64_t read) {
+                                  if (read == 4) {
+                                      ++reads;
+                                      writeFileAtomically(path,
+                                                          "replaced " + std::to_string(reads));
+                                  }
+                              }};
+    writeFileAtomically(path, "first version");
+    reads = 0;
+    EXPECT_EQ(readFile(path, maximumReadableFileBytes, &replacing), "replaced 4");
+    EXPECT_EQ(reads, fileReadAttempts);
+}
+
+// An atomic write takes at most what the readers take: the write that would
+// pass the limit is refused before it writes, nothing is committed, and the
+// file that was there stays. A file of exactly the limit is written and read.
+TEST(FilesTests, AtomicWritesStopAtTheLargestFileTheReadersTake) {
+    TemporaryDirectory dir;
+    const auto path = dir / "state.json";
+    writeFileAtomically(path, "old");
+    const std::string refusal = "Could not write \"" + path.string() +
+                                "\": The new file would be larger than 100 bytes, the most "
+                                "Kestrelane can read, so the file was left as it was";
+    {
+        AtomicFileWriter writer(path, 0600, 100);
+        writer.write(std::string(60, 'a'));
+        try {
+            writer.write(std::string(41, 'b'));
+            ADD_FAILURE() << "wrote past the limit";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.message(), refusal);
+            EXPECT_EQ(error.errorNumber(), EFBIG);
+        }
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // A copy of a larger file is refused before a byte is copied.
+    testing::writeTextFile(dir / "source", std::string(101, 's'));
+    {
+        AtomicFileWriter writer(path, 0600, 100);
+        try {
+            writer.copyFrom(dir / "source");
+            ADD_FAILURE() << "copied past the limit";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.message(), refusal);
+        }
+    }
+    EXPECT_EQ(readFile(path), "old");
+
+    AtomicFileWriter writer(path, 0600, 100);
+    writer.write(std::string(60, 'a'));
+    writer.write(std::string(40, 'b'));
+    writer.commit();
+    EXPECT_EQ(readFile(path, 100), std::string(60, 'a') + std::string(40, 'b'));
+}
+
+// By default the limit is the readers' own, 512 MiB: one byte more is refused
+// before it is written (the bytes come from memory never touched, so nothing
+// of that size is made).
+TEST(FilesTests, AtomicWritesRefuseWhatTheReadersRefuse) {
+    TemporaryDirectory dir;
+    const std::size_t size = maximumReadableFileBytes + 1;
+    void* untouched = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(untouched, MAP_FAILED);
+    {
+        AtomicFileWriter writer(dir / "state.json");
+        try {
+            writer.write(std::string_view(static_cast<const char*>(untouched), size));
+            ADD_FAILURE() << "wrote more than the readers take";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.errorNumber(), EFBIG);
+            EXPECT_NE(error.message().find("larger than 512 MiB"), std::string::npos);
+        }
+    }
+    ::munmap(untouched, size);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 } // namespace
