@@ -162,21 +162,21 @@ auto readSteadily(const fs::path& path, std::uint64_t limit, ReadOpen readOpen) 
         if (::fstat(held.descriptor(), &after) != 0) {
             fail("read", path, errno);
         }
+        // A file gone from the path since leaves nothing newer to read.
+        struct stat now {};
+        const bool replaced = ::stat(path.c_str(), &now) == 0 &&
+                              (now.st_dev != after.st_dev || now.st_ino != after.st_ino);
         // The same open file, so only its size, times and names can differ.
         // A name given or taken (a backup linked to it, a newer file renamed
         // over it) moves the change time too, so that time tells of a write
-        // only while the names stay: a write leaves its modification time
-        // anyway, unless put back by hand.
-        const bool sameNames = after.st_nlink == opened.st_nlink;
+        // only while the file kept its place and its names: a write leaves its
+        // modification time anyway, unless put back by hand.
+        const bool sameNames = !replaced && after.st_nlink == opened.st_nlink;
         const bool changed = after.st_size != opened.st_size ||
                              after.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
                              after.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
                              (sameNames && (after.st_ctim.tv_sec != opened.st_ctim.tv_sec ||
                                             after.st_ctim.tv_nsec != opened.st_ctim.tv_nsec));
-        // A file gone from the path since leaves nothing newer to read.
-        struct stat now {};
-        const bool replaced = ::stat(path.c_str(), &now) == 0 &&
-                              (now.st_dev != after.st_dev || now.st_ino != after.st_ino);
         if (!changed && (!replaced || attempt == fileReadAttempts)) {
             return read;
         }

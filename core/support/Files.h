@@ -117,7 +117,7 @@ inline constexpr std::uint64_t maximumReadableFileBytes = std::uint64_t{512} * 1
 // are whole, only older. A write in place within the same tick of the file
 // clock as the change before it, keeping the size, cannot show (see HeldFile),
 // nor one that puts the modification time back while the file gains or loses
-// a name (which moves the change time by itself).
+// a name or is replaced (which move the change time by themselves).
 inline constexpr int fileReadAttempts = 5;
 
 // For tests that change a file in the middle of its reading: each read call

@@ -498,9 +498,13 @@ TEST(FilesTests, AFileThatKeepsChangingIsReadABoundedNumberOfTimes) {
         EXPECT_EQ(reads, fileReadAttempts);
     }
 
+    // As a save of the other program does it: the file gets a second name in
+    // the backups, then a newer file takes its place (its change time moves
+    // twice, its count of names comes back).
     const ReadWatch replacing{.pieceBytes = 4, .afterPiece = [&](std::uint64_t read) {
                                   if (read == 4) {
                                       ++reads;
+                                      linkFile(path, dir / ("backup " + std::to_string(reads)));
                                       writeFileAtomically(path,
                                                           "replaced " + std::to_string(reads));
                                   }
