@@ -246,8 +246,8 @@ void DashboardView::showPage(Destination destination) {
     // Made inside the detail area: a page built elsewhere and moved in would
     // resolve the palette and fonts of all its widgets a second time.
     page_ = makePage(destination, model_, context_, detail_->parentWidget());
-    // Its scroll areas take the focus (their keys scroll the page): stops
-    // named by the page's title.
+    // Its scroll areas are named by the page's title for assistive
+    // technology (they are no stops for Tab).
     QList<QScrollArea*> areas = page_->findChildren<QScrollArea*>();
     if (auto* area = qobject_cast<QScrollArea*>(page_)) {
         areas.prepend(area);
