@@ -15,20 +15,24 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace kestrelane {
 
 namespace {
 
-// The scroll area the list sits in, whose content holds it; null when it
-// sits in none.
-QScrollArea* enclosingArea(const QWidget* list) {
+// The scroll areas the list sits in, whose content holds it, the nearest
+// first (a Week column's cards, then the row of columns); none when it sits
+// in none.
+std::vector<QScrollArea*> enclosingAreas(const QWidget* list) {
+    std::vector<QScrollArea*> areas;
     for (QWidget* ancestor = list->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
-            return area->widget() && area->widget()->isAncestorOf(list) ? area : nullptr;
+        auto* area = qobject_cast<QScrollArea*>(ancestor);
+        if (area && area->widget() && area->widget()->isAncestorOf(list)) {
+            areas.push_back(area);
         }
     }
-    return nullptr;
+    return areas;
 }
 
 bool plainKey(const QKeyEvent* event) {
@@ -342,19 +346,18 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint) {
     if (!index.isValid()) {
         return;
     }
-    // The list never scrolls itself: the page around it does.
-    QScrollArea* area = enclosingArea(this);
-    if (!area) {
-        return;
-    }
+    // The list never scrolls itself: the areas around it do, the nearest
+    // first, each bringing the row into its view.
     const QRect rect = visualRect(index);
-    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-    area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
+    for (QScrollArea* area : enclosingAreas(this)) {
+        const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
+        area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
+    }
 }
 
 int RowListView::pageHeight() const {
-    const QScrollArea* area = enclosingArea(this);
-    return std::max(1, area ? area->viewport()->height() : height());
+    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    return std::max(1, areas.empty() ? height() : areas.front()->viewport()->height());
 }
 
 QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

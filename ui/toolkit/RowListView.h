@@ -28,7 +28,8 @@ class KeyedRows;
 // controls before leaving the list; Return, Enter and Space press what has
 // the focus, and Down also opens a control's menu. A click on a row runs
 // its action; a control is pressed as a button is (a menu opens on the
-// press). The enclosing page scrolls to the row with the focus.
+// press). The scroll areas around it (the page, or a column inside a row
+// of columns) scroll to the row with the focus, and the wheel scrolls them.
 class RowListView : public QListView {
     Q_OBJECT
 
