@@ -8,8 +8,10 @@ launcher on that bus, then the program over temporary home and XDG folders,
 and walks one path: add a task by setting the quick-add field's text; open
 the editor, switch on "Schedule a start time" and "Remind me", choose a
 priority and a blocking group from their lists, save, and read the stored
-task back from state.json; choose "Strict" and a custom duration; move the
-task's Week card to "Unscheduled" through its "Move" menu; drive the focus
+task back from state.json; choose "Strict" and a custom duration; open the
+editor with the task's Week card's "Edit" and close it with Escape (the focus
+goes back to that card alone); move the task's Week card to "Unscheduled"
+through its "Move" menu; drive the focus
 card from the keyboard (Return on a focused button, the focus staying in the
 card) and double-click its buttons and a row's done circle with the mouse (a
 second click 80 ms after the first undoes nothing and completes nothing
@@ -445,6 +447,34 @@ def choose_strict_and_custom(program):
     log("chose Strict and a custom duration of 45 minutes")
 
 
+def edit_a_card_and_escape(program):
+    """Opens the editor with a Week card's "Edit" and closes it with Escape:
+    the focus is back on that card, and on nothing else."""
+    import pyatspi
+    program.sidebar("Week")
+    activate_window(program)
+    card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
+    act(card, "Edit")
+    remind = program.find("the editor", role="check box", name="Remind me")
+    # The sheet is a window of its own: a click on it (left of a switch)
+    # makes it the active one, as the server has no window manager.
+    x, y, width, height = remind.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x - 8, y + height // 2, "b1c")
+    wait_for("the editor active", lambda: has_state(remind, pyatspi.STATE_SHOWING) and
+             find(program.app, role="dialog", contains="") is not None and
+             has_state(find(program.app, role="dialog", contains=""), pyatspi.STATE_ACTIVE))
+    pyatspi.Registry.generateKeyboardEvent(0xFF1B, None, pyatspi.KEY_SYM)  # Escape
+    wait_for("the editor to close",
+             lambda: find(program.app, role="check box", name="Remind me") is None)
+    card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
+    wait_for("the focus back on the card", lambda: has_state(card, pyatspi.STATE_FOCUSED))
+    week = program.find("the sidebar row Week", role="list item", name="Week")
+    holds_for("the card alone focused",
+              lambda: has_state(card, pyatspi.STATE_FOCUSED) and
+              not has_state(week, pyatspi.STATE_FOCUSED), 1.0)
+    log("Escape closed the editor; the focus went back to the card that opened it")
+
+
 def move_to_unscheduled(program, session):
     program.sidebar("Week")
     # The card may be in a column off screen (a day late in the week).
@@ -651,6 +681,7 @@ def main():
         add_a_task(program, session)
         edit_the_task(program, session)
         choose_strict_and_custom(program)
+        edit_a_card_and_escape(program)
         move_to_unscheduled(program, session)
         keys_and_clicks_on_today(program, session)
         add_a_domain_with_return(program, session)
