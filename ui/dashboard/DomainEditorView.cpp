@@ -149,8 +149,14 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         }
         setAddEnabled(!locked_ && !text.isEmpty());
     });
-    // Only the button adds: Return in the field is left alone.
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
+    // Return in the field does what "Add" does, when "Add" can be pressed;
+    // the focus stays in the field for the next domain.
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (add_->isEnabled()) {
+            model_.addDomain();
+        }
+    });
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();

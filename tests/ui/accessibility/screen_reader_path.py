@@ -15,7 +15,8 @@ through its "Move" menu; drive the focus
 card from the keyboard (Return on a focused button, the focus staying in the
 card) and double-click its buttons and a row's done circle with the mouse (a
 second click 80 ms after the first undoes nothing and completes nothing
-else); add a domain with Return on "Add" (the focus goes back to the field);
+else); add a domain with Return on "Add" (the focus goes back to the field)
+and another with Return in the field;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
@@ -577,6 +578,16 @@ def add_a_domain_with_return(program, session):
     wait_for("the focus back on the domain field",
              lambda: has_state(field, program.pyatspi.STATE_FOCUSED))
     log("Return on Add added the domain; the focus went back to the field")
+
+    # Return in the field does what "Add" does; the focus stays there.
+    field.queryEditableText().setTextContents("video.example")
+    wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
+    press_return(field)
+    wait_for("video.example in state.json", lambda: "video.example" in stored_domains())
+    wait_for("the field emptied", lambda: field.queryText().getText(0, -1) == "")
+    holds_for("the focus on the domain field",
+              lambda: has_state(field, program.pyatspi.STATE_FOCUSED), 1.0)
+    log("Return in the domain field added the domain")
 
 
 def card_title(day, number):
