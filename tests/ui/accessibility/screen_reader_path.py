@@ -15,7 +15,7 @@ through its "Move" menu; drive the focus
 card from the keyboard (Return on a focused button, the focus staying in the
 card) and double-click its buttons and a row's done circle with the mouse (a
 second click 80 ms after the first undoes nothing and completes nothing
-else); add a domain with Return on "Add" (the focus goes back to the field)
+else); move a queue row up with Alt+Up, which its description names; add a domain with Return on "Add" (the focus goes back to the field)
 and another with Return in the field;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
@@ -559,6 +559,30 @@ def keys_and_clicks_on_today(program, session):
     wait_for("Completed (2) expanded",
              lambda: has_state(completed, program.pyatspi.STATE_EXPANDED))
     log("Return expanded Completed (2)")
+
+    # Alt+Up in a row of the queue moves it up, above the task in focus; the
+    # row tells of the keys.
+    import pyatspi
+    edit = program.find(f"the edit button of {fourth}", role="push button",
+                        name=f"Edit {fourth}")
+
+    def position(title):
+        return (session.stored_task(title) or {}).get("manualPosition", 0)
+
+    if not edit.queryComponent().grabFocus():
+        raise Failure(f"the edit button of {fourth} took no focus")
+    wait_for(f"the focus on Edit {fourth}", lambda: has_state(edit, pyatspi.STATE_FOCUSED))
+    alt = 1 << 3  # Mod1
+    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_LOCKMODIFIERS)
+    pyatspi.Registry.generateKeyboardEvent(0xFF52, None, pyatspi.KEY_SYM)  # Up
+    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_UNLOCKMODIFIERS)
+    wait_for(f"{fourth} above {second}", lambda: position(fourth) < position(second))
+    wait_for(f"the focus still on Edit {fourth}",
+             lambda: has_state(edit, pyatspi.STATE_FOCUSED))
+    row = edit.parent
+    if row.name != fourth or "Alt+Up" not in (row.description or ""):
+        raise Failure(f"the row '{row.name}' tells of no Alt+Up: '{row.description}'")
+    log(f"Alt+Up moved {fourth} above {second}; the focus stayed on the row")
 
 
 def add_a_domain_with_return(program, session):
