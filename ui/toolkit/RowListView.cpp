@@ -376,11 +376,21 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint) {
         return;
     }
     // The list never scrolls itself: the areas around it do, the nearest
-    // first, each bringing the row into its view.
-    const QRect rect = visualRect(index);
-    for (QScrollArea* area : enclosingAreas(this)) {
-        const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-        area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
+    // first, each bringing the row into its view; an outer one brings in
+    // the whole width of the area inside it (a Week column).
+    const QRect row = visualRect(index);
+    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        QWidget* content = areas[i]->widget();
+        QRect wanted(viewport()->mapTo(content, row.topLeft()), row.size());
+        if (i > 0) {
+            const QWidget* inner = areas[i - 1];
+            wanted.setLeft(inner->mapTo(content, QPoint(0, 0)).x());
+            wanted.setWidth(inner->width());
+        }
+        const QPoint centre = wanted.center();
+        areas[i]->ensureVisible(centre.x(), centre.y(), wanted.width() / 2 + 1,
+                                wanted.height() / 2 + 1);
     }
 }
 
