@@ -1,6 +1,7 @@
 #include "UiTesting.h"
 
 #include "window/DashboardView.h"
+#include "window/WindowPlacement.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -179,6 +180,13 @@ QAccessibleInterface* accessibleChild(QAccessibleInterface* accessible, const QS
         }
     }
     return nullptr;
+}
+
+QSize smallScreenWindowSize() {
+    return placeWindow(std::nullopt, {{QStringLiteral("screen"), QRect(0, 0, 1024, 700)}},
+                       MainWindow::defaultSize, MainWindow::minimumSize,
+                       MainWindow::decorationAllowance)
+        .size;
 }
 
 namespace {

@@ -161,6 +161,8 @@ std::pair<int, int> inkColumns(const QImage& image);
 // The window sizes every picture of the window is taken at: the default
 // and the minimum one.
 inline constexpr QSize windowSizes[] = {MainWindow::defaultSize, MainWindow::minimumSize};
+// The size the window opens at on a 1024 x 700 screen.
+QSize smallScreenWindowSize();
 
 // Whether `picture` is something drawn at `size` (in the widget's points):
 // not null, of that size and not a single flat colour.
