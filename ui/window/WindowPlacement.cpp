@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace kestrelane {
@@ -83,9 +84,11 @@ std::optional<WindowPlacement> readPlacement(const std::filesystem::path& file) 
     const QJsonObject object = document.object();
     const auto integer = [&](const char* key) -> std::optional<int> {
         const QJsonValue value = object.value(QLatin1String(key));
-        const double number = value.toDouble(-1e12);
-        if (!value.isDouble() || number != static_cast<int>(number) || number < -1e6 ||
-            number > 1e6) {
+        const double number = value.toDouble();
+        // In range before it is made an int (a double beyond an int's range
+        // has no int value).
+        if (!value.isDouble() || !(number >= -1e6 && number <= 1e6) ||
+            number != std::trunc(number)) {
             return std::nullopt;
         }
         return static_cast<int>(number);
