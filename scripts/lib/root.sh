@@ -18,8 +18,11 @@ find_root_access() {
     fi
     # Without asking, sudo -v says "a password is required" to a user it would
     # ask, and "may not run sudo" to one it would refuse.
-    if ! sudo -n true 2>/dev/null &&
-        LC_ALL=C sudo -n -v 2>&1 | grep -q "may not run sudo"; then
+    local answer=""
+    if ! sudo -n true 2>/dev/null; then
+        answer="$(LC_ALL=C sudo -n -v 2>&1 || true)"
+    fi
+    if [[ "$answer" == *"may not run sudo"* ]]; then
         root_refusal="$(id -un) may not use sudo here (not in the sudoers file)"
         return 1
     fi
