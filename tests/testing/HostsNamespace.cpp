@@ -102,8 +102,8 @@ std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
     // the hidden mount for the file seen.
     if (layout != HostsLayout::mounted && listedAsMountPoint("/etc/hosts") &&
         (!mountOf("/etc/hosts") || !mountOf("/etc"))) {
-        return "/etc/hosts is a mount here (containers bind-mount it), and this kernel does "
-               "not tell whether a file is one";
+        return "/etc/hosts is a mount here (containers bind-mount it), and this kernel cannot "
+               "tell whether the file seen is one";
     }
     ProcessRequest probe;
     probe.program = unshareProgram;
