@@ -1,5 +1,6 @@
 #include "HostsNamespace.h"
 
+#include "NotRunHere.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 
@@ -93,17 +94,18 @@ void require(bool condition, const std::string& message) {
 
 std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
     if (::geteuid() != 0) {
-        return "needs root to create a private mount namespace";
+        return notRunHere(NotRunCause::rootNeeded, "to create a private mount namespace");
     }
     if (::access(unshareProgram.c_str(), X_OK) != 0 || ::access("/usr/bin/getent", X_OK) != 0) {
-        return "needs /usr/bin/unshare and /usr/bin/getent";
+        return notRunHere(NotRunCause::toolMissing, "needs /usr/bin/unshare and /usr/bin/getent");
     }
     // Inside, the check that /etc/hosts is the copy's own file would take
     // the hidden mount for the file seen.
     if (layout != HostsLayout::mounted && listedAsMountPoint("/etc/hosts") &&
         (!mountOf("/etc/hosts") || !mountOf("/etc"))) {
-        return "/etc/hosts is a mount here (containers bind-mount it), and this kernel cannot "
-               "tell whether the file seen is one";
+        return notRunHere(NotRunCause::notOnThisSystem,
+                          "/etc/hosts is a mount here (containers bind-mount it), and this kernel "
+                          "cannot tell whether the file seen is one");
     }
     ProcessRequest probe;
     probe.program = unshareProgram;
@@ -111,7 +113,8 @@ std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
                        "-c", "mount -t tmpfs none /mnt"};
     const auto result = runProcess(probe);
     if (!result.succeeded()) {
-        return "private mount namespaces are not available here: " + result.standardError;
+        return notRunHere(NotRunCause::noMountNamespaces,
+                          "private mount namespaces are refused here: " + result.standardError);
     }
     return std::nullopt;
 }

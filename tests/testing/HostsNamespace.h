@@ -19,8 +19,8 @@ enum class HostsLayout {
 
 // Why a private mount namespace with /etc/hosts laid out as `layout` cannot
 // be made here (not root, no unshare or getent, namespaces refused, a
-// container's /etc/hosts mount that this kernel cannot tell from a file);
-// none when it can.
+// container's /etc/hosts mount that this kernel cannot tell from a file), as
+// notRunHere says it; none when it can.
 std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout = HostsLayout::mounted);
 
 // The stage of an end-to-end test that writes /etc/hosts for real: a private
