@@ -54,13 +54,16 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
 
     // One store on the state file, copied into the task store and the blocking
     // engine: copies share what was last read, so the file is parsed once.
-    const LocalStore localStore(
-        setup.dataFolder / stateFileName,
-        StateBackupRetention{.now = [now = setup.now] { return now; }, .calendar = calendarOnce},
-        // A command that only reads never looks at the audit log: its store
-        // reads the documents without it (and could not save one).
-        AgentCommandService::onlyReads(envelope->command) ? LocalStore::Reading::withoutAuditLog
-                                                          : LocalStore::Reading::whole);
+    const LocalStore localStore =
+        LocalStore(setup.dataFolder / stateFileName,
+                   StateBackupRetention{.now = [now = setup.now] { return now; },
+                                        .calendar = calendarOnce},
+                   // A command that only reads never looks at the audit log: its store
+                   // reads the documents without it (and could not save one).
+                   AgentCommandService::onlyReads(envelope->command)
+                       ? LocalStore::Reading::withoutAuditLog
+                       : LocalStore::Reading::whole)
+            .withReadWatch(setup.stateReadWatch);
     std::shared_ptr<TaskStore> store;
     std::optional<Calendar> calendar;
     try {

@@ -2,6 +2,7 @@
 
 #include "blocking/BlockingEngine.h"
 #include "support/Calendar.h"
+#include "support/Files.h"
 #include "support/Instant.h"
 
 #include <cstddef>
@@ -24,6 +25,9 @@ struct AgentToolSetup {
     // large document while it is parsed.
     std::function<Calendar()> calendar;
     Instant now;
+    // Watches the readings of the state file, for tests that stop the tool in
+    // the middle of one; the program leaves it empty.
+    std::shared_ptr<const ReadWatch> stateReadWatch;
 };
 
 struct AgentToolRun {

@@ -141,7 +141,7 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
 
 std::shared_ptr<const PersistedState>
 LocalStore::readAndRemember(std::int64_t* storedVersion) const {
-    PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_);
+    PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_, readWatch_.get());
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
         fingerprint = FileFingerprint{read.bytes.size(), ContentHash::of(read.bytes)};

@@ -62,6 +62,13 @@ public:
         return copy;
     }
     std::uint64_t largestFile() const { return largestFile_; }
+    // This store with `watch` over its readings of the state file, for tests
+    // that stop or change things in the middle of one (see ReadWatch).
+    LocalStore withReadWatch(std::shared_ptr<const ReadWatch> watch) const {
+        LocalStore copy = *this;
+        copy.readWatch_ = std::move(watch);
+        return copy;
+    }
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
@@ -215,6 +222,7 @@ private:
     std::shared_ptr<Memory> memory_;
     std::shared_ptr<const StateBackupRetention> retention_;
     std::uint64_t largestFile_ = maximumReadableFileBytes;
+    std::shared_ptr<const ReadWatch> readWatch_;
 };
 
 } // namespace kestrelane

@@ -3,6 +3,7 @@
 #include "AgentTool.h"
 #include "AgentToolHarness.h"
 #include "model/FocusTask.h"
+#include "store/LocalStore.h"
 #include "support/CivilDate.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"
@@ -11,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace kestrelane {
 namespace {
@@ -374,6 +380,87 @@ TEST(AgentToolEndToEndTests, InputIsBoundedWithoutReadingItAll) {
         EXPECT_EQ(refused.output, refusalLine()) << size;
         EXPECT_EQ(refused.errors, "") << size;
     }
+}
+
+// A tasks.list stopped (SIGSTOP) in the middle of reading a large state file,
+// while another program cuts the file short in place (`cat small.json >
+// state.json`) and then a tasks.create of the real tool saves it atomically:
+// continued, the list reads the file again and answers with it as it now
+// stands. Before, it answered invalid_envelope for the start of the old file.
+// The reader is the whole tool in a child process, stopped by its own read
+// after the first piece; the cut shortens that read as it would a read under
+// way.
+TEST(AgentToolEndToEndTests, AListStoppedWhileTheFileIsReplacedReadsItAgain) {
+    AgentToolHarness tool;
+    PersistedState large = PersistedState::initial();
+    large.revision = 3;
+    for (int n = 0; n < 2000; ++n) {
+        large.tasks.push_back(FocusTask::create({.title = "Seeded task " + std::to_string(n),
+                                                 .manualPosition = n,
+                                                 .createdAt = Instant(794700000 + n)}));
+    }
+    tool.writeState(large);
+    constexpr std::size_t piece = 64 * 1024;
+    ASSERT_GT(std::filesystem::file_size(tool.stateFile()), 4 * piece);
+    const LocalStore small(tool.root() / "small" / "state.json");
+    PersistedState smallState = PersistedState::initial();
+    smallState.revision = 7;
+    smallState.tasks.push_back(FocusTask::create({.title = "Small", .createdAt = Instant(0)}));
+    small.save(smallState);
+    const std::string smallBytes = readFile(small.url());
+
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(answer[0]);
+        bool stopped = false;
+        const AgentToolRun run = runAgentTool(
+            envelope("tasks.list"),
+            AgentToolSetup{.dataFolder = tool.dataFolder(),
+                           .hostsFile = tool.root() / "hosts",
+                           .runner = nullptr,
+                           .calendar = [] { return Calendar::fixed("UTC", Calendar::monday); },
+                           .now = Instant(794700000),
+                           .stateReadWatch = std::make_shared<const ReadWatch>(
+                               ReadWatch{.pieceBytes = piece, .afterPiece = [&](std::uint64_t) {
+                                             if (!std::exchange(stopped, true)) {
+                                                 ::raise(SIGSTOP);
+                                             }
+                                         }})});
+        const std::string line = run.output + std::to_string(run.exitStatus);
+        const auto written = ::write(answer[1], line.data(), line.size());
+        ::_exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
+    }
+    ::close(answer[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, WUNTRACED), reader);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the reader ended before its read";
+
+    {
+        const int fd = ::open(tool.stateFile().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, smallBytes.data(), smallBytes.size()),
+                  static_cast<ssize_t>(smallBytes.size()));
+        ::close(fd);
+    }
+    const auto created = tool.command(envelope("tasks.create", 7, R"({"title":"Meanwhile"})"));
+    ASSERT_TRUE(created.ok) << errorCode(created);
+    ::kill(reader, SIGCONT);
+
+    std::string line;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(answer[0], buffer, sizeof buffer)) > 0;) {
+        line.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(answer[0]);
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The file as it stands: the small file's task and the one created since,
+    // as the tool lists it now; exit status 0.
+    EXPECT_EQ(line, tool.run(envelope("tasks.list")).output + "0");
+    EXPECT_NE(line.find("\"revision\":8"), std::string::npos) << line;
 }
 
 } // namespace
