@@ -2,10 +2,10 @@
 
 #include "support/Text.h"
 
+#include <idn2.h>
 #include <uriparser/Uri.h>
 
 #include <algorithm>
-#include <idn2.h>
 #include <memory>
 #include <optional>
 #include <set>
@@ -139,6 +139,14 @@ bool holdsOnlyHostNameCharacters(std::string_view host) {
     });
 }
 
+// Whether an address's authority (from "://" to its path, query or fragment)
+// holds an "@", which ends a user part.
+bool holdsUserPart(std::string_view address) {
+    std::string_view authority = address.substr(address.find("://") + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    return authority.find('@') != std::string_view::npos;
+}
+
 } // namespace
 
 DomainRuleError::DomainRuleError(Kind kind) : Error(messageFor(kind)), kind_(kind) {}
@@ -173,7 +181,10 @@ std::string normalize(std::string_view text) {
 
     ParsedUri uri;
     if (!uri.parse(candidate)) {
-        throw DomainRuleError(Kind::credentialsNotAllowed);
+        // Text that is no URL carries credentials only where a user part
+        // would stand ("user name@example.com"); any other is no domain.
+        throw DomainRuleError(holdsUserPart(candidate) ? Kind::credentialsNotAllowed
+                                                       : Kind::invalidHost);
     }
     // Any user information, even an empty one ("@host"), carries a user name.
     if (uri.get().userInfo.first != nullptr) {

@@ -57,15 +57,19 @@ TEST(DomainRulesTests, Normalize) {
         {" \t\r\n\u2028 ", Kind::empty},
         {"*.example.com", Kind::invalidHost},
         {"https://exa*mple.com", Kind::invalidHost},
-        // User information, and text that is no URL at all.
+        // User information, also in text that is no URL.
         {"user@example.com", Kind::credentialsNotAllowed},
         {"https://user:secret@example.com/", Kind::credentialsNotAllowed},
         {"https://:secret@example.com/", Kind::credentialsNotAllowed},
         {"https://@example.com/", Kind::credentialsNotAllowed},
-        {"exa mple.com", Kind::credentialsNotAllowed},
-        {"https://example.com:port", Kind::credentialsNotAllowed},
-        {std::string("example.com\0evil", 16), Kind::credentialsNotAllowed},
-        {"\xFF\xFE.com", Kind::credentialsNotAllowed},
+        {"user name@example.com", Kind::credentialsNotAllowed},
+        {"https://user:se cret@example.com/path", Kind::credentialsNotAllowed},
+        // Text that is no URL, with no user part: no domain either.
+        {"exa mple.com", Kind::invalidHost},
+        {"https://example.com:port", Kind::invalidHost},
+        {"https://exa mple.com/user@x", Kind::invalidHost},
+        {std::string("example.com\0evil", 16), Kind::invalidHost},
+        {"\xFF\xFE.com", Kind::invalidHost},
         // No host, or nothing left of it.
         {"www.", Kind::invalidHost},
         {"https://", Kind::invalidHost},
