@@ -68,6 +68,9 @@ void nothing(RecoveredFixture&) {}
 TEST_F(DashboardPagesScreenshots, Blocking) {
     shoot(QStringLiteral("blocking-start"), Destination::blocking, [](RecoveredFixture& f) {
         f.model->setDurationChoice(DurationChoice::custom);
+        // An internationalised domain's row: its own letters, then its stored form.
+        f.model->setDomainInput("m\u00FCnchen.de");
+        await(f.model->addDomain());
         f.model->setDomainInput("news.example");
     });
     shoot(QStringLiteral("blocking-strict"), Destination::blocking, [](RecoveredFixture& f) {
