@@ -6,6 +6,7 @@
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/TextStyle.h"
@@ -103,6 +104,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(spacing);
 
+    PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("example.com"));
     field_->setAccessibleName(QStringLiteral("Domain"));
     field_->setClearButtonEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "support/Text.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/Tone.h"
@@ -17,6 +18,7 @@ QuickAddRow::QuickAddRow(QWidget* parent)
       add_(new QPushButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->setFrame(false);
+    PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("Add a task for this day"));
     field_->setAccessibleName(QStringLiteral("New task title"));
     field_->setFont(textStyleFont(TextStyle::body));

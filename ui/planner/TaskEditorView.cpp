@@ -4,9 +4,11 @@
 #include "TaskDraft.h"
 #include "support/Text.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/ChoicePicker.h"
 #include "toolkit/DateTimePicker.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/Stepper.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -68,7 +70,7 @@ private:
 };
 
 QCheckBox* switchNamed(const QString& text) {
-    auto* box = new QCheckBox(text);
+    auto* box = new CheckBox(text);
     box->setCursor(Qt::PointingHandCursor);
     return box;
 }
@@ -154,9 +156,11 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     auto* heading = new Label(QStringLiteral("Task details"), TextStyle::title2);
     heading->setTextStyle(TextStyle::title2, QFont::Bold);
 
+    PlaceholderTone::apply(title_);
     title_->setPlaceholderText(QStringLiteral("Task title"));
     title_->setAccessibleName(QStringLiteral("Task title"));
     title_->setFont(textStyleFont(TextStyle::title3));
+    PlaceholderTone::apply(notes_);
     notes_->setPlaceholderText(QStringLiteral("Notes"));
     notes_->setAccessibleName(QStringLiteral("Notes"));
 

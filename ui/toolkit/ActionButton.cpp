@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <array>
 
 namespace kestrelane {
 
@@ -59,9 +61,44 @@ QSize ActionButton::minimumSizeHint() const {
 
 void ActionButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::StyleChange) {
         applyRole();
     }
+}
+
+std::pair<QColor, QColor> ActionButton::faceExtremes(const QPalette& palette) const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.palette = palette;
+    option.rect = QRect(QPoint(0, 0), size().expandedTo(QSize(48, 28)));
+    QImage face(option.rect.size(), QImage::Format_RGB32);
+    QColor darkest = palette.color(QPalette::Button);
+    QColor lightest = darkest;
+    // At rest, under the pointer and pressed: styles shade each apart.
+    const std::array<QStyle::State, 3> states{
+        QStyle::State_Raised, QStyle::State_Raised | QStyle::State_MouseOver, QStyle::State_Sunken};
+    for (const QStyle::State state : states) {
+        face.fill(palette.color(QPalette::Window));
+        option.state = QStyle::State_Enabled | state;
+        QPainter painter(&face);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+        painter.end();
+        // Inside the frame, where the text stands.
+        const QRect inner = option.rect.adjusted(4, 4, -4, -4);
+        for (int y = inner.top(); y <= inner.bottom(); y += 2) {
+            for (int x = inner.left(); x <= inner.right(); x += 2) {
+                const QColor pixel = face.pixelColor(x, y);
+                if (pixel.lightnessF() < darkest.lightnessF()) {
+                    darkest = pixel;
+                }
+                if (pixel.lightnessF() > lightest.lightnessF()) {
+                    lightest = pixel;
+                }
+            }
+        }
+    }
+    return {darkest, lightest};
 }
 
 void ActionButton::applyRole() {
@@ -69,11 +106,15 @@ void ActionButton::applyRole() {
         return;
     }
     applying_ = true;
-    // Resolved against the inherited palette, which follows the appearance.
+    // Resolved against the inherited palette, which follows the appearance,
+    // and held against the face as the style draws it: a style lightens a
+    // dark theme's button colour by a fifth.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const auto [darkest, lightest] = faceExtremes(inherited);
+    const QColor red = toneColorOn(Tone::red, inherited, {darkest, lightest});
     QPalette own = palette();
-    own.setColor(QPalette::Active, QPalette::ButtonText, toneColor(Tone::red, inherited));
-    own.setColor(QPalette::Inactive, QPalette::ButtonText, toneColor(Tone::red, inherited));
+    own.setColor(QPalette::Active, QPalette::ButtonText, red);
+    own.setColor(QPalette::Inactive, QPalette::ButtonText, red);
     setPalette(own);
     applying_ = false;
 }
@@ -90,9 +131,9 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     if (!isEnabled()) {
         fill = withOpacity(fill, 0.4);
     } else if (isDown()) {
-        fill = fill.darker(118);
+        fill = accentFillShade(colors, 0.16);
     } else if (underMouse()) {
-        fill = fill.lighter(108);
+        fill = accentFillShade(colors, 0.08);
     }
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), prominentRadius,

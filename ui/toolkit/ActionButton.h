@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <utility>
 
 namespace kestrelane {
 
@@ -31,6 +32,9 @@ protected:
 
 private:
     void applyRole();
+    // The darkest and the lightest colour of a standard button's face in
+    // `palette` as the style draws it.
+    std::pair<QColor, QColor> faceExtremes(const QPalette& palette) const;
 
     ButtonRole role_;
     bool large_ = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <algorithm>
 
 namespace kestrelane {
@@ -67,7 +68,8 @@ QSize Label::sizeHint() const {
 
 void Label::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::FontChange) {
         applyTone();
     }
 }
@@ -80,8 +82,10 @@ void Label::applyTone() {
     // The tone is resolved against the inherited palette, not the label's
     // own, which already carries the last tone.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor color =
-        tint_ > 0 ? toneColorOnTint(tone_, inherited, tint_) : toneColor(tone_, inherited);
+    const bool small = QFontInfo(font()).pixelSize() < smallTextPixels;
+    const QColor color = tint_ > 0 ? toneColorOnTint(tone_, inherited, tint_)
+                         : small   ? smallTextColor(tone_, inherited)
+                                   : toneColor(tone_, inherited);
     // Setting a palette resolves it again for the label and its children:
     // a label joining a parent of the same palette keeps its own.
     if (palette().color(QPalette::WindowText) != color ||

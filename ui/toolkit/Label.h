@@ -11,7 +11,8 @@ namespace kestrelane {
 
 // A label for text that is data or fixed UI wording: always plain text (no
 // rich-text detection), in a named text style and tone. The tone follows
-// palette changes (light and dark appearance). setText() of an equal text
+// palette changes (light and dark appearance), and keeps a wider margin of
+// contrast while the text is small (smallTextColor()). setText() of an equal text
 // does nothing, so a refresh may set every label's text on each update.
 class Label : public QLabel {
     Q_OBJECT
