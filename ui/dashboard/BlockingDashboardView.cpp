@@ -57,7 +57,7 @@ BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     addChild(buildStartCard());
     editor_ = new DomainEditorView(model_, false);
     addChild(editor_);
-    auto* caption = new Label(QStringLiteral("No browsing history leaves this Mac."),
+    auto* caption = new Label(QStringLiteral("No browsing history leaves this computer."),
                               TextStyle::caption, Tone::secondary);
     caption->setWrapping(true);
     addChild(caption);
@@ -108,9 +108,10 @@ Card* BlockingDashboardView::buildStartCard() {
     // takes a size at which its lines show.
     auto* note = new QHBoxLayout;
     note->setSpacing(6);
-    auto* noteText =
-        new Label(QStringLiteral("macOS asks for approval. Wrenmoor never stores your password."),
-                  TextStyle::caption, Tone::secondary);
+    auto* noteText = new Label(
+        QStringLiteral(
+            "Your system asks for administrator approval. Wrenmoor never stores your password."),
+        TextStyle::caption, Tone::secondary);
     noteText->setWrapping(true);
     note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
     note->addWidget(noteText, 1);

@@ -96,7 +96,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     titles->setSpacing(4);
     titles->addWidget(name_);
     titles->addWidget(
-        new Label(QStringLiteral("Blocked on this Mac"), TextStyle::caption, Tone::secondary));
+        new Label(QStringLiteral("Blocked on this computer"), TextStyle::caption, Tone::secondary));
     auto* header = new QHBoxLayout;
     header->addLayout(titles, 1);
     header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);

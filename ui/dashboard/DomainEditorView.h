@@ -23,9 +23,10 @@ class SymbolLabel;
 class UpdateCoalescer;
 
 // The panel of the blocking page in which the user edits the blocked domains
-// of the selected group: the group's name over "Blocked on this Mac" ("Locked"
-// at the trailing edge while locked), one row per rule (a toggle labelled with
-// the domain and a remove button), and the add row (a field and "Add").
+// of the selected group: the group's name over "Blocked on this computer"
+// ("Locked" at the trailing edge while locked), one row per rule (a toggle
+// labelled with the domain and a remove button), and the add row (a field
+// and "Add").
 //
 // While locked (a strict session runs) every control is disabled. The field
 // writes the model's domainInput as the user types; "Add" is enabled for any
