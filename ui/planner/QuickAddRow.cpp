@@ -1,6 +1,7 @@
 #include "QuickAddRow.h"
 
 #include "support/Text.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/PlaceholderTone.h"
 #include "toolkit/SymbolLabel.h"
@@ -15,7 +16,7 @@ namespace kestrelane {
 
 QuickAddRow::QuickAddRow(QWidget* parent)
     : TintedPanel(cornerRadius, fillOpacity, parent), field_(new QLineEdit),
-      add_(new QPushButton(QStringLiteral("Add"))) {
+      add_(new ActionButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->setFrame(false);
     PlaceholderTone::apply(field_);

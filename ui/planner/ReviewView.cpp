@@ -128,7 +128,7 @@ QWidget* ReviewView::buildRecommendations() {
     auto* head = new QHBoxLayout;
     head->addWidget(new Label(QStringLiteral("Recommendations"), TextStyle::headline));
     head->addStretch(1);
-    generate_ = new QPushButton(QStringLiteral("Generate"));
+    generate_ = new ActionButton(QStringLiteral("Generate"));
     connect(generate_, &QPushButton::clicked, this, [this] { model_.generateRecommendations(); });
     head->addWidget(generate_);
     stack->addLayout(head);
@@ -160,7 +160,7 @@ QWidget* ReviewView::buildRecommendations() {
     allButtons_ = new QWidget;
     auto* all = new QHBoxLayout(allButtons_);
     all->setContentsMargins(0, 0, 0, 0);
-    dismissAll_ = new QPushButton(QStringLiteral("Dismiss all"));
+    dismissAll_ = new ActionButton(QStringLiteral("Dismiss all"));
     approveAll_ = new ActionButton(QStringLiteral("Approve all"), ButtonRole::prominent);
     connect(dismissAll_, &QPushButton::clicked, this, [this] { model_.dismissAllProposals(); });
     connect(approveAll_, &QPushButton::clicked, this, [this] { model_.approveAllProposals(); });

@@ -149,7 +149,7 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
       reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
       overdue_(switchNamed(QStringLiteral("Once when overdue"))),
       blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
-      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      cancel_(new ActionButton(QStringLiteral("Cancel"))),
       save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
 

@@ -16,7 +16,9 @@ namespace kestrelane {
 
 namespace {
 
-constexpr double prominentRadius = 8;
+// The corners of a prominent button, as a share of its height: the same
+// shape whatever its size.
+constexpr double cornerShare = 0.2;
 
 } // namespace
 
@@ -35,9 +37,9 @@ void ActionButton::setLarge(bool large) {
     if (large == large_) {
         return;
     }
+    // Only taller and wider: the label keeps the weight of every other
+    // button's, so that one role looks alike at both sizes.
     large_ = large;
-    setFont(large_ ? textStyleFont(TextStyle::body, QFont::DemiBold)
-                   : textStyleFont(TextStyle::body));
     updateGeometry();
 }
 
@@ -53,6 +55,10 @@ QSize ActionButton::sizeHint() const {
     const int iconWidth = icon().isNull() ? 0 : iconSize().width() + 7;
     const int height = metrics.height() + (large_ ? 18 : 10);
     return {metrics.horizontalAdvance(text()) + iconWidth + (large_ ? 36 : 24), height};
+}
+
+double ActionButton::cornerRadius() const {
+    return height() * cornerShare;
 }
 
 QSize ActionButton::minimumSizeHint() const {
@@ -135,14 +141,14 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     } else if (underMouse()) {
         fill = accentFillShade(colors, 0.08);
     }
+    const double radius = cornerRadius();
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), prominentRadius,
-                        prominentRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, fill);
     if (hasFocus()) {
         painter.setPen(QPen(withOpacity(colors.color(QPalette::HighlightedText), 0.8), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), prominentRadius - 2,
-                                prominentRadius - 2);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), radius - 2,
+                                radius - 2);
     }
 
     const QColor ink = colors.color(QPalette::HighlightedText);

@@ -7,7 +7,9 @@ namespace kestrelane {
 
 // What a push button does, which decides how it looks: the standard button,
 // a destructive one (red text) or the prominent one of a card (white text on
-// the accent colour). A large control is taller and takes a larger label.
+// the accent colour, corners a fifth of its height). One role looks alike on
+// every page and at both sizes: a large control is only taller and wider,
+// its label of the same font and weight.
 enum class ButtonRole { standard, destructive, prominent };
 
 // A push button in one of the roles. Its text is fixed UI wording; a caller
@@ -22,6 +24,9 @@ public:
 
     ButtonRole role() const { return role_; }
     void setLarge(bool large);
+    bool isLarge() const { return large_; }
+    // The radius of a prominent button's corners at its present height.
+    double cornerRadius() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -8,6 +8,7 @@
 #include "planner/PlannerTesting.h"
 #include "planner/TaskEditorView.h"
 #include "shell/TrayIcon.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "window/DashboardView.h"
 
@@ -166,6 +167,37 @@ TEST(EveryPage, SpeaksOfThisComputerNotOfAMacOrICloud) {
             << where.toStdString() << ": "
             << platformWords(texts).join(QStringLiteral(" | ")).toStdString();
     });
+}
+
+TEST(EveryPage, GivesEachButtonRoleOneLook) {
+    std::map<ButtonRole, std::set<std::pair<int, int>>> fonts;
+    std::set<int> cornerShares;
+    visitEveryPage([&](const QString& where, QWidget& shown) {
+        for (QPushButton* button : shown.findChildren<QPushButton*>()) {
+            // Buttons with words; icon buttons (a week's chevrons) are
+            // another kind.
+            if (!button->isVisibleTo(shown.window()) || button->text().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(where.toStdString() + ": " + button->text().toStdString());
+            auto* action = qobject_cast<ActionButton*>(button);
+            ASSERT_TRUE(action) << "a page's button of the style's own look";
+            fonts[action->role()].insert({button->font().weight(), button->font().pointSize()});
+            if (action->role() == ButtonRole::prominent) {
+                cornerShares.insert(
+                    static_cast<int>(std::lround(100 * action->cornerRadius() / action->height())));
+            }
+        }
+    });
+    // One weight and size of label per role, whatever the button's size,
+    // and that of the window's text; one shape of prominent corners.
+    const QFont text = QApplication::font();
+    for (const auto& [role, seen] : fonts) {
+        EXPECT_EQ(seen, (std::set<std::pair<int, int>>{{text.weight(), text.pointSize()}}))
+            << static_cast<int>(role);
+    }
+    EXPECT_EQ(fonts.count(ButtonRole::prominent), 1u);
+    EXPECT_EQ(cornerShares.size(), 1u);
 }
 
 } // namespace
