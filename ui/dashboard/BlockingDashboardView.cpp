@@ -97,6 +97,7 @@ Card* BlockingDashboardView::buildStartCard() {
     minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, [](int minutes) {
         return QString::number(minutes) + QStringLiteral(" minutes");
     });
+    minutes_->setName(QStringLiteral("Custom minutes"));
     mode_ = new SegmentedPicker(QStringLiteral("Mode"),
                                 {QStringLiteral("Flexible"), QStringLiteral("Strict")});
     start_ = new ActionButton(QStringLiteral("Start Blocking"), ButtonRole::prominent);

@@ -1,6 +1,7 @@
 #include "DomainEditorView.h"
 
 #include "AppModel.h"
+#include "toolkit/AccessibleRole.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ElidedCheckBox.h"
 #include "toolkit/FocusHandOver.h"
@@ -28,6 +29,7 @@ class DomainEditorView::Row final : public QWidget {
 public:
     Row(AppModel& model, const DomainRule& rule)
         : model_(model), rule_(rule), toggle_(new ElidedCheckBox), remove_(new QToolButton) {
+        setAccessibleRole(this, QAccessible::ListItem);
         toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
         remove_->setIcon(symbolIcon("trash", Tone::red));
         remove_->setIconSize(QSize(15, 15));
@@ -55,6 +57,7 @@ public:
         if (toggle_->fullText() != domain) {
             // A domain too long for the row keeps its start and its end.
             toggle_->setFullText(domain);
+            setAccessibleName(domain);
             const QString name = QStringLiteral("Remove ") + domain;
             remove_->setAccessibleName(name);
             remove_->setToolTip(name.toHtmlEscaped());
@@ -101,6 +104,11 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     header->addLayout(titles, 1);
     header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);
 
+    // The rows are one list for assistive technology, each a list item.
+    list_ = new QWidget;
+    setAccessibleRole(list_, QAccessible::List);
+    list_->setAccessibleName(QStringLiteral("Blocked domains"));
+    list_->setLayout(rows_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(spacing);
 
@@ -116,7 +124,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(spacing);
     stack->addLayout(header);
-    stack->addLayout(rows_);
+    stack->addWidget(list_);
     stack->addLayout(addRow);
 
     keyed_ = std::make_unique<KeyedWidgets<Uuid, Row>>(rows_, 0);
@@ -152,6 +160,8 @@ void DomainEditorView::refresh() {
         group.rules, [](const DomainRule& rule) { return rule.id; },
         [this](const DomainRule& rule) { return new Row(model_, rule); },
         [](Row* row, const DomainRule& rule) { row->display(rule); });
+    // A group without rules: the header and the add row only.
+    list_->setVisible(!group.rules.empty());
     const QString input = qtext(model_.domainInput());
     if (field_->text() != input) {
         field_->setText(input);

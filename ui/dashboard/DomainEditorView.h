@@ -61,6 +61,8 @@ public:
     QToolButton* removeButton(const Uuid& ruleID) const;
     // The rule ids of the rows, top to bottom.
     std::vector<Uuid> rowOrder() const;
+    // The rows' list ("Blocked domains"), a list of list items.
+    QWidget* domainList() const { return list_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +77,7 @@ private:
     bool locked_;
     Label* name_;
     SymbolLabel* lockedLabel_;
+    QWidget* list_ = nullptr;
     QVBoxLayout* rows_;
     std::unique_ptr<KeyedWidgets<Uuid, Row>> keyed_;
     QLineEdit* field_;

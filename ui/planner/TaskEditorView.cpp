@@ -164,6 +164,10 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     notes_->setPlaceholderText(QStringLiteral("Notes"));
     notes_->setAccessibleName(QStringLiteral("Notes"));
 
+    // Named by what they set; their labels are their values' texts.
+    estimate_->setName(QStringLiteral("Estimate"));
+    timeSpent_->setName(QStringLiteral("Time spent"));
+
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
     sizes->addSpacing(12);
