@@ -352,6 +352,28 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
     }
 }
 
+// Every page laid out from right to left (as with -reverse, or a translation
+// into a right-to-left language), over a working day, in the light
+// appearance.
+TEST_F(Screenshots, EveryPageFromRightToLeft) {
+    const Qt::LayoutDirection saved = QApplication::layoutDirection();
+    const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setPalette(testing::lightPalette());
+    testing::ViewFixture fixture;
+    fixture.writeState(aDayOf(20));
+    auto model = fixture.compose();
+    DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+    ASSERT_TRUE(showRecovered(view, MainWindow::defaultSize));
+    for (const Destination destination : Destination::allCases) {
+        model->setDestination(destination);
+        settle();
+        settle();
+        testing::screenshot(view, QStringLiteral("rtl-") +
+                                      qtext(destination.rawValue()).toLower().remove(' '));
+    }
+}
+
 // The pages, the task editor, the alert and the restore question with the
 // application font at 9 and at 12 points, in every appearance and at both
 // window sizes, over the day of 232 tasks, while protection needs attention.

@@ -19,6 +19,7 @@
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,9 +37,8 @@ Card* sectionCard(int spacing) {
     return card;
 }
 
-QPushButton* chevronButton(std::string_view symbol, const QString& name) {
+QPushButton* chevronButton(const QString& name) {
     auto* button = new QPushButton;
-    button->setIcon(symbolIcon(symbol, Tone::primary));
     button->setAccessibleName(name);
     button->setToolTip(name);
     return button;
@@ -70,8 +70,9 @@ QWidget* ReviewView::buildHeader() {
                                                  QStringLiteral("Learn from what you finished"));
     titles.title->setWrapping(true);
 
-    previous_ = chevronButton("chevron.left", QStringLiteral("Previous week"));
-    next_ = chevronButton("chevron.right", QStringLiteral("Next week"));
+    previous_ = chevronButton(QStringLiteral("Previous week"));
+    next_ = chevronButton(QStringLiteral("Next week"));
+    applyChevrons();
     connect(previous_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(1); });
     range_ = new Label(QString(), TextStyle::headline);
@@ -85,6 +86,19 @@ QWidget* ReviewView::buildHeader() {
     row->addWidget(range_, 0, Qt::AlignVCenter);
     row->addWidget(next_, 0, Qt::AlignVCenter);
     return header;
+}
+
+void ReviewView::changeEvent(QEvent* event) {
+    PageFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        applyChevrons();
+    }
+}
+
+void ReviewView::applyChevrons() {
+    const bool rightToLeft = isRightToLeft();
+    previous_->setIcon(symbolIcon(rightToLeft ? "chevron.right" : "chevron.left", Tone::primary));
+    next_->setIcon(symbolIcon(rightToLeft ? "chevron.left" : "chevron.right", Tone::primary));
 }
 
 QWidget* ReviewView::buildMetrics() {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 #include <array>
 
 namespace kestrelane {
@@ -127,7 +128,20 @@ void ActionButton::applyRole() {
 
 void ActionButton::paintEvent(QPaintEvent* event) {
     if (role_ != ButtonRole::prominent) {
-        QPushButton::paintEvent(event);
+        if (!isRightToLeft()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        // Styles place the symbol and the text for the button's direction
+        // and then ask for the text aligned to the side they chose; a
+        // painter in the window's direction would mirror that alignment
+        // once more, and the text would go to the far edge, away from its
+        // symbol.
+        QStylePainter painter(this);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
         return;
     }
     QPainter painter(this);
@@ -157,17 +171,23 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     const QSize iconSz = icon().isNull() ? QSize() : iconSize();
     const int gap = icon().isNull() ? 0 : 7;
     const int total = iconSz.width() + gap + textWidth;
+    // The symbol before the text, on the leading side (mirrored in a
+    // right-to-left window).
     int x = (width() - total) / 2;
     if (!icon().isNull()) {
         const QRect iconRect(x, (height() - iconSz.height()) / 2, iconSz.width(), iconSz.height());
         // The icon is drawn in its selected state: the highlighted-text ink.
-        icon().paint(&painter, iconRect, Qt::AlignCenter, QIcon::Selected);
+        icon().paint(&painter, QStyle::visualRect(layoutDirection(), rect(), iconRect),
+                     Qt::AlignCenter, QIcon::Selected);
         x += iconSz.width() + gap;
     }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::TextShowMnemonic,
-                     text());
+    // In the text's own direction.
+    painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(x, 0, textWidth + 1, height())),
+        Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextShowMnemonic, text());
 }
 
 } // namespace kestrelane

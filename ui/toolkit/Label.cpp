@@ -10,6 +10,7 @@ namespace kestrelane {
 Label::Label(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setFont(textStyleFont(TextStyle::body));
+    applyLeadingEdge();
 }
 
 Label::Label(const QString& text, TextStyle style, QWidget* parent)
@@ -72,6 +73,9 @@ void Label::changeEvent(QEvent* event) {
         event->type() == QEvent::FontChange) {
         applyTone();
     }
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::ParentChange) {
+        applyLeadingEdge();
+    }
 }
 
 void Label::applyTone() {
@@ -96,6 +100,25 @@ void Label::applyTone() {
         setPalette(own);
     }
     applying_ = false;
+}
+
+void Label::applyLeadingEdge() {
+    // A stock label aligns "left" by its text's own direction: in a
+    // right-to-left window a left-to-right text would sit at the left edge.
+    // Text meant for the leading edge is held there (centred text is left
+    // as it is).
+    const Qt::Alignment current = alignment();
+    const Qt::Alignment horizontal = current & Qt::AlignHorizontal_Mask;
+    const bool leading = (leadingAlignment_ != Qt::Alignment() && current == leadingAlignment_) ||
+                         horizontal == Qt::AlignLeft;
+    if (!leading) {
+        return;
+    }
+    const Qt::Alignment edge = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    leadingAlignment_ = edge | Qt::AlignAbsolute | (current & Qt::AlignVertical_Mask);
+    if (current != leadingAlignment_) {
+        setAlignment(leadingAlignment_);
+    }
 }
 
 QString qtext(std::string_view text) {
