@@ -23,7 +23,7 @@ void runScenario(HostsLayout layout, const std::string& lines = {}) {
                              : layout == HostsLayout::linkInCopy ? "link"
                                                                  : "rename";
     if (const auto reason = testing::hostsNamespaceUnavailable()) {
-        GTEST_SKIP() << "End-to-end hosts test skipped: " << *reason;
+        GTEST_SKIP() << *reason;
     }
     const std::string realHostsBefore = readFile("/etc/hosts");
 

@@ -1,5 +1,6 @@
 #include "HostsNamespace.h"
 
+#include "NotRunHere.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 
@@ -61,10 +62,10 @@ void require(bool condition, const std::string& message) {
 
 std::optional<std::string> hostsNamespaceUnavailable() {
     if (::geteuid() != 0) {
-        return "needs root to create a private mount namespace";
+        return notRunHere(NotRunCause::rootNeeded, "to create a private mount namespace");
     }
     if (::access(unshareProgram.c_str(), X_OK) != 0 || ::access("/usr/bin/getent", X_OK) != 0) {
-        return "needs /usr/bin/unshare and /usr/bin/getent";
+        return notRunHere(NotRunCause::toolMissing, "needs /usr/bin/unshare and /usr/bin/getent");
     }
     ProcessRequest probe;
     probe.program = unshareProgram;
@@ -72,7 +73,8 @@ std::optional<std::string> hostsNamespaceUnavailable() {
                        "-c", "mount -t tmpfs none /mnt"};
     const auto result = runProcess(probe);
     if (!result.succeeded()) {
-        return "private mount namespaces are not available here: " + result.standardError;
+        return notRunHere(NotRunCause::noMountNamespaces,
+                          "private mount namespaces are refused here: " + result.standardError);
     }
     return std::nullopt;
 }

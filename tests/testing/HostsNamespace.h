@@ -11,7 +11,7 @@
 namespace kestrelane::testing {
 
 // Why a private mount namespace cannot be made here (not root, no unshare or
-// getent, namespaces refused); none when it can.
+// getent, namespaces refused), as notRunHere says it; none when it can.
 std::optional<std::string> hostsNamespaceUnavailable();
 
 // What /etc/hosts is inside the namespace.
