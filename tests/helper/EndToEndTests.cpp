@@ -65,6 +65,17 @@ TEST(EndToEndTests, WritesTheFileASymbolicLinkLeadsToAndKeepsTheLink) {
     runScenario(HostsLayout::linkInCopy);
 }
 
+// A file one line short of the limit takes a block: the limits hold the
+// administrator's lines, and the block has room of its own. With the usual
+// three lines, that is 1,999,999 lines.
+TEST(EndToEndTests, BlocksBesideAMountedFileOneLineShortOfTheLimit) {
+    std::string lines;
+    for (int i = 0; i < 1'999'996; ++i) {
+        lines += i % 2 == 0 ? "0.0.0.0 a.test\n" : "#\n";
+    }
+    runScenario(HostsLayout::mounted, lines);
+}
+
 // Published ad-blocking lists run to hundreds of thousands of lines.
 TEST(EndToEndTests, BlocksBesideAPublishedListOf150000Lines) {
     runScenario(HostsLayout::inCopy, testing::publishedHostsList(150'000));
