@@ -407,4 +407,8 @@ std::vector<ReminderRequest> LocalNotificationEngine::pendingRequests() {
     return onTimerThread([](Deliverer& d) { return d.pending(); });
 }
 
+void LocalNotificationEngine::deliverDue() {
+    onTimerThread([](Deliverer& d) { d.deliverDue(); });
+}
+
 } // namespace kestrelane

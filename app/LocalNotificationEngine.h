@@ -63,6 +63,10 @@ public:
 
     // The requests waiting for their time, in the order they were added.
     std::vector<ReminderRequest> pendingRequests();
+    // Shows at once what is due by the clock, as the timer does when it
+    // fires, and returns once that is done: a caller then knows that nothing
+    // due is left to show (tests check that nothing was, without waiting).
+    void deliverDue();
 
 private:
     class Deliverer;

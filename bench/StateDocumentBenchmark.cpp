@@ -5,6 +5,7 @@
 #include "model/FocusTask.h"
 #include "model/PersistedState.h"
 #include "store/LocalStore.h"
+#include "support/ContentHash.h"
 #include "support/Files.h"
 #include "support/JsonReader.h"
 #include "support/JsonWriter.h"
@@ -233,6 +234,19 @@ void LoadFromFile(benchmark::State& state) {
     countBytes(state);
 }
 
+// The fingerprint of the text, which every save takes of what it writes and a
+// read takes of a file changed too recently for its identity to prove it
+// unchanged later.
+void HashContent(benchmark::State& state) {
+    const std::string& text = corpus().text();
+    for (auto _ : state) {
+        ContentHash hash;
+        hash.update(text);
+        benchmark::DoNotOptimize(hash.value());
+    }
+    countBytes(state);
+}
+
 // A copy of the whole document, as a transaction that works on its own copy
 // makes.
 void CopyDocument(benchmark::State& state) {
@@ -388,6 +402,7 @@ void registerAll() {
         {"ParseTasksOnly", ParseTasksOnly},
         {"LoadFromFile", LoadFromFile},
         {"Validate", Validate},
+        {"HashContent", HashContent},
         {"CopyDocument", CopyDocument},
         {"WriteToBuffer", WriteToBuffer},
         {"WriteToString", WriteToString},

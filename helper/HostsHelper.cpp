@@ -557,10 +557,11 @@ void rewriteInPlace(const fs::path& target, std::string_view replacement, std::s
     removeCopies(copies);
 }
 
-} // namespace
+// The new text made from the current one, while the helper holds the folder.
+using Replacement = std::function<std::string(const std::string& current)>;
 
-WriteOutcome installHostsText(const fs::path& target, std::string replacementText,
-                              const FileOwner& owner, const WriteProbe& probe) {
+WriteOutcome installReplacement(const fs::path& target, const Replacement& replacementFor,
+                                const FileOwner& owner, const WriteProbe& probe) {
     const fs::path file = fileToWrite(target, owner);
     const fs::path folder = folderOf(file);
     const FolderLock lock(folder);
@@ -572,6 +573,12 @@ WriteOutcome installHostsText(const fs::path& target, std::string replacementTex
         currentText = readFile(file, maximumHostsTextBytes);
     } catch (const SystemError& error) {
         throw HostsHelperError(Kind::currentUnreadable, error.message());
+    }
+    std::string replacementText;
+    try {
+        replacementText = replacementFor(currentText);
+    } catch (const HostsDocumentError& error) {
+        throw error.inFile(file);
     }
     // Writing the text that is already there changes nothing (a rollback after
     // a refused write lands here), so it needs no further check.
@@ -621,6 +628,21 @@ WriteOutcome installHostsText(const fs::path& target, std::string replacementTex
     return WriteOutcome::replaced;
 }
 
+} // namespace
+
+WriteOutcome installHostsText(const fs::path& target, std::string replacementText,
+                              const FileOwner& owner, const WriteProbe& probe) {
+    return installReplacement(
+        target, [&](const std::string&) { return std::move(replacementText); }, owner, probe);
+}
+
+WriteOutcome removeManagedBlock(const fs::path& target, const FileOwner& owner) {
+    return installReplacement(
+        target,
+        [](const std::string& current) { return HostsDocument(current).removingManagedBlock(); },
+        owner, {});
+}
+
 void rewriteHostsInPlace(const fs::path& target, std::string_view replacement,
                          std::string_view current, const FileOwner& owner,
                          const WriteProbe& probe) {
@@ -657,13 +679,19 @@ void flushDnsCaches() {
 
 int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::ostream& errors,
                    const fs::path& target, const FileOwner& owner) {
-    if (!arguments.empty()) {
-        errors << "kestrelane-hosts-helper takes no arguments; it reads the new hosts text from "
-                  "standard input.\n";
+    const bool removingBlock = arguments.size() == 1 && arguments.front() == removeBlockArgument;
+    if (!arguments.empty() && !removingBlock) {
+        errors << "kestrelane-hosts-helper reads the new hosts text from standard input and takes "
+                  "no arguments, or only "
+               << removeBlockArgument << ".\n";
         return 2;
     }
     try {
-        installHostsText(target, readInput(inputFd), owner);
+        if (removingBlock) {
+            removeManagedBlock(target, owner);
+        } else {
+            installHostsText(target, readInput(inputFd), owner);
+        }
         return 0;
     } catch (const Error& error) {
         // One line: a message that names a line of the file has two.

@@ -119,12 +119,23 @@ void rewriteHostsInPlace(const std::filesystem::path& target, std::string_view r
 // Callers hold the folder's lock. Throws HostsHelperError.
 void settleInterruptedRewrite(const std::filesystem::path& file);
 
+// Removes Kestrelane's block from `target`, written as installHostsText
+// writes, the new text made from the current one while the helper holds the
+// folder. A file without a block stays as it is; malformed markers are
+// refused (HostsDocumentError, naming the file) and nothing is written.
+WriteOutcome removeManagedBlock(const std::filesystem::path& target, const FileOwner& owner);
+
+// The helper's one argument: remove the block instead of reading a new text.
+// It ends blocking without the app, as an uninstall does.
+inline constexpr std::string_view removeBlockArgument = "--remove-block";
+
 // Asks the system's DNS caches (systemd-resolved, nscd) to forget cached
 // names. Best effort: a missing or failing tool is ignored.
 void flushDnsCaches();
 
-// The helper program: it takes no arguments and reads the new text from
-// `inputFd`; problems go to `errors` as one line. Returns the exit status: 0
+// The helper program: without arguments it reads the new text from
+// `inputFd`; with removeBlockArgument alone it removes the block and reads
+// nothing. Problems go to `errors` as one line. Returns the exit status: 0
 // done, 1 refused or failed, 2 wrong arguments. Never 126 or 127, which stay
 // pkexec's own.
 int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::ostream& errors,

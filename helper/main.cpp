@@ -1,6 +1,7 @@
 // kestrelane-hosts-helper: replaces Kestrelane's managed block in /etc/hosts.
 // Started as root (through pkexec, or directly by a root process) with no
-// arguments and the complete new hosts text on standard input.
+// arguments and the complete new hosts text on standard input, or with
+// --remove-block alone to take the block out (scripts/uninstall does).
 
 #include "HostsHelper.h"
 #include "blocking/HostsHelperLocation.h"

@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
     ViewContext context{picker};
     // The loop recovers, then sleeps for an hour: the benchmark beats itself.
     auto* window = new MainWindow(*model, context, {std::chrono::hours(1)});
+    // The default size, whatever the offscreen screen would make of it.
+    window->resize(MainWindow::defaultSize);
     window->show();
     bool recovered = false;
     QObject::connect(window->dashboard()->loop(), &HeartbeatLoop::recoveryFinished,

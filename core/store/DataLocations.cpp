@@ -33,6 +33,11 @@ fs::path home(const EnvironmentLookup& environment) {
                       ENOENT);
 }
 
+fs::path configHome(const EnvironmentLookup& environment) {
+    const auto value = absoluteValue(environment, "XDG_CONFIG_HOME");
+    return value ? *value : home(environment) / ".config";
+}
+
 // One value of a user-dirs.dirs line: "$HOME/Path" or "/Path" in double
 // quotes, backslash escaping the next character, as the shell reads it.
 struct UserDirValue {
@@ -141,10 +146,12 @@ fs::path dataFolder(const EnvironmentLookup& environment) {
     return (dataHome ? *dataHome : home(environment) / ".local" / "share") / "Kestrelane";
 }
 
+fs::path configFolder(const EnvironmentLookup& environment) {
+    return configHome(environment) / "Kestrelane";
+}
+
 fs::path documentsFolder(const EnvironmentLookup& environment) {
-    const auto configHome = absoluteValue(environment, "XDG_CONFIG_HOME");
-    const fs::path userDirs =
-        (configHome ? *configHome : home(environment) / ".config") / "user-dirs.dirs";
+    const fs::path userDirs = configHome(environment) / "user-dirs.dirs";
     std::string text;
     try {
         text = readFile(userDirs);

@@ -37,6 +37,11 @@ struct DataLocations {
 // XDG_DATA_HOME is unset, empty or relative (such values are ignored).
 std::filesystem::path dataFolder(const EnvironmentLookup& environment);
 
+// "$XDG_CONFIG_HOME/Kestrelane", or "~/.config/Kestrelane" when
+// XDG_CONFIG_HOME is unset, empty or relative: the app's own settings (where
+// its window was), which the data folder does not hold.
+std::filesystem::path configFolder(const EnvironmentLookup& environment);
+
 // The XDG documents folder: XDG_DOCUMENTS_DIR from user-dirs.dirs in
 // $XDG_CONFIG_HOME (else ~/.config), else "~/Documents".
 std::filesystem::path documentsFolder(const EnvironmentLookup& environment);

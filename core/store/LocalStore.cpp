@@ -144,9 +144,7 @@ LocalStore::readAndRemember(std::int64_t* storedVersion) const {
     PaddedFile read = readFileHoldingIt(url_, json::padding);
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
-        ContentHash hash;
-        hash.update(read.bytes);
-        fingerprint = FileFingerprint{read.bytes.size(), hash.value()};
+        fingerprint = FileFingerprint{read.bytes.size(), ContentHash::of(read.bytes)};
     }
     // Made changeable, for takeForChange(); shared only as const.
     const auto state = std::make_shared<PersistedState>(readDocument(

@@ -1,85 +1,42 @@
 #include "ContentHash.h"
 
-#include <algorithm>
-#include <cstring>
+#include <xxhash.h>
+#if defined(__x86_64__)
+// The library's own choice, at run time, among its SSE2, AVX2 and AVX-512
+// kernels (the plain functions use what the library was compiled for).
+#include <xxh_x86dispatch.h>
+#endif
+
+#include <new>
 
 namespace kestrelane {
 
-namespace {
-
-constexpr std::uint64_t multiplier = 0xFF51AFD7ED558CCDULL;
-constexpr std::uint64_t wordMultiplier = 0xC4CEB9FE1A85EC53ULL;
-
-constexpr std::uint64_t rotateLeft(std::uint64_t value, int bits) {
-    return (value << bits) | (value >> (64 - bits));
+void ContentHash::FreeState::operator()(XXH3_state_s* state) const noexcept {
+    XXH3_freeState(state);
 }
 
-constexpr std::uint64_t mixWord(std::uint64_t state, std::uint64_t word) {
-    return rotateLeft(state ^ (word * wordMultiplier), 29) * multiplier;
-}
-
-std::uint64_t finalMix(std::uint64_t value) {
-    value ^= value >> 33;
-    value *= multiplier;
-    value ^= value >> 33;
-    value *= wordMultiplier;
-    value ^= value >> 33;
-    return value;
-}
-
-std::uint64_t wordAt(const unsigned char* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, 8); // little-endian order on this platform
-    return word;
-}
-
-} // namespace
-
-void ContentHash::consume(const unsigned char* block) {
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-        state_[lane] = mixWord(state_[lane], wordAt(block + 8 * lane));
+ContentHash::ContentHash() : state_(XXH3_createState()) {
+    if (!state_) {
+        throw std::bad_alloc();
     }
+    XXH3_64bits_reset(state_.get());
 }
+
+ContentHash::ContentHash(ContentHash&&) noexcept = default;
+ContentHash& ContentHash::operator=(ContentHash&&) noexcept = default;
+ContentHash::~ContentHash() = default;
 
 void ContentHash::update(std::string_view bytes) {
-    length_ += bytes.size();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t size = bytes.size();
-    if (pendingBytes_ != 0) {
-        const std::size_t taken = std::min(size, blockSize - pendingBytes_);
-        std::memcpy(pending_.data() + pendingBytes_, data, taken);
-        pendingBytes_ += taken;
-        data += taken;
-        size -= taken;
-        if (pendingBytes_ < blockSize) {
-            return;
-        }
-        consume(pending_.data());
-        pendingBytes_ = 0;
-    }
-    for (; size >= blockSize; data += blockSize, size -= blockSize) {
-        consume(data);
-    }
-    std::memcpy(pending_.data(), data, size);
-    pendingBytes_ = size;
+    // Fails only for no input with a length, which a view never is.
+    XXH3_64bits_update(state_.get(), bytes.data(), bytes.size());
 }
 
 std::uint64_t ContentHash::value() const {
-    std::array<std::uint64_t, lanes> state = state_;
-    if (pendingBytes_ != 0) {
-        // The unfinished block, padded with zero bytes (the length tells
-        // them from real ones).
-        std::array<unsigned char, blockSize> block{};
-        std::memcpy(block.data(), pending_.data(), pendingBytes_);
-        for (std::size_t lane = 0; 8 * lane < pendingBytes_; ++lane) {
-            state[lane] = mixWord(state[lane], wordAt(block.data() + 8 * lane));
-        }
-    }
-    std::uint64_t combined = length_;
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-        combined = mixWord(combined, state[lane]);
-    }
-    return finalMix(combined);
+    return XXH3_64bits_digest(state_.get());
+}
+
+std::uint64_t ContentHash::of(std::string_view bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
 }
 
 } // namespace kestrelane

@@ -1,33 +1,37 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+struct XXH3_state_s;
 
 namespace kestrelane {
 
 // A fast 64-bit fingerprint of a byte stream, for telling whether a file still
-// holds the bytes read or written before. The value depends only on the bytes,
-// not on how they were split into updates. Not a defence against tampering:
-// whoever can write the file can change what it says anyway.
+// holds the bytes read or written before: XXH3 (libxxhash), on the widest
+// vector instructions the processor has. The value depends only on the bytes,
+// not on how they were split into updates, so a file hashed whole and one
+// hashed as it is written or read in pieces compare. Not a defence against
+// tampering: whoever can write the file can change what it says anyway.
 class ContentHash {
 public:
+    ContentHash();
+    ContentHash(ContentHash&&) noexcept;
+    ContentHash& operator=(ContentHash&&) noexcept;
+    ~ContentHash();
+
     void update(std::string_view bytes);
     std::uint64_t value() const;
 
+    // The value of `bytes` taken whole, in one call.
+    static std::uint64_t of(std::string_view bytes);
+
 private:
-    // Four independent lanes, each taking every fourth 8-byte word, so that
-    // the multiplications of neighbouring words overlap in the processor.
-    static constexpr std::size_t lanes = 4;
-    static constexpr std::size_t blockSize = 8 * lanes;
-
-    void consume(const unsigned char* block);
-
-    std::array<std::uint64_t, lanes> state_ = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL,
-                                               0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
-    std::uint64_t length_ = 0;
-    std::array<unsigned char, blockSize> pending_{}; // the bytes of an unfinished block
-    std::size_t pendingBytes_ = 0;
+    struct FreeState {
+        void operator()(XXH3_state_s* state) const noexcept;
+    };
+    std::unique_ptr<XXH3_state_s, FreeState> state_;
 };
 
 } // namespace kestrelane

@@ -1,8 +1,10 @@
 // The one-pass reader, over simdjson's On-Demand parser: the records are read
-// straight from the text, with no tree in between. This file is compiled
-// for the build machine's SIMD instructions where the build enables them
-// (KESTRELANE_SIMD_HASWELL), since On-Demand uses the instructions it was
-// compiled for and nothing newer.
+// straight from the text, with no tree in between. The parser's first stage
+// (finding the structure, checking UTF-8), where its SIMD instructions pay,
+// runs the kernel it chooses for the processor at run time. The rest, which
+// reads the values this file asks for, is compiled for the build's target,
+// plain x86-64, and reads the records as fast as an AVX2 build of it did: so
+// the program runs on any x86-64 processor.
 //
 // The reading is as strict as the full parse, which it stands in for. Every
 // value is checked: the values a record reads by their accessors, the others
@@ -601,7 +603,7 @@ void StreamReader::read(std::string_view text, Read read) {
 }
 
 std::string_view StreamReader::kernel() {
-    return SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION);
+    return simdjson::get_active_implementation()->name();
 }
 
 void readText(std::string_view text, StreamReader::Read read, std::size_t maxDepth) {

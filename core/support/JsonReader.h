@@ -559,8 +559,10 @@ public:
     // The same for a text without padding, which is copied first.
     void read(std::string_view text, Read read);
 
-    // The parser's kernel for the one pass ("haswell", "fallback", ...): the
-    // SIMD instructions the build compiled it for.
+    // The parser's kernel for the one pass ("icelake", "haswell", "westmere",
+    // "fallback"): the SIMD instructions it chose for this processor at run
+    // time (SIMDJSON_FORCE_IMPLEMENTATION in the environment overrides the
+    // choice, to try another).
     static std::string_view kernel();
 
 private:

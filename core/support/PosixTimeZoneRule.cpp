@@ -226,31 +226,32 @@ PosixTimeZoneRule::Changes PosixTimeZoneRule::changesAround(std::int64_t year) c
         std::int64_t year;
         bool startsDaylightSaving;
     };
-    std::array<Event, 10> events{};
-    std::size_t count = 0;
-    for (std::int64_t y = year - 2; y <= year + 2; ++y) {
-        events[count++] = {dates_->start.localSecondsIn(y) - standardOffset_, y, true};
-        events[count++] = {dates_->end.localSecondsIn(y) - daylightOffset_, y, false};
+    // Two events a year, two years either side. Every element is filled and
+    // the whole array sorted, so the compiler sees the bound too.
+    constexpr std::int64_t yearsEitherSide = 2;
+    std::array<Event, 2 * (2 * yearsEitherSide + 1)> events{};
+    for (std::size_t i = 0; i < events.size(); i += 2) {
+        const std::int64_t y = year - yearsEitherSide + static_cast<std::int64_t>(i / 2);
+        events[i] = {dates_->start.localSecondsIn(y) - standardOffset_, y, true};
+        events[i + 1] = {dates_->end.localSecondsIn(y) - daylightOffset_, y, false};
     }
     // At equal instants the later year's event wins, so a zone on daylight
     // saving all year (end of one year = start of the next) stays on it; in
     // one year the end wins, so daylight saving that ends as it starts never
     // begins (as the C library takes both).
-    std::sort(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count),
-              [](const Event& a, const Event& b) {
-                  if (a.at != b.at) {
-                      return a.at < b.at;
-                  }
-                  return a.year != b.year ? a.year < b.year
-                                          : a.startsDaylightSaving > b.startsDaylightSaving;
-              });
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        if (a.at != b.at) {
+            return a.at < b.at;
+        }
+        return a.year != b.year ? a.year < b.year : a.startsDaylightSaving > b.startsDaylightSaving;
+    });
     // The last events may coincide with one of the year after, which is not
     // computed: whichever wins there is unknown, so every event at the last
     // instant is left out (not only the last one: a change and its undoing at
     // one instant would otherwise leave the change alone), and every change
     // reported is a real one.
-    std::size_t settled = count;
-    while (settled > 0 && events[settled - 1].at == events[count - 1].at) {
+    std::size_t settled = events.size();
+    while (settled > 0 && events[settled - 1].at == events.back().at) {
         --settled;
     }
     Changes changes;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <thread>
 
 namespace kestrelane {
@@ -76,6 +75,7 @@ TEST(LocalNotificationEngine, ADueReminderArrivesWithItsTitleAndAPlainTextBody) 
     std::thread core([&] { engine->schedule({reminder}); });
     core.join();
 
+    engine->deliverDue();
     EXPECT_TRUE(service.calls().empty());
     EXPECT_EQ(engine->pendingRequests(), std::vector{reminder});
     EXPECT_NE(testing::readTextFile(fixture.file).find(reminder.id), std::string::npos);
@@ -136,10 +136,11 @@ TEST(LocalNotificationEngine, AReminderWhoseMomentPassedBeforeItWasPlannedIsNeve
             kinds.emplace_back(rawValue(r.kind));
         }
         EXPECT_EQ(kinds, c.pendingKinds);
+        // Nothing kept is due yet.
+        engine->deliverDue();
+        EXPECT_TRUE(service.calls().empty());
         engine->cancel(c.task.id);
     }
-    QTest::qWait(100);
-    EXPECT_TRUE(service.calls().empty());
 
     // A later plan that finds its moment passed also drops what an earlier
     // plan left under the same identifier.
@@ -151,7 +152,7 @@ TEST(LocalNotificationEngine, AReminderWhoseMomentPassedBeforeItWasPlannedIsNeve
     ASSERT_EQ(engine->pendingRequests().size(), 1u);
     EXPECT_EQ(engine->pendingRequests()[0].kind, ReminderKind::overdue);
     fixture.clock.advance(120);
-    QTest::qWait(100);
+    engine->deliverDue();
     EXPECT_TRUE(service.calls().empty());
 }
 
@@ -374,7 +375,7 @@ TEST(LocalNotificationEngine, DueRemindersWaitWhileTheServiceIsAway) {
     const auto engine = fixture.engine();
     engine->schedule({request("Waiting", fixture.at(60))});
     fixture.clock.advance(61);
-    QTest::qWait(200);
+    engine->deliverDue();
     EXPECT_TRUE(service.calls().empty());
     EXPECT_EQ(titles(engine->pendingRequests()), std::vector<std::string>{"Waiting"});
 

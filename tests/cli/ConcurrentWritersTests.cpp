@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -20,12 +21,17 @@ using testing::errorCode;
 TEST(ConcurrentWritersTests, EightProcessesRetryingOnConflictsLoseNoTask) {
     AgentToolHarness tool;
     constexpr int writers = 8;
-    constexpr int tasksPerWriter = 50;
+    // Each run of the tool is a process start, which is what costs: ten tasks
+    // each give 80 changes and some 400 runs, most of them meeting a conflict
+    // or a held lock (50 tasks each took a minute and proved no more).
+    constexpr int tasksPerWriter = 10;
     // Far more than contention needs; only a broken retry loop reaches it.
     constexpr int attemptLimit = 100 * tasksPerWriter;
 
-    // One list of problems per writer, reported once all have finished.
+    // One list of problems per writer, reported once all have finished, and
+    // how many of its runs met a conflict.
     std::vector<std::vector<std::string>> problems(writers);
+    std::vector<int> conflicts(writers, 0);
     std::vector<std::thread> threads;
     for (int writer = 0; writer < writers; ++writer) {
         threads.emplace_back([&, writer] {
@@ -60,6 +66,7 @@ TEST(ConcurrentWritersTests, EightProcessesRetryingOnConflictsLoseNoTask) {
                         mine.push_back(run.output);
                         return;
                     }
+                    ++conflicts[writer];
                 }
             }
         });
@@ -70,6 +77,8 @@ TEST(ConcurrentWritersTests, EightProcessesRetryingOnConflictsLoseNoTask) {
     for (int writer = 0; writer < writers; ++writer) {
         EXPECT_TRUE(problems[writer].empty()) << "writer " << writer << ": " << problems[writer][0];
     }
+    EXPECT_GT(std::accumulate(conflicts.begin(), conflicts.end(), 0), 0)
+        << "no writer met another's change: the test proved nothing";
 
     const PersistedState stored = tool.load();
     EXPECT_EQ(stored.revision, writers * tasksPerWriter);

@@ -7,6 +7,7 @@
 #include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "support/Files.h"
+#include "testing/NotRunHere.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,8 @@ backupDigests(const AgentToolHarness& tool) {
 TEST(DataFolderTests, ACreateCutShortByAFileSizeLimitLeavesNoBackupThatIsTheStateFile) {
     const fs::path prlimit = "/usr/bin/prlimit";
     if (::access(prlimit.c_str(), X_OK) != 0) {
-        GTEST_SKIP() << "needs " << prlimit;
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::toolMissing,
+                                            "needs " + prlimit.string());
     }
     AgentToolHarness tool;
     for (int n = 0; n < 3; ++n) {

@@ -5,6 +5,7 @@
 #include "AgentToolHarness.h"
 #include "model/FocusTask.h"
 #include "store/LocalStore.h"
+#include "testing/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,9 @@ TEST(KilledWritersTests, AKillAtAnyMomentLeavesALoadableFileAndWholeBackups) {
     // Kills are drawn within the quickest whole run seen so far, so that a
     // slow first run on a busy machine does not leave every later run to
     // finish before its kill.
-    std::mt19937 random(std::random_device{}());
+    const std::uint32_t seed = testing::testSeed();
+    SCOPED_TRACE("KESTRELANE_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
     long quickestMs = std::max<long>(runTime.count() / 1000, 1);
     int killed = 0;
     std::set<std::string> backupsChecked;

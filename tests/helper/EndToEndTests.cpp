@@ -22,8 +22,8 @@ void runScenario(HostsLayout layout, const std::string& lines = {}) {
     const char* const mode = layout == HostsLayout::mounted      ? "in-place"
                              : layout == HostsLayout::linkInCopy ? "link"
                                                                  : "rename";
-    if (const auto reason = testing::hostsNamespaceUnavailable()) {
-        GTEST_SKIP() << "End-to-end hosts test skipped: " << *reason;
+    if (const auto reason = testing::hostsNamespaceUnavailable(layout)) {
+        GTEST_SKIP() << *reason;
     }
     const std::string realHostsBefore = readFile("/etc/hosts");
 

@@ -771,43 +771,76 @@ TEST(HostsHelperTests, ReadsItsInputUpToALimit) {
     }
 }
 
-TEST(HostsHelperTests, ProgramTakesNoArgumentsAndReportsRefusalsOnOneLine) {
+TEST(HostsHelperTests, ProgramTakesTheNewTextOrRemovesTheBlockAndReportsRefusalsOnOneLine) {
     struct Case {
         std::string name;
         std::vector<std::string> arguments;
+        std::string hostsBefore;
         std::string input;
         int status;
         std::string hostsAfter;
         std::string errors;
     };
     const std::string applied = withBlock(base, {"a.com"});
+    const std::string wrongArguments =
+        "kestrelane-hosts-helper reads the new hosts text from standard input and takes no "
+        "arguments, or only --remove-block.\n";
+    // An administrator's line after the block stays, with its own line break.
+    const std::string blockInTheMiddle = base + rawBlock("127.0.0.1 a.com\n") + "10.0.0.1 nas\n";
+    const std::string malformed = base + begin + "\n127.0.0.1 a.com\n";
     const Case cases[] = {
-        {"apply", {}, applied, 0, applied, ""},
-        {"any argument",
-         {"/tmp/elsewhere"},
+        {"apply", {}, base, applied, 0, applied, ""},
+        {"any other argument", {"/tmp/elsewhere"}, base, applied, 2, base, wrongArguments},
+        {"remove-block with more",
+         {"--remove-block", "/tmp/elsewhere"},
          applied,
+         "",
          2,
-         base,
-         "kestrelane-hosts-helper takes no arguments; it reads the new hosts text from standard "
-         "input.\n"},
+         applied,
+         wrongArguments},
         {"refused",
          {},
+         base,
          "6.6.6.6 bank.example\n",
          1,
          base,
          "The new hosts text changes lines outside the Kestrelane block; the hosts file was "
          "left unchanged.\n"},
+        // The input is not read: the text comes from the current file.
+        {"remove the block", {"--remove-block"}, applied, "6.6.6.6 bank.example\n", 0, base, ""},
+        {"remove a block lines follow",
+         {"--remove-block"},
+         blockInTheMiddle,
+         "",
+         0,
+         base + "10.0.0.1 nas\n",
+         ""},
+        {"remove without a block", {"--remove-block"}, base, "", 0, base, ""},
+        {"remove with malformed markers",
+         {"--remove-block"},
+         malformed,
+         "",
+         1,
+         malformed,
+         // On one line, naming the file ("{hosts}") and the line to mend.
+         "Kestrelane found malformed managed markers and left the hosts file unchanged. "
+         "{hosts}, line 3: " +
+             begin + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        testing::writeTextFile(dir / "hosts", base);
+        testing::writeTextFile(dir / "hosts", c.hostsBefore);
         testing::writeTextFile(dir / "input", c.input);
         const int fd = ::open((dir / "input").c_str(), O_RDONLY | O_CLOEXEC);
         std::ostringstream errors;
         EXPECT_EQ(runHostsHelper(c.arguments, fd, errors, dir / "hosts", ourselves()), c.status);
         ::close(fd);
-        EXPECT_EQ(errors.str(), c.errors);
+        std::string expectedErrors = c.errors;
+        if (const auto at = expectedErrors.find("{hosts}"); at != std::string::npos) {
+            expectedErrors.replace(at, 7, (dir / "hosts").string());
+        }
+        EXPECT_EQ(errors.str(), expectedErrors);
         EXPECT_EQ(readFile(dir / "hosts"), c.hostsAfter);
     }
 }

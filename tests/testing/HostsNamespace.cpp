@@ -1,8 +1,13 @@
 #include "HostsNamespace.h"
 
+#include "NotRunHere.h"
 #include "support/Files.h"
 #include "support/Uuid.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,7 +42,10 @@ std::string mountNamespace() {
     return link.string();
 }
 
-bool isMountPoint(const std::string& path) {
+// Whether the mount table lists a mount at `path`. A mount that a later one
+// hides stays listed: where a container bind-mounts /etc/hosts, it is listed
+// as /etc/hosts even under the copy of /etc bound over /etc.
+bool listedAsMountPoint(const std::string& path) {
     std::ifstream mountInfo("/proc/self/mountinfo");
     std::string line;
     while (std::getline(mountInfo, line)) {
@@ -51,6 +59,31 @@ bool isMountPoint(const std::string& path) {
     return false;
 }
 
+// The mount that `path` itself (a symbolic link, not where it leads) lies on;
+// none where the kernel does not say (before Linux 5.8).
+std::optional<std::uint64_t> mountOf(const fs::path& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) {
+        throw std::runtime_error("cannot examine " + path.string() + ": " + std::strerror(errno));
+    }
+    if ((info.stx_mask & STATX_MNT_ID) == 0) {
+        return std::nullopt;
+    }
+    return info.stx_mnt_id;
+}
+
+// Whether `path`, as this process sees it, is a mount point: it lies on
+// another mount than its folder. Where the kernel does not tell mounts
+// apart, whether the mount table lists one there.
+bool isMountPoint(const std::string& path) {
+    const auto mount = mountOf(path);
+    const auto folderMount = mountOf(fs::path(path).parent_path());
+    if (!mount || !folderMount) {
+        return listedAsMountPoint(path);
+    }
+    return *mount != *folderMount;
+}
+
 void require(bool condition, const std::string& message) {
     if (!condition) {
         throw std::runtime_error(message);
@@ -59,12 +92,20 @@ void require(bool condition, const std::string& message) {
 
 } // namespace
 
-std::optional<std::string> hostsNamespaceUnavailable() {
+std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
     if (::geteuid() != 0) {
-        return "needs root to create a private mount namespace";
+        return notRunHere(NotRunCause::rootNeeded, "to create a private mount namespace");
     }
     if (::access(unshareProgram.c_str(), X_OK) != 0 || ::access("/usr/bin/getent", X_OK) != 0) {
-        return "needs /usr/bin/unshare and /usr/bin/getent";
+        return notRunHere(NotRunCause::toolMissing, "needs /usr/bin/unshare and /usr/bin/getent");
+    }
+    // Inside, the check that /etc/hosts is the copy's own file would take
+    // the hidden mount for the file seen.
+    if (layout != HostsLayout::mounted && listedAsMountPoint("/etc/hosts") &&
+        (!mountOf("/etc/hosts") || !mountOf("/etc"))) {
+        return notRunHere(NotRunCause::notOnThisSystem,
+                          "/etc/hosts is a mount here (containers bind-mount it), and this kernel "
+                          "cannot tell whether the file seen is one");
     }
     ProcessRequest probe;
     probe.program = unshareProgram;
@@ -72,7 +113,8 @@ std::optional<std::string> hostsNamespaceUnavailable() {
                        "-c", "mount -t tmpfs none /mnt"};
     const auto result = runProcess(probe);
     if (!result.succeeded()) {
-        return "private mount namespaces are not available here: " + result.standardError;
+        return notRunHere(NotRunCause::noMountNamespaces,
+                          "private mount namespaces are refused here: " + result.standardError);
     }
     return std::nullopt;
 }

@@ -10,16 +10,18 @@
 
 namespace kestrelane::testing {
 
-// Why a private mount namespace cannot be made here (not root, no unshare or
-// getent, namespaces refused); none when it can.
-std::optional<std::string> hostsNamespaceUnavailable();
-
 // What /etc/hosts is inside the namespace.
 enum class HostsLayout {
     mounted,    // a temporary file bound over it: rewritten in place
     inCopy,     // a file of the copy of /etc: replaced by renaming
     linkInCopy, // a symbolic link in the copy to "hosts.target" beside it
 };
+
+// Why a private mount namespace with /etc/hosts laid out as `layout` cannot
+// be made here (not root, no unshare or getent, namespaces refused, a
+// container's /etc/hosts mount that this kernel cannot tell from a file), as
+// notRunHere says it; none when it can.
+std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout = HostsLayout::mounted);
 
 // The stage of an end-to-end test that writes /etc/hosts for real: a private
 // copy of /etc, marked with a random token, and a hosts file laid out as

@@ -1,5 +1,7 @@
 #include "testing/SmallFileSystem.h"
 
+#include "testing/NotRunHere.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,17 +96,19 @@ std::string reportFromChild(const ChildCheck& check) {
 
 std::optional<std::string> smallFileSystemUnavailable() {
     if (::geteuid() != 0) {
-        return "needs root to mount a file system in a private mount namespace";
+        return notRunHere(NotRunCause::rootNeeded,
+                          "to mount a file system in a private mount namespace");
     }
     char pattern[] = "/tmp/kestrelane-mount-probe-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
-        return systemError("mkdtemp");
+        return notRunHere(NotRunCause::notOnThisSystem, systemError("mkdtemp"));
     }
     const std::string failure =
         reportFromChild([&] { return mountSmallFileSystem(pattern, 65536); });
     ::rmdir(pattern);
     if (!failure.empty()) {
-        return "private mounts are not available here: " + failure;
+        return notRunHere(NotRunCause::noMountNamespaces,
+                          "private mounts are refused here: " + failure);
     }
     return std::nullopt;
 }

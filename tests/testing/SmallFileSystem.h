@@ -17,7 +17,7 @@ using ChildCheck = std::function<std::string()>;
 std::string reportFromChild(const ChildCheck& check);
 
 // Why a small file system of a test's own cannot be mounted here (not root,
-// mount namespaces refused); none when it can.
+// mount namespaces refused), as notRunHere says it; none when it can.
 std::optional<std::string> smallFileSystemUnavailable();
 
 // Runs `check` as reportFromChild does, inside a private mount namespace in

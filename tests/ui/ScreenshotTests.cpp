@@ -355,9 +355,12 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
 }
 
 // The pages, the task editor, the alert and the restore question with the
-// application font at 9 and at 12 points, in every appearance and at both
-// window sizes, over the day of 232 tasks, while protection needs attention.
+// application font at 9 and at 12 points, in every appearance, at both
+// window sizes and as the window opens on a 1024 x 700 screen, over the day
+// of 232 tasks, while protection needs attention.
 TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
+    const QSize sizes[] = {testing::windowSizes[0], testing::windowSizes[1],
+                           testing::smallScreenWindowSize()};
     for (const int points : {9, 12}) {
         const testing::ApplicationFontSize font(points);
         for (const Appearance& appearance : appearances()) {
@@ -365,7 +368,7 @@ TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
             testing::ViewFixture fixture;
             fixture.writeState(aDayOf(232));
             auto model = fixture.compose();
-            for (const QSize size : testing::windowSizes) {
+            for (const QSize size : sizes) {
                 DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 testing::published(*model).setProtectionError(

@@ -1,6 +1,7 @@
 #include "UiTesting.h"
 
 #include "window/DashboardView.h"
+#include "window/WindowPlacement.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -179,6 +180,60 @@ QAccessibleInterface* accessibleChild(QAccessibleInterface* accessible, const QS
         }
     }
     return nullptr;
+}
+
+QSize smallScreenWindowSize() {
+    return placeWindow(std::nullopt, {{QStringLiteral("screen"), QRect(0, 0, 1024, 700)}},
+                       MainWindow::defaultSize, MainWindow::minimumSize,
+                       MainWindow::decorationAllowance)
+        .size;
+}
+
+namespace {
+AccessibilityEvents* listening = nullptr;
+} // namespace
+
+AccessibilityEvents::AccessibilityEvents() : wasActive_(QAccessible::isActive()) {
+    listening = this;
+    QAccessible::installUpdateHandler(&AccessibilityEvents::record);
+    QAccessible::setActive(true);
+}
+
+AccessibilityEvents::~AccessibilityEvents() {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::setActive(wasActive_);
+    listening = nullptr;
+}
+
+void AccessibilityEvents::record(QAccessibleEvent* event) {
+    if (!listening) {
+        return;
+    }
+    Event recorded{event->type(), event->object(), QString(), {}};
+    if (QAccessibleInterface* accessible = event->accessibleInterface()) {
+        recorded.name = accessible->text(QAccessible::Name);
+    }
+    if (event->type() == QAccessible::StateChanged) {
+        recorded.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    }
+    listening->events_.push_back(recorded);
+}
+
+QStringList AccessibilityEvents::focused() const {
+    QStringList names;
+    for (const Event& event : events_) {
+        if (event.type == QAccessible::Focus) {
+            names << event.name;
+        }
+    }
+    return names;
+}
+
+int AccessibilityEvents::checkedChanges(const QObject* object) const {
+    return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& event) {
+        return event.type == QAccessible::StateChanged && event.object == object &&
+               event.changed.checked;
+    }));
 }
 
 bool doAccessibleAction(QAccessibleInterface* accessible, const QString& action) {

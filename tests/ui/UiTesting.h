@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFont>
 #include <QImage>
 #include <QPalette>
@@ -86,6 +87,40 @@ QAccessibleInterface* accessibleChild(QAccessibleInterface* accessible, const QS
 // object, a list's row); false when it does not offer it.
 bool doAccessibleAction(QAccessibleInterface* accessible, const QString& action);
 
+// The accessibility events sent while this lives, as assistive technology
+// would hear them (it is taken to be listening meanwhile): what each is and
+// whom it names. One at a time.
+class AccessibilityEvents {
+public:
+    struct Event {
+        QAccessible::Event type;
+        // The object the event is about, and the name of what it names (a
+        // row of a list has no object of its own).
+        QObject* object;
+        QString name;
+        // For a change of state: the states that changed.
+        QAccessible::State changed;
+    };
+
+    AccessibilityEvents();
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents&) = delete;
+    AccessibilityEvents& operator=(const AccessibilityEvents&) = delete;
+
+    const std::vector<Event>& events() const { return events_; }
+    void clear() { events_.clear(); }
+    // The names of what the focus events named, in order.
+    QStringList focused() const;
+    // How many changes of the checked state `object` told of.
+    int checkedChanges(const QObject* object) const;
+
+private:
+    static void record(QAccessibleEvent* event);
+
+    std::vector<Event> events_;
+    bool wasActive_;
+};
+
 // A drag of `data` entering the window at `point` of `widget` and dropped
 // there, delivered as the window system does: to the widget under the
 // point, or the nearest of its parents that takes drops. True when the drop
@@ -126,6 +161,8 @@ std::pair<int, int> inkColumns(const QImage& image);
 // The window sizes every picture of the window is taken at: the default
 // and the minimum one.
 inline constexpr QSize windowSizes[] = {MainWindow::defaultSize, MainWindow::minimumSize};
+// The size the window opens at on a 1024 x 700 screen.
+QSize smallScreenWindowSize();
 
 // Whether `picture` is something drawn at `size` (in the widget's points):
 // not null, of that size and not a single flat colour.

@@ -1,6 +1,7 @@
 #include "DomainEditorView.h"
 
 #include "AppModel.h"
+#include "FutureChain.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ElidedCheckBox.h"
 #include "toolkit/FocusHandOver.h"
@@ -42,8 +43,19 @@ public:
         // Any change of the switch (a click, Space, assistive technology).
         // The model answers later, so a second change before its answer
         // counts too; only showing the stored value writes nothing back.
-        connect(toggle_, &QCheckBox::toggled, this,
-                [this](bool checked) { model_.setDomainRuleEnabled(rule_, checked); });
+        // Until it has answered, the switch shows what the user chose: a
+        // publication meanwhile (the clock, a heartbeat) still holds the
+        // stored value, and showing that would switch it back and forth
+        // (and tell assistive technology each time).
+        connect(toggle_, &QCheckBox::toggled, this, [this](bool checked) {
+            ++pending_;
+            whenFinished(model_.setDomainRuleEnabled(rule_, checked), this,
+                         [this](const QFuture<void>&) {
+                             if (--pending_ == 0) {
+                                 showStored();
+                             }
+                         });
+        });
         connect(remove_, &QToolButton::clicked, this, [this] { model_.removeDomainRule(rule_); });
         display(rule);
     }
@@ -60,7 +72,7 @@ public:
         }
         // Also after a refused switch, which left the box showing the user's
         // click rather than the stored value.
-        if (toggle_->isChecked() != rule.isEnabled) {
+        if (pending_ == 0 && toggle_->isChecked() != rule.isEnabled) {
             const QSignalBlocker showing(toggle_);
             toggle_->setChecked(rule.isEnabled);
         }
@@ -75,7 +87,18 @@ public:
     QToolButton* removeButton() const { return remove_; }
 
 private:
+    // The rule as stored now (the model's answer is in).
+    void showStored() {
+        for (const DomainRule& stored : model_.selectedGroup().rules) {
+            if (stored.id == rule_.id) {
+                display(stored);
+            }
+        }
+    }
+
     AppModel& model_;
+    // Changes of the switch the model has not answered yet.
+    int pending_ = 0;
     DomainRule rule_;
     ElidedCheckBox* toggle_;
     QToolButton* remove_;
@@ -126,8 +149,14 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         }
         setAddEnabled(!locked_ && !text.isEmpty());
     });
-    // Only the button adds: Return in the field is left alone.
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
+    // Return in the field does what "Add" does, when "Add" can be pressed;
+    // the focus stays in the field for the next domain.
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (add_->isEnabled()) {
+            model_.addDomain();
+        }
+    });
     coalescer_ = new UpdateCoalescer(
         &model_, &AppModel::changed, [this] { refresh(); }, this);
     refresh();

@@ -29,7 +29,7 @@ class UpdateCoalescer;
 //
 // While locked (a strict session runs) every control is disabled. The field
 // writes the model's domainInput as the user types; "Add" is enabled for any
-// typed text, blanks included, and Return adds nothing. The panel follows the
+// typed text, blanks included, and Return in the field presses it. The panel follows the
 // model by itself; rows are keyed by the rule's id and updated in place, and a
 // toggle the model refused shows the model's value again at the next
 // publication.

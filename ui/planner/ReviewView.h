@@ -59,7 +59,6 @@ public:
     const PendingProposals& proposals() const { return *proposals_; }
     QWidget* allButtons() const { return allButtons_; }
     QPushButton* dismissAllButton() const { return dismissAll_; }
-    QPushButton* approveAllButton() const { return approveAll_; }
     Label* completedText() const { return completedText_; }
     RowListView* completedList() const { return completedList_; }
     const CompletedTasks& completedTasks() const { return *completed_; }

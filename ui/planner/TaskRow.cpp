@@ -46,6 +46,15 @@ public:
         }
         return names;
     }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (row()->isReorderable() && name == TaskRow::moveUpAction()) {
+            return {QKeySequence(TaskRow::moveUpKey).toString(QKeySequence::NativeText)};
+        }
+        if (row()->isReorderable() && name == TaskRow::moveDownAction()) {
+            return {QKeySequence(TaskRow::moveDownKey).toString(QKeySequence::NativeText)};
+        }
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
     void doAction(const QString& name) override {
         if (row()->isReorderable() && name == TaskRow::moveUpAction()) {
             emit row()->moveRequested(-1);
@@ -103,12 +112,17 @@ TaskRow::TaskRow(bool reorderable, QWidget* parent)
         row->addWidget(handle_, 0, Qt::AlignVCenter);
         setAcceptDrops(true);
         // What a drag does, from the keyboard: while the focus is in the row.
-        for (const auto& [key, step] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}}) {
-            auto* shortcut = new QShortcut(QKeySequence(Qt::AltModifier | key), this);
+        for (const auto& [key, step] : {std::pair{moveUpKey, -1}, std::pair{moveDownKey, 1}}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             connect(shortcut, &QShortcut::activated, this,
                     [this, step = step] { emit moveRequested(step); });
         }
+        // Shown over the row, and read as its description.
+        setToolTip(QStringLiteral("Drag to move this task in the queue, or press %1 or %2")
+                       .arg(QKeySequence(moveUpKey).toString(QKeySequence::NativeText),
+                            QKeySequence(moveDownKey).toString(QKeySequence::NativeText))
+                       .toHtmlEscaped());
     }
     row->addWidget(done_, 0, Qt::AlignVCenter);
 

@@ -3,6 +3,7 @@
 #include "TintedPanel.h"
 #include "support/Uuid.h"
 
+#include <QKeyCombination>
 #include <QPoint>
 #include <memory>
 #include <optional>
@@ -29,7 +30,7 @@ class SymbolLabel;
 // the queue. Drops without text, with text that is not a UUID or with the
 // row's own id are refused and change nothing. Without a mouse, Alt+Up and
 // Alt+Down (or the row's "Move up" and "Move down" accessibility actions) ask
-// to move it one place.
+// to move it one place; its tooltip (read as its description) says so.
 //
 // The row knows nothing of the model: what the user asks of its task comes
 // out as signals, which its queue passes on with the copy the row shows.
@@ -64,9 +65,12 @@ public:
     SymbolImage* bell() const { return bell_; }
     QToolButton* editButton() const { return edit_; }
 
-    // The accessibility actions of a reorderable row.
+    // The accessibility actions of a reorderable row, and their keys (which
+    // its tooltip names).
     static QString moveUpAction() { return QStringLiteral("Move up"); }
     static QString moveDownAction() { return QStringLiteral("Move down"); }
+    static constexpr QKeyCombination moveUpKey{Qt::AltModifier, Qt::Key_Up};
+    static constexpr QKeyCombination moveDownKey{Qt::AltModifier, Qt::Key_Down};
 
 signals:
     // A drag from this row ended (dropped or cancelled).

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,7 +31,9 @@ WeekColumn::WeekColumn(std::shared_ptr<const WeekRequests> requests,
     : QWidget(parent), requests_(std::move(requests)), day_(day) {
     setAcceptDrops(true);
     setFixedWidth(columnWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     QWidget* head = day_ ? buildDayHead() : buildUnscheduledHead();
+    head->setContentsMargins(padding, 0, padding, 0);
 
     list_ = new RowListView;
     rows_ = new WeekCards(list_);
@@ -58,12 +61,33 @@ WeekColumn::WeekColumn(std::shared_ptr<const WeekRequests> requests,
     connect(list_, &RowListView::controlPressed, this,
             [this](const QModelIndex& index, int) { openMoveMenu(index.row()); });
 
+    // The cards scroll beneath the head. Their canvas is as wide as the
+    // column, padding included: a scroll bar, where one shows, covers the
+    // padding on its side rather than narrowing the cards.
+    auto* canvas = new QWidget;
+    canvas->setMinimumWidth(columnWidth);
+    auto* cardsStack = new QVBoxLayout(canvas);
+    cardsStack->setContentsMargins(padding, 0, padding, bottomRoom);
+    cardsStack->setSpacing(0);
+    cardsStack->addWidget(list_);
+    cardsStack->addStretch(1);
+    cardsArea_ = new QScrollArea;
+    cardsArea_->setFrameShape(QFrame::NoFrame);
+    cardsArea_->setWidgetResizable(true);
+    cardsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards take the keyboard focus, and the area follows them.
+    cardsArea_->setFocusPolicy(Qt::NoFocus);
+    cardsArea_->setWidget(canvas);
+    // The column's fill shows through (setWidget() made the canvas fill
+    // itself).
+    canvas->setAutoFillBackground(false);
+    cardsArea_->viewport()->setAutoFillBackground(false);
+
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setContentsMargins(0, padding, 0, padding);
     stack->setSpacing(spacing);
     stack->addWidget(head);
-    stack->addWidget(list_);
-    stack->addStretch(1);
+    stack->addWidget(cardsArea_, 1);
     setCards({});
 }
 
@@ -129,18 +153,10 @@ void WeekColumn::setWorkload(std::int64_t minutes, bool overloaded) {
 
 void WeekColumn::setCards(std::vector<WeekCard> cards) {
     rows_->setRows(std::move(cards));
-    // As tall as its cards, with room below the last one; the list takes
-    // the height its cards do.
+    // The list takes the height its cards do, and scrolls in the column.
     const int cardsHeight = list_->heightForWidth(cardWidth);
     if (list_->height() != cardsHeight) {
         list_->setFixedHeight(cardsHeight);
-    }
-    const int head = layout()->itemAt(0)->sizeHint().height();
-    const int cardsEnd = cardsHeight > 0 ? cardsHeight + spacing - WeekCardDelegate::shadowRoom : 0;
-    const int height =
-        std::max(minimumColumnHeight, padding + head + spacing + cardsEnd + bottomRoom + padding);
-    if (height != this->height()) {
-        setFixedHeight(height);
     }
 }
 

@@ -13,6 +13,7 @@
 
 class QMenu;
 class QMimeData;
+class QScrollArea;
 class QToolButton;
 
 namespace kestrelane {
@@ -23,10 +24,12 @@ struct WeekRequests;
 
 // One column of the Week page: a day's column (its label, its open estimated
 // work, the button that opens the day on the Today page, its tasks in queue
-// order) or the column of the unscheduled tasks. 210 wide, at least 470 high,
-// growing with its cards. The whole column takes drops of a task's id and
-// asks to move the task to its day, or to unschedule it. What it and its
-// cards ask goes to the page through `requests`.
+// order) or the column of the unscheduled tasks. 210 wide and as tall as the
+// page gives it: its head stays in place while its cards scroll beneath it
+// (the wheel, a card taking the focus, the scroll bar), with room below the
+// last one. The whole column takes drops of a task's id and asks to move the
+// task to its day, or to unschedule it. What it and its cards ask goes to the
+// page through `requests`.
 //
 // The cards are a list (a RowListView over WeekCards) named after the
 // column: however many there are, assistive technology finds each, and only
@@ -37,7 +40,6 @@ class WeekColumn : public QWidget {
 
 public:
     static constexpr int columnWidth = 210;
-    static constexpr int minimumColumnHeight = 470;
     static constexpr int padding = 14;
     static constexpr int spacing = 10;
     // Free column kept below the last card.
@@ -81,6 +83,8 @@ public:
     bool takeDrop(const QMimeData* mime);
 
     RowListView* cards() const { return list_; }
+    // What scrolls the cards beneath the head.
+    QScrollArea* cardsArea() const { return cardsArea_; }
     const WeekCards& cardRows() const { return *rows_; }
     Label* label() const { return label_; }
     Label* workload() const { return workload_; }
@@ -105,6 +109,7 @@ private:
     QToolButton* openButton_ = nullptr;
     WeekCards* rows_ = nullptr;
     RowListView* list_ = nullptr;
+    QScrollArea* cardsArea_ = nullptr;
     QMenu* moveMenu_ = nullptr;
 };
 

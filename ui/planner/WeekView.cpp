@@ -49,11 +49,14 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     columns->addStretch(1);
     syncDays(model_.weekDays());
     unscheduled_ = makeColumn(std::nullopt);
-    columns->insertWidget(static_cast<int>(dayColumns_.size()), unscheduled_, 0, Qt::AlignTop);
+    columns->insertWidget(static_cast<int>(dayColumns_.size()), unscheduled_);
 
+    // Sideways only: the columns take its height, and their cards scroll
+    // beneath their heads.
     area_ = new QScrollArea;
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setWidget(row_);
     // The cards take the keyboard focus, and the area follows them.
     area_->setFocusPolicy(Qt::NoFocus);
@@ -146,7 +149,7 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
     }
     while (dayColumns_.size() < days.size()) {
         WeekColumn* column = makeColumn(days[dayColumns_.size()]);
-        columns->insertWidget(static_cast<int>(dayColumns_.size()), column, 0, Qt::AlignTop);
+        columns->insertWidget(static_cast<int>(dayColumns_.size()), column);
         dayColumns_.push_back(column);
     }
     for (std::size_t i = 0; i < days.size(); ++i) {

@@ -33,8 +33,9 @@ class UpdateCoalescer;
 // turns orange when its open estimated work exceeds the daily capacity; its
 // arrow opens the day on the Today page. "Today" shows the current week.
 //
-// The columns area scrolls both ways: horizontally across the columns, and
-// vertically when a column is taller than the window.
+// The page does not scroll up and down: the header and every column's head
+// stay in sight. The row of columns scrolls sideways, and each column's
+// cards scroll within the column.
 class WeekView : public QWidget {
     Q_OBJECT
 

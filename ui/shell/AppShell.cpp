@@ -29,7 +29,7 @@ void AppShell::openWindow() {
         window_->bringToFront();
         return;
     }
-    window_ = new MainWindow(model_, context_, options_.loop);
+    window_ = new MainWindow(model_, context_, options_.loop, options_.placementFile);
     connect(window_, &QObject::destroyed, this, &AppShell::windowClosed);
     emit windowCreated(window_);
     window_->bringToFront();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 
 namespace kestrelane {
@@ -19,6 +20,9 @@ struct ShellOptions {
     // Ends the app (QCoreApplication::quit in the program).
     std::function<void()> quit;
     LoopOptions loop;
+    // Where the main window remembers its place between starts (none: it
+    // opens where it would on a first start, and remembers nothing).
+    std::filesystem::path placementFile;
 };
 
 // The app's two scenes over its one model: the main window, opened on demand

@@ -9,6 +9,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/TestProbe.h"
+#include "store/DataLocations.h"
 #include "toolkit/FilePicker.h"
 #include "toolkit/ViewContext.h"
 
@@ -17,6 +18,8 @@
 #include <QSystemTrayIcon>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     using namespace kestrelane;
@@ -45,13 +48,21 @@ int main(int argc, char** argv) {
     }
     TerminationSignals terminations([] { QCoreApplication::quit(); });
 
+    // Where the window was when it last closed; without a home folder it
+    // remembers nothing (the data folder reports why).
+    std::filesystem::path placementFile;
+    try {
+        placementFile = configFolder(processEnvironment()) / "window.json";
+    } catch (const std::exception&) {
+    }
     const std::unique_ptr<AppModel> model = AppModel::live(std::move(environment));
     DialogFilePicker filePicker;
     ViewContext context{filePicker};
     AppShell shell(*model, context,
                    ShellOptions{.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(),
                                 .quit = [] { QCoreApplication::quit(); },
-                                .loop = {}});
+                                .loop = {},
+                                .placementFile = placementFile});
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppShell::openWindow);
     TestProbe::fromEnvironment(*model, shell, &shell);
 

@@ -68,6 +68,9 @@ PageFrame::PageFrame(PageFrameStyle style, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop for Tab: the page itself shows no focus and takes no typing.
+    // The focus moves through its controls, and the page scrolls to each.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(false);

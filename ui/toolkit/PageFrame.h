@@ -26,7 +26,9 @@ struct PageFrameStyle {
 // The standard page frame: a vertically scrolling column of limited width,
 // centred in the detail area, whose children are stacked leading-aligned. The
 // page header scrolls with the content. Nothing scrolls horizontally: a narrow
-// area gives the column its whole width, keeping the padding.
+// area gives the column its whole width, keeping the padding. The frame is
+// no stop for Tab: the wheel scrolls it, and the focus moving through its
+// controls brings each into view.
 class PageFrame : public QScrollArea {
     Q_OBJECT
 

@@ -12,23 +12,28 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace kestrelane {
 
 namespace {
 
-// The scroll area the list sits in, whose content holds it; null when it
-// sits in none.
-QScrollArea* enclosingArea(const QWidget* list) {
+// The scroll areas the list sits in, whose content holds it, the nearest
+// first (a Week column's cards, then the row of columns); none when it sits
+// in none.
+std::vector<QScrollArea*> enclosingAreas(const QWidget* list) {
+    std::vector<QScrollArea*> areas;
     for (QWidget* ancestor = list->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
-            return area->widget() && area->widget()->isAncestorOf(list) ? area : nullptr;
+        auto* area = qobject_cast<QScrollArea*>(ancestor);
+        if (area && area->widget() && area->widget()->isAncestorOf(list)) {
+            areas.push_back(area);
         }
     }
-    return nullptr;
+    return areas;
 }
 
 bool plainKey(const QKeyEvent* event) {
@@ -282,10 +287,33 @@ void RowListView::setPart(int part) {
 }
 
 void RowListView::announceFocus() {
-    const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid() || !QAccessible::isActive()) {
+    // Once the changes of this event-loop turn are over: the rows a model
+    // change passes the focus through, or the row a focus that goes on
+    // elsewhere leaves, are not told.
+    if (announcing_) {
         return;
     }
+    announcing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            announcing_ = false;
+            announceNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void RowListView::announceNow() {
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !rows_ || !QAccessible::isActive()) {
+        return;
+    }
+    // Told once, not again for each way it came to be there.
+    const Part now{rows_->keyAt(current.row()), part_};
+    if (announced_ == now) {
+        return;
+    }
+    announced_ = now;
     auto* row = static_cast<RowAccessible*>(rowInterface(current.row()));
     QAccessibleInterface* focused = part_ < 0 ? row : row->controlPart(part_);
     QAccessibleEvent event(focused, QAccessible::Focus);
@@ -296,13 +324,18 @@ void RowListView::focusRow(int row, int part, Qt::FocusReason reason) {
     if (!rows_ || row < 0 || row >= rows_->rowCount()) {
         return;
     }
-    // Focused first: coming in, the list picks a part of its own.
-    if (!hasFocus()) {
+    const QModelIndex index = rows_->index(row, 0);
+    if (hasFocus()) {
+        setCurrentIndex(index);
+        setPart(part);
+    } else {
+        // The row and its part first: coming in, the list tells of them
+        // and of no other.
+        const QScopedValueRollback keeping(keepPart_, true);
+        setCurrentIndex(index);
+        part_ = std::clamp(part, -1, controlCount(index) - 1);
         setFocus(reason);
     }
-    const QModelIndex index = rows_->index(row, 0);
-    setCurrentIndex(index);
-    setPart(part);
     scrollTo(index);
     announceFocus();
 }
@@ -342,19 +375,28 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint) {
     if (!index.isValid()) {
         return;
     }
-    // The list never scrolls itself: the page around it does.
-    QScrollArea* area = enclosingArea(this);
-    if (!area) {
-        return;
+    // The list never scrolls itself: the areas around it do, the nearest
+    // first, each bringing the row into its view; an outer one brings in
+    // the whole width of the area inside it (a Week column).
+    const QRect row = visualRect(index);
+    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        QWidget* content = areas[i]->widget();
+        QRect wanted(viewport()->mapTo(content, row.topLeft()), row.size());
+        if (i > 0) {
+            const QWidget* inner = areas[i - 1];
+            wanted.setLeft(inner->mapTo(content, QPoint(0, 0)).x());
+            wanted.setWidth(inner->width());
+        }
+        const QPoint centre = wanted.center();
+        areas[i]->ensureVisible(centre.x(), centre.y(), wanted.width() / 2 + 1,
+                                wanted.height() / 2 + 1);
     }
-    const QRect rect = visualRect(index);
-    const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-    area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
 }
 
 int RowListView::pageHeight() const {
-    const QScrollArea* area = enclosingArea(this);
-    return std::max(1, area ? area->viewport()->height() : height());
+    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    return std::max(1, areas.empty() ? height() : areas.front()->viewport()->height());
 }
 
 QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -374,14 +416,14 @@ QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers m
 }
 
 void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
+    // Not QListView's: it tells assistive technology of the row at once,
+    // whatever part has the focus; announceFocus() tells the part, once.
+    QAbstractItemView::currentChanged(current, previous);
     viewport()->update(visualRect(previous));
     if (current.isValid()) {
         part_ = std::min(part_, controlCount(current) - 1);
         viewport()->update(visualRect(current));
-        if (part_ >= 0) {
-            announceFocus();
-        }
+        announceFocus();
     }
 }
 
@@ -445,23 +487,26 @@ bool RowListView::focusNextPrevChild(bool next) {
 void RowListView::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
     const QModelIndex current = currentIndex();
-    if (event->reason() == Qt::TabFocusReason) {
+    if (!keepPart_ && event->reason() == Qt::TabFocusReason) {
         part_ = -1;
-    } else if (event->reason() == Qt::BacktabFocusReason) {
+    } else if (!keepPart_ && event->reason() == Qt::BacktabFocusReason) {
         part_ = controlCount(current) - 1;
     }
     if (current.isValid()) {
         scrollTo(current);
         viewport()->update(visualRect(current));
-        if (part_ >= 0) {
-            announceFocus();
-        }
+        announceFocus();
     }
 }
 
 void RowListView::focusOutEvent(QFocusEvent* event) {
     QListView::focusOutEvent(event);
     viewport()->update(visualRect(currentIndex()));
+    // Back from a menu that closed, the focus is where it was told to be;
+    // back from anywhere else, it is told again.
+    if (event->reason() != Qt::PopupFocusReason) {
+        announced_.reset();
+    }
 }
 
 void RowListView::mousePressEvent(QMouseEvent* event) {

@@ -28,7 +28,8 @@ class KeyedRows;
 // controls before leaving the list; Return, Enter and Space press what has
 // the focus, and Down also opens a control's menu. A click on a row runs
 // its action; a control is pressed as a button is (a menu opens on the
-// press). The enclosing page scrolls to the row with the focus.
+// press). The scroll areas around it (the page, or a column inside a row
+// of columns) scroll to the row with the focus, and the wheel scrolls them.
 class RowListView : public QListView {
     Q_OBJECT
 
@@ -112,8 +113,10 @@ private:
     void setPart(int part);
     void updateRow(const std::optional<Part>& part);
     void setHovered(std::optional<Part> hovered);
-    // Tells assistive technology where the keyboard focus is in the list.
+    // Tells assistive technology where the keyboard focus is in the list,
+    // once this event-loop turn is over and only where that is news.
     void announceFocus();
+    void announceNow();
     void rowsChanged();
     void forgetRows(int first, int last);
     void forgetAllRows();
@@ -140,6 +143,12 @@ private:
     mutable PerWidth heights_;
     mutable int lastHeight_ = 0;
     std::unordered_map<Uuid, QAccessible::Id> interfaces_;
+    // What assistive technology was last told has the focus, while the
+    // list keeps it.
+    std::optional<Part> announced_;
+    bool announcing_ = false;
+    // While focusRow() gives the list the focus with a part of its choosing.
+    bool keepPart_ = false;
 };
 
 } // namespace kestrelane

@@ -13,10 +13,12 @@
 #include "toolkit/UpdateCoalescer.h"
 #include "toolkit/ViewContext.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -103,6 +105,43 @@ public:
     }
 };
 
+// The sidebar's list. Its current row (where the arrow keys start, and the
+// one assistive technology takes for focused) is the chosen page's row while
+// the list has the keyboard focus, and none while the focus is elsewhere.
+class SidebarList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const QList<QListWidgetItem*> chosen = selectedItems();
+        if (!chosen.isEmpty() && !currentIndex().isValid()) {
+            // Told of with the list as it takes the focus, not apart.
+            const QScopedValueRollback quiet(entering_, true);
+            setCurrentItem(chosen.front(), QItemSelectionModel::NoUpdate);
+        }
+        QListWidget::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QListWidget::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason) {
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (entering_) {
+            QAbstractItemView::currentChanged(current, previous);
+        } else {
+            QListWidget::currentChanged(current, previous);
+        }
+    }
+
+private:
+    bool entering_ = false;
+};
+
 } // namespace
 
 DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions loop,
@@ -173,7 +212,7 @@ QWidget* DashboardView::buildSidebar() {
     title->setTextStyle(TextStyle::title3, QFont::Bold);
     title->setContentsMargins(18, 18, 18, 8);
 
-    list_ = new QListWidget;
+    list_ = new SidebarList;
     list_->setAccessibleName(QStringLiteral("Wrenmoor"));
     FocusRing::drawsOwnRing(list_);
     list_->setFrameShape(QFrame::NoFrame);
@@ -246,8 +285,8 @@ void DashboardView::showPage(Destination destination) {
     // Made inside the detail area: a page built elsewhere and moved in would
     // resolve the palette and fonts of all its widgets a second time.
     page_ = makePage(destination, model_, context_, detail_->parentWidget());
-    // Its scroll areas take the focus (their keys scroll the page): stops
-    // named by the page's title.
+    // Its scroll areas are named by the page's title for assistive
+    // technology (they are no stops for Tab).
     QList<QScrollArea*> areas = page_->findChildren<QScrollArea*>();
     if (auto* area = qobject_cast<QScrollArea*>(page_)) {
         areas.prepend(area);
@@ -274,7 +313,8 @@ void DashboardView::syncSelection() {
             item->setSelected(chosen);
             changed = true;
         }
-        if (chosen && list_->currentRow() != row) {
+        // The arrow keys start from the chosen row (SidebarList).
+        if (chosen && list_->hasFocus() && list_->currentRow() != row) {
             list_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
             changed = true;
         }

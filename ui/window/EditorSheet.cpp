@@ -4,9 +4,13 @@
 #include "Pages.h"
 #include "SessionEngineState.h"
 #include "TaskEditorRequest.h"
+#include "toolkit/KeyedRows.h"
+#include "toolkit/RowListView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kestrelane {
 
@@ -36,6 +40,7 @@ void EditorSheet::refresh() {
 void EditorSheet::open() {
     const FocusTask task = *model_.selectedTask();
     if (!dialog_) {
+        opener_ = QApplication::focusWidget();
         dialog_ = new QDialog(window_);
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
@@ -76,10 +81,35 @@ void EditorSheet::closed() {
     // WA_DeleteOnClose takes the dialog and its content away.
     dialog_ = nullptr;
     content_ = nullptr;
-    shownTask_.reset();
+    const std::optional<Uuid> task = std::exchange(shownTask_, std::nullopt);
     if (model_.selectedTask()) {
         model_.setSelectedTask(std::nullopt);
     }
+    if (task) {
+        returnFocus(*task);
+    }
+}
+
+void EditorSheet::returnFocus(const Uuid& task) {
+    QWidget* opener = std::exchange(opener_, nullptr);
+    // The task's card or row in a list, that list first where it had the
+    // focus.
+    RowListView* list = nullptr;
+    for (RowListView* candidate : window_->findChildren<RowListView*>()) {
+        if (candidate->isVisible() && candidate->rows() && candidate->rows()->rowOf(task) &&
+            (!list || candidate == opener)) {
+            list = candidate;
+        }
+    }
+    // Set while the window may still be inactive (a window manager makes it
+    // active again as the sheet goes; without one, the call below does):
+    // the focus is told of once, as the window becomes active.
+    if (list) {
+        list->focusRow(*list->rows()->rowOf(task), -1, Qt::OtherFocusReason);
+    } else if (opener && opener->isVisible() && opener->isEnabled()) {
+        opener->setFocus(Qt::OtherFocusReason);
+    }
+    window_->window()->activateWindow();
 }
 
 } // namespace kestrelane

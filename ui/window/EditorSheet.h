@@ -19,6 +19,11 @@ struct ViewContext;
 // the editor (and what the user typed). Closing the sheet, by the editor or by
 // the window system, sets selectedTask to none; when the model clears it (a
 // successful save) the sheet closes.
+//
+// However it closes, the window is active again and the keyboard focus goes
+// back to what opened the sheet: the task's card or row where a list of the
+// page shows it (opened by the keyboard, a click or assistive technology's
+// "Edit"), else the control that had the focus (a row's edit button).
 class EditorSheet : public QObject {
     Q_OBJECT
 
@@ -36,6 +41,7 @@ public:
 private:
     void open();
     void closed();
+    void returnFocus(const Uuid& task);
 
     AppModel& model_;
     ViewContext& context_;
@@ -43,6 +49,8 @@ private:
     QPointer<QDialog> dialog_;
     QPointer<QWidget> content_;
     std::optional<Uuid> shownTask_;
+    // What had the keyboard focus when the sheet opened.
+    QPointer<QWidget> opener_;
 };
 
 } // namespace kestrelane

@@ -3,30 +3,46 @@
 #include "DashboardView.h"
 
 #include <QMainWindow>
+#include <filesystem>
 
 namespace kestrelane {
 
-// The app's main window, "Kestrelane": 1040 x 780 at first, never smaller
-// than 860 x 680, with DashboardView as its content. Closing it destroys it,
-// and with it the content (which ends the loop); opening the window again
-// builds a new one.
+// The app's main window, "Kestrelane", with DashboardView as its content. It
+// opens where it was when it last closed, when `placementFile` remembers
+// that and its screen still exists; otherwise at 1040 x 780, made smaller to
+// fit a smaller screen (less its panels) with room for the title bar. It is
+// never smaller than 860 x 520, which fits a 1024 x 600 screen. Closing it
+// remembers its place in `placementFile` (none: nothing is remembered) and
+// destroys it, and with it the content (which ends the loop); opening the
+// window again builds a new one.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr QSize defaultSize{1040, 780};
-    static constexpr QSize minimumSize{860, 680};
+    static constexpr QSize minimumSize{860, 520};
+    // Room left for the window manager's title bar and borders before the
+    // window has been shown (and its own are known).
+    static constexpr QMargins decorationAllowance{8, 40, 8, 8};
 
     MainWindow(AppModel& model, ViewContext& context, LoopOptions loop = {},
-               QWidget* parent = nullptr);
+               std::filesystem::path placementFile = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     DashboardView* dashboard() const { return dashboard_; }
 
     // Shows the window in front: restored from minimised, raised, activated.
     void bringToFront();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Writes where the window is now to the placement file.
+    void rememberPlacement();
+
     DashboardView* dashboard_;
+    std::filesystem::path placementFile_;
 };
 
 } // namespace kestrelane

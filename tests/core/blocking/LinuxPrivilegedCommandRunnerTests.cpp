@@ -1,5 +1,6 @@
 #include "blocking/LinuxPrivilegedCommandRunner.h"
 #include "support/Files.h"
+#include "testing/NotRunHere.h"
 #include "testing/StandardOutputCapture.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -214,7 +215,8 @@ TEST(LinuxPrivilegedCommandRunnerTests, GivesTheChildAFixedEnvironmentAndASessio
 // that someone else could change is refused before anything starts.
 TEST(LinuxPrivilegedCommandRunnerTests, RunsOnlyAHelperThatNobodyButRootCanChange) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give files to root and to other users";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "to give files to root and to other users");
     }
     constexpr uid_t nobody = 65534;
     struct Case {
@@ -271,7 +273,8 @@ TEST(LinuxPrivilegedCommandRunnerTests, RunsOnlyAHelperThatNobodyButRootCanChang
 // Symbolic links are resolved first: what is checked is what runs.
 TEST(LinuxPrivilegedCommandRunnerTests, ChecksAndRunsTheHelperALinkLeadsTo) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give files to root";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "to give files to root");
     }
     Fixture f;
     f.script(f.pkexec, "exit 0");

@@ -41,6 +41,33 @@ TEST(DataLocationsTests, DataFolder) {
     }
 }
 
+TEST(DataLocationsTests, ConfigFolder) {
+    TemporaryDirectory dir;
+    const std::string home = dir.path().string();
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> variables;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"default", {{"HOME", home}}, dir / ".config/Kestrelane"},
+        {"XDG_CONFIG_HOME",
+         {{"HOME", home}, {"XDG_CONFIG_HOME", "/srv/config"}},
+         "/srv/config/Kestrelane"},
+        {"relative XDG_CONFIG_HOME is ignored",
+         {{"HOME", home}, {"XDG_CONFIG_HOME", "config"}},
+         dir / ".config/Kestrelane"},
+        {"empty XDG_CONFIG_HOME is ignored",
+         {{"HOME", home}, {"XDG_CONFIG_HOME", ""}},
+         dir / ".config/Kestrelane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(configFolder(fakeEnvironment(c.variables)), c.expected);
+    }
+    EXPECT_THROW(configFolder(fakeEnvironment({})), SystemError);
+}
+
 TEST(DataLocationsTests, DocumentsFolderFromUserDirs) {
     TemporaryDirectory dir;
     const std::filesystem::path home = dir / "home";

@@ -5,6 +5,7 @@
 
 #include "StoreTesting.h"
 #include "support/Files.h"
+#include "testing/NotRunHere.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST(LocalStoreUpkeepTests, WhereNoLinkCanBeMadeTheBackupIsACopy) {
     TemporaryDirectory dir;
     std::string pattern = "/dev/shm/kestrelane-test-XXXXXX";
     if (!fs::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr) {
-        GTEST_SKIP() << "no /dev/shm";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::notOnThisSystem, "no /dev/shm");
     }
     const fs::path elsewhere = pattern;
     struct stat here {
@@ -178,7 +179,8 @@ TEST(LocalStoreUpkeepTests, WhereNoLinkCanBeMadeTheBackupIsACopy) {
     ::stat(elsewhere.c_str(), &there);
     if (here.st_dev == there.st_dev) {
         fs::remove_all(elsewhere);
-        GTEST_SKIP() << "/dev/shm is on the same file system";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::notOnThisSystem,
+                                            "/dev/shm is on the same file system");
     }
     const LocalStore store(dir / "state.json");
     fs::create_directory_symlink(elsewhere, store.stateBackupsFolder());

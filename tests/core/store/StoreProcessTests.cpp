@@ -4,6 +4,7 @@
 #include "StoreTesting.h"
 #include "model/FocusTask.h"
 #include "store/TaskStore.h"
+#include "testing/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,8 @@ TEST(StoreProcessTests, KilledWriterLeavesTheOldOrTheNewDocument) {
     auto window = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3);
     const std::size_t backupsBefore = entries(local.stateBackupsFolder()).size();
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::uint32_t seed = testing::testSeed();
+    SCOPED_TRACE("KESTRELANE_TEST_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

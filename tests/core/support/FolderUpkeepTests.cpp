@@ -1,6 +1,7 @@
 #include "support/Files.h"
 #include "support/FolderUpkeep.h"
 #include "support/Uuid.h"
+#include "testing/NotRunHere.h"
 #include "testing/OddFiles.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -155,7 +156,8 @@ TEST(FolderUpkeepTests, LinksAndWhatTheyLeadToAreLeftAlone) {
 
 TEST(FolderUpkeepTests, AnotherAccountsFileIsLeftAlone) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give a file to another account";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "to give a file to another account");
     }
     TemporaryDirectory dir;
     writeTextFile(dir / "theirs", "x");

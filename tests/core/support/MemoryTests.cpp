@@ -1,4 +1,5 @@
 #include "support/Memory.h"
+#include "testing/NotRunHere.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST(MemoryTests, LargeBuffersKeepTheirContentAndAreAdvisedWhereTheSystemCan) {
         ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i * 7)) << i;
     }
     if (!advised) {
-        GTEST_SKIP() << "no transparent huge pages here";
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::notOnThisSystem,
+                                            "no transparent huge pages");
     }
     EXPECT_NE(mappingFlags(buffer.data() + size / 2).find(" hg"), std::string::npos);
 }
@@ -70,7 +72,8 @@ TEST(MemoryTests, LargeFreshMemoryLiesOnWholeHugePages) {
         std::memset(memory.get(), 'x', size); // all of it is there to write
         const std::string flags = mappingFlags(memory.get() + size - 1);
         if (flags.find(" hg") == std::string::npos && mappingFlags(memory.get()).empty()) {
-            GTEST_SKIP() << "no transparent huge pages here";
+            GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::notOnThisSystem,
+                                                "no transparent huge pages");
         }
         EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
     }

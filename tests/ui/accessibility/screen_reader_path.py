@@ -8,12 +8,15 @@ launcher on that bus, then the program over temporary home and XDG folders,
 and walks one path: add a task by setting the quick-add field's text; open
 the editor, switch on "Schedule a start time" and "Remind me", choose a
 priority and a blocking group from their lists, save, and read the stored
-task back from state.json; choose "Strict" and a custom duration; move the
-task's Week card to "Unscheduled" through its "Move" menu; drive the focus
+task back from state.json; choose "Strict" and a custom duration; open the
+editor with the task's Week card's "Edit" and close it with Escape (the focus
+goes back to that card alone); move the task's Week card to "Unscheduled"
+through its "Move" menu; drive the focus
 card from the keyboard (Return on a focused button, the focus staying in the
 card) and double-click its buttons and a row's done circle with the mouse (a
 second click 80 ms after the first undoes nothing and completes nothing
-else); add a domain with Return on "Add" (the focus goes back to the field);
+else); move a queue row up with Alt+Up, which its description names; add a domain with Return on "Add" (the focus goes back to the field)
+and another with Return in the field;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
@@ -445,6 +448,34 @@ def choose_strict_and_custom(program):
     log("chose Strict and a custom duration of 45 minutes")
 
 
+def edit_a_card_and_escape(program):
+    """Opens the editor with a Week card's "Edit" and closes it with Escape:
+    the focus is back on that card, and on nothing else."""
+    import pyatspi
+    program.sidebar("Week")
+    activate_window(program)
+    card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
+    act(card, "Edit")
+    remind = program.find("the editor", role="check box", name="Remind me")
+    # The sheet is a window of its own: a click on it (left of a switch)
+    # makes it the active one, as the server has no window manager.
+    x, y, width, height = remind.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x - 8, y + height // 2, "b1c")
+    wait_for("the editor active", lambda: has_state(remind, pyatspi.STATE_SHOWING) and
+             find(program.app, role="dialog", contains="") is not None and
+             has_state(find(program.app, role="dialog", contains=""), pyatspi.STATE_ACTIVE))
+    pyatspi.Registry.generateKeyboardEvent(0xFF1B, None, pyatspi.KEY_SYM)  # Escape
+    wait_for("the editor to close",
+             lambda: find(program.app, role="check box", name="Remind me") is None)
+    card = program.find("the task's card", name=TASK, role="list item", shown_only=False)
+    wait_for("the focus back on the card", lambda: has_state(card, pyatspi.STATE_FOCUSED))
+    week = program.find("the sidebar row Week", role="list item", name="Week")
+    holds_for("the card alone focused",
+              lambda: has_state(card, pyatspi.STATE_FOCUSED) and
+              not has_state(week, pyatspi.STATE_FOCUSED), 1.0)
+    log("Escape closed the editor; the focus went back to the card that opened it")
+
+
 def move_to_unscheduled(program, session):
     program.sidebar("Week")
     # The card may be in a column off screen (a day late in the week).
@@ -529,6 +560,30 @@ def keys_and_clicks_on_today(program, session):
              lambda: has_state(completed, program.pyatspi.STATE_EXPANDED))
     log("Return expanded Completed (2)")
 
+    # Alt+Up in a row of the queue moves it up, above the task in focus; the
+    # row tells of the keys.
+    import pyatspi
+    edit = program.find(f"the edit button of {fourth}", role="push button",
+                        name=f"Edit {fourth}")
+
+    def position(title):
+        return (session.stored_task(title) or {}).get("manualPosition", 0)
+
+    if not edit.queryComponent().grabFocus():
+        raise Failure(f"the edit button of {fourth} took no focus")
+    wait_for(f"the focus on Edit {fourth}", lambda: has_state(edit, pyatspi.STATE_FOCUSED))
+    alt = 1 << 3  # Mod1
+    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_LOCKMODIFIERS)
+    pyatspi.Registry.generateKeyboardEvent(0xFF52, None, pyatspi.KEY_SYM)  # Up
+    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_UNLOCKMODIFIERS)
+    wait_for(f"{fourth} above {second}", lambda: position(fourth) < position(second))
+    wait_for(f"the focus still on Edit {fourth}",
+             lambda: has_state(edit, pyatspi.STATE_FOCUSED))
+    row = edit.parent
+    if row.name != fourth or "Alt+Up" not in (row.description or ""):
+        raise Failure(f"the row '{row.name}' tells of no Alt+Up: '{row.description}'")
+    log(f"Alt+Up moved {fourth} above {second}; the focus stayed on the row")
+
 
 def add_a_domain_with_return(program, session):
     program.sidebar("Blocking")
@@ -547,6 +602,16 @@ def add_a_domain_with_return(program, session):
     wait_for("the focus back on the domain field",
              lambda: has_state(field, program.pyatspi.STATE_FOCUSED))
     log("Return on Add added the domain; the focus went back to the field")
+
+    # Return in the field does what "Add" does; the focus stays there.
+    field.queryEditableText().setTextContents("video.example")
+    wait_for("Add to be enabled", lambda: has_state(add, program.pyatspi.STATE_ENABLED))
+    press_return(field)
+    wait_for("video.example in state.json", lambda: "video.example" in stored_domains())
+    wait_for("the field emptied", lambda: field.queryText().getText(0, -1) == "")
+    holds_for("the focus on the domain field",
+              lambda: has_state(field, program.pyatspi.STATE_FOCUSED), 1.0)
+    log("Return in the domain field added the domain")
 
 
 def card_title(day, number):
@@ -651,6 +716,7 @@ def main():
         add_a_task(program, session)
         edit_the_task(program, session)
         choose_strict_and_custom(program)
+        edit_a_card_and_escape(program)
         move_to_unscheduled(program, session)
         keys_and_clicks_on_today(program, session)
         add_a_domain_with_return(program, session)

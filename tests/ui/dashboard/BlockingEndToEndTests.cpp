@@ -38,7 +38,7 @@ std::vector<std::string> driverEnvironment(const testing::TemporaryDirectory& ho
 // temporary file bound over /etc/hosts in a private mount namespace.
 TEST(BlockingPageEndToEnd, StartsAndEndsARealBlockFromThePage) {
     if (const auto reason = testing::hostsNamespaceUnavailable()) {
-        GTEST_SKIP() << "End-to-end blocking test skipped: " << *reason;
+        GTEST_SKIP() << *reason;
     }
     const std::string realHostsBefore = readFile("/etc/hosts");
     testing::HostsNamespace stage;

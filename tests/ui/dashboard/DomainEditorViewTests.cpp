@@ -136,7 +136,7 @@ TEST(DomainEditorView, TypingSurvivesHeartbeats) {
     EXPECT_EQ(fixture.model->domainInput(), "news.exampel");
 }
 
-TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
+TEST(DomainEditorView, AddsWithTheButtonAndKeepsRefusedText) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     AppModel& model = *fixture.model;
@@ -168,14 +168,8 @@ TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
         EXPECT_EQ(domainsOf(model.selectedGroup()), before);
     }
 
-    // Return in the field adds nothing.
     editor.domainField()->clear();
     QTest::keyClicks(editor.domainField(), QStringLiteral("News.Example"));
-    QTest::keyClick(editor.domainField(), Qt::Key_Return);
-    settle();
-    EXPECT_EQ(domainsOf(model.selectedGroup()), before);
-    EXPECT_EQ(model.domainInput(), "News.Example");
-
     testing::published(model).setEditorError("an earlier message");
     editor.addButton()->click();
     ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
@@ -184,6 +178,43 @@ TEST(DomainEditorView, AddsWithTheButtonOnlyAndKeepsRefusedText) {
     EXPECT_EQ(rowTexts(editor).back(), QStringLiteral("news.example"));
     EXPECT_TRUE(editor.domainField()->text().isEmpty());
     EXPECT_FALSE(editor.addButton()->isEnabled());
+    EXPECT_FALSE(model.editorError());
+}
+
+TEST(DomainEditorView, ReturnInTheFieldDoesWhatAddDoes) {
+    RecoveredFixture fixture;
+    DomainEditorView editor(*fixture.model, false);
+    AppModel& model = *fixture.model;
+    editor.show();
+    editor.activateWindow();
+    editor.domainField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return editor.domainField()->hasFocus(); }));
+    const auto before = domainsOf(model.selectedGroup());
+
+    // An empty field: "Add" cannot be pressed, and nothing happens.
+    QTest::keyClick(editor.domainField(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(model.editorError());
+    EXPECT_EQ(domainsOf(model.selectedGroup()), before);
+
+    // Blanks: the model explains, and the text stays.
+    QTest::keyClicks(editor.domainField(), QStringLiteral("  "));
+    QTest::keyClick(editor.domainField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+    EXPECT_EQ(model.editorError(), "Enter a domain such as example.com.");
+    EXPECT_EQ(editor.domainField()->text(), QStringLiteral("  "));
+    model.dismissError();
+
+    // A domain is added, the field emptied, and the focus stays in it for
+    // the next one.
+    editor.domainField()->clear();
+    QTest::keyClicks(editor.domainField(), QStringLiteral("News.Example"));
+    QTest::keyClick(editor.domainField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
+    settle();
+    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+    EXPECT_TRUE(editor.domainField()->text().isEmpty());
+    EXPECT_TRUE(editor.domainField()->hasFocus());
     EXPECT_FALSE(model.editorError());
 }
 

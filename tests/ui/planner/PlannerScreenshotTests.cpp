@@ -21,6 +21,7 @@
 #include "toolkit/SegmentedPicker.h"
 #include "toolkit/Stepper.h"
 #include "window/DashboardView.h"
+#include "window/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,64 @@ TEST_F(PlannerScreenshots, WeekAndReview) {
                     testing::screenshot(window, QStringLiteral("week-end") + suffix);
                 }
             }
+        }
+    }
+}
+
+// A week of 30 cards a day and 30 unscheduled, at the default size, on a
+// 1024 x 700 screen and at the smallest size: as it opens, with every column
+// and the row of columns scrolled to their ends, and with the keyboard's
+// focus on a card far down a column.
+TEST_F(PlannerScreenshots, AWeekOfThirtyCardsADay) {
+    const QSize smallScreen = testing::smallScreenWindowSize();
+    std::vector<FocusTask> tasks;
+    const char* const titles[] = {"Reply to the supplier", "Call the dentist",
+                                  "Review the quarterly budget with finance", "Read chapter 4",
+                                  "Plan next week's sprint"};
+    for (int day = 0; day < 8; ++day) {
+        for (int i = 0; i < 30; ++i) {
+            FocusTask task = estimatedTask(
+                std::string(titles[(day + i) % 5]) + " (" + std::to_string(i + 1) + ")",
+                day < 7 ? std::optional(december(14 + day)) : std::nullopt,
+                i % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(5 + i % 40));
+            task.priority = allCases<TaskPriority>()[static_cast<std::size_t>(i % 4)];
+            task.manualPosition = i;
+            tasks.push_back(task);
+        }
+    }
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        PlannerFixture fixture(tasks);
+        fixture.model->setDestination(Destination::week);
+        for (const QSize size : {MainWindow::defaultSize, smallScreen, MainWindow::minimumSize}) {
+            DashboardView window(*fixture.model, fixture.context);
+            window.resize(size);
+            window.show();
+            window.activateWindow();
+            settle();
+            auto* week = qobject_cast<WeekView*>(window.page());
+            ASSERT_TRUE(week);
+            const QString suffix =
+                QStringLiteral("-%1x%2-").arg(size.width()).arg(size.height()) + name;
+            testing::screenshot(window, QStringLiteral("week30") + suffix);
+            std::vector<WeekColumn*> columns = week->dayColumns();
+            columns.push_back(week->unscheduledColumn());
+            for (WeekColumn* column : columns) {
+                QScrollBar* down = column->cardsArea()->verticalScrollBar();
+                down->setValue(down->maximum());
+            }
+            QScrollBar* across = week->columnsArea()->horizontalScrollBar();
+            across->setValue(across->maximum());
+            settle();
+            testing::screenshot(window, QStringLiteral("week30-end") + suffix);
+            // The focus on Tuesday's 25th card, as the Tab and arrow keys
+            // leave it.
+            window.setAttribute(Qt::WA_KeyboardFocusChange);
+            WeekColumn* tuesday = week->dayColumns()[1];
+            tuesday->cards()->focusRow(24, -1, Qt::TabFocusReason);
+            ASSERT_TRUE(testing::waitUntil([&] { return tuesday->cards()->hasFocus(); }));
+            settle();
+            testing::screenshot(window, QStringLiteral("week30-focus") + suffix);
         }
     }
 }

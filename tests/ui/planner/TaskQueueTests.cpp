@@ -518,6 +518,19 @@ TEST(TaskQueue, RowsMoveWithoutAMouse) {
     await(fixture.model->heartbeat());
     EXPECT_EQ(revision(), atTop);
 
+    // The row tells of the keys, over it and to assistive technology.
+    for (TaskRow* row : queue->openRows()) {
+        EXPECT_TRUE(row->toolTip().contains(QStringLiteral("Alt+Up")));
+        EXPECT_TRUE(row->toolTip().contains(QStringLiteral("Alt+Down")));
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b);
+    EXPECT_EQ(accessible->text(QAccessible::Description),
+              QStringLiteral("Drag to move this task in the queue, or press Alt+Up or Alt+Down"));
+    EXPECT_EQ(accessible->actionInterface()->keyBindingsForAction(TaskRow::moveUpAction()),
+              QStringList{QStringLiteral("Alt+Up")});
+    EXPECT_EQ(accessible->actionInterface()->keyBindingsForAction(TaskRow::moveDownAction()),
+              QStringList{QStringLiteral("Alt+Down")});
+
     // The same through assistive technology, down twice.
     EXPECT_TRUE(testing::accessibleActions(b).contains(TaskRow::moveDownAction()));
     ASSERT_TRUE(testing::doAccessibleAction(b, TaskRow::moveDownAction()));
@@ -527,12 +540,13 @@ TEST(TaskQueue, RowsMoveWithoutAMouse) {
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_EQ(fixture.stored("B").manualPosition, 2);
 
-    // A completed row does not move.
+    // A completed row does not move, and says nothing of keys.
     queue->completedGroup()->setExpanded(true);
     settle();
     ASSERT_EQ(queue->completedRows().size(), 1u);
     EXPECT_FALSE(
         testing::accessibleActions(queue->completedRows()[0]).contains(TaskRow::moveUpAction()));
+    EXPECT_TRUE(queue->completedRows()[0]->toolTip().isEmpty());
 }
 
 TEST(TaskQueue, RefusedDropsChangeNothing) {

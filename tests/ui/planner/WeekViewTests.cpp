@@ -28,9 +28,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace kestrelane {
 namespace {
@@ -481,7 +483,7 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
     WeekPage page(tasks);
     WeekColumn& column = page.day(1);
 
-    QScrollBar* vertical = page.view->columnsArea()->verticalScrollBar();
+    QScrollBar* vertical = column.cardsArea()->verticalScrollBar();
     EXPECT_GT(vertical->maximum(), 0);
     EXPECT_EQ(column.cardRows().rowAt(0).lines, 2);
     EXPECT_EQ(column.cardRows().rowAt(1).lines, 1);
@@ -508,6 +510,88 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
     settle();
     EXPECT_TRUE(column.cards()->hasFocus());
     EXPECT_EQ(column.cards()->currentIndex().row(), 59);
+}
+
+// Whether all of `widget` shows in the window now.
+bool wholeInSight(const QWidget& widget) {
+    return widget.isVisible() && widget.visibleRegion() == QRegion(widget.rect());
+}
+
+TEST(WeekView, TheHeadsStayInSightWhileEachColumnsCardsScroll) {
+    // 30 cards a day and 30 unscheduled: far more than a column shows.
+    std::vector<FocusTask> tasks;
+    for (int i = 0; i < 7; ++i) {
+        for (FocusTask& task : tasksOn(december(14 + i), 30, "Day " + std::to_string(i))) {
+            tasks.push_back(std::move(task));
+        }
+    }
+    for (FocusTask& task : tasksOn(december(1), 30, "Loose")) {
+        task.plannedDay.reset();
+        tasks.push_back(std::move(task));
+    }
+    WeekPage page(tasks);
+    // The detail area of the default window, and of the smallest one.
+    for (const QSize size : {QSize(1040 - 212, 780), QSize(860 - 212, 520)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        page.view->resize(size);
+        settle();
+        // Nothing of the page is below the window: it does not scroll up and
+        // down, and the columns take its height.
+        QScrollArea* area = page.view->columnsArea();
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(wholeInSight(*page.view->todayButton()));
+        std::vector<WeekColumn*> columns = page.view->dayColumns();
+        columns.push_back(page.view->unscheduledColumn());
+        for (WeekColumn* column : columns) {
+            SCOPED_TRACE(column->label()->text().toStdString());
+            EXPECT_EQ(column->height(), area->viewport()->height() - 26);
+            area->ensureWidgetVisible(column, 0, 0);
+            settle();
+            // Its cards scroll beneath its head, which stays in sight, to
+            // the last card.
+            QScrollBar* cards = column->cardsArea()->verticalScrollBar();
+            EXPECT_GT(cards->maximum(), 0);
+            cards->setValue(cards->maximum());
+            settle();
+            EXPECT_TRUE(wholeInSight(*column->label()));
+            if (column->workload()) {
+                EXPECT_TRUE(wholeInSight(*column->workload()));
+                EXPECT_TRUE(wholeInSight(*column->openButton()));
+            }
+            RowListView* list = column->cards();
+            EXPECT_TRUE(list->isOnScreen(list->model()->index(29, 0)));
+            EXPECT_FALSE(list->isOnScreen(list->model()->index(0, 0)));
+            cards->setValue(0);
+        }
+    }
+
+    // The wheel over a column's cards scrolls that column.
+    WeekColumn& friday = page.day(4);
+    page.view->columnsArea()->ensureWidgetVisible(&friday, 0, 0);
+    settle();
+    RowListView* cards = friday.cards();
+    const QPoint at = WeekPage::cardRect(friday, friday.taskIDs()[1]).center();
+    QWheelEvent wheel(at, cards->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the window system delivers it: only such a wheel goes on to the
+    // parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(cards->viewport(), &wheel);
+    EXPECT_GT(friday.cardsArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(page.day(3).cardsArea()->verticalScrollBar()->value(), 0);
+
+    // End on Saturday's first card goes to its last, in sight with the day's
+    // name.
+    page.view->columnsArea()->horizontalScrollBar()->setValue(0);
+    settle();
+    WeekColumn& saturday = page.day(5);
+    saturday.focusCard(saturday.taskIDs()[0]);
+    ASSERT_TRUE(waitUntil([&] { return saturday.cards()->hasFocus(); }));
+    QTest::keyClick(saturday.cards(), Qt::Key_End);
+    settle();
+    EXPECT_EQ(saturday.cards()->currentIndex().row(), 29);
+    EXPECT_TRUE(saturday.cards()->isOnScreen(saturday.cards()->currentIndex()));
+    EXPECT_TRUE(wholeInSight(*saturday.label()));
 }
 
 TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {

@@ -2,6 +2,7 @@
 // folders, and watches it through its test probe. The data holds no blocking
 // session and nothing starts one, so the program never writes /etc/hosts.
 
+#include "testing/NotRunHere.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,9 @@ protected:
     void SetUp() override {
         xvfbRun_ = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
         if (xvfbRun_.isEmpty()) {
-            GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+            GTEST_SKIP() << testing::notRunHere(
+                testing::NotRunCause::noDisplay,
+                "xvfb-run is not installed (scripts/setup installs it)");
         }
         for (const char* folder : {"home", "data", "config", "cache", "state", "runtime"}) {
             fs::create_directories(root_.path() / folder);

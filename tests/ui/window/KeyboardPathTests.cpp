@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QListWidget>
+#include <QScrollArea>
 #include <QTest>
 #include <functional>
 
@@ -144,6 +146,52 @@ TEST(MainWindow, EveryFocusStopHasAName) {
         }
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// The widgets Tab stops at on the shown page (the sidebar and its inset
+// included), in order.
+std::vector<QWidget*> tabStops(Window& w) {
+    std::vector<QWidget*> stops;
+    QWidget* first = w.view->window();
+    for (QWidget* widget = first->nextInFocusChain(); widget && widget != first;
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() &&
+            widget->isEnabled()) {
+            stops.push_back(widget);
+        }
+    }
+    return stops;
+}
+
+TEST(MainWindow, NoPageIsAStopOfItsOwn) {
+    // A scrolling page shows no focus and takes no typing: Tab goes from
+    // control to control.
+    Window w;
+    for (const Destination page : Destination::allCases) {
+        SCOPED_TRACE(std::string(page.rawValue()));
+        w.open(page);
+        QStringList areas;
+        for (QWidget* stop : tabStops(w)) {
+            if (qobject_cast<QScrollArea*>(stop)) {
+                areas << stop->accessibleName();
+            }
+        }
+        EXPECT_TRUE(areas.isEmpty()) << areas.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+TEST(MainWindow, ShiftTabFromEndSessionLeavesThePageForTheSidebar) {
+    Window w;
+    testing::await(w.model->startBlockingSession());
+    w.open(Destination::blocking);
+    QAbstractButton* end = w.button(QStringLiteral("End Session"));
+    ASSERT_TRUE(end);
+    end->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return end->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.view->sidebar()));
+    testing::await(w.model->endFlexible());
 }
 
 } // namespace

@@ -1,0 +1,252 @@
+// What assistive technology is told as the focus moves: run where it
+// listens (run-with-accessibility-bus: Xvfb without a window manager, the
+// accessibility bus, the xcb platform's bridge), as its own ctest entry.
+
+#include "AppModel.h"
+#include "dashboard/BlockingDashboardView.h"
+#include "dashboard/DomainEditorView.h"
+#include "planner/PlannerTesting.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TaskQueue.h"
+#include "planner/TaskRow.h"
+#include "planner/TodayView.h"
+#include "planner/WeekColumn.h"
+#include "planner/WeekView.h"
+#include "toolkit/Label.h"
+#include "toolkit/RowListView.h"
+#include "window/DashboardView.h"
+#include "window/EditorSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace kestrelane {
+namespace {
+
+using testing::december;
+using testing::settle;
+using testing::waitUntil;
+
+// Monday's and Tuesday's work.
+std::vector<FocusTask> twoDays() {
+    std::vector<FocusTask> tasks;
+    for (const auto& [title, day] : {std::pair{"Write report", 14}, std::pair{"Plan sprint", 14},
+                                     std::pair{"Call supplier", 15}}) {
+        FocusTask task = testing::estimatedTask(title, december(day), 30);
+        task.manualPosition = static_cast<std::int64_t>(tasks.size());
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
+// The main window's content, active, with the keyboard in use.
+class AnnouncedFocus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!waitUntil([] { return QAccessible::isActive(); })) {
+            GTEST_SKIP() << "assistive technology is not listening (run-with-accessibility-bus)";
+        }
+        fixture = std::make_unique<testing::PlannerFixture>(twoDays());
+        view = std::make_unique<DashboardView>(*fixture->model, fixture->context,
+                                               LoopOptions{std::chrono::milliseconds(300'000)});
+        view->resize(1040, 780);
+        view->show();
+        activate(*view);
+        ASSERT_TRUE(waitUntil([&] { return fixture->model->tasksLoaded(); }));
+        view->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+
+    void TearDown() override {
+        view.reset();
+        fixture.reset();
+    }
+
+    static void activate(QWidget& window) {
+        window.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    }
+
+    void open(Destination destination) {
+        fixture->model->setDestination(destination);
+        settle();
+    }
+
+    // The Week page's column of a day of December.
+    WeekColumn& column(std::int64_t day) const {
+        auto* week = qobject_cast<WeekView*>(view->page());
+        EXPECT_TRUE(week);
+        return *week->dayColumns().at(static_cast<std::size_t>(day - 14));
+    }
+
+    // Waits for the open editor, active.
+    TaskEditorView* editor() const {
+        EXPECT_TRUE(waitUntil([&] {
+            QDialog* sheet = view->editorSheet()->dialog();
+            return sheet && sheet->isVisible();
+        }));
+        QDialog* sheet = view->editorSheet()->dialog();
+        if (!sheet) {
+            return nullptr;
+        }
+        activate(*sheet);
+        return qobject_cast<TaskEditorView*>(view->editorSheet()->content());
+    }
+
+    std::unique_ptr<testing::PlannerFixture> fixture;
+    std::unique_ptr<DashboardView> view;
+};
+
+enum class Close { save, cancel, escape };
+
+void close(TaskEditorView& editor, Close how) {
+    switch (how) {
+    case Close::save:
+        editor.saveButton()->click();
+        break;
+    case Close::cancel:
+        editor.cancelButton()->click();
+        break;
+    case Close::escape:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+    }
+}
+
+TEST_F(AnnouncedFocus, ClosingTheEditorGivesTheFocusBackToTheCardThatOpenedIt) {
+    open(Destination::week);
+    RowListView* monday = column(14).cards();
+    RowListView* tuesday = column(15).cards();
+    const Uuid task = fixture->stored("Plan sprint").id;
+    const int row = *column(14).rowOf(task);
+    for (const bool assistive : {false, true}) {
+        for (const Close how : {Close::save, Close::cancel, Close::escape}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (assistive ? "Edit action" : "Return") << ", closed by " << int(how));
+            // The keyboard was on Tuesday's card last; Monday's second card
+            // opens the editor, from the keyboard or through its action.
+            tuesday->focusRow(0, -1, Qt::TabFocusReason);
+            if (assistive) {
+                ASSERT_TRUE(testing::doAccessibleAction(
+                    QAccessible::queryAccessibleInterface(monday)->child(row),
+                    QStringLiteral("Edit")));
+            } else {
+                monday->focusRow(row, -1, Qt::TabFocusReason);
+                QTest::keyClick(monday, Qt::Key_Return);
+            }
+            TaskEditorView* editor = this->editor();
+            ASSERT_TRUE(editor);
+
+            testing::AccessibilityEvents events;
+            close(*editor, how);
+            ASSERT_TRUE(waitUntil([&] { return !view->editorSheet()->dialog(); }));
+            ASSERT_TRUE(waitUntil([&] { return monday->hasFocus(); }));
+            settle();
+            // On the card, told once (after its column, which the focus
+            // enters), and nothing else claims the focus.
+            EXPECT_EQ(monday->currentIndex().row(), row);
+            EXPECT_EQ(monday->focusedPart(), -1);
+            EXPECT_EQ(events.focused().join(" | ").toStdString(),
+                      column(14).label()->text().toStdString() + " | Plan sprint");
+            QAccessibleInterface* sidebar = QAccessible::queryAccessibleInterface(view->sidebar());
+            for (int i = 0; i < sidebar->childCount(); ++i) {
+                EXPECT_FALSE(sidebar->child(i)->state().focused)
+                    << sidebar->child(i)->text(QAccessible::Name).toStdString();
+            }
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(tuesday)->child(0)->state().focused);
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(monday)->child(row)->state().focused);
+
+            // "Move" from the keyboard is that card's.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QMenu* menu = column(14).moveMenu();
+            ASSERT_TRUE(menu && menu->isVisible());
+            EXPECT_TRUE(!column(15).moveMenu() || !column(15).moveMenu()->isVisible());
+            EXPECT_EQ(menu->actions().size(), 8);
+            menu->hide();
+            activate(*view);
+        }
+    }
+}
+
+TEST_F(AnnouncedFocus, ClosingTheEditorGivesTheFocusBackToTheRowThatOpenedIt) {
+    open(Destination::today);
+    auto* today = qobject_cast<TodayView*>(view->page());
+    ASSERT_TRUE(today);
+    TaskRow* row = today->queue()->openRows().at(1);
+    ASSERT_EQ(row->task().title, "Plan sprint");
+    for (const Close how : {Close::save, Close::cancel, Close::escape}) {
+        SCOPED_TRACE(int(how));
+        row->editButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->editButton(), Qt::Key_Space);
+        TaskEditorView* editor = this->editor();
+        ASSERT_TRUE(editor);
+
+        testing::AccessibilityEvents events;
+        close(*editor, how);
+        ASSERT_TRUE(waitUntil([&] { return row->editButton()->hasFocus(); }));
+        settle();
+        EXPECT_EQ(events.focused().join(" | ").toStdString(), "Edit Plan sprint");
+    }
+}
+
+TEST_F(AnnouncedFocus, AfterAMoveTheMovedCardHasTheFocusToldOnce) {
+    open(Destination::week);
+    RowListView* monday = column(14).cards();
+    monday->focusRow(0, 0, Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(monday, Qt::Key_Space);
+    QMenu* menu = column(14).moveMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    // Tuesday, chosen with the keyboard.
+    menu->setActiveAction(menu->actions().at(1));
+    testing::AccessibilityEvents events;
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture->stored("Write report").plannedDay == december(15); }));
+    RowListView* tuesday = column(15).cards();
+    ASSERT_TRUE(waitUntil([&] { return tuesday->hasFocus(); }));
+    settle();
+    EXPECT_EQ(tuesday->currentIndex().row(), *column(15).rowOf(fixture->stored("Write report").id));
+    EXPECT_EQ(tuesday->focusedPart(), -1);
+    // Its new column, which the focus enters, then the card, and no other.
+    EXPECT_EQ(events.focused().join(" | ").toStdString(),
+              column(15).label()->text().toStdString() + " | Write report");
+}
+
+TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
+    open(Destination::blocking);
+    auto* blocking = qobject_cast<BlockingDashboardView*>(view->page());
+    ASSERT_TRUE(blocking);
+    DomainEditorView* editor = blocking->domainEditor();
+    const DomainRule rule = fixture->model->selectedGroup().rules.front();
+    QCheckBox* toggle = editor->toggle(rule.id);
+    ASSERT_TRUE(toggle && toggle->isChecked());
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return toggle->hasFocus(); }));
+
+    testing::AccessibilityEvents events;
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(
+        waitUntil([&] { return !fixture->model->selectedGroup().rules.front().isEnabled; }));
+    // A few heartbeats later, nothing more.
+    for (int beat = 0; beat < 3; ++beat) {
+        fixture->clock.advance(1);
+        testing::await(fixture->model->heartbeat());
+        settle();
+    }
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(events.checkedChanges(toggle), 1);
+}
+
+} // namespace
+} // namespace kestrelane
