@@ -712,7 +712,8 @@ TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
     EXPECT_EQ(fixture.runner->calls(), 3);
     EXPECT_FALSE(model->blockingSessions().activeSession);
-    EXPECT_FALSE(model->protectionError());
+    // The session's end is published before the heartbeat's status line.
+    EXPECT_TRUE(waitUntil([&] { return !model->protectionError(); }));
 }
 
 // ---- Threading ---------------------------------------------------------------
