@@ -32,6 +32,9 @@ PairingViewModel CrossDeviceBridge::pairedDevicesPresentation() const {
                                                                   : SyncedSessionMode::flexible;
     }
     inputs.now = state_.now();
+    // Without a coordinator the app pairs nothing: the page says so rather
+    // than wait for an account this system does not have.
+    inputs.pairingAvailable = hasCrossDeviceCoordinator_;
     return PairingViewModel::make(inputs, shortTimeFormatter_);
 }
 

@@ -145,6 +145,14 @@ PairingViewModel PairingViewModel::make(const Inputs& inputs,
         }
     }
 
+    model.pairingAvailable = inputs.pairingAvailable;
+    if (!inputs.pairingAvailable) {
+        model.headline = "No phone pairing in this version";
+        model.detail = "This version of Wrenmoor cannot pair a phone. Website blocking on this "
+                       "computer works without one.";
+        return model;
+    }
+
     if (inputs.sessionMode) {
         model.modeMessage = *inputs.sessionMode == SyncedSessionMode::strict
                                 ? "Strict: apps stay blocked until the session ends."

@@ -36,15 +36,21 @@ struct PairingViewModel {
         bool authorizationGranted = true; // the phone's screen-time authorization
         std::optional<SyncedSessionMode> sessionMode{}; // absent without a current session
         Instant now{};
+        // False where the program pairs no phone (it builds no sync layer):
+        // the presentation then says so, and offers no steps to pair one.
+        bool pairingAvailable = true;
     };
 
     std::string headline{};
     std::string detail{};
     std::optional<std::string> modeMessage{};
     std::vector<PairingDevicePresentation> devices{}; // one per phone, in input order
+    bool pairingAvailable = true;                     // false: the page offers no pairing steps
 
     // Phones are the devices of platform iOS; Macs are neither listed nor
-    // counted. The end time of a protected phone is written by `timeFormatter`.
+    // counted. Where pairing is not available, that is the headline and the
+    // detail whatever else holds, and there is no mode message (it speaks of
+    // the phone's shield). The end time of a protected phone is written by `timeFormatter`.
     static PairingViewModel make(const Inputs& inputs, const ShortTimeFormatter& timeFormatter);
 
     bool operator==(const PairingViewModel&) const = default;

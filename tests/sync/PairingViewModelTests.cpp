@@ -231,6 +231,27 @@ TEST(PairingViewModelTests, ModeMessageFollowsTheSessionMode) {
     EXPECT_EQ(make({.authorizationGranted = false, .now = now}).modeMessage, std::nullopt);
 }
 
+TEST(PairingViewModelTests, WherePairingIsNotAvailableSaysSoWhateverElseHolds) {
+    const Instant now = at(10, 0);
+    const auto model = make({.pairingState = PairingState::offline,
+                             .devices = {makeDevice("p1", iOS, now, "Ada's iPhone")},
+                             .protectionStatuses = {{"p1", Status::failed("E7")}},
+                             .authorizationGranted = false,
+                             .sessionMode = SyncedSessionMode::strict,
+                             .now = now,
+                             .pairingAvailable = false});
+    EXPECT_EQ(model.headline, "No phone pairing in this version");
+    EXPECT_EQ(model.detail, "This version of Wrenmoor cannot pair a phone. Website blocking on "
+                            "this computer works without one.");
+    EXPECT_FALSE(model.pairingAvailable);
+    // The shield of a phone that cannot be paired is no message.
+    EXPECT_EQ(model.modeMessage, std::nullopt);
+    // Rows stay as the records give them.
+    ASSERT_EQ(model.devices.size(), 1U);
+    EXPECT_EQ(model.devices[0].statusText, "Protection needs attention");
+    EXPECT_TRUE(make({.now = now}).pairingAvailable);
+}
+
 TEST(PairingViewModelTests, ProtectedUntilShowsTheShortTimeOfTheUsersLocale) {
     const auto statusText = [](const ShortTimeFormatter& formatter, Instant until) {
         const Instant now = at(10, 0);

@@ -11,6 +11,7 @@
 #include "planner/TodayView.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/EmptyPlaceholder.h"
 #include "toolkit/Label.h"
@@ -103,6 +104,47 @@ QWidget* gallery() {
                                                      TextStyle::callout, Tone::orange));
     frame->addChild(card);
 
+    // The buttons of each role at both sizes, and check boxes on and off.
+    auto* buttons = new Card;
+    buttons->setExpandsToWidth(true);
+    buttons->contentLayout()->setSpacing(12);
+    auto* large = new QHBoxLayout;
+    large->setSpacing(8);
+    auto* done = new ActionButton(QStringLiteral("Done"), ButtonRole::prominent);
+    done->setIcon(symbolIcon("checkmark", Tone::primary));
+    auto* pause = new ActionButton(QStringLiteral("Pause"));
+    pause->setIcon(symbolIcon("pause.fill", Tone::primary));
+    for (ActionButton* button : {pause, done, new ActionButton(QStringLiteral("Skip"))}) {
+        button->setLarge(true);
+        large->addWidget(button);
+    }
+    large->addStretch(1);
+    buttons->contentLayout()->addLayout(large);
+    auto* regular = new QHBoxLayout;
+    regular->setSpacing(8);
+    regular->addWidget(new ActionButton(QStringLiteral("Cancel")));
+    regular->addWidget(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent));
+    regular->addWidget(new ActionButton(QStringLiteral("End Session"), ButtonRole::destructive));
+    regular->addWidget(
+        new ActionButton(QStringLiteral("Restore Backup\u2026"), ButtonRole::destructive));
+    auto* disabled = new ActionButton(QStringLiteral("Approve"), ButtonRole::prominent);
+    disabled->setEnabled(false);
+    regular->addWidget(disabled);
+    regular->addStretch(1);
+    buttons->contentLayout()->addLayout(regular);
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(16);
+    auto* on = new CheckBox(QStringLiteral("Remind me"));
+    on->setChecked(true);
+    boxes->addWidget(on);
+    boxes->addWidget(new CheckBox(QStringLiteral("Schedule a start time")));
+    auto* off = new CheckBox(QStringLiteral("Locked"));
+    off->setEnabled(false);
+    boxes->addWidget(off);
+    boxes->addStretch(1);
+    buttons->contentLayout()->addLayout(boxes);
+    frame->addChild(buttons);
+
     auto* small = new Card;
     small->contentLayout()->addWidget(new SymbolLabel(
         "checkmark.shield.fill", QStringLiteral("Protected today · Kestrelane-2026-12-14.json"),
@@ -140,7 +182,7 @@ TEST_F(Screenshots, Toolkit) {
     for (const Appearance& appearance : appearances()) {
         QApplication::setPalette(appearance.palette);
         std::unique_ptr<QWidget> page(gallery());
-        page->resize(900, 1000);
+        page->resize(900, 1200);
         page->show();
         settle();
         testing::screenshot(*page, QStringLiteral("toolkit-") + QLatin1String(appearance.name));
@@ -351,6 +393,28 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                         .arg(QLatin1String(locale), QString::number(count), page));
             }
         }
+    }
+}
+
+// Every page laid out from right to left (as with -reverse, or a translation
+// into a right-to-left language), over a working day, in the light
+// appearance.
+TEST_F(Screenshots, EveryPageFromRightToLeft) {
+    const Qt::LayoutDirection saved = QApplication::layoutDirection();
+    const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setPalette(testing::lightPalette());
+    testing::ViewFixture fixture;
+    fixture.writeState(aDayOf(20));
+    auto model = fixture.compose();
+    DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+    ASSERT_TRUE(showRecovered(view, MainWindow::defaultSize));
+    for (const Destination destination : Destination::allCases) {
+        model->setDestination(destination);
+        settle();
+        settle();
+        testing::screenshot(view, QStringLiteral("rtl-") +
+                                      qtext(destination.rawValue()).toLower().remove(' '));
     }
 }
 

@@ -42,27 +42,32 @@ void FakeFilePicker::answer(const Chosen& chosen) {
 }
 
 QPalette darkPalette() {
+    // The colours of the Breeze Dark scheme of the Plasma desktop.
     QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-    palette.setColor(QPalette::AlternateBase, QColor(0x30, 0x30, 0x30));
-    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x30, 0x30, 0x30));
-    palette.setColor(QPalette::ToolTipText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
-    palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
-    palette.setColor(QPalette::Dark, QColor(0x10, 0x10, 0x10));
+    const QColor text(0xfc, 0xfc, 0xfc);
+    palette.setColor(QPalette::Window, QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, QColor(0x14, 0x16, 0x18));
+    palette.setColor(QPalette::AlternateBase, QColor(0x1d, 0x1f, 0x22));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x29, 0x2c, 0x30));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    palette.setColor(QPalette::PlaceholderText, QColor(0xa1, 0xa9, 0xb1));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x29, 0x2c, 0x30));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Light, QColor(0x40, 0x45, 0x4b));
+    palette.setColor(QPalette::Midlight, QColor(0x33, 0x37, 0x3c));
+    palette.setColor(QPalette::Mid, QColor(0x1b, 0x1e, 0x20));
+    palette.setColor(QPalette::Dark, QColor(0x10, 0x11, 0x13));
     palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, QColor(0x6e, 0x71, 0x75));
+    }
     return palette;
 }
 

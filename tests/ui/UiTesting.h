@@ -50,7 +50,8 @@ struct ViewFixture : AppFixture {
     ViewContext context{filePicker};
 };
 
-// A dark palette (window #1e1e1e, text near white), for the dark appearance.
+// A dark palette like the Breeze Dark scheme (window #202326, text #fcfcfc,
+// selection #3daee9 under near-white text).
 QPalette darkPalette();
 // A dark theme whose selection colour is dark too (window (45,43,43),
 // highlight #12608a), as the "darker" scheme of the Qt configuration tool.

@@ -57,7 +57,7 @@ BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     addChild(buildStartCard());
     editor_ = new DomainEditorView(model_, false);
     addChild(editor_);
-    auto* caption = new Label(QStringLiteral("No browsing history leaves this Mac."),
+    auto* caption = new Label(QStringLiteral("No browsing history leaves this computer."),
                               TextStyle::caption, Tone::secondary);
     caption->setWrapping(true);
     addChild(caption);
@@ -97,6 +97,7 @@ Card* BlockingDashboardView::buildStartCard() {
     minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, [](int minutes) {
         return QString::number(minutes) + QStringLiteral(" minutes");
     });
+    minutes_->setName(QStringLiteral("Custom minutes"));
     mode_ = new SegmentedPicker(QStringLiteral("Mode"),
                                 {QStringLiteral("Flexible"), QStringLiteral("Strict")});
     start_ = new ActionButton(QStringLiteral("Start Blocking"), ButtonRole::prominent);
@@ -108,9 +109,10 @@ Card* BlockingDashboardView::buildStartCard() {
     // takes a size at which its lines show.
     auto* note = new QHBoxLayout;
     note->setSpacing(6);
-    auto* noteText =
-        new Label(QStringLiteral("macOS asks for approval. Wrenmoor never stores your password."),
-                  TextStyle::caption, Tone::secondary);
+    auto* noteText = new Label(
+        QStringLiteral(
+            "Your system asks for administrator approval. Wrenmoor never stores your password."),
+        TextStyle::caption, Tone::secondary);
     noteText->setWrapping(true);
     note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
     note->addWidget(noteText, 1);

@@ -48,7 +48,7 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
     addChild(new PageHeader(
         QStringLiteral("Data Safety"),
         QStringLiteral(
-            "Your tasks and history stay on this Mac, with independent recovery copies.")));
+            "Your tasks and history stay on this computer, with independent recovery copies.")));
 
     wrapping(status_->textLabel());
     addChild(stackedCard(

@@ -2,11 +2,13 @@
 
 #include "AppModel.h"
 #include "FutureChain.h"
+#include "toolkit/AccessibleRole.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ElidedCheckBox.h"
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/KeyedWidgets.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/Symbols.h"
 #include "toolkit/TextStyle.h"
@@ -28,6 +30,7 @@ class DomainEditorView::Row final : public QWidget {
 public:
     Row(AppModel& model, const DomainRule& rule)
         : model_(model), rule_(rule), toggle_(new ElidedCheckBox), remove_(new QToolButton) {
+        setAccessibleRole(this, QAccessible::ListItem);
         toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
         remove_->setIcon(symbolIcon("trash", Tone::red));
         remove_->setIconSize(QSize(15, 15));
@@ -66,6 +69,7 @@ public:
         if (toggle_->fullText() != domain) {
             // A domain too long for the row keeps its start and its end.
             toggle_->setFullText(domain);
+            setAccessibleName(domain);
             const QString name = QStringLiteral("Remove ") + domain;
             remove_->setAccessibleName(name);
             remove_->setToolTip(name.toHtmlEscaped());
@@ -118,14 +122,20 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     titles->setSpacing(4);
     titles->addWidget(name_);
     titles->addWidget(
-        new Label(QStringLiteral("Blocked on this Mac"), TextStyle::caption, Tone::secondary));
+        new Label(QStringLiteral("Blocked on this computer"), TextStyle::caption, Tone::secondary));
     auto* header = new QHBoxLayout;
     header->addLayout(titles, 1);
     header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);
 
+    // The rows are one list for assistive technology, each a list item.
+    list_ = new QWidget;
+    setAccessibleRole(list_, QAccessible::List);
+    list_->setAccessibleName(QStringLiteral("Blocked domains"));
+    list_->setLayout(rows_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(spacing);
 
+    PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("example.com"));
     field_->setAccessibleName(QStringLiteral("Domain"));
     field_->setClearButtonEnabled(false);
@@ -137,7 +147,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(spacing);
     stack->addLayout(header);
-    stack->addLayout(rows_);
+    stack->addWidget(list_);
     stack->addLayout(addRow);
 
     keyed_ = std::make_unique<KeyedWidgets<Uuid, Row>>(rows_, 0);
@@ -179,6 +189,8 @@ void DomainEditorView::refresh() {
         group.rules, [](const DomainRule& rule) { return rule.id; },
         [this](const DomainRule& rule) { return new Row(model_, rule); },
         [](Row* row, const DomainRule& rule) { row->display(rule); });
+    // A group without rules: the header and the add row only.
+    list_->setVisible(!group.rules.empty());
     const QString input = qtext(model_.domainInput());
     if (field_->text() != input) {
         field_->setText(input);

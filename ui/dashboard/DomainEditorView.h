@@ -23,9 +23,10 @@ class SymbolLabel;
 class UpdateCoalescer;
 
 // The panel of the blocking page in which the user edits the blocked domains
-// of the selected group: the group's name over "Blocked on this Mac" ("Locked"
-// at the trailing edge while locked), one row per rule (a toggle labelled with
-// the domain and a remove button), and the add row (a field and "Add").
+// of the selected group: the group's name over "Blocked on this computer"
+// ("Locked" at the trailing edge while locked), one row per rule (a toggle
+// labelled with the domain and a remove button), and the add row (a field
+// and "Add").
 //
 // While locked (a strict session runs) every control is disabled. The field
 // writes the model's domainInput as the user types; "Add" is enabled for any
@@ -60,6 +61,8 @@ public:
     QToolButton* removeButton(const Uuid& ruleID) const;
     // The rule ids of the rows, top to bottom.
     std::vector<Uuid> rowOrder() const;
+    // The rows' list ("Blocked domains"), a list of list items.
+    QWidget* domainList() const { return list_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +77,7 @@ private:
     bool locked_;
     Label* name_;
     SymbolLabel* lockedLabel_;
+    QWidget* list_ = nullptr;
     QVBoxLayout* rows_;
     std::unique_ptr<KeyedWidgets<Uuid, Row>> keyed_;
     QLineEdit* field_;

@@ -128,7 +128,8 @@ void PairedDevicesView::refresh() {
     }
     statusCard_->setAccessibleName(joinedSentences(spoken));
 
-    instructions_->setVisible(presentation.devices.empty());
+    // No steps where none can be followed: this build pairs no phone.
+    instructions_->setVisible(presentation.devices.empty() && presentation.pairingAvailable);
     devices_->sync(
         presentation.devices, [](const PairingDevicePresentation& device) { return device.id; },
         [](const PairingDevicePresentation&) { return new DeviceCard; },

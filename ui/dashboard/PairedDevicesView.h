@@ -23,9 +23,10 @@ std::string_view pairingStatusSymbol(std::string_view headline);
 // The page of the destination "Devices": the header, the status card of the
 // model's pairing presentation (symbol, headline, detail and, while a session
 // runs, the mode message; read by assistive technology as one element), then
-// the pairing instructions when no phone is paired, or one card per phone
-// (name, status and last-seen line, and a circle: orange when stale, green
-// otherwise). Read-only; follows the model, updated in place.
+// the pairing instructions when no phone is paired and pairing is available
+// (this build pairs none, and the status card says so), or one card per
+// phone (name, status and last-seen line, and a circle: orange when stale,
+// green otherwise). Read-only; follows the model, updated in place.
 class PairedDevicesView : public PageFrame {
     Q_OBJECT
 

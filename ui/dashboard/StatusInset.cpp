@@ -1,5 +1,6 @@
 #include "StatusInset.h"
 
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/StatusDot.h"
 
@@ -25,7 +26,7 @@ StatusInset::StatusInset(QWidget* parent)
     : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
-      reapply_(new QPushButton(QStringLiteral("Reapply protection"))) {
+      reapply_(new ActionButton(QStringLiteral("Reapply protection"))) {
     error_->setWrapping(true);
     // A caption wider than the sidebar (a large font) wraps rather than
     // losing its end; the circle stays beside its first line.

@@ -51,7 +51,7 @@ ProposalDelegate::ProposalDelegate(QWidget* list)
       reasonLine_(QFontMetrics(reasonFont_).lineSpacing()),
       captionLine_(QFontMetrics(captionFont_).lineSpacing()),
       symbolSize_(QFontMetrics(reasonFont_).ascent() + 2),
-      dismiss_(stamp(new QPushButton(QStringLiteral("Dismiss"), list))),
+      dismiss_(stamp(new ActionButton(QStringLiteral("Dismiss"), ButtonRole::standard, list))),
       approve_(stamp(new ActionButton(QStringLiteral("Approve"), ButtonRole::prominent, list))),
       dismissSize_(dismiss_->sizeHint()), approveSize_(approve_->sizeHint()),
       reasonWidths_(reasonFont_), captionWidths_(captionFont_) {}

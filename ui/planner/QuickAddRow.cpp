@@ -1,7 +1,9 @@
 #include "QuickAddRow.h"
 
 #include "support/Text.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/SymbolLabel.h"
 #include "toolkit/TextStyle.h"
 #include "toolkit/Tone.h"
@@ -14,9 +16,10 @@ namespace kestrelane {
 
 QuickAddRow::QuickAddRow(QWidget* parent)
     : TintedPanel(cornerRadius, fillOpacity, parent), field_(new QLineEdit),
-      add_(new QPushButton(QStringLiteral("Add"))) {
+      add_(new ActionButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->setFrame(false);
+    PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("Add a task for this day"));
     field_->setAccessibleName(QStringLiteral("New task title"));
     field_->setFont(textStyleFont(TextStyle::body));

@@ -19,6 +19,7 @@
 #include "toolkit/Symbols.h"
 #include "toolkit/UpdateCoalescer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,9 +37,8 @@ Card* sectionCard(int spacing) {
     return card;
 }
 
-QPushButton* chevronButton(std::string_view symbol, const QString& name) {
+QPushButton* chevronButton(const QString& name) {
     auto* button = new QPushButton;
-    button->setIcon(symbolIcon(symbol, Tone::primary));
     button->setAccessibleName(name);
     button->setToolTip(name);
     return button;
@@ -70,8 +70,9 @@ QWidget* ReviewView::buildHeader() {
                                                  QStringLiteral("Learn from what you finished"));
     titles.title->setWrapping(true);
 
-    previous_ = chevronButton("chevron.left", QStringLiteral("Previous week"));
-    next_ = chevronButton("chevron.right", QStringLiteral("Next week"));
+    previous_ = chevronButton(QStringLiteral("Previous week"));
+    next_ = chevronButton(QStringLiteral("Next week"));
+    applyChevrons();
     connect(previous_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(1); });
     range_ = new Label(QString(), TextStyle::headline);
@@ -85,6 +86,19 @@ QWidget* ReviewView::buildHeader() {
     row->addWidget(range_, 0, Qt::AlignVCenter);
     row->addWidget(next_, 0, Qt::AlignVCenter);
     return header;
+}
+
+void ReviewView::changeEvent(QEvent* event) {
+    PageFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        applyChevrons();
+    }
+}
+
+void ReviewView::applyChevrons() {
+    const bool rightToLeft = isRightToLeft();
+    previous_->setIcon(symbolIcon(rightToLeft ? "chevron.right" : "chevron.left", Tone::primary));
+    next_->setIcon(symbolIcon(rightToLeft ? "chevron.left" : "chevron.right", Tone::primary));
 }
 
 QWidget* ReviewView::buildMetrics() {
@@ -128,7 +142,7 @@ QWidget* ReviewView::buildRecommendations() {
     auto* head = new QHBoxLayout;
     head->addWidget(new Label(QStringLiteral("Recommendations"), TextStyle::headline));
     head->addStretch(1);
-    generate_ = new QPushButton(QStringLiteral("Generate"));
+    generate_ = new ActionButton(QStringLiteral("Generate"));
     connect(generate_, &QPushButton::clicked, this, [this] { model_.generateRecommendations(); });
     head->addWidget(generate_);
     stack->addLayout(head);
@@ -160,7 +174,7 @@ QWidget* ReviewView::buildRecommendations() {
     allButtons_ = new QWidget;
     auto* all = new QHBoxLayout(allButtons_);
     all->setContentsMargins(0, 0, 0, 0);
-    dismissAll_ = new QPushButton(QStringLiteral("Dismiss all"));
+    dismissAll_ = new ActionButton(QStringLiteral("Dismiss all"));
     approveAll_ = new ActionButton(QStringLiteral("Approve all"), ButtonRole::prominent);
     connect(dismissAll_, &QPushButton::clicked, this, [this] { model_.dismissAllProposals(); });
     connect(approveAll_, &QPushButton::clicked, this, [this] { model_.approveAllProposals(); });

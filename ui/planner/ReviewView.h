@@ -67,7 +67,12 @@ public:
     // locale; the empty text for a day without a date.
     QString dayText(const LocalDay& day);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The chevrons point backwards and forwards in the reading direction.
+    void applyChevrons();
     QWidget* buildHeader();
     QWidget* buildMetrics();
     QWidget* buildWorkload();

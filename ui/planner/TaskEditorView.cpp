@@ -4,9 +4,11 @@
 #include "TaskDraft.h"
 #include "support/Text.h"
 #include "toolkit/ActionButton.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/ChoicePicker.h"
 #include "toolkit/DateTimePicker.h"
 #include "toolkit/Label.h"
+#include "toolkit/PlaceholderTone.h"
 #include "toolkit/Stepper.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -68,7 +70,7 @@ private:
 };
 
 QCheckBox* switchNamed(const QString& text) {
-    auto* box = new QCheckBox(text);
+    auto* box = new CheckBox(text);
     box->setCursor(Qt::PointingHandCursor);
     return box;
 }
@@ -147,18 +149,24 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
       reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
       overdue_(switchNamed(QStringLiteral("Once when overdue"))),
       blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
-      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      cancel_(new ActionButton(QStringLiteral("Cancel"))),
       save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
 
     auto* heading = new Label(QStringLiteral("Task details"), TextStyle::title2);
     heading->setTextStyle(TextStyle::title2, QFont::Bold);
 
+    PlaceholderTone::apply(title_);
     title_->setPlaceholderText(QStringLiteral("Task title"));
     title_->setAccessibleName(QStringLiteral("Task title"));
     title_->setFont(textStyleFont(TextStyle::title3));
+    PlaceholderTone::apply(notes_);
     notes_->setPlaceholderText(QStringLiteral("Notes"));
     notes_->setAccessibleName(QStringLiteral("Notes"));
+
+    // Named by what they set; their labels are their values' texts.
+    estimate_->setName(QStringLiteral("Estimate"));
+    timeSpent_->setName(QStringLiteral("Time spent"));
 
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));

@@ -182,8 +182,10 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         edit_->setAccessibleName(QStringLiteral("Edit ") + title);
     }
     if (!shown_ || completed != wasCompleted) {
-        done_->setIcon(symbolIcon(completed ? "checkmark.circle.fill" : "circle",
-                                  completed ? Tone::secondary : Tone::primary));
+        // The check mark shows the row's state on its disabled button: not
+        // faded as a disabled action is.
+        done_->setIcon(completed ? stateSymbolIcon("checkmark.circle.fill", Tone::secondary)
+                                 : symbolIcon("circle", Tone::primary));
         done_->setEnabled(!completed);
         edit_->setIcon(symbolIcon("ellipsis", completed ? Tone::secondary : Tone::primary));
         QFont font = title_->font();

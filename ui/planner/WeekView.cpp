@@ -9,6 +9,7 @@
 #include "model/PersistedState.h"
 #include "planning/WeekPlan.h"
 #include "store/TaskStoreSnapshot.h"
+#include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
 #include "toolkit/UpdateCoalescer.h"
@@ -115,7 +116,7 @@ QWidget* WeekView::buildHeader() {
     const PlannerTitle titles =
         makePlannerTitle(QStringLiteral("WEEK PLAN"), QStringLiteral("Arrange a realistic week"));
 
-    todayButton_ = new QPushButton(QStringLiteral("Today"));
+    todayButton_ = new ActionButton(QStringLiteral("Today"));
     connect(todayButton_, &QPushButton::clicked, this, [this] {
         // The system clock at the click, not the model's last heartbeat.
         if (const auto today = LocalDay::containing(model_.currentInstant(), model_.calendar())) {

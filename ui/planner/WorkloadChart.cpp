@@ -44,7 +44,9 @@ void WorkloadBar::paintEvent(QPaintEvent*) {
     const double shown = std::min(height_, static_cast<double>(height()));
     QPainterPath path;
     path.addRoundedRect(QRectF(0, height() - shown, width(), shown), radius, radius);
-    painter.fillPath(path, withOpacity(toneColor(Tone::accent, palette()), opacity));
+    // The accent at its opacity, made stronger where it would not stand out
+    // from the card (a light blue on a light card).
+    painter.fillPath(path, toneMark(Tone::accent, palette(), opacity));
 }
 
 WorkloadChart::WorkloadChart(QWidget* parent) : QWidget(parent) {

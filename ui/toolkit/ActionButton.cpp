@@ -6,15 +6,20 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QStylePainter>
+#include <array>
 
 namespace kestrelane {
 
 namespace {
 
-constexpr double prominentRadius = 8;
+// The corners of a prominent button, as a share of its height: the same
+// shape whatever its size.
+constexpr double cornerShare = 0.2;
 
 } // namespace
 
@@ -33,9 +38,9 @@ void ActionButton::setLarge(bool large) {
     if (large == large_) {
         return;
     }
+    // Only taller and wider: the label keeps the weight of every other
+    // button's, so that one role looks alike at both sizes.
     large_ = large;
-    setFont(large_ ? textStyleFont(TextStyle::body, QFont::DemiBold)
-                   : textStyleFont(TextStyle::body));
     updateGeometry();
 }
 
@@ -53,15 +58,54 @@ QSize ActionButton::sizeHint() const {
     return {metrics.horizontalAdvance(text()) + iconWidth + (large_ ? 36 : 24), height};
 }
 
+double ActionButton::cornerRadius() const {
+    return height() * cornerShare;
+}
+
 QSize ActionButton::minimumSizeHint() const {
     return role_ == ButtonRole::prominent ? sizeHint() : QPushButton::minimumSizeHint();
 }
 
 void ActionButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::StyleChange) {
         applyRole();
     }
+}
+
+std::pair<QColor, QColor> ActionButton::faceExtremes(const QPalette& palette) const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.palette = palette;
+    option.rect = QRect(QPoint(0, 0), size().expandedTo(QSize(48, 28)));
+    QImage face(option.rect.size(), QImage::Format_RGB32);
+    QColor darkest = palette.color(QPalette::Button);
+    QColor lightest = darkest;
+    // At rest, under the pointer and pressed: styles shade each apart.
+    const std::array<QStyle::State, 3> states{
+        QStyle::State_Raised, QStyle::State_Raised | QStyle::State_MouseOver, QStyle::State_Sunken};
+    for (const QStyle::State state : states) {
+        face.fill(palette.color(QPalette::Window));
+        option.state = QStyle::State_Enabled | state;
+        QPainter painter(&face);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+        painter.end();
+        // Inside the frame, where the text stands.
+        const QRect inner = option.rect.adjusted(4, 4, -4, -4);
+        for (int y = inner.top(); y <= inner.bottom(); y += 2) {
+            for (int x = inner.left(); x <= inner.right(); x += 2) {
+                const QColor pixel = face.pixelColor(x, y);
+                if (pixel.lightnessF() < darkest.lightnessF()) {
+                    darkest = pixel;
+                }
+                if (pixel.lightnessF() > lightest.lightnessF()) {
+                    lightest = pixel;
+                }
+            }
+        }
+    }
+    return {darkest, lightest};
 }
 
 void ActionButton::applyRole() {
@@ -69,18 +113,35 @@ void ActionButton::applyRole() {
         return;
     }
     applying_ = true;
-    // Resolved against the inherited palette, which follows the appearance.
+    // Resolved against the inherited palette, which follows the appearance,
+    // and held against the face as the style draws it: a style lightens a
+    // dark theme's button colour by a fifth.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const auto [darkest, lightest] = faceExtremes(inherited);
+    const QColor red = toneColorOn(Tone::red, inherited, {darkest, lightest});
     QPalette own = palette();
-    own.setColor(QPalette::Active, QPalette::ButtonText, toneColor(Tone::red, inherited));
-    own.setColor(QPalette::Inactive, QPalette::ButtonText, toneColor(Tone::red, inherited));
+    own.setColor(QPalette::Active, QPalette::ButtonText, red);
+    own.setColor(QPalette::Inactive, QPalette::ButtonText, red);
     setPalette(own);
     applying_ = false;
 }
 
 void ActionButton::paintEvent(QPaintEvent* event) {
     if (role_ != ButtonRole::prominent) {
-        QPushButton::paintEvent(event);
+        if (!isRightToLeft()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        // Styles place the symbol and the text for the button's direction
+        // and then ask for the text aligned to the side they chose; a
+        // painter in the window's direction would mirror that alignment
+        // once more, and the text would go to the far edge, away from its
+        // symbol.
+        QStylePainter painter(this);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
         return;
     }
     QPainter painter(this);
@@ -90,18 +151,18 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     if (!isEnabled()) {
         fill = withOpacity(fill, 0.4);
     } else if (isDown()) {
-        fill = fill.darker(118);
+        fill = accentFillShade(colors, 0.16);
     } else if (underMouse()) {
-        fill = fill.lighter(108);
+        fill = accentFillShade(colors, 0.08);
     }
+    const double radius = cornerRadius();
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), prominentRadius,
-                        prominentRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, fill);
     if (hasFocus()) {
         painter.setPen(QPen(withOpacity(colors.color(QPalette::HighlightedText), 0.8), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), prominentRadius - 2,
-                                prominentRadius - 2);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), radius - 2,
+                                radius - 2);
     }
 
     const QColor ink = colors.color(QPalette::HighlightedText);
@@ -110,17 +171,23 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     const QSize iconSz = icon().isNull() ? QSize() : iconSize();
     const int gap = icon().isNull() ? 0 : 7;
     const int total = iconSz.width() + gap + textWidth;
+    // The symbol before the text, on the leading side (mirrored in a
+    // right-to-left window).
     int x = (width() - total) / 2;
     if (!icon().isNull()) {
         const QRect iconRect(x, (height() - iconSz.height()) / 2, iconSz.width(), iconSz.height());
         // The icon is drawn in its selected state: the highlighted-text ink.
-        icon().paint(&painter, iconRect, Qt::AlignCenter, QIcon::Selected);
+        icon().paint(&painter, QStyle::visualRect(layoutDirection(), rect(), iconRect),
+                     Qt::AlignCenter, QIcon::Selected);
         x += iconSz.width() + gap;
     }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::TextShowMnemonic,
-                     text());
+    // In the text's own direction.
+    painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(x, 0, textWidth + 1, height())),
+        Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextShowMnemonic, text());
 }
 
 } // namespace kestrelane

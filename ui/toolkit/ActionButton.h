@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QPushButton>
+#include <utility>
 
 namespace kestrelane {
 
 // What a push button does, which decides how it looks: the standard button,
 // a destructive one (red text) or the prominent one of a card (white text on
-// the accent colour). A large control is taller and takes a larger label.
+// the accent colour, corners a fifth of its height). One role looks alike on
+// every page and at both sizes: a large control is only taller and wider,
+// its label of the same font and weight.
 enum class ButtonRole { standard, destructive, prominent };
 
 // A push button in one of the roles. Its text is fixed UI wording; a caller
@@ -21,6 +24,9 @@ public:
 
     ButtonRole role() const { return role_; }
     void setLarge(bool large);
+    bool isLarge() const { return large_; }
+    // The radius of a prominent button's corners at its present height.
+    double cornerRadius() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +37,9 @@ protected:
 
 private:
     void applyRole();
+    // The darkest and the lightest colour of a standard button's face in
+    // `palette` as the style draws it.
+    std::pair<QColor, QColor> faceExtremes(const QPalette& palette) const;
 
     ButtonRole role_;
     bool large_ = false;

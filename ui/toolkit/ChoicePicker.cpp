@@ -82,9 +82,36 @@ ChoicePicker::ChoicePicker(const QString& caption, const QStringList& choices, Q
     addItems(choices);
     connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ChoicePicker::listSelectionChanged);
+    connect(this, &QComboBox::currentIndexChanged, this, &ChoicePicker::markChoice);
+    markChoice();
+}
+
+void ChoicePicker::hidePopup() {
+    QComboBox::hidePopup();
+    // The pointer may have left another entry marked on its way.
+    markChoice();
+}
+
+void ChoicePicker::markChoice() {
+    QItemSelectionModel* selection = view()->selectionModel();
+    const QModelIndex chosen = model()->index(currentIndex(), modelColumn(), rootModelIndex());
+    if (selection->selectedIndexes() == QModelIndexList{chosen} &&
+        selection->currentIndex() == chosen) {
+        return;
+    }
+    marking_ = true;
+    if (chosen.isValid()) {
+        selection->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clear();
+    }
+    marking_ = false;
 }
 
 void ChoicePicker::listSelectionChanged() {
+    if (marking_) {
+        return;
+    }
     const QModelIndexList marked = view()->selectionModel()->selectedIndexes();
     if (marked.size() != 1 || marked.front() == view()->currentIndex()) {
         return;

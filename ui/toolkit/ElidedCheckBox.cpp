@@ -3,11 +3,10 @@
 #include "Label.h"
 
 #include <QStyleOptionButton>
-#include <QStylePainter>
 
 namespace kestrelane {
 
-ElidedCheckBox::ElidedCheckBox(QWidget* parent) : QCheckBox(parent) {
+ElidedCheckBox::ElidedCheckBox(QWidget* parent) : CheckBox(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -43,11 +42,7 @@ QSize ElidedCheckBox::minimumSizeHint() const {
 }
 
 void ElidedCheckBox::paintEvent(QPaintEvent*) {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text = mnemonicSafe(shownText());
-    painter.drawControl(QStyle::CE_CheckBox, option);
+    paintCheckBox(mnemonicSafe(shownText()));
 }
 
 void ElidedCheckBox::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCheckBox>
+#include "CheckBox.h"
 
 namespace kestrelane {
 
@@ -10,7 +10,7 @@ namespace kestrelane {
 // stay in sight, and the whole text becomes its tooltip. The whole text is
 // always its accessible name. It asks for the width of the whole text, and
 // takes less without complaint.
-class ElidedCheckBox : public QCheckBox {
+class ElidedCheckBox : public CheckBox {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <algorithm>
 
 namespace kestrelane {
@@ -9,6 +10,7 @@ namespace kestrelane {
 Label::Label(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setFont(textStyleFont(TextStyle::body));
+    applyLeadingEdge();
 }
 
 Label::Label(const QString& text, TextStyle style, QWidget* parent)
@@ -67,8 +69,12 @@ QSize Label::sizeHint() const {
 
 void Label::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::FontChange) {
         applyTone();
+    }
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::ParentChange) {
+        applyLeadingEdge();
     }
 }
 
@@ -80,8 +86,10 @@ void Label::applyTone() {
     // The tone is resolved against the inherited palette, not the label's
     // own, which already carries the last tone.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor color =
-        tint_ > 0 ? toneColorOnTint(tone_, inherited, tint_) : toneColor(tone_, inherited);
+    const bool small = QFontInfo(font()).pixelSize() < smallTextPixels;
+    const QColor color = tint_ > 0 ? toneColorOnTint(tone_, inherited, tint_)
+                         : small   ? smallTextColor(tone_, inherited)
+                                   : toneColor(tone_, inherited);
     // Setting a palette resolves it again for the label and its children:
     // a label joining a parent of the same palette keeps its own.
     if (palette().color(QPalette::WindowText) != color ||
@@ -92,6 +100,25 @@ void Label::applyTone() {
         setPalette(own);
     }
     applying_ = false;
+}
+
+void Label::applyLeadingEdge() {
+    // A stock label aligns "left" by its text's own direction: in a
+    // right-to-left window a left-to-right text would sit at the left edge.
+    // Text meant for the leading edge is held there (centred text is left
+    // as it is).
+    const Qt::Alignment current = alignment();
+    const Qt::Alignment horizontal = current & Qt::AlignHorizontal_Mask;
+    const bool leading = (leadingAlignment_ != Qt::Alignment() && current == leadingAlignment_) ||
+                         horizontal == Qt::AlignLeft;
+    if (!leading) {
+        return;
+    }
+    const Qt::Alignment edge = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    leadingAlignment_ = edge | Qt::AlignAbsolute | (current & Qt::AlignVertical_Mask);
+    if (current != leadingAlignment_) {
+        setAlignment(leadingAlignment_);
+    }
 }
 
 QString qtext(std::string_view text) {

@@ -11,7 +11,11 @@ namespace kestrelane {
 
 // A label for text that is data or fixed UI wording: always plain text (no
 // rich-text detection), in a named text style and tone. The tone follows
-// palette changes (light and dark appearance). setText() of an equal text
+// palette changes (light and dark appearance), and keeps a wider margin of
+// contrast while the text is small (smallTextColor()). Left-aligned text
+// starts at the leading edge of the window's layout, as every other part of
+// a page does (a stock label would put English text at the left of a
+// right-to-left window, away from its title). setText() of an equal text
 // does nothing, so a refresh may set every label's text on each update.
 class Label : public QLabel {
     Q_OBJECT
@@ -43,11 +47,15 @@ protected:
 
 private:
     void applyTone();
+    // Aligns text meant for the leading edge to the layout's leading side.
+    void applyLeadingEdge();
 
     Tone tone_ = Tone::primary;
     double tint_ = 0;
     bool applying_ = false;
     bool prefersOneLine_ = false;
+    // The alignment applyLeadingEdge() last set; none yet.
+    Qt::Alignment leadingAlignment_;
 };
 
 // A std::string (UTF-8) as a QString.

@@ -76,6 +76,9 @@ protected:
             drawn.setWeight(QFont::DemiBold);
         }
         painter.setFont(drawn);
+        // In the text's own direction: "25 min" stays so in a right-to-left
+        // window.
+        painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     }
 

@@ -41,6 +41,14 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
+    QString text(QAccessible::Text kind) const override {
+        // The label as the value's text: "Estimate", "25 min".
+        if (kind == QAccessible::Value) {
+            return stepper()->label()->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
     QVariant currentValue() const override { return stepper()->value(); }
     void setCurrentValue(const QVariant& value) override {
         bool number = false;
@@ -87,6 +95,11 @@ Stepper::Stepper(int minimum, int maximum, int step, Formatter formatter, QWidge
     connect(down_, &QToolButton::clicked, this, &Stepper::stepDown);
     connect(up_, &QToolButton::clicked, this, &Stepper::stepUp);
     display(value_);
+}
+
+void Stepper::setName(const QString& name) {
+    name_ = name;
+    setAccessibleName(name_.isEmpty() ? label_->text() : name_);
 }
 
 void Stepper::setValue(int value) {
@@ -158,7 +171,9 @@ bool Stepper::display(int value) {
     label_->setText(formatter_ ? formatter_(value) : QString::number(value));
     down_->setEnabled(value > minimum_);
     up_->setEnabled(value < maximum_);
-    setAccessibleName(label_->text());
+    if (name_.isEmpty()) {
+        setAccessibleName(label_->text());
+    }
     if (changed) {
         QAccessibleValueChangeEvent event(this, value_);
         QAccessible::updateAccessibility(&event);

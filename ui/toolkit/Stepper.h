@@ -16,7 +16,9 @@ class Label;
 // While the stepper has focus the Up and Down keys step, Page Up and Page
 // Down move ten steps, and Home and End go to the ends of the range (each
 // into the range, as a step does). Assistive technology
-// sees a spin box named by the label, whose value it can read and set.
+// sees a spin box named by what it sets ("Estimate"; by its label until
+// given a name), whose value it can read and set, the label ("25 min")
+// being the value's text.
 class Stepper : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,9 @@ public:
     int maximum() const { return maximum_; }
     int step() const { return step_; }
     Label* label() const { return label_; }
+
+    // What the stepper sets, its name for assistive technology.
+    void setName(const QString& name);
 
     // Steps in a page of the Page Up and Page Down keys.
     static constexpr int stepsPerPage = 10;
@@ -60,6 +65,7 @@ private:
     int step_;
     Formatter formatter_;
     int value_;
+    QString name_;
     Label* label_;
     QToolButton* down_;
     QToolButton* up_;

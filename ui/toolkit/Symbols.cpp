@@ -60,10 +60,12 @@ QPixmap tinted(const QImage& mask, const QColor& color) {
 
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QString name, std::variant<Tone, QColor> color)
-        : name_(std::move(name)), color_(std::move(color)) {}
+    SymbolIconEngine(QString name, std::variant<Tone, QColor> color, bool fadesDisabled = true)
+        : name_(std::move(name)), color_(std::move(color)), fadesDisabled_(fadesDisabled) {}
 
-    QIconEngine* clone() const override { return new SymbolIconEngine(name_, color_); }
+    QIconEngine* clone() const override {
+        return new SymbolIconEngine(name_, color_, fadesDisabled_);
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -83,7 +85,7 @@ public:
                            : std::get<QColor>(color_);
         if (mode == QIcon::Selected) {
             color = palette.color(QPalette::HighlightedText);
-        } else if (mode == QIcon::Disabled) {
+        } else if (mode == QIcon::Disabled && fadesDisabled_) {
             color = withOpacity(color, 0.35);
         }
         const int side = std::min(size.width(), size.height());
@@ -100,6 +102,7 @@ public:
 private:
     QString name_;
     std::variant<Tone, QColor> color_;
+    bool fadesDisabled_;
 };
 
 } // namespace
@@ -140,6 +143,11 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& color, qreal
 QIcon symbolIcon(std::string_view name, Tone tone) {
     return QIcon(new SymbolIconEngine(
         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone));
+}
+
+QIcon stateSymbolIcon(std::string_view name, Tone tone) {
+    return QIcon(new SymbolIconEngine(
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone, false));
 }
 
 QIcon symbolIcon(std::string_view name, const QColor& color) {

@@ -33,6 +33,11 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& color,
 QIcon symbolIcon(std::string_view name, Tone tone = Tone::primary);
 QIcon symbolIcon(std::string_view name, const QColor& color);
 
+// An icon of a symbol that shows a state rather than offering an action (a
+// completed task's check mark on its disabled button): drawn in its tone
+// whether its button is enabled or not.
+QIcon stateSymbolIcon(std::string_view name, Tone tone);
+
 // Every symbol name there is, sorted.
 QStringList allSymbolNames();
 

@@ -17,6 +17,9 @@ constexpr double shadeOpacity = 0.06;
 // What the tones aim for beyond their least contrast: pages lay faint
 // gradients and outlines over these surfaces, a few levels apart.
 constexpr double headroom = 1.05;
+// What small text aims for beyond its least contrast: its antialiased
+// strokes show up to a tenth lighter than its colour.
+constexpr double smallTextHeadroom = 1.2;
 
 std::array<QColor, 5> surfacesOf(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
@@ -181,6 +184,25 @@ QColor toneColor(Tone tone, const QPalette& palette) {
     return withContrastOn(color, surfaces, ratio * headroom);
 }
 
+QColor toneColorOn(Tone tone, const QPalette& palette, std::initializer_list<QColor> fills) {
+    return withContrast(toneColor(tone, palette), fills, textContrast * headroom);
+}
+
+QColor smallTextColor(Tone tone, const QPalette& palette) {
+    const auto [color, ratio] = baseColor(tone, palette);
+    if (tone == Tone::primary) {
+        return color;
+    }
+    const auto surfaces = surfacesOf(palette);
+    return withContrastOn(color, surfaces, ratio * smallTextHeadroom);
+}
+
+QColor toneMark(Tone tone, const QPalette& palette, double opacity) {
+    const auto surfaces = surfacesOf(palette);
+    return withContrastOn(withOpacity(toneColor(tone, palette), opacity), surfaces,
+                          markContrast * headroom);
+}
+
 QColor toneColorOnTint(Tone tone, const QPalette& palette, double tintOpacity) {
     const QColor plain = toneColor(tone, palette);
     auto tinted = surfacesOf(palette);
@@ -191,7 +213,18 @@ QColor toneColorOnTint(Tone tone, const QPalette& palette, double tintOpacity) {
 }
 
 QColor accentFill(const QPalette& palette) {
-    return palette.color(QPalette::Highlight);
+    // Themes pair a light highlight with white text (3.7:1 in the light
+    // Fusion palette, 2.4:1 in Breeze Dark): the fill is deepened under
+    // light text, or lightened under dark text, as far as the text needs.
+    const QColor text = palette.color(QPalette::HighlightedText);
+    return withContrastOn(palette.color(QPalette::Highlight), std::array<QColor, 1>{text},
+                          textContrast * headroom);
+}
+
+QColor accentFillShade(const QPalette& palette, double amount) {
+    const QColor fill = accentFill(palette);
+    const bool lightText = luminance(palette.color(QPalette::HighlightedText)) > luminance(fill);
+    return blend(fill, lightText ? QColor(Qt::black) : QColor(Qt::white), amount);
 }
 
 QColor materialFill(const QPalette& palette) {

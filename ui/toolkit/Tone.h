@@ -39,15 +39,38 @@ bool isDarkPalette(const QPalette& palette);
 // deepened or brightened, keeping its hue, as far as needed.
 QColor toneColor(Tone tone, const QPalette& palette);
 
+// The colour of text in `tone` on fills the palette does not name (the face
+// of a button as a style shades it): toneColor(), held to 4.5:1 against each
+// of `fills` too (all light or all dark).
+QColor toneColorOn(Tone tone, const QPalette& palette, std::initializer_list<QColor> fills);
+
+// Text smaller than this (in pixels: a caption at 9 points) has strokes
+// thinner than a pixel, which antialiasing draws lighter than their colour.
+inline constexpr int smallTextPixels = 12;
+
+// The colour of text in `tone` drawn small: as toneColor(), with a wider
+// margin above 4.5:1, so that the thin strokes still reach it on screen.
+QColor smallTextColor(Tone tone, const QPalette& palette);
+
+// `tone` at `opacity` as a mark that must stand out from the palette's
+// surfaces (a chart's bar on its card): made more opaque, then deepened or
+// brightened, only as far as 3:1 against each needs.
+QColor toneMark(Tone tone, const QPalette& palette, double opacity);
+
 // The colour of text in `tone` drawn on a fill of the same tone at
 // `tintOpacity` (a priority badge's capsule), at least 4.5:1 against that
 // tinted fill on each surface.
 QColor toneColorOnTint(Tone tone, const QPalette& palette, double tintOpacity);
 
 // The fill of a selected row or a prominent button, under text in the
-// palette's highlighted-text colour: the highlight itself, which the theme
-// pairs with that text colour.
+// palette's highlighted-text colour: the theme's highlight, held to 4.5:1
+// against that text colour (deepened, or lightened under dark text, keeping
+// its hue).
 QColor accentFill(const QPalette& palette);
+
+// The accent fill pressed or under the pointer: `amount` (0 to 1) further
+// from the highlighted-text colour, so the text only gains contrast.
+QColor accentFillShade(const QPalette& palette, double amount);
 
 // `color` with its opacity multiplied by `opacity` (0 to 1).
 QColor withOpacity(QColor color, double opacity);

@@ -21,6 +21,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -89,18 +90,26 @@ public:
         const bool onAccent = selected && active;
         const int iconSize = 17;
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-        const QRect iconRect(static_cast<int>(row.left()) + 10,
-                             option.rect.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+        // Laid out from the leading edge, then mirrored in a right-to-left
+        // window: the symbol stays beside its title.
+        const QRect leadingIcon(static_cast<int>(row.left()) + 10,
+                                option.rect.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+        const QRect leadingText(leadingIcon.right() + 9, option.rect.top(),
+                                static_cast<int>(row.right()) - leadingIcon.right() - 12,
+                                option.rect.height());
+        const QRect iconRect = QStyle::visualRect(option.direction, option.rect, leadingIcon);
+        const QRect textRect = QStyle::visualRect(option.direction, option.rect, leadingText);
         icon.paint(painter, iconRect, Qt::AlignCenter, onAccent ? QIcon::Selected : QIcon::Normal);
         painter->setPen(onAccent ? option.palette.color(QPalette::HighlightedText)
                                  : option.palette.color(QPalette::WindowText));
         painter->setFont(option.font);
-        const QRect textRect(iconRect.right() + 9, option.rect.top(),
-                             static_cast<int>(row.right()) - iconRect.right() - 12,
-                             option.rect.height());
-        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
-                                                            textRect.width()));
+        const QString title = index.data().toString();
+        painter->setLayoutDirection(title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        const Qt::Alignment edge =
+            option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        painter->drawText(
+            textRect, Qt::AlignVCenter | edge | Qt::AlignAbsolute,
+            painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
         painter->restore();
     }
 };

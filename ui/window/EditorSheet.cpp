@@ -43,6 +43,8 @@ void EditorSheet::open() {
         opener_ = QApplication::focusWidget();
         dialog_ = new QDialog(window_);
         dialog_->setWindowModality(Qt::WindowModal);
+        // Its name for assistive technology, as its heading reads.
+        dialog_->setWindowTitle(QStringLiteral("Task details"));
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog_);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -6,17 +6,21 @@ Run by run-screen-reader-path under xvfb-run and dbus-run-session, which give
 it a display and a private session bus. It starts the accessibility bus
 launcher on that bus, then the program over temporary home and XDG folders,
 and walks one path: add a task by setting the quick-add field's text; open
-the editor, switch on "Schedule a start time" and "Remind me", choose a
+the editor (a dialog named "Task details"), read its Estimate and change its
+Priority with the Down key, which is told as the list's selection moving;
+open it again, switch on "Schedule a start time" and "Remind me", choose a
 priority and a blocking group from their lists, save, and read the stored
-task back from state.json; choose "Strict" and a custom duration; open the
-editor with the task's Week card's "Edit" and close it with Escape (the focus
-goes back to that card alone); move the task's Week card to "Unscheduled"
-through its "Move" menu; drive the focus
-card from the keyboard (Return on a focused button, the focus staying in the
-card) and double-click its buttons and a row's done circle with the mouse (a
-second click 80 ms after the first undoes nothing and completes nothing
-else); move a queue row up with Alt+Up, which its description names; add a domain with Return on "Add" (the focus goes back to the field)
-and another with Return in the field;
+task back from state.json; choose "Strict" and a custom duration (a stepper
+named "Custom minutes" whose value is the minutes); open the editor with the
+task's Week card's "Edit" and close it with Escape (the focus goes back to
+that card alone); move the task's Week card to "Unscheduled" through its
+"Move" menu; drive the focus card from the keyboard (Return on a focused
+button, the focus staying in the card) and double-click its buttons and a
+row's done circle with the mouse (a second click 80 ms after the first undoes
+nothing and completes nothing else); move a queue row up with Alt+Up, which
+its description names; find the domains as the list "Blocked domains", add
+one with Return on "Add" (the focus goes back to the field) and another with
+Return in the field;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
@@ -417,6 +421,94 @@ def edit_the_task(program, session):
     log("saved a reminder and a start time set through switches")
 
 
+class Events:
+    """The accessibility events of `types` the program sends while this
+    lives, as a screen reader is told them (read as the GLib loop turns)."""
+
+    def __init__(self, *types):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.types = types
+        self.seen = []
+        for kind in types:
+            pyatspi.Registry.registerEventListener(self.heard, kind)
+
+    def heard(self, event):
+        try:
+            self.seen.append((event.type, event.source.getRoleName(), event.source.name,
+                              event.detail1))
+        except Exception:
+            self.seen.append((event.type, None, None, event.detail1))
+
+    def wait_for(self, what, condition, timeout=DEFAULT_TIMEOUT):
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+
+        def turned():
+            while context.iteration(False):
+                pass
+            return condition(self.seen)
+
+        return wait_for(what, turned, timeout)
+
+    def close(self):
+        for kind in self.types:
+            self.pyatspi.Registry.deregisterEventListener(self.heard, kind)
+
+
+def pickers_and_the_editor_speak(program):
+    """The editor is a dialog named "Task details"; its steppers are named by
+    what they set, their values as values; a picker's choice is the selected
+    entry of its list, and a change by the keyboard is told."""
+    act(program.find("the row's edit button", role="push button", name="Edit " + TASK), "Press")
+    dialog = program.find("the editor", role="dialog", name="Task details")
+    estimate = program.find("the Estimate stepper", role="spin button", name="Estimate")
+    if estimate.queryValue().currentValue != 25:
+        raise Failure(f"Estimate reads {estimate.queryValue().currentValue}, expected 25")
+    picker = program.find("the Priority picker", role="combo box", name="Priority")
+
+    def chosen():
+        return [item.name for item in list_entries(picker)
+                if has_state(item, program.pyatspi.STATE_SELECTED)]
+
+    wait_for("Normal to be the chosen priority", lambda: chosen() == ["Normal"])
+    events = Events("object:state-changed:selected")
+    try:
+        if not picker.queryComponent().grabFocus():
+            raise Failure("the Priority picker took no focus")
+        wait_for("the focus on the Priority picker",
+                 lambda: has_state(picker, program.pyatspi.STATE_FOCUSED))
+        program.pyatspi.Registry.generateKeyboardEvent(0xFF54, None,
+                                                       program.pyatspi.KEY_SYM)  # Down
+        wait_for("Low to be the chosen priority", lambda: chosen() == ["Low"])
+        # The entry now selected is told by name, which is what a screen
+        # reader speaks (the picker's own name stays "Priority").
+        told = events.wait_for(
+            "Low told as selected",
+            lambda seen: [event for event in seen
+                          if event[0] == "object:state-changed:selected" and
+                          event[2] == "Low" and event[3] == 1])
+    finally:
+        events.close()
+    act(find(dialog, role="push button", name="Cancel"), "Press")
+    wait_for("the editor to close",
+             lambda: find(program.app, role="dialog", name="Task details") is None)
+    log(f"the editor is named; Down on Priority chose Low, told as {told[0][0]}")
+
+
+def list_entries(picker):
+    """The entries of a picker's list, shown or not."""
+    stack = children(picker)
+    entries = []
+    while stack:
+        node = stack.pop(0)
+        if node.getRoleName() == "list item":
+            entries.append(node)
+        else:
+            stack.extend(children(node))
+    return entries
+
+
 def choose(program, caption, entry):
     """Chooses `entry` of the picker named `caption` as a screen reader does:
     opens it and toggles the entry of its list."""
@@ -437,9 +529,11 @@ def choose_strict_and_custom(program):
     act(strict, "Press")
     custom = program.find("the Custom segment", role="radio button", name="Custom")
     act(custom, "Toggle")
-    minutes = program.find("the custom minutes", role="spin button", name="90 minutes")
+    minutes = program.find("the custom minutes", role="spin button", name="Custom minutes")
+    if minutes.queryValue().currentValue != 90:
+        raise Failure(f"Custom minutes read {minutes.queryValue().currentValue}, expected 90")
     minutes.queryValue().currentValue = 45
-    program.find("45 custom minutes", role="spin button", name="45 minutes")
+    wait_for("45 custom minutes", lambda: minutes.queryValue().currentValue == 45)
     checked = program.pyatspi.STATE_CHECKED
     holds_for("Strict and Custom chosen",
               lambda: has_state(strict, checked) and has_state(custom, checked) and
@@ -587,6 +681,12 @@ def keys_and_clicks_on_today(program, session):
 
 def add_a_domain_with_return(program, session):
     program.sidebar("Blocking")
+    domains = program.find("the domain list", role="list", name="Blocked domains")
+    rows = wait_for("the domains as list items",
+                    lambda: [item.name for item in children(domains)
+                             if item.getRoleName() == "list item"])
+    if "facebook.com" not in rows:
+        raise Failure(f"the domain list reads {rows}")
     field = program.find("the domain field", role="text", name="Domain")
     field.queryEditableText().setTextContents("news.example")
     add = program.find("the Add button", role="push button", name="Add")
@@ -714,6 +814,7 @@ def main():
         session.start_program()
         program = Program(session)
         add_a_task(program, session)
+        pickers_and_the_editor_speak(program)
         edit_the_task(program, session)
         choose_strict_and_custom(program)
         edit_a_card_and_escape(program)

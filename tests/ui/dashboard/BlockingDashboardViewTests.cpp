@@ -71,6 +71,11 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     settle();
     EXPECT_FALSE(page.customMinutes()->isHidden());
     EXPECT_EQ(page.customMinutes()->label()->text(), QStringLiteral("90 minutes"));
+    // Named by what it sets, its value as value.
+    QAccessibleInterface* minutes = QAccessible::queryAccessibleInterface(page.customMinutes());
+    EXPECT_EQ(minutes->text(QAccessible::Name), QStringLiteral("Custom minutes"));
+    EXPECT_EQ(minutes->text(QAccessible::Value), QStringLiteral("90 minutes"));
+    EXPECT_EQ(minutes->valueInterface()->currentValue().toInt(), 90);
     page.customMinutes()->stepUp();
     EXPECT_EQ(fixture.model->customMinutes(), 91);
 

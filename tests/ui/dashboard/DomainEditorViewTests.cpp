@@ -271,26 +271,40 @@ TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
     EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
 }
 
-TEST(DomainEditorView, RowsReadInTheOrderShown) {
+TEST(DomainEditorView, RowsAreANamedListReadInTheOrderShown) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     editor.show();
     settle();
-    std::vector<QObject*> read;
-    for (QObject* object : testing::accessibleChildObjects(&editor)) {
-        read.push_back(object);
-    }
-    // The rows come between the header and the field that adds a domain.
+    // One list, named, between the header and the field that adds a domain.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(editor.domainList());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Blocked domains"));
+    const std::vector<QObject*> read = testing::accessibleChildObjects(&editor);
     const auto at = [&](QObject* object) {
         return std::find(read.begin(), read.end(), object) - read.begin();
     };
+    EXPECT_LT(at(editor.domainList()), at(editor.domainField()));
+    EXPECT_LT(at(editor.domainField()), at(editor.addButton()));
+
+    // Its items are the rows, in order, each named by its domain and holding
+    // its switch and remove button.
     const std::vector<Uuid> rows = editor.rowOrder();
     ASSERT_GE(rows.size(), 2u);
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        EXPECT_LT(at(editor.toggle(rows[i - 1])->parent()), at(editor.toggle(rows[i])->parent()));
+    std::vector<QObject*> expected;
+    for (const Uuid& id : rows) {
+        expected.push_back(editor.toggle(id)->parent());
     }
-    EXPECT_LT(at(editor.toggle(rows.back())->parent()), at(editor.domainField()));
-    EXPECT_LT(at(editor.domainField()), at(editor.addButton()));
+    EXPECT_EQ(testing::accessibleChildObjects(editor.domainList()), expected);
+    for (const Uuid& id : rows) {
+        QAccessibleInterface* item =
+            QAccessible::queryAccessibleInterface(editor.toggle(id)->parent());
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), editor.toggle(id)->accessibleName());
+        EXPECT_EQ(testing::accessibleChildObjects(editor.toggle(id)->parent()),
+                  (std::vector<QObject*>{editor.toggle(id), editor.removeButton(id)}));
+    }
 }
 
 TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {

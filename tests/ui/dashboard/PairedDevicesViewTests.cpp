@@ -34,32 +34,29 @@ TEST(PairedDevicesView, ChoosesTheStatusSymbolFromTheHeadline) {
     }
 }
 
-TEST(PairedDevicesView, WithoutAPairingLayerShowsWaitingForICloudAndTheInstructions) {
+TEST(PairedDevicesView, WithoutAPairingLayerSaysNoPhoneCanBePairedAndOffersNoSteps) {
     RecoveredFixture fixture;
     PairedDevicesView page(*fixture.model);
+    const QString headline = QStringLiteral("No phone pairing in this version");
+    const QString detail = QStringLiteral(
+        "This version of Wrenmoor cannot pair a phone. Website blocking on this computer works "
+        "without one.");
 
-    EXPECT_EQ(page.headline()->text(), QStringLiteral("Waiting for iCloud"));
+    EXPECT_EQ(page.headline()->text(), headline);
     EXPECT_EQ(page.headline()->image()->symbol(), "iphone.and.arrow.forward");
-    EXPECT_EQ(page.detail()->text(),
-              QStringLiteral("Sign in to the same iCloud account on both devices."));
+    EXPECT_EQ(page.detail()->text(), detail);
     EXPECT_TRUE(page.modeMessage()->isHidden());
-    EXPECT_EQ(page.statusCard()->accessibleName(),
-              QStringLiteral("Waiting for iCloud. Sign in to the same iCloud account on both "
-                             "devices."));
-    EXPECT_FALSE(page.instructionsCard()->isHidden());
+    EXPECT_EQ(page.statusCard()->accessibleName(), headline + QStringLiteral(". ") + detail);
+    // No steps to pair a phone that cannot be paired.
+    EXPECT_TRUE(page.instructionsCard()->isHidden());
     EXPECT_TRUE(page.deviceCards().empty());
 
-    // A running session adds its mode message.
+    // A running session adds no word about a phone's shield.
     fixture.model->setSelectedMode(SessionMode::strict);
     await(fixture.model->startBlockingSession());
     settle();
-    EXPECT_FALSE(page.modeMessage()->isHidden());
-    EXPECT_EQ(page.modeMessage()->text(),
-              QStringLiteral("Strict: apps stay blocked until the session ends."));
-    // Read as sentences, one after the other.
-    EXPECT_EQ(page.statusCard()->accessibleName(),
-              QStringLiteral("Waiting for iCloud. Sign in to the same iCloud account on both "
-                             "devices. Strict: apps stay blocked until the session ends."));
+    EXPECT_TRUE(page.modeMessage()->isHidden());
+    EXPECT_EQ(page.statusCard()->accessibleName(), headline + QStringLiteral(". ") + detail);
 }
 
 TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
@@ -116,7 +113,7 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     testing::published(*fixture.model).setPairedDevices({});
     settle();
     EXPECT_TRUE(page.deviceCards().empty());
-    EXPECT_FALSE(page.instructionsCard()->isHidden());
+    EXPECT_TRUE(page.instructionsCard()->isHidden());
 }
 
 } // namespace

@@ -473,6 +473,43 @@ TEST(TaskEditor, ChangesMadeThroughAssistiveTechnologyReachTheSavedTask) {
                   .isEnabled = true, .remindTenMinutesBefore = true, .remindWhenOverdue = true}));
 }
 
+TEST(TaskEditor, ItsControlsAreNamedByWhatTheySetWithTheirValuesAsValues) {
+    Editor editor(task([](FocusTask& t) {
+        t.estimatedMinutes.reset();
+        t.accumulatedFocusSeconds = 1530;
+        t.priority = TaskPriority::low;
+    }));
+    struct Case {
+        QWidget* control;
+        const char* name;
+        const char* value;
+        int number; // the value a screen reader may set; -1: none
+    };
+    const Case cases[] = {
+        {editor.view.estimateStepper(), "Estimate", "25 min", 25},
+        {editor.view.timeSpentStepper(), "Time spent", "Time spent: 0h 25m", 25},
+        {editor.view.priorityPicker(), "Priority", "Low", -1},
+        {editor.view.blockingPicker(), "Website blocking", "None", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8(c.value));
+        if (c.number >= 0) {
+            ASSERT_TRUE(accessible->valueInterface());
+            EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(), c.number);
+        }
+    }
+    // A step changes the value, not the name.
+    editor.view.estimateStepper()->stepUp();
+    QAccessibleInterface* estimate =
+        QAccessible::queryAccessibleInterface(editor.view.estimateStepper());
+    EXPECT_EQ(estimate->text(QAccessible::Name), QStringLiteral("Estimate"));
+    EXPECT_EQ(estimate->text(QAccessible::Value), QStringLiteral("30 min"));
+}
+
 TEST(TaskEditor, ShowingTheWorkingCopyWritesNothingBack) {
     // Stored values outside what the controls offer stay as they are unless
     // the user changes them.

@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -440,8 +441,11 @@ TEST(TodayView, BadgesAndTheWarningReadWellInEveryPalette) {
         EXPECT_GE(contrastRatio(warning->palette().color(QPalette::WindowText), behind),
                   textContrast);
         // The warning's orange and the badges' colours are those of the
-        // window's appearance, as on every other page.
-        EXPECT_EQ(warning->palette().color(QPalette::WindowText), toneColor(Tone::orange, palette));
+        // window's appearance, as on every other page (with a wider margin
+        // while the text is small).
+        const bool small = QFontInfo(warning->font()).pixelSize() < smallTextPixels;
+        EXPECT_EQ(warning->palette().color(QPalette::WindowText),
+                  small ? smallTextColor(Tone::orange, palette) : toneColor(Tone::orange, palette));
     }
 }
 

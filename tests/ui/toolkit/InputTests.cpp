@@ -259,6 +259,48 @@ TEST(ChoicePicker, IsNamedByItsCaptionAndTakesAChoiceMadeOnItsOpenList) {
     EXPECT_TRUE(waitUntil([&] { return !picker->view()->isVisible(); }));
 }
 
+TEST(ChoicePicker, ItsChoiceIsTheSelectedEntryOfItsListOpenOrClosed) {
+    QWidget window;
+    auto* picker = new ChoicePicker(QStringLiteral("Priority"),
+                                    {QStringLiteral("Critical"), QStringLiteral("High"),
+                                     QStringLiteral("Normal"), QStringLiteral("Low")},
+                                    &window);
+    picker->setCurrentIndex(2);
+    window.show();
+    window.activateWindow();
+    picker->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return picker->hasFocus(); }));
+    const auto selected = [&] {
+        QStringList entries;
+        for (const QString& entry : {QStringLiteral("Critical"), QStringLiteral("High"),
+                                     QStringLiteral("Normal"), QStringLiteral("Low")}) {
+            if (listEntry(*picker, entry)->state().selected) {
+                entries << entry;
+            }
+        }
+        return entries;
+    };
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("Normal")});
+
+    // Down on the closed picker: the next entry, read as the value and as
+    // the list's selected entry (whose change assistive technology is told
+    // of: the end-to-end test hears it).
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_EQ(picker->currentText(), QStringLiteral("Low"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picker);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Low"));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("Low")});
+
+    // Going over entries of the open list and closing it leaves the choice
+    // selected.
+    picker->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return picker->view()->isVisible(); }));
+    picker->view()->setCurrentIndex(picker->model()->index(0, 0));
+    picker->hidePopup();
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Low"));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("Low")});
+}
+
 TEST(DateTimePicker, IsOneTabStopWhoseArrowKeysMoveBetweenItsParts) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

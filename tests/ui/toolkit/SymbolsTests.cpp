@@ -63,7 +63,7 @@ double inkCoverage(const QImage& image) {
 // app's sources.
 std::set<std::string> symbolNamesInSources() {
     const QRegularExpression call(QString::fromUtf8(
-        R"re((?:symbolIcon|symbolPixmap|hasSymbol|SymbolImage|SymbolLabel|EmptyPlaceholder|setSymbol)\s*\(\s*"([^"]+)")re"));
+        R"re((?:symbolIcon|stateSymbolIcon|symbolPixmap|hasSymbol|SymbolImage|SymbolLabel|EmptyPlaceholder|setSymbol)\s*\(\s*"([^"]+)")re"));
     const QRegularExpression ternary(QString::fromUtf8(
         R"re((?:symbolIcon|setSymbol)\s*\([^;]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"));
     std::set<std::string> names;

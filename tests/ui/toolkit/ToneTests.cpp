@@ -97,6 +97,30 @@ TEST(Tone, TheThemesAccentIsKeptWhereItStandsOutAndBrightenedWhereItDoesNot) {
     EXPECT_EQ(accentFill(darker), highlight);
 }
 
+TEST(Tone, TheAccentFillReadsUnderTheHighlightedText) {
+    // A dark theme whose highlighted text is dark: the fill is lightened.
+    QPalette darkText = testing::darkPalette();
+    darkText.setColor(QPalette::Highlight, QColor(0x1d, 0x4f, 0x7a));
+    darkText.setColor(QPalette::HighlightedText, QColor(0x10, 0x10, 0x10));
+    auto cases = palettes();
+    cases.push_back({"dark text on the highlight", darkText});
+    for (const auto& [name, palette] : cases) {
+        SCOPED_TRACE(name);
+        const QColor text = palette.color(QPalette::HighlightedText);
+        const QColor highlight = palette.color(QPalette::Highlight);
+        const QColor fill = accentFill(palette);
+        EXPECT_GE(contrastRatio(text, fill), textContrast);
+        // Still the theme's blue, and not further from it than needed.
+        EXPECT_GT(fill.blue(), fill.red());
+        EXPECT_LE(contrastRatio(text, fill), std::max(contrastRatio(text, highlight), 5.0));
+        // Pressed and hovered, the text only gains.
+        EXPECT_GE(contrastRatio(text, accentFillShade(palette, 0.16)), contrastRatio(text, fill));
+    }
+    // 6.9:1 already: the darker theme's own selection colour.
+    const QPalette darker = testing::darkerPalette();
+    EXPECT_EQ(accentFill(darker), darker.color(QPalette::Highlight));
+}
+
 TEST(Tone, ContrastRatiosFollowTheWcagFormula) {
     struct Case {
         QColor ink;

@@ -520,6 +520,9 @@ TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
     ASSERT_TRUE(sheet.dialog());
     EXPECT_TRUE(sheet.dialog()->isVisible());
     EXPECT_EQ(sheet.dialog()->windowModality(), Qt::WindowModal);
+    // A dialog named as its heading reads, for assistive technology.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.dialog())->text(QAccessible::Name),
+              QStringLiteral("Task details"));
     QPointer<QWidget> first = sheet.content();
 
     // The same task again keeps the editor; another task replaces it.
