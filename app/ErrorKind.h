@@ -10,8 +10,9 @@ namespace kestrelane {
 // happen, and a task list changed meanwhile asks for a refresh, not a retry.
 enum class ErrorKind {
     other,            // anything not named below
-    promptDismissed,  // the administrator prompt was dismissed or unanswerable
-    blockingFailed,   // the blocked-sites list could not be read, written or checked
+    promptDismissed,  // the administrator prompt was dismissed
+    blockingFailed,   // the blocked-sites list could not be read, written or checked, or
+                      // approval could not be asked for
     revisionConflict, // the stored tasks changed since they were read
     storageFailed,    // the data folder or a file in it could not be used
     invalidInput,     // what the user typed breaks a rule (blank title, bad domain)

@@ -10,7 +10,10 @@ namespace kestrelane {
 
 // Wraps the privileged runner to remember when the user last dismissed the
 // administrator prompt, so the heartbeat can leave a dismissed prompt alone
-// for a while instead of asking again every second. Core thread only.
+// for a while instead of asking again every second. Approval that could not
+// be asked for at all (no polkit agent) is no dismissal: nobody was asked, and
+// its own message stays in the status line while the session engine spaces
+// out its tries. Core thread only.
 class PromptBackoffRunner final : public PrivilegedCommandRunning {
 public:
     PromptBackoffRunner(std::shared_ptr<PrivilegedCommandRunning> inner, Clock clock,

@@ -148,7 +148,7 @@ void HelperCheck(benchmark::State& state) {
     const HostsDocument current(s.list());
     const HostsDocument applied(current.applying(blockedHosts()));
     for (auto _ : state) {
-        helper::validateReplacement(current, applied);
+        helper::validateReplacement(current, applied, "hosts");
     }
     countBytes(state, s);
 }

@@ -3,6 +3,7 @@
 #include "blocking/HostNameRules.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/HostsFileLimits.h"
+#include "blocking/HostsRewriteCopies.h"
 #include "support/Files.h"
 #include "support/Memory.h"
 #include "support/Process.h"
@@ -10,10 +11,13 @@
 #include "support/Text.h"
 #include "support/Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <ostream>
 #include <pthread.h>
 #include <sys/file.h>
@@ -153,6 +157,22 @@ void removeStaleTemporaryFiles(const fs::path& file) {
     }
 }
 
+// Removes the recovery copies that helpers of older versions left beside
+// `file`, one for each rewrite in place cut short:
+// ".<name>.kestrelane-recovery-<UUID>". Called once the file has been read
+// and checked, when they can only be out of date.
+void removeOlderRecoveryCopies(const fs::path& file) {
+    const std::string prefix = ownPrefix(file) + "recovery-";
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(file), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && Uuid::parse(std::string_view(name).substr(prefix.size()))) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
+
 // Creates `path` (which must not exist) holding `bytes`, with mode 0644 and
 // `owner`, flushed to disk. A failure removes it again and is reported as a
 // failure to write `target`.
@@ -197,6 +217,78 @@ public:
 private:
     fs::path path_;
 };
+
+// Keeps `bytes` beside `target` under the fixed name `copy`: written whole
+// under a temporary name first, so the copy never exists in part.
+void keepCopy(const fs::path& copy, std::string_view bytes, const FileOwner& owner,
+              const fs::path& target) {
+    const fs::path temporary = folderOf(copy) / (ownPrefix(target) + Uuid::random().text());
+    writeNewFile(temporary, bytes, owner, target);
+    if (::rename(temporary.c_str(), copy.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        failWrite(target, error);
+    }
+}
+
+// The text of our copy `path`, or none without one. A link, or anything but
+// a regular file of a size we write, under that name is not ours: it is
+// removed, never followed or read.
+std::optional<std::string> readOwnCopy(const fs::path& path) {
+    Descriptor fd(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int openError = fd.get() < 0 ? errno : 0;
+    if (openError == ENOENT) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (openError == ELOOP || openError == ENXIO ||
+        (openError == 0 && ::fstat(fd.get(), &info) == 0 &&
+         (!S_ISREG(info.st_mode) ||
+          static_cast<std::uint64_t>(info.st_size) > maximumHostsTextBytes))) {
+        ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    const auto unreadable = [&](int errorNumber) {
+        return HostsHelperError(Kind::currentUnreadable, "Could not read \"" + path.string() +
+                                                             "\": " + describeErrno(errorNumber));
+    };
+    if (openError != 0) {
+        throw unreadable(openError);
+    }
+    try {
+        return readInput(fd.get(), maximumHostsTextBytes);
+    } catch (const HostsHelperError&) {
+        throw unreadable(errno);
+    }
+}
+
+// Writes `bytes` over the whole of the open file `fd`: new bytes first, then
+// the length cut, then flushed; `probe` runs with halfRewritten between the
+// two halves. The errno of a failure, or 0.
+int writeInPlace(int fd, std::string_view bytes, const WriteProbe& probe) {
+    const std::size_t half = bytes.size() / 2;
+    int error = writeAllAt(fd, bytes.substr(0, half), 0);
+    if (error == 0 && probe) {
+        probe(WriteStep::halfRewritten);
+    }
+    if (error == 0) {
+        error = writeAllAt(fd, bytes.substr(half), static_cast<off_t>(half));
+    }
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    return error;
+}
+
+void removeCopies(const HostsRewriteCopies& copies) {
+    // The recovery copy first: alone, it would say the old text is going back.
+    ::unlink(copies.recovery().c_str());
+    ::unlink(copies.incoming().c_str());
+    syncFolder(folderOf(copies.recovery()));
+}
 
 constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
 
@@ -321,10 +413,24 @@ std::string readInput(int fd, std::size_t limit) {
     }
 }
 
-void validateReplacement(const HostsDocument& current, const HostsDocument& replacement) {
+void validateReplacement(const HostsDocument& current, const HostsDocument& replacement,
+                         const fs::path& file) {
     const std::string& text = replacement.source();
-    if (exceedsHostsFileLimits(text)) {
+    if (text.size() > maximumHostsTextBytes) {
         refuseTooLarge();
+    }
+    switch (hostsSizeExcess(replacement)) {
+    case HostsSizeExcess::none:
+        break;
+    case HostsSizeExcess::ownText:
+        // The administrator's text is the file's own; a new text that does
+        // not keep it as it is is refused below in any case.
+        if (hostsSizeExcess(current) == HostsSizeExcess::ownText) {
+            throw HostsHelperError(Kind::currentTooLarge, hostsFileTooLargeMessage(file));
+        }
+        refuseTooLarge();
+    case HostsSizeExcess::block:
+        throw HostsHelperError(Kind::inputTooLarge, hostsBlockTooLargeMessage());
     }
     if (!isValidUtf8(text)) {
         throw HostsHelperError(Kind::notUtf8, "The new hosts text is not UTF-8 text; the hosts "
@@ -351,7 +457,105 @@ void validateReplacement(const HostsDocument& current, const HostsDocument& repl
     }
 }
 
+void settleInterruptedRewrite(const fs::path& file) {
+    const HostsRewriteCopies copies(file);
+    const std::optional<std::string> recovery = readOwnCopy(copies.recovery());
+    if (!recovery) {
+        // The rewrite had not begun, or had finished.
+        ::unlink(copies.incoming().c_str());
+        return;
+    }
+    const std::optional<std::string> incoming = readOwnCopy(copies.incoming());
+    std::string current;
+    try {
+        current = readFile(file, maximumHostsTextBytes);
+    } catch (const SystemError& error) {
+        throw HostsHelperError(Kind::currentUnreadable, error.message());
+    }
+    const auto settlement = HostsRewriteCopies::settle(
+        current, *recovery, incoming ? std::optional<std::string_view>(*incoming) : std::nullopt);
+    if (settlement == HostsRewriteCopies::Settlement::putBackRecovery) {
+        const TerminationSignalsHeld held;
+        // From here the recovery copy alone says the old text is going back,
+        // should this helper be cut short too.
+        if (incoming) {
+            ::unlink(copies.incoming().c_str());
+            syncFolder(folderOf(file));
+        }
+        Descriptor fd(openRetrying(file, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        const int error = fd.get() < 0 ? errno : writeInPlace(fd.get(), *recovery, {});
+        if (error != 0) {
+            throw HostsHelperError(
+                Kind::writeFailed,
+                "Could not put back the text of \"" + file.string() +
+                    "\" from before an interrupted write: " + describeErrno(error) +
+                    "; it is in \"" + copies.recovery().string() + "\".");
+        }
+    }
+    removeCopies(copies);
+}
+
 namespace {
+
+void rewriteInPlace(const fs::path& target, std::string_view replacement, std::string_view current,
+                    const FileOwner& owner, const WriteProbe& probe,
+                    const fs::path& writtenReplacement) {
+    const TerminationSignalsHeld held;
+    const fs::path folder = folderOf(target);
+    const HostsRewriteCopies copies(target);
+    // Both texts are kept, the new one first (see HostsRewriteCopies).
+    if (writtenReplacement.empty()) {
+        keepCopy(copies.incoming(), replacement, owner, target);
+    } else if (::rename(writtenReplacement.c_str(), copies.incoming().c_str()) != 0) {
+        const int error = errno;
+        ::unlink(writtenReplacement.c_str());
+        failWrite(target, error);
+    }
+    try {
+        keepCopy(copies.recovery(), current, owner, target);
+    } catch (...) {
+        ::unlink(copies.incoming().c_str());
+        throw;
+    }
+    syncFolder(folder);
+    if (probe) {
+        probe(WriteStep::copiesKept);
+    }
+
+    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        removeCopies(copies);
+        failWrite(target, error);
+    }
+    // New bytes go first and the length is cut after, so a failure part-way
+    // leaves old bytes behind rather than a cut-off file, and the old text is
+    // then put back.
+    int error = writeInPlace(fd.get(), replacement, probe);
+    if (error != 0) {
+        if (writeInPlace(fd.get(), current, {}) == 0) {
+            removeCopies(copies);
+            failWrite(target, error);
+        }
+        throw HostsHelperError(Kind::writeFailed, "Could not write \"" + target.string() +
+                                                      "\": " + describeErrno(error) +
+                                                      "; its previous text is in \"" +
+                                                      copies.recovery().string() + "\".");
+    }
+    if (probe) {
+        probe(WriteStep::rewritten);
+    }
+    // The mounted file belongs to whoever mounted it; its owner and mode are
+    // set where the file system allows it, and kept where it does not.
+    [[maybe_unused]] const int ownerSet = ::fchown(fd.get(), owner.user, owner.group);
+    [[maybe_unused]] const int modeSet = ::fchmod(fd.get(), 0644);
+    if (fd.close() != 0) {
+        error = errno;
+        removeCopies(copies);
+        failWrite(target, error);
+    }
+    removeCopies(copies);
+}
 
 // The new text made from the current one, while the helper holds the folder.
 using Replacement = std::function<std::string(const std::string& current)>;
@@ -362,14 +566,20 @@ WriteOutcome installReplacement(const fs::path& target, const Replacement& repla
     const fs::path folder = folderOf(file);
     const FolderLock lock(folder);
     removeStaleTemporaryFiles(file);
+    settleInterruptedRewrite(file);
 
     std::string currentText;
     try {
-        currentText = readFile(file, maximumHostsBytes);
+        currentText = readFile(file, maximumHostsTextBytes);
     } catch (const SystemError& error) {
         throw HostsHelperError(Kind::currentUnreadable, error.message());
     }
-    std::string replacementText = replacementFor(currentText);
+    std::string replacementText;
+    try {
+        replacementText = replacementFor(currentText);
+    } catch (const HostsDocumentError& error) {
+        throw error.inFile(file);
+    }
     // Writing the text that is already there changes nothing (a rollback after
     // a refused write lands here), so it needs no further check.
     if (currentText == replacementText) {
@@ -381,7 +591,18 @@ WriteOutcome installReplacement(const fs::path& target, const Replacement& repla
     }
     const HostsDocument now(std::move(currentText));
     const HostsDocument next(std::move(replacementText));
-    validateReplacement(now, next);
+    try {
+        validateReplacement(now, next, file);
+    } catch (const HostsDocumentError&) {
+        // Markers out of place in the file are named with the file's name.
+        try {
+            (void)now.managedBlock();
+        } catch (const HostsDocumentError& inFile) {
+            throw inFile.inFile(file);
+        }
+        throw;
+    }
+    removeOlderRecoveryCopies(file);
     const std::string_view current = now.source();
     const std::string_view replacement = next.source();
 
@@ -390,16 +611,16 @@ WriteOutcome installReplacement(const fs::path& target, const Replacement& repla
     writeNewFile(temporary, replacement, owner, file);
     RemoveUnlessReleased removeTemporary(temporary);
     if (probe) {
-        probe();
+        probe(WriteStep::newFileWritten);
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         const int error = errno;
         if (error != EBUSY) {
             failWrite(file, error);
         }
-        ::unlink(temporary.c_str());
+        // The file written is the copy of the new text the rewrite keeps.
         removeTemporary.release();
-        rewriteHostsInPlace(file, replacement, current, owner);
+        rewriteInPlace(file, replacement, current, owner, probe, temporary);
         return WriteOutcome::rewrittenInPlace;
     }
     removeTemporary.release();
@@ -425,57 +646,7 @@ WriteOutcome removeManagedBlock(const fs::path& target, const FileOwner& owner) 
 void rewriteHostsInPlace(const fs::path& target, std::string_view replacement,
                          std::string_view current, const FileOwner& owner,
                          const WriteProbe& probe) {
-    const TerminationSignalsHeld held;
-    const fs::path folder = folderOf(target);
-    const fs::path recovery = folder / (ownPrefix(target) + "recovery-" + Uuid::random().text());
-    writeNewFile(recovery, current, owner, target);
-    syncFolder(folder);
-    if (probe) {
-        probe();
-    }
-    const auto removeRecovery = [&] {
-        ::unlink(recovery.c_str());
-        syncFolder(folder);
-    };
-
-    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        removeRecovery();
-        failWrite(target, error);
-    }
-    // New bytes go first and the length is cut after, so a failure part-way
-    // leaves old bytes behind rather than a cut-off file, and the old text is
-    // then put back.
-    int error = writeAllAt(fd.get(), replacement, 0);
-    if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(replacement.size())) != 0) {
-        error = errno;
-    }
-    if (error == 0 && ::fsync(fd.get()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        if (writeAllAt(fd.get(), current, 0) == 0 &&
-            ::ftruncate(fd.get(), static_cast<off_t>(current.size())) == 0 &&
-            ::fsync(fd.get()) == 0) {
-            removeRecovery();
-            failWrite(target, error);
-        }
-        throw HostsHelperError(Kind::writeFailed, "Could not write \"" + target.string() +
-                                                      "\": " + describeErrno(error) +
-                                                      "; its previous text is in \"" +
-                                                      recovery.string() + "\".");
-    }
-    // The mounted file belongs to whoever mounted it; its owner and mode are
-    // set where the file system allows it, and kept where it does not.
-    [[maybe_unused]] const int ownerSet = ::fchown(fd.get(), owner.user, owner.group);
-    [[maybe_unused]] const int modeSet = ::fchmod(fd.get(), 0644);
-    if (fd.close() != 0) {
-        error = errno;
-        removeRecovery();
-        failWrite(target, error);
-    }
-    removeRecovery();
+    rewriteInPlace(target, replacement, current, owner, probe, {});
 }
 
 void flushDnsCaches() {
@@ -523,7 +694,10 @@ int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::
         }
         return 0;
     } catch (const Error& error) {
-        errors << error.message() << '\n';
+        // One line: a message that names a line of the file has two.
+        std::string message = error.message();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        errors << message << '\n';
     } catch (const std::exception& error) {
         errors << "The hosts file could not be updated: " << error.what() << '\n';
     }

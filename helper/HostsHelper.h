@@ -31,6 +31,7 @@ public:
         invalidBlock,
         unsafeTarget,
         writeFailed,
+        currentTooLarge,
     };
 
     HostsHelperError(Kind kind, std::string message) : Error(std::move(message)), kind_(kind) {}
@@ -52,20 +53,29 @@ struct FileOwner {
 enum class WriteOutcome { unchanged, replaced, rewrittenInPlace };
 
 // All of `fd` up to `limit` bytes; more is inputTooLarge.
-std::string readInput(int fd, std::size_t limit = maximumHostsBytes);
+std::string readInput(int fd, std::size_t limit = maximumHostsTextBytes);
 
 // Accepts exactly the text that the blocking engine itself would write: the
 // host names are read out of the new block and each must be a valid host
 // name (not an address, not "localhost"), then the expected text is rebuilt
 // from `current` with the hosts-document code (those hosts applied, or the
 // block removed when the new text has none) and must match byte for byte.
-// Also refuses text that is not UTF-8 or is larger than the limits. Throws
+// Also refuses text that is not UTF-8, and text beyond the limits: the text
+// outside the block (the administrator's own, the same in both texts) is
+// refused naming `file`, the file `current` was read from. Throws
 // HostsHelperError or HostsDocumentError. Linear in the size of the texts.
-void validateReplacement(const HostsDocument& current, const HostsDocument& replacement);
+void validateReplacement(const HostsDocument& current, const HostsDocument& replacement,
+                         const std::filesystem::path& file);
 
-// Called inside a write at the point where the target is about to change;
-// tests use it to interrupt the write. The programs pass none.
-using WriteProbe = std::function<void()>;
+// The points of a write at which tests interrupt it (the programs pass no
+// probe).
+enum class WriteStep {
+    newFileWritten, // the new text is in a file beside the target, not yet renamed
+    copiesKept,     // in place: both texts are kept beside the target, not yet written
+    halfRewritten,  // in place: the first half of the new text is over the old one
+    rewritten,      // in place: the new text is in place and on disk, its copies kept
+};
+using WriteProbe = std::function<void(WriteStep)>;
 
 // Validates `replacement` against the current text of `target` and writes it:
 // a new file beside the target with mode 0644 and `owner`, flushed to disk and
@@ -76,31 +86,43 @@ using WriteProbe = std::function<void()>;
 //   A link that leads to nothing, to a folder or to a device is
 //   currentUnreadable, with a message that says which.
 // - Where the file is a mount point (the rename fails with EBUSY, as for a
-//   bind-mounted /etc/hosts in a container) it is rewritten in place instead.
+//   bind-mounted /etc/hosts in a container) it is rewritten in place instead
+//   (rewriteHostsInPlace).
 // - SIGINT, SIGTERM, SIGHUP and SIGQUIT are held off from the first byte
 //   written until the new text is in place, so they cannot cut a write short.
-// - Our temporary files that an earlier helper left behind (killed beyond
-//   holding off) are removed first; helpers take turns on the folder (flock).
-// `probe` runs after the new file is written, just before the rename.
+// - Helpers take turns on the folder (flock). What an earlier helper left
+//   behind, killed beyond holding off, is dealt with first: its temporary
+//   files are removed, and the copies of a rewrite in place that it cut short
+//   are settled (HostsRewriteCopies): the old text is put back where the file
+//   is torn, and both copies go. Recovery copies of older versions
+//   (".<name>.kestrelane-recovery-<UUID>") go once the file has been checked.
+// `probe` runs at each WriteStep the write reaches.
 // The current file is read up to the same limits as the new text, so what the
-// helper holds stays within a few times maximumHostsBytes.
+// helper holds stays within a few times maximumHostsTextBytes.
 WriteOutcome installHostsText(const std::filesystem::path& target, std::string replacement,
                               const FileOwner& owner, const WriteProbe& probe = {});
 
 // The in-place rewrite of `target` from `current` to `replacement`, with the
-// same signals held off. The old text is first saved beside the target in a
-// recovery file (".<name>.kestrelane-recovery-<UUID>"), which is removed once
-// the new text is on disk, or once the old text is back after a failed write:
-// a write cut short anyway (SIGKILL, power loss) leaves it for the
-// administrator. `probe` runs after the recovery file is written.
+// same signals held off. Both texts are first kept beside the target in their
+// copies of fixed names (HostsRewriteCopies, each written whole under a
+// temporary name, then renamed), which are removed once the new text is on
+// disk, or once the old text is back after a failed write: a write cut short
+// anyway (SIGKILL, power loss) leaves them, at most one of each, for the next
+// helper to settle.
 void rewriteHostsInPlace(const std::filesystem::path& target, std::string_view replacement,
                          std::string_view current, const FileOwner& owner,
                          const WriteProbe& probe = {});
 
+// Settles the copies an in-place rewrite of `file` that was cut short left
+// beside it (see HostsRewriteCopies): puts the old text back where the file
+// is torn, then removes both copies. Nothing to do without a recovery copy.
+// Callers hold the folder's lock. Throws HostsHelperError.
+void settleInterruptedRewrite(const std::filesystem::path& file);
+
 // Removes Kestrelane's block from `target`, written as installHostsText
 // writes, the new text made from the current one while the helper holds the
 // folder. A file without a block stays as it is; malformed markers are
-// refused (HostsDocumentError) and nothing is written.
+// refused (HostsDocumentError, naming the file) and nothing is written.
 WriteOutcome removeManagedBlock(const std::filesystem::path& target, const FileOwner& owner);
 
 // The helper's one argument: remove the block instead of reading a new text.

@@ -24,6 +24,14 @@ std::string messageFor(BlockingError::Kind kind, const std::string& detail) {
                    : "Administrator approval was cancelled. No changes were made. " + detail;
     case BlockingError::Kind::verificationFailed:
         return "The hosts file update could not be verified.";
+    case BlockingError::Kind::authorizationUnavailable: {
+        // Not the user's choice: say what would let the approval be asked.
+        std::string message = "Administrator approval is not available on this system. No "
+                              "changes were made. Start a polkit authentication agent, or run "
+                              "Kestrelane as root, which starts the hosts helper directly (see "
+                              "the README).";
+        return detail.empty() ? message : message + " " + detail;
+    }
     }
     return {};
 }
@@ -78,6 +86,9 @@ BlockingError BlockingError::authorizationCancelled(std::string reason) {
 }
 BlockingError BlockingError::verificationFailed() {
     return BlockingError(Kind::verificationFailed, {});
+}
+BlockingError BlockingError::authorizationUnavailable(std::string reason) {
+    return BlockingError(Kind::authorizationUnavailable, std::move(reason));
 }
 
 } // namespace kestrelane

@@ -36,20 +36,26 @@ public:
         rollbackFailed,
         authorizationCancelled,
         verificationFailed,
+        authorizationUnavailable,
     };
 
     static BlockingError readFailed(std::string detail);
     static BlockingError writeFailed(std::string detail);
     static BlockingError dnsRefreshFailed(std::string detail);
     static BlockingError rollbackFailed(std::string detail);
-    // The administrator command never ran: the prompt was dismissed or could
-    // not be answered. `reason` is the prompt's own one-line reason, if any.
+    // The administrator command never ran: the prompt was dismissed.
+    // `reason` is the prompt's own one-line reason, if any.
     static BlockingError authorizationCancelled(std::string reason = {});
     static BlockingError verificationFailed();
+    // The administrator command never ran because approval cannot be asked
+    // for here (no polkit authority or authentication agent, as on a server,
+    // in a container or under WSL), or was refused without a prompt. The
+    // message says what to do; `reason` is the tool's own one-line reason.
+    static BlockingError authorizationUnavailable(std::string reason = {});
 
     Kind kind() const { return kind_; }
     // The text the message carries; empty for verificationFailed, and for
-    // authorizationCancelled without a reason.
+    // authorizationCancelled and authorizationUnavailable without a reason.
     const std::string& detail() const { return detail_; }
 
     bool operator==(const BlockingError& other) const {

@@ -3,6 +3,7 @@
 #include "DomainRules.h"
 #include "HostsDocument.h"
 #include "HostsFileLimits.h"
+#include "HostsRewriteCopies.h"
 #include "HostsWorkFiles.h"
 #include "support/Files.h"
 #include "support/Text.h"
@@ -32,17 +33,62 @@ std::string HostsBlockingEngine::readHosts() const {
     return text;
 }
 
+std::optional<std::string> HostsBlockingEngine::textToPutBack() const {
+    std::error_code error;
+    // The helper keeps its copies beside the file a link leads to.
+    const fs::path file = fs::canonical(hostsPath_, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const HostsRewriteCopies copies(file);
+    std::string recovery;
+    std::string current;
+    try {
+        recovery = readFile(copies.recovery(), maximumHostsTextBytes);
+        current = readFile(file);
+    } catch (const SystemError&) {
+        return std::nullopt; // no copy, most of the time
+    }
+    std::optional<std::string> incoming;
+    try {
+        incoming = readFile(copies.incoming(), maximumHostsTextBytes);
+    } catch (const SystemError&) {
+    }
+    if (!isValidUtf8(recovery) || HostsRewriteCopies::settle(current, recovery, incoming) !=
+                                      HostsRewriteCopies::Settlement::putBackRecovery) {
+        return std::nullopt;
+    }
+    return recovery;
+}
+
 void HostsBlockingEngine::transact(const Transform& transform) {
-    const HostsDocument old(readHosts());
+    // Where the helper's rewrite in place was cut short, the file is torn and
+    // the helper puts the text from before back first: the change is made to
+    // that text, and sent even when it changes nothing, so the helper runs.
+    std::optional<std::string> putBack = textToPutBack();
+    const bool puttingBack = putBack.has_value();
+    const HostsDocument old(puttingBack ? std::move(*putBack) : readHosts());
     const std::string& oldText = old.source();
-    const std::string newText = transform(old);
-    if (newText == oldText) {
-        return;
+    std::optional<HostsDocument> next;
+    try {
+        next.emplace(transform(old));
+        if (next->source() == oldText && !puttingBack) {
+            return;
+        }
+        // The helper would refuse it only after the prompt.
+        switch (hostsSizeExcess(*next)) {
+        case HostsSizeExcess::none:
+            break;
+        case HostsSizeExcess::ownText:
+            throw BlockingError::writeFailed(hostsFileTooLargeMessage(hostsPath_));
+        case HostsSizeExcess::block:
+            throw BlockingError::writeFailed(hostsBlockTooLargeMessage());
+        }
+    } catch (const HostsDocumentError& error) {
+        // Whoever mends the line needs to know where it is.
+        throw error.inFile(hostsPath_);
     }
-    // The helper would refuse it only after the prompt.
-    if (exceedsHostsFileLimits(newText)) {
-        throw BlockingError::writeFailed(hostsTextTooLargeMessage());
-    }
+    const std::string& newText = next->source();
     // A runner that cannot start (a helper that is not installed safely)
     // fails here, before any work file exists and with nothing to roll back.
     runner_->checkReady();
@@ -70,10 +116,11 @@ void HostsBlockingEngine::transact(const Transform& transform) {
         runner_->replace(replacement, hostsPath_);
     } catch (const BlockingError& error) {
         // Nothing was written, so there is nothing to roll back: the prompt
-        // was dismissed, or the file still holds the old text (the helper
-        // refused the text, which it checks before writing, or never ran).
-        // A rollback would only ask for approval again.
-        if (error.kind() == BlockingError::Kind::authorizationCancelled || holds(oldText)) {
+        // was dismissed or could not be shown, or the file still holds the
+        // old text (the helper refused the text, which it checks before
+        // writing, or never ran). A rollback would only ask for approval again.
+        if (error.kind() == BlockingError::Kind::authorizationCancelled ||
+            error.kind() == BlockingError::Kind::authorizationUnavailable || holds(oldText)) {
             throw;
         }
         failure = error.message();

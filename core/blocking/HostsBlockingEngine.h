@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kestrelane {
 
@@ -14,7 +16,9 @@ class HostsDocument;
 // one transaction: read the file, compute the new text, keep the old text in
 // a ".backup" work file, hand the new text to the privileged runner through a
 // ".replacement" work file, roll back when that fails, and verify after
-// applying. The work folder stays bounded however often a change fails (see
+// applying. The administrator's own text and the block are each held to the
+// hosts file limits (HostsFileLimits.h); malformed markers are refused naming
+// the file and the line. The work folder stays bounded however often a change fails (see
 // HostsWorkFiles). Belongs to the thread that made it, which runs its
 // transactions one at a time.
 class HostsBlockingEngine final : public BlockingEngine {
@@ -36,6 +40,9 @@ private:
     void transact(const Transform& transform);
     BlockingStatus currentStatus(const std::vector<std::string>& expectedHosts) const;
     std::string readHosts() const;
+    // The text from before a rewrite in place that the root helper left cut
+    // short, which the helper puts back before it writes; none otherwise.
+    std::optional<std::string> textToPutBack() const;
     // Whether the hosts file reads as exactly `text`.
     bool holds(const std::string& text) const;
 

@@ -1,6 +1,9 @@
 #include "HostsDocument.h"
 
 #include "support/Memory.h"
+#include "support/Text.h"
+
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -24,24 +27,41 @@ std::size_t lineBreakAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// Where `marker` stands, each time on a line of its own; marker text anywhere
-// else is malformed.
-std::vector<std::size_t> markerLines(std::string_view text, std::string_view marker) {
-    std::vector<std::size_t> found;
+// One occurrence of a marker's text.
+struct MarkerHit {
+    std::size_t at;
+    bool begins;  // the BEGIN marker, else the END marker
+    bool ownLine; // the whole of its line
+};
+
+// Every occurrence of `marker` in `text`, appended to `hits`.
+void findMarker(std::string_view text, std::string_view marker, bool begins,
+                std::vector<MarkerHit>& hits) {
     for (std::size_t from = 0;;) {
         const std::size_t hit = text.find(marker, from);
         if (hit == std::string_view::npos) {
-            return found;
+            return;
         }
         const std::size_t after = hit + marker.size();
         const bool startsLine = hit == 0 || text[hit - 1] == '\n';
         const bool endsLine = after == text.size() || lineBreakAt(text, after) > 0;
-        if (!startsLine || !endsLine) {
-            throw HostsDocumentError();
-        }
-        found.push_back(hit);
+        hits.push_back({hit, begins, startsLine && endsLine});
         from = after;
     }
+}
+
+// The error naming the line of `text` that holds the character at `at`.
+HostsDocumentError malformedAt(std::string_view text, std::size_t at) {
+    const std::size_t previousBreak = text.rfind('\n', at);
+    const std::size_t start = previousBreak == std::string_view::npos ? 0 : previousBreak + 1;
+    std::string_view line = text.substr(start, text.find('\n', at) - start);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    const auto number =
+        static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n')) + 1;
+    return HostsDocumentError(HostsDocumentError::Kind::malformedManagedMarkers,
+                              {number, shownExcerpt(line, HostsDocumentError::shownLineLimit)});
 }
 
 bool isFieldSeparator(char c) {
@@ -78,22 +98,54 @@ std::optional<std::pair<std::string_view, std::string_view>> twoFields(std::stri
 } // namespace
 
 HostsDocumentError::HostsDocumentError(Kind kind)
-    : Error("Kestrelane found malformed managed markers and left the hosts file unchanged."),
-      kind_(kind) {}
+    : Error(std::string(malformedMessage)), kind_(kind) {}
+
+namespace {
+
+std::string messageNaming(const HostsDocumentError::Place& place,
+                          const std::filesystem::path& file) {
+    const std::string where = file.empty() ? "Line " : file.string() + ", line ";
+    return std::string(HostsDocumentError::malformedMessage) + "\n" + where +
+           std::to_string(place.line) + ": " + place.text;
+}
+
+} // namespace
+
+HostsDocumentError::HostsDocumentError(Kind kind, Place place, std::filesystem::path file)
+    : Error(messageNaming(place, file)), kind_(kind), place_(std::move(place)),
+      file_(std::move(file)) {}
+
+HostsDocumentError HostsDocumentError::inFile(const std::filesystem::path& file) const {
+    if (!place_) {
+        return *this;
+    }
+    return HostsDocumentError(kind_, *place_, file);
+}
 
 std::optional<HostsDocument::Range> HostsDocument::managedRange() const {
-    const auto begins = markerLines(source_, beginMarker);
-    const auto ends = markerLines(source_, endMarker);
-    if (begins.size() != ends.size() || begins.size() > 1) {
-        throw HostsDocumentError();
-    }
-    if (begins.empty()) {
+    const std::string_view text = source_;
+    std::vector<MarkerHit> hits;
+    findMarker(text, beginMarker, true, hits);
+    findMarker(text, endMarker, false, hits);
+    if (hits.empty()) {
         return std::nullopt;
     }
-    if (begins.front() >= ends.front()) {
-        throw HostsDocumentError();
+    std::sort(hits.begin(), hits.end(),
+              [](const MarkerHit& a, const MarkerHit& b) { return a.at < b.at; });
+    // The one valid order: BEGIN, then END, each on a line of its own.
+    std::optional<std::size_t> begin;
+    std::optional<std::size_t> end;
+    for (const MarkerHit& hit : hits) {
+        const bool expected = !end && hit.begins == !begin;
+        if (!hit.ownLine || !expected) {
+            throw malformedAt(text, hit.at);
+        }
+        (hit.begins ? begin : end) = hit.at;
     }
-    return Range{begins.front(), ends.front() + endMarker.size()};
+    if (!end) {
+        throw malformedAt(text, *begin);
+    }
+    return Range{*begin, *end + endMarker.size()};
 }
 
 std::optional<std::string_view> HostsDocument::managedBlock() const {
@@ -104,7 +156,7 @@ std::optional<std::string_view> HostsDocument::managedBlock() const {
     return std::string_view(source_).substr(range->begin, range->end - range->begin);
 }
 
-std::pair<std::string_view, std::string_view> HostsDocument::restAroundBlock() const {
+std::pair<std::string_view, std::string_view> HostsDocument::textOutsideBlock() const {
     const std::string_view text = source_;
     const auto range = managedRange();
     if (!range) {
@@ -132,7 +184,7 @@ std::pair<std::string_view, std::string_view> HostsDocument::restAroundBlock() c
 }
 
 std::string HostsDocument::removingManagedBlock() const {
-    const auto [before, after] = restAroundBlock();
+    const auto [before, after] = textOutsideBlock();
     std::string rest;
     rest.reserve(before.size() + after.size());
     adviseHugePages(rest.data(), rest.capacity());
@@ -142,7 +194,7 @@ std::string HostsDocument::removingManagedBlock() const {
 }
 
 std::string HostsDocument::applying(const std::vector<std::string>& hosts) const {
-    const auto [before, after] = restAroundBlock();
+    const auto [before, after] = textOutsideBlock();
     const std::set<std::string> distinct(hosts.begin(), hosts.end());
     constexpr std::string_view loopback = "127.0.0.1 ";
     std::size_t blockSize = beginMarker.size() + endMarker.size() + 2;

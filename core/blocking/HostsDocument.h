@@ -2,6 +2,8 @@
 
 #include "support/Error.h"
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,17 +12,44 @@
 
 namespace kestrelane {
 
+// The markers of the managed block are out of place. The message is the one
+// fixed sentence, followed, when the place is known, by a line that names it
+// ("/etc/hosts, line 12: # BEGIN KESTRELANE MANAGED BLOCK (old)"), so that
+// whoever reads it can find the line to mend.
 class HostsDocumentError : public Error {
 public:
     enum class Kind { malformedManagedMarkers };
 
+    static constexpr std::string_view malformedMessage =
+        "Kestrelane found malformed managed markers and left the hosts file unchanged.";
+    // The longest part of the line that the message shows.
+    static constexpr std::size_t shownLineLimit = 200;
+
+    // The first line whose marker is out of place: its number (from 1) and
+    // its text without the line break, as shownExcerpt shows it (control
+    // characters written out, cut after shownLineLimit bytes).
+    struct Place {
+        std::size_t line = 0;
+        std::string text;
+
+        bool operator==(const Place&) const = default;
+    };
+
     explicit HostsDocumentError(Kind kind = Kind::malformedManagedMarkers);
+    HostsDocumentError(Kind kind, Place place, std::filesystem::path file = {});
+
+    // The same error, naming the file the text was read from.
+    HostsDocumentError inFile(const std::filesystem::path& file) const;
 
     Kind kind() const { return kind_; }
+    const std::optional<Place>& place() const { return place_; }
+    const std::filesystem::path& file() const { return file_; }
     bool operator==(const HostsDocumentError& other) const { return kind_ == other.kind_; }
 
 private:
     Kind kind_;
+    std::optional<Place> place_;
+    std::filesystem::path file_;
 };
 
 // The text of a hosts file with the one block of lines that Kestrelane owns in
@@ -33,7 +62,10 @@ private:
 // is allowed, as in a file an editor saved with CRLF endings). Marker text
 // anywhere else, such as at the end of an administrator's line, makes the
 // markers malformed: nothing may then be written, since taking it for our
-// block would join or drop the administrator's lines.
+// block would join or drop the administrator's lines. The error names the
+// first marker out of place: one not on a line of its own, an END without a
+// BEGIN before it, a second BEGIN, any marker after the block's END, or a
+// BEGIN that no END follows.
 class HostsDocument {
 public:
     static constexpr std::string_view beginMarker = "# BEGIN KESTRELANE MANAGED BLOCK";
@@ -45,9 +77,13 @@ public:
     // ascending order) at the end. Throws HostsDocumentError.
     std::string applying(const std::vector<std::string>& hosts) const;
     // The text without the block; a text without markers comes back unchanged.
-    // Throws HostsDocumentError, also when the text either side of the block
-    // would join into a marker.
+    // Throws HostsDocumentError.
     std::string removingManagedBlock() const;
+    // The administrator's own text: what stands before and after the block
+    // once it is taken out (together, removingManagedBlock()), or the whole
+    // text and nothing without a block. Views of source(). Throws
+    // HostsDocumentError.
+    std::pair<std::string_view, std::string_view> textOutsideBlock() const;
     // The hosts listed on "127.0.0.1 <host>" lines of the block; empty without
     // a block. Throws HostsDocumentError.
     std::set<std::string> managedHosts() const;
@@ -63,9 +99,6 @@ private:
         std::size_t end;   // one past the END marker
     };
     std::optional<Range> managedRange() const;
-    // The text before and after the block once it is taken out, with the line
-    // break that separates the block from the text around it.
-    std::pair<std::string_view, std::string_view> restAroundBlock() const;
 
     std::string source_;
 };

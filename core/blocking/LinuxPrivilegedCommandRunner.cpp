@@ -6,6 +6,7 @@
 #include "support/ProtectedPath.h"
 #include "support/Text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,10 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // pkexec's own exit statuses when it never ran the helper: 126 when the
-// prompt was dismissed, 127 when the user is not authorised or there is no
-// authority or agent to ask. The helper never exits with either itself.
+// prompt it showed was dismissed, 127 when it could not ask (no polkit
+// authority, no authentication agent) or the user may not be asked. The
+// helper never exits with either itself.
 constexpr int pkexecDismissed = 126;
-constexpr int pkexecNotAuthorized = 127;
+constexpr int pkexecCouldNotAsk = 127;
 
 // The first line of pkexec's message that says something ("Error executing
 // command as another user: Not authorized"), without what follows it.
@@ -92,6 +94,10 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     try {
         result = runProcess(request);
     } catch (const SystemError& error) {
+        // Without pkexec there is nothing that could ask for approval.
+        if (throughPkexec && error.errorNumber() == ENOENT) {
+            throw BlockingError::authorizationUnavailable(error.message());
+        }
         throw BlockingError::writeFailed(error.message());
     }
     if (result.succeeded()) {
@@ -100,9 +106,11 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     const std::string errorText(isValidUtf8(result.standardError)
                                     ? trimmedWhitespace(result.standardError)
                                     : std::string_view());
-    if (throughPkexec &&
-        (result.exitCode == pkexecDismissed || result.exitCode == pkexecNotAuthorized)) {
+    if (throughPkexec && result.exitCode == pkexecDismissed) {
         throw BlockingError::authorizationCancelled(firstLineOf(errorText));
+    }
+    if (throughPkexec && result.exitCode == pkexecCouldNotAsk) {
+        throw BlockingError::authorizationUnavailable(firstLineOf(errorText));
     }
     if (asciiLowercased(errorText).find("cancel") != std::string::npos) {
         throw BlockingError::authorizationCancelled();

@@ -33,11 +33,13 @@ public:
                                  Elevation elevation = Elevation::automatic, uid_t helperOwner = 0);
 
     // `destination` must be /etc/hosts: the helper writes nothing else.
-    // pkexec's exit statuses 126 and 127 (the helper never ran: the prompt
-    // was dismissed, the user is not authorised, or there is no authority to
-    // ask) are authorizationCancelled with pkexec's first line of explanation;
-    // so is any failure whose error text holds "cancel" in any case, without
-    // one. Every other failure is writeFailed with the trimmed error text.
+    // The helper never ran when pkexec exits 126 or 127. 126, a prompt that
+    // was dismissed, is authorizationCancelled; 127 (no polkit authority or
+    // authentication agent to ask, or a user who may not be asked) and a
+    // missing pkexec are authorizationUnavailable; both with pkexec's first
+    // line of explanation. Any other failure whose error text holds "cancel"
+    // in any case is authorizationCancelled without one. Every other failure
+    // is writeFailed with the trimmed error text.
     void replace(const std::filesystem::path& source,
                  const std::filesystem::path& destination) override;
     // The helper already flushed DNS caches as part of replace(): nothing to do.

@@ -28,7 +28,7 @@ void requireTheHelperAccepts(const std::string& current, const std::string& repl
         return;
     }
     try {
-        helper::validateReplacement(HostsDocument(current), HostsDocument(replacement));
+        helper::validateReplacement(HostsDocument(current), HostsDocument(replacement), "hosts");
     } catch (const Error&) {
         fuzz::require(false, "the root helper accepts the text the engine makes");
     }

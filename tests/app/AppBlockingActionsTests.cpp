@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "blocking/BlockingEngine.h"
+#include "blocking/HostsDocument.h"
 #include "model/FocusTask.h"
 #include "store/LocalStore.h"
 #include "testing/OddFiles.h"
@@ -147,6 +148,39 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
         EXPECT_FALSE(scene.stored().activeSession);
         EXPECT_EQ(scene.fixture.hostsText(), hosts);
     }
+}
+
+// An old comment that holds the marker's text blocks every change. The
+// alert, and the status line when protection is applied again, name the
+// file, the line and what it holds, so the user can mend it.
+TEST(AppBlockingActions, MalformedMarkersAreShownWithTheirFileAndLine) {
+    ActionScene scene(Groups().state());
+    const fs::path& hosts = scene.fixture.hostsFile;
+    const std::string comment = "# old note: " + std::string(HostsDocument::beginMarker);
+    const std::string clean = scene.fixture.hostsText();
+    writeTextFile(hosts, clean + comment + "\n");
+    const auto where = [&](int line) {
+        return "Kestrelane found malformed managed markers and left the hosts file unchanged.\n" +
+               hosts.string() + ", line " + std::to_string(line) + ": " + comment;
+    };
+
+    await(scene.model->startBlockingSession());
+    EXPECT_EQ(scene.model->editorError(), where(3));
+    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+    EXPECT_EQ(scene.fixture.runner->calls(), 0);
+
+    // Mended, blocking starts; the line comes back after the block.
+    writeTextFile(hosts, clean);
+    scene.model->dismissError();
+    await(scene.model->startBlockingSession());
+    ASSERT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    const std::string blocked = scene.fixture.hostsText();
+    writeTextFile(hosts, blocked + comment + "\n");
+    await(scene.model->retryProtection());
+    const auto lines = std::count(blocked.begin(), blocked.end(), '\n');
+    EXPECT_EQ(scene.model->protectionError(), where(static_cast<int>(lines) + 1));
+    EXPECT_EQ(scene.model->blockingSessions().protectionStatus,
+              ProtectionStatus::attentionRequired);
 }
 
 TEST(AppBlockingActions, ASecondStartIsRefusedAndTheFirstSessionRuns) {

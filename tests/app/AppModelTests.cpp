@@ -686,6 +686,36 @@ TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOf
     EXPECT_TRUE(model->blockingSessions().activeSession);
 }
 
+// Where no polkit agent can ask (a server, a container), pkexec exits 127.
+// That is no dismissal: the status line says approval is not available here
+// and what to do, and the next try comes on the engine's own schedule, not
+// after the minute's wait a dismissed prompt earns.
+TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
+    testing::ActionScene scene;
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    model->setDurationChoice(DurationChoice::custom);
+    model->setCustomMinutes(1);
+    await(model->startBlockingSession());
+    ASSERT_EQ(fixture.runner->calls(), 1);
+
+    const auto unavailable = BlockingError::authorizationUnavailable(
+        "Error getting authority: Error initializing authority: Could not connect: No such file "
+        "or directory");
+    fixture.runner->setError(unavailable);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(fixture.runner->calls(), 2); // nothing written, so no rollback asked for
+    EXPECT_EQ(model->protectionError(), unavailable.message());
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(1));
+
+    fixture.runner->setError(std::nullopt);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(fixture.runner->calls(), 3);
+    EXPECT_FALSE(model->blockingSessions().activeSession);
+    // The session's end is published before the heartbeat's status line.
+    EXPECT_TRUE(waitUntil([&] { return !model->protectionError(); }));
+}
+
 // ---- Threading ---------------------------------------------------------------
 
 TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {

@@ -77,7 +77,15 @@ void FakeRunner::replace(const std::filesystem::path& source,
     if (failure_) {
         throw BlockingError::writeFailed(*failure_);
     }
+    if (error_) {
+        throw *error_;
+    }
     writeFileAtomically(destination, readFile(source));
+}
+
+void FakeRunner::setError(std::optional<BlockingError> error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
 }
 
 void FakeRunner::setDismissing(bool dismissing) {

@@ -86,6 +86,8 @@ public:
     void setDismissing(bool dismissing);
     // Every later call throws writeFailed with this text until cleared.
     void setFailure(std::optional<std::string> detail);
+    // Every later call throws this error until cleared.
+    void setError(std::optional<BlockingError> error);
     // Calls wait until release(); `waiting()` tells when one is held.
     void setBlocking(bool blocking);
     void release();
@@ -97,6 +99,7 @@ private:
     std::condition_variable released_;
     bool dismissing_ = false;
     std::optional<std::string> failure_;
+    std::optional<BlockingError> error_;
     bool blocking_ = false;
     bool waiting_ = false;
     int calls_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <iterator>
 
 namespace kestrelane {
@@ -63,6 +64,47 @@ TEST(EndToEndTests, RewritesABindMountedHostsFileInPlace) {
 
 TEST(EndToEndTests, WritesTheFileASymbolicLinkLeadsToAndKeepsTheLink) {
     runScenario(HostsLayout::linkInCopy);
+}
+
+// Containers bind-mount /etc/hosts, so the helper rewrites it in place, and a
+// helper killed in the middle of that (SIGKILL, an out-of-memory kill) used to
+// leave a full copy of the file under a name of its own each time. Here the
+// real helper is killed again and again at its first write into a bound
+// /etc/hosts beside a published list: at most one recovery copy may lie beside
+// the file at any time, and the next change puts the old text back where the
+// file was left torn and removes the copies.
+TEST(EndToEndTests, HelpersKilledMidRewriteOfAMountedFileLeaveOneRecoveryCopy) {
+    if (const auto reason = testing::hostsNamespaceUnavailable(HostsLayout::mounted)) {
+        GTEST_SKIP() << *reason;
+    }
+    const std::string realHostsBefore = readFile("/etc/hosts");
+    const testing::HostsNamespace stage(HostsLayout::mounted, testing::publishedHostsList(20'000));
+    const fs::path helper = stage.install(KESTRELANE_HOSTS_HELPER);
+    const testing::TemporaryDirectory home;
+    const auto result =
+        stage.run(KESTRELANE_KILL_DRIVER,
+                  {stage.token(), helper.string(), stage.scratch("Backups").string(),
+                   stage.outerNamespace(), "9"},
+                  {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + home.path().string()});
+    EXPECT_TRUE(result.succeeded()) << "exit " << result.exitCode.value_or(-1) << "\n"
+                                    << result.standardOutput << result.standardError;
+    EXPECT_TRUE(result.standardOutput.ends_with("the next change settled it: ok\n"))
+        << result.standardOutput;
+    std::cout << result.standardOutput;
+    EXPECT_TRUE(readFile(stage.hostsFile()) == stage.originalHosts())
+        << "the hosts file did not come back as it was";
+    EXPECT_EQ(readFile("/etc/hosts"), realHostsBefore);
+}
+
+// A file one line short of the limit takes a block: the limits hold the
+// administrator's lines, and the block has room of its own. With the usual
+// three lines, that is 1,999,999 lines.
+TEST(EndToEndTests, BlocksBesideAMountedFileOneLineShortOfTheLimit) {
+    std::string lines;
+    for (int i = 0; i < 1'999'996; ++i) {
+        lines += i % 2 == 0 ? "0.0.0.0 a.test\n" : "#\n";
+    }
+    runScenario(HostsLayout::mounted, lines);
 }
 
 // Published ad-blocking lists run to hundreds of thousands of lines.

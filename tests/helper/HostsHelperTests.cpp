@@ -6,6 +6,7 @@
 #include "support/Files.h"
 #include "support/Uuid.h"
 #include "testing/PublishedHostsList.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +132,7 @@ void expectRefused(const std::vector<Refusal>& cases) {
         } catch (const HostsDocumentError&) {
             EXPECT_EQ(c.kind, std::nullopt);
         }
-        EXPECT_EQ(readFile(target), c.current);
+        EXPECT_TRUE(readFile(target) == c.current) << "the target changed";
         EXPECT_EQ(statOf(target).st_ino, before.st_ino);
         EXPECT_EQ(entriesIn(dir.path()), 1u);
     }
@@ -258,6 +262,41 @@ TEST(HostsHelperTests, TheEngineAndTheHelperKeepEveryByteOutsideTheBlock) {
     }
 }
 
+// Before, the limits held the new text as a whole, so a file near them could
+// never take a block: one of 1,999,999 lines was refused once the block's
+// lines were added. They hold the administrator's text now, and the block
+// has room of its own.
+TEST(HostsHelperTests, TheEngineAndTheHelperBlockBesideAFileJustWithinTheLimits) {
+    std::string lines;
+    for (std::size_t i = 0; i + 1 < maximumHostsLines; ++i) {
+        lines += i % 2 == 0 ? "0.0.0.0 a.test\n" : "#\n";
+    }
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", lines);
+    const auto runner = std::make_shared<testing::InProcessHelperRunner>();
+    HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+    const auto hosts = DomainRules::expandedHosts({"a.com", "b.com"});
+    engine.apply(hosts);
+    EXPECT_EQ(engine.status(hosts), BlockingStatus::active);
+    engine.remove();
+    EXPECT_TRUE(readFile(dir / "hosts") == lines);
+    EXPECT_EQ(runner->calls(), 2);
+
+    // One line more is the file's own limit, and the refusal names the file.
+    testing::writeTextFile(dir / "hosts", lines + "#\n#\n");
+    try {
+        engine.apply(hosts);
+        ADD_FAILURE() << "blocked";
+    } catch (const BlockingError& error) {
+        EXPECT_EQ(error.message(), "Could not update the hosts file: \"" +
+                                       (dir / "hosts").string() +
+                                       "\" is too large (more than 64 MiB or 2,000,000 lines "
+                                       "outside the Kestrelane block); the hosts file was left "
+                                       "unchanged.");
+    }
+    EXPECT_EQ(runner->calls(), 2);
+}
+
 TEST(HostsHelperTests, ALinkToNoRegularFileIsRefusedSayingWhatItLeadsTo) {
     const std::string applied = withBlock(base, {"a.com"});
     struct Case {
@@ -331,26 +370,43 @@ TEST(HostsHelperTests, RefusesNamesAndSizesOutsideTheLimits) {
     }
     cases.push_back({"control character", base, base + "\n" + rawBlock("127.0.0.1 a\x01.com\n"),
                      Kind::invalidBlock, "not \"127.0.0.1 a\\x01.com\""});
-    // Large texts come from the file itself: the block may only add to it.
+    // The limits hold the administrator's text and the block apart: the
+    // file's own text beyond them is refused naming the file.
+    const std::string ownTooLarge = "\" is too large (more than 64 MiB or 2,000,000 lines outside "
+                                    "the Kestrelane block); the hosts file was left unchanged.";
     std::string manyLines;
     for (std::size_t i = 0; i <= maximumHostsLines; ++i) {
         manyLines += "#\n";
     }
-    cases.push_back({"too many lines", manyLines, withBlock(manyLines, {"a.com"}),
-                     Kind::inputTooLarge, hostsTextTooLargeMessage()});
-    // Every name lookup reads the whole file: 64 MiB at most.
-    const std::string largest = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
-    cases.push_back({"too large", largest, withBlock(largest, {"a.com"}), Kind::inputTooLarge,
-                     hostsTextTooLargeMessage()});
-    cases.push_back({"current file too large", largest + "#\n", largest, Kind::currentUnreadable,
-                     "The file is larger than 64 MiB"});
+    cases.push_back({"a line more than the limit outside the block", manyLines,
+                     withBlock(manyLines, {"a.com"}), Kind::currentTooLarge, ownTooLarge});
+    const std::string tooLarge = "#" + std::string(maximumHostsBytes - 1, 'x') + "\n";
+    cases.push_back({"a byte more than the limit outside the block", tooLarge,
+                     withBlock(tooLarge, {"a.com"}), Kind::currentTooLarge, ownTooLarge});
+    // A block beyond the limits is refused before its lines are read.
+    std::string longBlock = begin + "\n";
+    for (std::size_t i = 0; i < maximumHostsLines; ++i) {
+        longBlock += "127.0.0.1 a.com\n";
+    }
+    longBlock += end + "\n";
+    cases.push_back({"a block of more lines than the limit", base, base + "\n" + longBlock,
+                     Kind::inputTooLarge, hostsBlockTooLargeMessage()});
+    cases.push_back({"current file too large", std::string(maximumHostsTextBytes + 1, '#'), base,
+                     Kind::currentUnreadable, "The file is larger than 128 MiB"});
     expectRefused(cases);
 
-    // The longest names and labels are fine.
-    TemporaryDirectory dir;
-    testing::writeTextFile(dir / "hosts", base);
-    const auto longest = withBlock(base, {name253, label63 + ".com"});
-    EXPECT_EQ(installHostsText(dir / "hosts", longest, ourselves()), WriteOutcome::replaced);
+    // The longest names and labels are fine, and so is a block beside a file
+    // at the limits.
+    const std::string largest = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
+    const std::string longestLines = manyLines.substr(2);
+    for (const std::string* text : {&base, &largest, &longestLines}) {
+        SCOPED_TRACE(text->size());
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "hosts", *text);
+        const auto longest = withBlock(*text, {name253, label63 + ".com"});
+        EXPECT_EQ(installHostsText(dir / "hosts", longest, ourselves()), WriteOutcome::replaced);
+        EXPECT_TRUE(readFile(dir / "hosts") == longest);
+    }
 }
 
 TEST(HostsHelperTests, RemovesItsOwnStaleTemporaryFilesFirst) {
@@ -453,7 +509,7 @@ TEST(HostsHelperTests, TerminationSignalsWaitUntilTheNewTextIsInPlace) {
             ASSERT_EQ(::sigaction(signal, &action, &previous), 0);
             caughtSignal = 0;
             std::optional<std::string> hostsWhenCaught;
-            const WriteProbe probe = [&] {
+            const WriteProbe probe = [&](WriteStep) {
                 ::raise(signal);
                 if (caughtSignal != 0) {
                     hostsWhenCaught = readFile(dir / "hosts");
@@ -473,34 +529,225 @@ TEST(HostsHelperTests, TerminationSignalsWaitUntilTheNewTextIsInPlace) {
     }
 }
 
-TEST(HostsHelperTests, InPlaceRewriteKeepsTheOldTextRecoverable) {
+// The names of our own files beside the hosts file in `folder`.
+std::vector<std::string> ownFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".hosts.kestrelane-")) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> bothCopies = {".hosts.kestrelane-incoming",
+                                             ".hosts.kestrelane-recovery"};
+
+TEST(HostsHelperTests, InPlaceRewriteKeepsBothTextsUntilTheNewOneIsOnDisk) {
     const std::string applied = withBlock(base, {"a.com"});
     TemporaryDirectory dir;
     const auto target = dir / "hosts";
     testing::writeTextFile(target, base);
     const auto inode = statOf(target).st_ino;
-    rewriteHostsInPlace(target, applied, base, ourselves());
+    std::map<WriteStep, std::vector<std::string>> seen;
+    rewriteHostsInPlace(target, applied, base, ourselves(), [&](WriteStep step) {
+        seen[step] = ownFilesIn(dir.path());
+        if (step == WriteStep::copiesKept) {
+            EXPECT_EQ(readFile(dir / ".hosts.kestrelane-incoming"), applied);
+            EXPECT_EQ(readFile(dir / ".hosts.kestrelane-recovery"), base);
+            EXPECT_EQ(statOf(dir / ".hosts.kestrelane-recovery").st_mode & 07777, 0644u);
+        }
+    });
     EXPECT_EQ(readFile(target), applied);
     EXPECT_EQ(statOf(target).st_ino, inode);
-    EXPECT_EQ(entriesIn(dir.path()), 1u); // the recovery file went once done
+    EXPECT_EQ(entriesIn(dir.path()), 1u); // the copies went once done
+    const std::map<WriteStep, std::vector<std::string>> expected = {
+        {WriteStep::copiesKept, bothCopies},
+        {WriteStep::halfRewritten, bothCopies},
+        {WriteStep::rewritten, bothCopies},
+    };
+    EXPECT_EQ(seen, expected);
+}
 
-    // A write cut short after the recovery file was written (a kill that
-    // cannot be held off) leaves the old text beside the file.
-    struct CutShort {};
-    EXPECT_THROW(rewriteHostsInPlace(target, base, applied, ourselves(), [] { throw CutShort(); }),
-                 CutShort);
-    std::vector<fs::path> recovery;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        if (entry.path().filename().string().starts_with(".hosts.kestrelane-recovery-")) {
-            recovery.push_back(entry.path());
+// Containers bind-mount /etc/hosts, so the helper rewrites it in place. Each
+// helper here is killed (SIGKILL, which cannot be held off) at one point of
+// that rewrite, in a private mount namespace in which the target is a mount
+// point, and the next one starts from what it left. However often that
+// happens, at most one copy of each text lies beside the file, and the next
+// helper puts the old text back where the file was left torn, keeps the new
+// one where it was written whole, and removes the copies.
+TEST(HostsHelperTests, HelpersKilledMidRewriteLeaveOneCopyEachThatTheNextOneSettles) {
+    if (const auto reason = testing::smallFileSystemUnavailable()) {
+        GTEST_SKIP() << "Needs a private mount namespace: " << *reason;
+    }
+    // A block much longer than the rest, so that half of the new text ends
+    // inside it.
+    const std::string rest = base;
+    TemporaryDirectory dir;
+    const auto target = dir / "hosts";
+    testing::writeTextFile(target, withBlock(rest, {"start.com"}));
+    const WriteStep steps[] = {WriteStep::copiesKept, WriteStep::halfRewritten,
+                               WriteStep::rewritten};
+    std::string settled = readFile(target); // what the file holds once settled
+    int round = 0;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (const WriteStep killedAt : steps) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // Each round's new text has a block of its own names and length.
+            std::vector<std::string> hosts;
+            for (int i = 0; i < 20 + (round * 7) % 13; ++i) {
+                hosts.push_back("site" + std::to_string(round) + "-" + std::to_string(i) + ".com");
+            }
+            ++round;
+            const std::string next = withBlock(rest, hosts);
+            const std::string report = testing::reportFromChild([&]() -> std::string {
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                    return "could not bind the target over itself\n";
+                }
+                installHostsText(target, next, ourselves(), [&](WriteStep step) {
+                    if (step == killedAt) {
+                        ::raise(SIGKILL);
+                    }
+                });
+                return "the helper was not killed\n";
+            });
+            EXPECT_EQ(report, "the child ended with status " + std::to_string(SIGKILL) + "\n");
+            EXPECT_EQ(ownFilesIn(dir.path()), bothCopies);
+            EXPECT_EQ(readFile(dir / ".hosts.kestrelane-recovery"), settled);
+            EXPECT_EQ(readFile(dir / ".hosts.kestrelane-incoming"), next);
+            const std::string left = readFile(target);
+            if (killedAt == WriteStep::halfRewritten) {
+                EXPECT_NE(left, settled);
+                EXPECT_NE(left, next);
+            } else {
+                EXPECT_EQ(left, killedAt == WriteStep::rewritten ? next : settled);
+            }
+            // What the next helper makes of it.
+            if (killedAt == WriteStep::rewritten) {
+                settled = next;
+            }
         }
     }
-    ASSERT_EQ(recovery.size(), 1u);
-    EXPECT_EQ(readFile(recovery.front()), applied);
-    EXPECT_EQ(statOf(recovery.front()).st_mode & 07777, 0644u);
-    // The next helper leaves it for the administrator.
-    installHostsText(target, withBlock(base, {"b.com"}), ourselves());
-    EXPECT_TRUE(fs::exists(recovery.front()));
+    settleInterruptedRewrite(target);
+    EXPECT_TRUE(readFile(target) == settled);
+    EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+
+    // A helper killed while it puts the old text back leaves the recovery
+    // copy alone, which the next one puts back again.
+    const std::string torn = settled.substr(0, settled.size() / 2);
+    testing::writeTextFile(target, torn);
+    testing::writeTextFile(dir / ".hosts.kestrelane-recovery", settled);
+    installHostsText(target, withBlock(rest, {"after.com"}), ourselves());
+    EXPECT_EQ(readFile(target), withBlock(rest, {"after.com"}));
+    EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+}
+
+// A rewrite in place cut short leaves the file torn, most often with a BEGIN
+// marker and no END. The engine then makes its change to the text the helper
+// will put back, and sends it even when it changes nothing, so that the
+// helper runs, settles the copies and writes.
+TEST(HostsHelperTests, TheEngineChangesTheTextThatTheHelperPutsBack) {
+    const std::string next = withBlock(base, {"a.com", "www.a.com"});
+    const std::string torn = next.substr(0, base.size() + 30);
+    struct Case {
+        std::string name;
+        std::function<void(HostsBlockingEngine&)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"apply", [](HostsBlockingEngine& engine) { engine.apply({"b.com"}); },
+         withBlock(base, {"b.com"})},
+        {"remove, which changes nothing", [](HostsBlockingEngine& engine) { engine.remove(); },
+         base},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "hosts", torn);
+        testing::writeTextFile(dir / ".hosts.kestrelane-incoming", next);
+        testing::writeTextFile(dir / ".hosts.kestrelane-recovery", base);
+        const auto runner = std::make_shared<testing::InProcessHelperRunner>();
+        HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+        c.change(engine);
+        EXPECT_EQ(readFile(dir / "hosts"), c.after);
+        EXPECT_EQ(runner->calls(), 1);
+        EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// The copies are settled under the helper's lock before the file is read,
+// whatever the helper was asked to do, and a link or anything but a regular
+// file under their names is removed, never followed.
+TEST(HostsHelperTests, SettlesTheCopiesOfAnInterruptedRewriteFirst) {
+    const std::string old = withBlock(base, {"a.com"});
+    const std::string next = withBlock(base, {"b.com", "c.com", "d.com"});
+    const std::string torn = next.substr(0, next.size() - 20); // cut past the old end
+    ASSERT_GT(torn.size(), old.size());
+    struct Case {
+        std::string name;
+        std::string hosts;                   // the file as the killed helper left it
+        std::optional<std::string> incoming; // its copies
+        std::optional<std::string> recovery;
+        std::string settled; // what the file holds before this helper's own change
+    };
+    const std::string edited = base + "10.0.0.7 printer.lan\n";
+    const Case cases[] = {
+        {"killed before writing", old, next, old, old},
+        {"killed once written", next, next, old, next},
+        {"killed mid-write", torn, next, old, old},
+        {"killed putting the old text back", torn.substr(0, 40), std::nullopt, old, old},
+        {"changed by someone since", edited, next, old, edited},
+        {"a new text alone", old, next, std::nullopt, old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "hosts", c.hosts);
+        if (c.incoming) {
+            testing::writeTextFile(dir / ".hosts.kestrelane-incoming", *c.incoming);
+        }
+        if (c.recovery) {
+            testing::writeTextFile(dir / ".hosts.kestrelane-recovery", *c.recovery);
+        }
+        // The engine asks for the change from the text it will find.
+        const std::string asked = HostsDocument(c.settled).removingManagedBlock();
+        installHostsText(dir / "hosts", asked, ourselves());
+        EXPECT_EQ(readFile(dir / "hosts"), asked);
+        EXPECT_EQ(entriesIn(dir.path()), 1u);
+    }
+
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", old);
+    testing::writeTextFile(dir / "elsewhere", "not ours");
+    fs::create_symlink(dir / "elsewhere", dir / ".hosts.kestrelane-recovery");
+    fs::create_directory(dir / ".hosts.kestrelane-incoming");
+    settleInterruptedRewrite(dir / "hosts");
+    EXPECT_EQ(readFile(dir / "hosts"), old);
+    EXPECT_EQ(readFile(dir / "elsewhere"), "not ours");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".hosts.kestrelane-recovery")));
+}
+
+// Helpers before this one left a recovery copy of its own name for every
+// rewrite cut short; they go once the file has been checked, and not before.
+TEST(HostsHelperTests, RemovesTheRecoveryCopiesOfOlderHelpersOnceTheFileIsChecked) {
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", base + end + "\n"); // malformed
+    std::vector<std::string> older;
+    for (int i = 0; i < 3; ++i) {
+        older.push_back(".hosts.kestrelane-recovery-" + Uuid::random().text());
+        testing::writeTextFile(dir / older.back(), base);
+    }
+    EXPECT_THROW(installHostsText(dir / "hosts", withBlock(base, {"a.com"}), ourselves()),
+                 HostsDocumentError);
+    EXPECT_EQ(entriesIn(dir.path()), 4u);
+
+    testing::writeTextFile(dir / "hosts", base);
+    installHostsText(dir / "hosts", withBlock(base, {"a.com"}), ourselves());
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
 TEST(HostsHelperTests, ReadsItsInputUpToALimit) {
@@ -575,7 +822,10 @@ TEST(HostsHelperTests, ProgramTakesTheNewTextOrRemovesTheBlockAndReportsRefusals
          "",
          1,
          malformed,
-         "Kestrelane found malformed managed markers and left the hosts file unchanged.\n"},
+         // On one line, naming the file ("{hosts}") and the line to mend.
+         "Kestrelane found malformed managed markers and left the hosts file unchanged. "
+         "{hosts}, line 3: " +
+             begin + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,7 +836,11 @@ TEST(HostsHelperTests, ProgramTakesTheNewTextOrRemovesTheBlockAndReportsRefusals
         std::ostringstream errors;
         EXPECT_EQ(runHostsHelper(c.arguments, fd, errors, dir / "hosts", ourselves()), c.status);
         ::close(fd);
-        EXPECT_EQ(errors.str(), c.errors);
+        std::string expectedErrors = c.errors;
+        if (const auto at = expectedErrors.find("{hosts}"); at != std::string::npos) {
+            expectedErrors.replace(at, 7, (dir / "hosts").string());
+        }
+        EXPECT_EQ(errors.str(), expectedErrors);
         EXPECT_EQ(readFile(dir / "hosts"), c.hostsAfter);
     }
 }

@@ -11,7 +11,7 @@ void InProcessHelperRunner::replace(const std::filesystem::path& source,
                                     const std::filesystem::path& destination) {
     ++calls_;
     try {
-        helper::installHostsText(destination, readFile(source, maximumHostsBytes),
+        helper::installHostsText(destination, readFile(source, maximumHostsTextBytes),
                                  helper::FileOwner{::getuid(), ::getgid()});
     } catch (const Error& error) {
         throw BlockingError::writeFailed(error.message());

@@ -214,9 +214,11 @@ TEST_F(Screenshots, Window) {
                 ASSERT_TRUE(showRecovered(view, size));
                 // (No polkit agent to ask: pkexec's reason follows the message.)
                 testing::published(*model).setProtectionError(
-                    "Administrator approval was cancelled. No changes were "
-                    "made. Error getting authority: Error initializing "
-                    "authority: Could not connect: No such file or directory");
+                    "Administrator approval is not available on this system. No changes were "
+                    "made. Start a polkit authentication agent, or run Kestrelane as root, "
+                    "which starts the hosts helper directly (see the README). Error getting "
+                    "authority: Error initializing authority: Could not connect: No such file "
+                    "or directory");
                 for (const Destination destination :
                      {Destination::today, Destination::dataSafety}) {
                     model->setDestination(destination);
@@ -469,10 +471,11 @@ TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
                     testing::screenshot(*sheet, prefix + QStringLiteral("editor") + suffix);
                 }
                 model->setSelectedTask(std::nullopt);
-                // The alert of a failed action.
+                // The alert of a failed action, naming the line to mend.
                 testing::published(*model).setEditorError(
-                    "Could not read \u201C/home/ada/.local/share/Kestrelane/state.json\u201D: "
-                    "No such file or directory");
+                    "Kestrelane found malformed managed markers and left the hosts file "
+                    "unchanged.\n/etc/hosts, line 12: # old note: # BEGIN KESTRELANE MANAGED "
+                    "BLOCK");
                 settle();
                 if (auto* box = view.findChild<QMessageBox*>()) {
                     testing::screenshot(*box, prefix + QStringLiteral("alert") + suffix);

@@ -446,9 +446,11 @@ TEST(HostsBlockingEngineTests, AFailureThatWroteNothingIsNotRolledBack) {
     }
 }
 
-// Published block lists run to hundreds of thousands of lines. A text beyond
-// the limits the helper takes is refused before any prompt or work file.
-TEST(HostsBlockingEngineTests, AppliesBesideLargeListsAndRefusesTextsBeyondTheLimits) {
+// Published block lists run to hundreds of thousands of lines. The limits
+// hold the file's own text and the block apart: a file at the limits takes a
+// block, and one beyond them is refused naming it, before any prompt or work
+// file.
+TEST(HostsBlockingEngineTests, AppliesBesideLargeListsAndRefusesFilesBeyondTheLimits) {
     const std::string published = testing::publishedHostsList(150'000);
     Fixture large(published);
     large.engine.apply({"a.com"});
@@ -457,21 +459,27 @@ TEST(HostsBlockingEngineTests, AppliesBesideLargeListsAndRefusesTextsBeyondTheLi
     EXPECT_EQ(large.hostsText(), published);
 
     std::string lines;
-    for (std::size_t i = 0; i + 2 < maximumHostsLines; ++i) {
+    for (std::size_t i = 0; i < maximumHostsLines; ++i) {
         lines += "#\n";
     }
-    const std::string bytes = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
-    const std::string* const texts[] = {&lines, &bytes};
-    for (const std::string* text : texts) {
+    std::string bytes = "#" + std::string(maximumHostsBytes - 2, 'x') + "\n";
+    for (const std::string* text : {&lines, &bytes}) {
         Fixture f(*text);
-        EXPECT_EQ(blockingErrorOf([&] { f.engine.apply({"a.com"}); }),
-                  BlockingError::writeFailed(hostsTextTooLargeMessage()));
+        f.engine.apply({"a.com"});
+        EXPECT_TRUE(f.hostsText() == *text + "\n" + begin + "\n127.0.0.1 a.com\n" + end + "\n");
+        f.engine.remove();
+        EXPECT_TRUE(f.hostsText() == *text);
+    }
+    for (const std::string& text : {lines + "#\n", bytes + "#"}) {
+        Fixture f(text);
+        const auto error = blockingErrorOf([&] { f.engine.apply({"a.com"}); });
+        EXPECT_EQ(error.message(), "Could not update the hosts file: \"" + f.hosts.string() +
+                                       "\" is too large (more than 64 MiB or 2,000,000 lines "
+                                       "outside the Kestrelane block); the hosts file was left "
+                                       "unchanged.");
         EXPECT_TRUE(f.runner->calls.empty());
         EXPECT_FALSE(fs::exists(f.backups));
     }
-    EXPECT_EQ(BlockingError::writeFailed(hostsTextTooLargeMessage()).message(),
-              "Could not update the hosts file: The new hosts text is too large (more than 64 MiB "
-              "or 2,000,000 lines); the hosts file was left unchanged.");
 }
 
 TEST(HostsBlockingEngineTests, AFailedDnsRefreshKeepsTheNewText) {
@@ -500,18 +508,32 @@ TEST(HostsBlockingEngineTests, ApplyVerifiesTheResult) {
 
 TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
     // Malformed markers: the document's own error, nothing written. A marker
-    // at the end of an administrator's line is one.
+    // at the end of an administrator's line is one. The message names the
+    // file and the line to mend.
     const std::string unbalanced = original + begin + "\n127.0.0.1 a.com\n";
     const std::string midLine =
         "127.0.0.1 localhost " + begin + "\n127.0.0.1 a.com\n" + end + "\n10.0.0.1 nas.lan\n";
-    for (const auto& [malformed, applying] :
-         {std::pair{unbalanced, true}, {unbalanced, false}, {midLine, true}, {midLine, false}}) {
+    struct Case {
+        std::string text;
+        bool applying;
+        std::string where;
+    };
+    const Case cases[] = {
+        {unbalanced, true, ", line 3: " + begin},
+        {unbalanced, false, ", line 3: " + begin},
+        {midLine, true, ", line 1: 127.0.0.1 localhost " + begin},
+        {midLine, false, ", line 1: 127.0.0.1 localhost " + begin},
+    };
+    for (const auto& [malformed, applying, where] : cases) {
         Fixture f(malformed);
         try {
             applying ? f.engine.apply({"a.com"}) : f.engine.remove();
             FAIL();
         } catch (const HostsDocumentError& error) {
             EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
+            EXPECT_EQ(error.message(), "Kestrelane found malformed managed markers and left the "
+                                       "hosts file unchanged.\n" +
+                                           f.hosts.string() + where);
         }
         EXPECT_EQ(f.hostsText(), malformed);
         EXPECT_TRUE(f.runner->calls.empty());

@@ -127,39 +127,64 @@ TEST(HostsDocumentTests, ABlockSavedWithCrlfEndingsGoesWithItsLineBreaks) {
     }
 }
 
-TEST(HostsDocumentTests, MalformedMarkersFailEveryOperation) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"BEGIN only", "a\n" + begin + "\n127.0.0.1 x.com\n"},
-        {"END only", "a\n127.0.0.1 x.com\n" + end + "\n"},
-        {"two pairs", block({"a.com"}) + "\n" + block({"b.com"}) + "\n"},
-        {"two BEGIN, one END", begin + "\n" + block({"a.com"}) + "\n"},
-        {"END before BEGIN", end + "\n127.0.0.1 x.com\n" + begin + "\n"},
+// Every operation refuses, naming the first line whose marker is out of
+// place: what the user has to mend.
+TEST(HostsDocumentTests, MalformedMarkersFailEveryOperationNamingTheLine) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::size_t line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"BEGIN only", "a\n" + begin + "\n127.0.0.1 x.com\n", 2, begin},
+        {"END only", "a\n127.0.0.1 x.com\n" + end + "\n", 3, end},
+        {"two pairs", block({"a.com"}) + "\n" + block({"b.com"}) + "\n", 4, begin},
+        {"two BEGIN, one END", begin + "\n" + block({"a.com"}) + "\n", 2, begin},
+        {"END before BEGIN", end + "\n127.0.0.1 x.com\n" + begin + "\n", 1, end},
+        {"END after the block", block({"a.com"}) + "\n" + end + "\n", 4, end},
         // A marker counts only as a whole line: text before or after it on
         // its line, an administrator's comment included, is no block.
         {"BEGIN at the end of a line",
-         "127.0.0.1 localhost " + begin + "\n127.0.0.1 x.com\n" + end + "\n10.0.0.1 nas.lan\n"},
-        {"BEGIN in a comment", "# note: " + begin + "\n127.0.0.1 x.com\n" + end + "\n"},
-        {"text after BEGIN", begin + " x\n127.0.0.1 x.com\n" + end + "\n"},
-        {"space after END", block({"x.com"}) + " \nb\n"},
-        {"END at the end of a line", begin + "\n127.0.0.1 x.com # " + end + "\n"},
-        {"CR inside the END line", block({"x.com"}) + "\rb\n"},
-        {"lone marker in a line", "127.0.0.1 localhost " + begin + "\n"},
+         "127.0.0.1 localhost " + begin + "\n127.0.0.1 x.com\n" + end + "\n10.0.0.1 nas.lan\n", 1,
+         "127.0.0.1 localhost " + begin},
+        {"BEGIN in a comment", "# note: " + begin + "\n127.0.0.1 x.com\n" + end + "\n", 1,
+         "# note: " + begin},
+        {"text after BEGIN", begin + " x\n127.0.0.1 x.com\n" + end + "\n", 1, begin + " x"},
+        {"space after END", block({"x.com"}) + " \nb\n", 3, end + " "},
+        {"END at the end of a line", begin + "\n127.0.0.1 x.com # " + end + "\n", 2,
+         "127.0.0.1 x.com # " + end},
+        {"CR inside the END line", block({"x.com"}) + "\rb\n", 3, end + "\\x0Db"},
+        {"lone marker in a line", "127.0.0.1 localhost " + begin + "\n", 1,
+         "127.0.0.1 localhost " + begin},
+        // The line break's CR is not part of the line; a tab is shown written out.
+        {"CRLF lines", "a\r\nb\r\n\t" + begin + "\r\n", 3, "\\x09" + begin},
+        {"the last line without a line break", "a\n" + end, 2, end},
+        {"a long line is cut", std::string(300, '#') + begin + "\n" + end + "\n", 1,
+         std::string(HostsDocumentError::shownLineLimit, '#') + "..."},
     };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        const HostsDocument document(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostsDocument document(c.text);
         EXPECT_THROW(document.applying({"a.com"}), HostsDocumentError);
         EXPECT_THROW(document.removingManagedBlock(), HostsDocumentError);
-        EXPECT_THROW(document.managedHosts(), HostsDocumentError);
+        try {
+            document.managedHosts();
+            ADD_FAILURE() << "no error";
+        } catch (const HostsDocumentError& error) {
+            EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
+            EXPECT_EQ(error.place(), (HostsDocumentError::Place{c.line, c.shown}));
+            EXPECT_EQ(error.message(), std::string(HostsDocumentError::malformedMessage) +
+                                           "\nLine " + std::to_string(c.line) + ": " + c.shown);
+            // Named with the file it came from, the sentence stays as it is.
+            EXPECT_EQ(error.inFile("/etc/hosts").message(),
+                      "Kestrelane found malformed managed markers and left the hosts file "
+                      "unchanged.\n/etc/hosts, line " +
+                          std::to_string(c.line) + ": " + c.shown);
+        }
     }
-    try {
-        HostsDocument(end).managedHosts();
-        FAIL();
-    } catch (const HostsDocumentError& error) {
-        EXPECT_EQ(error.kind(), HostsDocumentError::Kind::malformedManagedMarkers);
-        EXPECT_EQ(error.message(),
-                  "Kestrelane found malformed managed markers and left the hosts file unchanged.");
-    }
+    EXPECT_EQ(HostsDocumentError().message(),
+              "Kestrelane found malformed managed markers and left the hosts file unchanged.");
 }
 
 // Before, removing a block that began in the middle of a line could join the

@@ -82,18 +82,25 @@ TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {
         {"cancel inside a word", "echo 'operation was cancelled by agent' >&2; exit 3",
          BlockingError::authorizationCancelled()},
         // The helper never ran: nothing was written, nothing to roll back.
+        // Nobody was asked either: approval is not to be had here, which is
+        // no cancel.
         {"not authorized, only the first line kept",
          "printf 'Error executing command as another user: Not authorized\\n\\nThis incident "
          "has been reported.\\n' >&2; exit 127",
-         BlockingError::authorizationCancelled(
+         BlockingError::authorizationUnavailable(
              "Error executing command as another user: Not authorized")},
         {"no authority to ask",
          "printf '\\n  Error getting authority: Error initializing authority: Could not "
          "connect: No such file or directory\\n' >&2; exit 127",
-         BlockingError::authorizationCancelled("Error getting authority: Error initializing "
-                                               "authority: Could not connect: No such file or "
-                                               "directory")},
-        {"127 without any text", "exit 127", BlockingError::authorizationCancelled()},
+         BlockingError::authorizationUnavailable("Error getting authority: Error initializing "
+                                                 "authority: Could not connect: No such file or "
+                                                 "directory")},
+        {"no authentication agent",
+         "echo 'Error executing command as another user: No authentication agent found.' >&2; "
+         "exit 127",
+         BlockingError::authorizationUnavailable(
+             "Error executing command as another user: No authentication agent found.")},
+        {"127 without any text", "exit 127", BlockingError::authorizationUnavailable()},
         {"helper refusal is trimmed", "printf '  \\n\\tThe new text is refused.\\n\\n' >&2; exit 1",
          BlockingError::writeFailed("The new text is refused.")},
         {"failure without text", "exit 1", BlockingError::writeFailed("")},
@@ -113,6 +120,24 @@ TEST(LinuxPrivilegedCommandRunnerTests, MapsThePkexecOutcome) {
         EXPECT_EQ(f.recorded("pkexec.args"), f.pkexec.string() + "\n" + f.helper.string() + "\n");
         EXPECT_EQ(f.recorded("pkexec.stdin"), "127.0.0.1 localhost\n");
     }
+}
+
+// What the status line and the alert say when pkexec could not ask: not that
+// approval was cancelled, but that it cannot be had here and what to do.
+TEST(LinuxPrivilegedCommandRunnerTests, ApprovalThatCannotBeAskedForSaysSoAndWhatToDo) {
+    Fixture f;
+    f.script(f.pkexec, "printf 'Error getting authority: Error initializing authority: Could not "
+                       "connect: No such file or directory\\n' >&2; exit 127");
+    auto runner = f.runner(Elevation::pkexec);
+    const auto error = errorOf([&] { runner.replace(f.source, hostsFile); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message(),
+              "Administrator approval is not available on this system. No changes were made. "
+              "Start a polkit authentication agent, or run Kestrelane as root, which starts the "
+              "hosts helper directly (see the README). Error getting authority: Error "
+              "initializing authority: Could not connect: No such file or directory");
+    EXPECT_EQ(BlockingError::authorizationCancelled().message(),
+              "Administrator approval was cancelled. No changes were made.");
 }
 
 TEST(LinuxPrivilegedCommandRunnerTests, TheChildsOutputNeverReachesOurs) {
@@ -311,9 +336,10 @@ TEST(LinuxPrivilegedCommandRunnerTests, RefusesBeforeStartingAnything) {
 
     LinuxPrivilegedCommandRunner noPkexec(f.helper, f.dir / "no-pkexec", Elevation::pkexec,
                                           ::getuid());
+    // Without pkexec nothing can ask for approval.
     const auto unstartable = errorOf([&] { noPkexec.replace(f.source, hostsFile); });
     ASSERT_TRUE(unstartable.has_value());
-    EXPECT_EQ(unstartable->kind(), BlockingError::Kind::writeFailed);
+    EXPECT_EQ(unstartable->kind(), BlockingError::Kind::authorizationUnavailable);
     EXPECT_NE(unstartable->detail().find("no-pkexec"), std::string::npos);
 
     // Refreshing is part of the replacement: it starts nothing and never fails.
