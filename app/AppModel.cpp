@@ -237,7 +237,7 @@ void AppModel::dismissError() {
 
 // ---- Derived values -------------------------------------------------------------
 
-bool AppModel::isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const {
+bool AppModel::isTaskDocument(const SnapshotIdentity& seen) const {
     return derived_->isTaskDocument(seen);
 }
 const std::vector<FocusTask>& AppModel::tasks() const {

@@ -28,6 +28,7 @@ class Instant;
 class ModelRuntime;
 class PublishedState;
 class ReminderWarning;
+class SnapshotIdentity;
 class TaskActions;
 class Uuid;
 struct AppEnvironment;
@@ -142,10 +143,10 @@ public:
 
     // ---- Derived values --------------------------------------------------------
 
-    // Whether `seen` is the document of the current task snapshot. A heartbeat
+    // Whether `seen` is the identity of the current task snapshot. A heartbeat
     // that finds the file unchanged publishes the same document again, so a
     // view that remembers the one it showed can leave its rows alone.
-    bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
+    bool isTaskDocument(const SnapshotIdentity& seen) const;
 
     const std::vector<FocusTask>& tasks() const;
     // The first task in focus (active or paused) in stored order.

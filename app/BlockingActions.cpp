@@ -140,7 +140,7 @@ QFuture<void> BlockingActions::addDomain() {
             }
             for (const DomainRule& rule : group->rules) {
                 if (rule.domain == domain) {
-                    throw Error("That domain is already in this group.");
+                    throw Error(ErrorCategory::general, "That domain is already in this group.");
                 }
             }
             group->rules.push_back(DomainRule{.id = Uuid::random(), .domain = domain});

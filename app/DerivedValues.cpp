@@ -14,11 +14,6 @@ namespace kestrelane {
 
 namespace {
 
-bool madeFrom(const std::weak_ptr<const PersistedState>& cached,
-              const std::shared_ptr<const PersistedState>& current) {
-    return !cached.owner_before(current) && !current.owner_before(cached);
-}
-
 // The seven days of the planning week holding `date`, Monday first; the seven
 // days from `date` when the calendar cannot place its week.
 std::vector<LocalDay> daysInWeek(Instant date, const Calendar& planning) {
@@ -102,9 +97,9 @@ std::vector<LocalDay> DerivedValues::reviewWeekDays() const {
 }
 
 const std::vector<FocusTask>& DerivedValues::selectedDayTasks() const {
-    const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
+    const SnapshotIdentity document = state_.taskSnapshot().identity();
     const LocalDay& day = state_.selectedDay();
-    if (!madeFrom(queueDocument_, document) || queueDay_ != day) {
+    if (queueDocument_ != document || queueDay_ != day) {
         queue_ = PlannerEngine::queueTasks(tasks(), day);
         queueDocument_ = document;
         queueDay_ = day;
@@ -112,8 +107,8 @@ const std::vector<FocusTask>& DerivedValues::selectedDayTasks() const {
     return queue_;
 }
 
-bool DerivedValues::isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const {
-    return madeFrom(seen, state_.taskSnapshot().state);
+bool DerivedValues::isTaskDocument(const SnapshotIdentity& seen) const {
+    return seen == state_.taskSnapshot().identity();
 }
 
 std::optional<FocusTask> DerivedValues::nextTask() const {
@@ -125,8 +120,8 @@ std::optional<FocusTask> DerivedValues::nextTask() const {
 }
 
 WorkloadSummary DerivedValues::workload(const LocalDay& day) const {
-    const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
-    if (!madeFrom(workloadDocument_, document)) {
+    const SnapshotIdentity document = state_.taskSnapshot().identity();
+    if (workloadDocument_ != document) {
         workloads_.clear();
         workloadDocument_ = document;
     }
@@ -143,9 +138,9 @@ bool DerivedValues::isOverloaded(const WorkloadSummary& workload) const {
 }
 
 std::shared_ptr<const WeekPlan> DerivedValues::weekPlan() const {
-    const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
+    const SnapshotIdentity document = state_.taskSnapshot().identity();
     const std::vector<LocalDay> days = weekDays();
-    if (!week_ || !madeFrom(weekDocument_, document) ||
+    if (!week_ || weekDocument_ != document ||
         !std::ranges::equal(days, week_->days, {}, {}, &WeekPlan::Day::day)) {
         week_ = std::make_shared<const WeekPlan>(WeekPlan::of(tasks(), days));
         weekDocument_ = document;
@@ -154,9 +149,9 @@ std::shared_ptr<const WeekPlan> DerivedValues::weekPlan() const {
 }
 
 const WeeklyReview& DerivedValues::weeklyReview() const {
-    const std::shared_ptr<const PersistedState>& document = state_.taskSnapshot().state;
+    const SnapshotIdentity document = state_.taskSnapshot().identity();
     const Instant date = state_.reviewDate();
-    if (!madeFrom(reviewDocument_, document) || reviewDate_ != date) {
+    if (reviewDocument_ != document || reviewDate_ != date) {
         review_ = RecommendationEngine::review(date, tasks(), planningCalendar_);
         reviewDocument_ = document;
         reviewDate_ = date;

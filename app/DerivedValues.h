@@ -7,6 +7,7 @@
 #include "model/PlanningProposal.h"
 #include "planning/WeeklyReview.h"
 #include "planning/WorkloadSummary.h"
+#include "store/SnapshotIdentity.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
 
@@ -58,7 +59,7 @@ public:
     std::shared_ptr<const WeekPlan> weekPlan() const;
     const WeeklyReview& weeklyReview() const;
     std::vector<PlanningProposal> pendingProposals() const;
-    bool isTaskDocument(const std::weak_ptr<const PersistedState>& seen) const;
+    bool isTaskDocument(const SnapshotIdentity& seen) const;
 
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
@@ -75,20 +76,19 @@ private:
 
     // Keyed by the document they were made from: a heartbeat that finds the
     // file unchanged publishes the same shared document, and nothing is
-    // recomputed. Weak, so a cache never keeps an old document alive; compared
-    // by owner, so a new document at a freed one's address is never taken for
-    // it.
-    mutable std::weak_ptr<const PersistedState> queueDocument_;
+    // recomputed. By identity, so a cache never keeps an old document alive,
+    // and a new document at a freed one's address is never taken for it.
+    mutable SnapshotIdentity queueDocument_;
     mutable LocalDay queueDay_;
     mutable std::vector<FocusTask> queue_;
 
-    mutable std::weak_ptr<const PersistedState> workloadDocument_;
+    mutable SnapshotIdentity workloadDocument_;
     mutable std::unordered_map<LocalDay, WorkloadSummary> workloads_;
 
-    mutable std::weak_ptr<const PersistedState> weekDocument_;
+    mutable SnapshotIdentity weekDocument_;
     mutable std::shared_ptr<const WeekPlan> week_;
 
-    mutable std::weak_ptr<const PersistedState> reviewDocument_;
+    mutable SnapshotIdentity reviewDocument_;
     mutable Instant reviewDate_;
     mutable WeeklyReview review_;
 

@@ -1,40 +1,49 @@
 #include "ErrorKind.h"
 
 #include "blocking/BlockingEngine.h"
-#include "blocking/DomainRules.h"
-#include "blocking/SessionError.h"
-#include "model/ProductivityValidationError.h"
-#include "planning/RecommendationError.h"
-#include "planning/TaskSessionError.h"
-#include "store/DataBackupError.h"
-#include "store/LocalStoreError.h"
 #include "store/TaskStoreError.h"
 #include "support/Error.h"
 
 namespace kestrelane {
 
 ErrorKind errorKindOf(const std::exception& error) noexcept {
-    if (const auto* blocking = dynamic_cast<const BlockingError*>(&error)) {
-        return blocking->kind() == BlockingError::Kind::authorizationCancelled
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    if (!ours) {
+        return ErrorKind::other;
+    }
+    switch (ours->category()) {
+    case ErrorCategory::blocking:
+        return static_cast<const BlockingError*>(ours)->kind() ==
+                       BlockingError::Kind::authorizationCancelled
                    ? ErrorKind::promptDismissed
                    : ErrorKind::blockingFailed;
-    }
-    if (const auto* store = dynamic_cast<const TaskStoreError*>(&error)) {
-        return store->kind() == TaskStoreError::Kind::revisionConflict ? ErrorKind::revisionConflict
-                                                                       : ErrorKind::storageFailed;
-    }
-    if (dynamic_cast<const SystemError*>(&error) || dynamic_cast<const LocalStoreError*>(&error) ||
-        dynamic_cast<const DataBackupError*>(&error)) {
+    case ErrorCategory::taskStore:
+        return static_cast<const TaskStoreError*>(ours)->kind() ==
+                       TaskStoreError::Kind::revisionConflict
+                   ? ErrorKind::revisionConflict
+                   : ErrorKind::storageFailed;
+    case ErrorCategory::system:
+    case ErrorCategory::localStore:
+    case ErrorCategory::dataBackup:
         return ErrorKind::storageFailed;
-    }
-    if (dynamic_cast<const ProductivityValidationError*>(&error) ||
-        dynamic_cast<const DomainRuleError*>(&error)) {
+    case ErrorCategory::productivityValidation:
+    case ErrorCategory::domainRule:
         return ErrorKind::invalidInput;
-    }
-    if (dynamic_cast<const TaskSessionError*>(&error) ||
-        dynamic_cast<const SessionError*>(&error) ||
-        dynamic_cast<const RecommendationError*>(&error)) {
+    case ErrorCategory::taskSession:
+    case ErrorCategory::session:
+    case ErrorCategory::recommendation:
         return ErrorKind::refused;
+    case ErrorCategory::general:
+    case ErrorCategory::encoding:
+    case ErrorCategory::jsonRead:
+    case ErrorCategory::unprotectedPath:
+    case ErrorCategory::hostsDocument:
+    case ErrorCategory::agentService:
+    case ErrorCategory::hostsHelper:
+    case ErrorCategory::syncModel:
+    case ErrorCategory::cloudPairingTransport:
+    case ErrorCategory::deviceIdentity:
+        return ErrorKind::other;
     }
     return ErrorKind::other;
 }

@@ -38,9 +38,10 @@ void whenFinished(QFuture<T> future, QObject* context, Handler handler) {
 QFuture<void> andThen(QFuture<void> first, QObject* context, std::function<QFuture<void>()> next);
 
 // What an engine call on the core thread gave: a value, or the user-facing
-// message of the error it threw and that error's kind.
+// message of the error it threw and that error's kind. Never dropped unread: a
+// failure left unlooked-at is a failure the user never hears of.
 template <class T>
-struct Outcome {
+struct [[nodiscard]] Outcome {
     std::optional<T> value;
     std::string error;
     ErrorKind errorKind = ErrorKind::other; // meaningless on success
@@ -53,7 +54,7 @@ struct Outcome {
 };
 
 template <>
-struct Outcome<void> {
+struct [[nodiscard]] Outcome<void> {
     bool ok = true;
     std::string error;
     ErrorKind errorKind = ErrorKind::other; // meaningless on success

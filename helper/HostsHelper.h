@@ -20,29 +20,25 @@ namespace kestrelane::helper {
 // tests use temporary files) and the new text from standard input, and never
 // lets that text change anything but Kestrelane's managed block.
 
-class HostsHelperError : public Error {
+enum class HostsHelperErrorKind {
+    unexpectedArguments,
+    inputTooLarge,
+    notUtf8,
+    currentUnreadable,
+    changesOutsideBlock,
+    invalidBlock,
+    unsafeTarget,
+    writeFailed,
+    currentTooLarge,
+};
+
+class HostsHelperError : public KindedError<HostsHelperErrorKind, ErrorCategory::hostsHelper> {
 public:
-    enum class Kind {
-        unexpectedArguments,
-        inputTooLarge,
-        notUtf8,
-        currentUnreadable,
-        changesOutsideBlock,
-        invalidBlock,
-        unsafeTarget,
-        writeFailed,
-        currentTooLarge,
-    };
+    HostsHelperError(Kind kind, std::string message) : KindedError(kind, std::move(message)) {}
 
-    HostsHelperError(Kind kind, std::string message) : Error(std::move(message)), kind_(kind) {}
-
-    Kind kind() const { return kind_; }
     bool operator==(const HostsHelperError& other) const {
-        return kind_ == other.kind_ && message() == other.message();
+        return kind() == other.kind() && message() == other.message();
     }
-
-private:
-    Kind kind_;
 };
 
 struct FileOwner {

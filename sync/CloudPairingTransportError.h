@@ -16,27 +16,24 @@ enum class CloudPairingTransportErrorKind {
 // How the cloud record database reports its failures. Never shown to the
 // user; the transport turns it into its pairing state. The message is for
 // logs only (for databaseFailure, the database's own description).
-class CloudPairingTransportError : public Error {
+class CloudPairingTransportError
+    : public KindedError<CloudPairingTransportErrorKind, ErrorCategory::cloudPairingTransport> {
 public:
     static CloudPairingTransportError databaseFailure(std::string description);
     static CloudPairingTransportError waitingForICloud();
     static CloudPairingTransportError offline();
     static CloudPairingTransportError permissionDenied();
 
-    CloudPairingTransportErrorKind kind() const { return kind_; }
     // The database's description, for databaseFailure; empty otherwise.
     const std::string& description() const { return description_; }
 
-    bool operator==(const CloudPairingTransportError& other) const {
-        return kind_ == other.kind_ && description_ == other.description_;
-    }
+    bool operator==(const CloudPairingTransportError&) const = default;
 
 private:
     CloudPairingTransportError(CloudPairingTransportErrorKind kind, std::string description,
                                std::string message)
-        : Error(std::move(message)), kind_(kind), description_(std::move(description)) {}
+        : KindedError(kind, std::move(message)), description_(std::move(description)) {}
 
-    CloudPairingTransportErrorKind kind_;
     std::string description_;
 };
 

@@ -11,24 +11,21 @@ enum class DeviceIdentityErrorKind { keychainStatus, corruptIdentity };
 // A failure to find this device's sync identity: the secure store's status
 // code, or a stored value that is not an identifier. Never shown to the user;
 // the message is for logs only.
-class DeviceIdentityError : public Error {
+class DeviceIdentityError
+    : public KindedError<DeviceIdentityErrorKind, ErrorCategory::deviceIdentity> {
 public:
     static DeviceIdentityError keychainStatus(std::int32_t status);
     static DeviceIdentityError corruptIdentity();
 
-    DeviceIdentityErrorKind kind() const { return kind_; }
     // The store's status code, for keychainStatus; 0 otherwise.
     std::int32_t status() const { return status_; }
 
-    bool operator==(const DeviceIdentityError& other) const {
-        return kind_ == other.kind_ && status_ == other.status_;
-    }
+    bool operator==(const DeviceIdentityError&) const = default;
 
 private:
     DeviceIdentityError(DeviceIdentityErrorKind kind, std::int32_t status, std::string message)
-        : Error(std::move(message)), kind_(kind), status_(status) {}
+        : KindedError(kind, std::move(message)), status_(status) {}
 
-    DeviceIdentityErrorKind kind_;
     std::int32_t status_;
 };
 

@@ -1,5 +1,6 @@
 #include "sync/SessionIntentReducer.h"
 
+#include "support/Expiry.h"
 #include "sync/CanonicalOrder.h"
 
 namespace kestrelane::SessionIntentReducer {
@@ -27,16 +28,18 @@ SyncedSessionIntent resolveSameSession(const SyncedSessionIntent& local,
         merged.endsAt = local.endsAt > incoming.endsAt ? local.endsAt : incoming.endsAt;
         merged.startedAt =
             local.startedAt < incoming.startedAt ? local.startedAt : incoming.startedAt;
-        merged.state = now < merged.endsAt ? SyncedSessionState::active : SyncedSessionState::ended;
+        merged.state =
+            hasExpired(merged.endsAt, now) ? SyncedSessionState::ended : SyncedSessionState::active;
     }
     return merged;
 }
 
 SyncedSessionIntent normalized(SyncedSessionIntent intent, Instant now) {
-    if (intent.mode == SyncedSessionMode::strict && now < intent.endsAt) {
+    const bool expired = hasExpired(intent.endsAt, now);
+    if (intent.mode == SyncedSessionMode::strict && !expired) {
         // Whatever a device reported, a strict session runs until its end.
         intent.state = SyncedSessionState::active;
-    } else if (!(now < intent.endsAt) && intent.state == SyncedSessionState::active) {
+    } else if (expired && intent.state == SyncedSessionState::active) {
         intent.state = SyncedSessionState::ended;
     }
     return intent;

@@ -16,7 +16,7 @@ SyncModelError SyncModelError::corruptPayload() {
 }
 
 std::optional<std::int64_t> SyncModelError::version() const {
-    if (kind_ == SyncModelErrorKind::unsupportedSchemaVersion) {
+    if (kind() == SyncModelErrorKind::unsupportedSchemaVersion) {
         return version_;
     }
     return std::nullopt;

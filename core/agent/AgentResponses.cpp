@@ -1,8 +1,8 @@
 #include "AgentResponses.h"
 
 #include "agent/AgentServiceError.h"
-#include "model/ProductivityValidationError.h"
 #include "store/TaskStoreError.h"
+#include "support/Error.h"
 
 namespace kestrelane::agent {
 
@@ -29,15 +29,15 @@ AgentResponseEnvelope success(std::int64_t revision, std::optional<JSONValue> va
     return response;
 }
 
-AgentResponseEnvelope failureFor(const std::exception_ptr& error) {
-    if (!error) {
-        return failure(codes::operationFailed, messages::operationFailed);
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const ProductivityValidationError&) {
+namespace {
+
+// The failure for one of our own errors, by its family.
+AgentResponseEnvelope failureOf(const Error& error) {
+    switch (error.category()) {
+    case ErrorCategory::productivityValidation:
         return failure(codes::validationError, messages::validationError);
-    } catch (const TaskStoreError& storeError) {
+    case ErrorCategory::taskStore: {
+        const auto& storeError = static_cast<const TaskStoreError&>(error);
         if (storeError.kind() == TaskStoreError::Kind::revisionConflict) {
             return failure(codes::revisionConflict, messages::revisionConflict, storeError.actual(),
                            "Expected " + std::to_string(storeError.expected()) + ", current " +
@@ -46,14 +46,49 @@ AgentResponseEnvelope failureFor(const std::exception_ptr& error) {
         // A revision that cannot be raised any further is no conflict the
         // agent could resolve by refreshing.
         return failure(codes::operationFailed, messages::operationFailed);
-    } catch (const AgentServiceError& serviceError) {
-        switch (serviceError.kind()) {
+    }
+    case ErrorCategory::agentService:
+        switch (static_cast<const AgentServiceError&>(error).kind()) {
         case AgentServiceError::Kind::invalidPayload:
-            return failure(codes::invalidPayload, serviceError.message());
+            return failure(codes::invalidPayload, error.message());
         case AgentServiceError::Kind::expectedRevisionRequired:
             return failure(codes::expectedRevisionRequired, messages::expectedRevisionRequired);
         }
         return failure(codes::operationFailed, messages::operationFailed);
+    // Anything else says nothing to the agent: its message may name files
+    // or carry a system's own text.
+    case ErrorCategory::general:
+    case ErrorCategory::system:
+    case ErrorCategory::encoding:
+    case ErrorCategory::jsonRead:
+    case ErrorCategory::unprotectedPath:
+    case ErrorCategory::localStore:
+    case ErrorCategory::dataBackup:
+    case ErrorCategory::blocking:
+    case ErrorCategory::hostsDocument:
+    case ErrorCategory::domainRule:
+    case ErrorCategory::session:
+    case ErrorCategory::taskSession:
+    case ErrorCategory::recommendation:
+    case ErrorCategory::hostsHelper:
+    case ErrorCategory::syncModel:
+    case ErrorCategory::cloudPairingTransport:
+    case ErrorCategory::deviceIdentity:
+        break;
+    }
+    return failure(codes::operationFailed, messages::operationFailed);
+}
+
+} // namespace
+
+AgentResponseEnvelope failureFor(const std::exception_ptr& error) {
+    if (!error) {
+        return failure(codes::operationFailed, messages::operationFailed);
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& ours) {
+        return failureOf(ours);
     } catch (...) {
         return failure(codes::operationFailed, messages::operationFailed);
     }

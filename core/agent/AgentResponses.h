@@ -78,7 +78,7 @@ AgentAnswer successWithRecords(std::int64_t revision, Record record) {
     return {success(revision), [kept = std::move(record)](json::Writer& w) { write(w, kept); }};
 }
 
-// The failure for a thrown error, first match wins: a task validation error,
+// The failure for a thrown error, by its category: a task validation error,
 // a revision conflict (with the stored revision and a detail naming both),
 // the service's own argument errors, and anything else as "operation_failed".
 AgentResponseEnvelope failureFor(const std::exception_ptr& error);

@@ -67,7 +67,7 @@ void write(json::Writer& writer, BlockingStatus status) {
 }
 
 BlockingError::BlockingError(Kind kind, std::string detail)
-    : Error(messageFor(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+    : KindedError(kind, messageFor(kind, detail)), detail_(std::move(detail)) {}
 
 BlockingError BlockingError::readFailed(std::string detail) {
     return BlockingError(Kind::readFailed, std::move(detail));

@@ -26,19 +26,19 @@ std::string_view blockingStatusText(BlockingStatus status);
 std::optional<BlockingStatus> parseBlockingStatus(std::string_view text);
 void write(json::Writer& writer, BlockingStatus status);
 
-// The failures of the blocking backend and of the privileged command runner.
-class BlockingError : public Error {
-public:
-    enum class Kind {
-        readFailed,
-        writeFailed,
-        dnsRefreshFailed,
-        rollbackFailed,
-        authorizationCancelled,
-        verificationFailed,
-        authorizationUnavailable,
-    };
+enum class BlockingErrorKind {
+    readFailed,
+    writeFailed,
+    dnsRefreshFailed,
+    rollbackFailed,
+    authorizationCancelled,
+    verificationFailed,
+    authorizationUnavailable,
+};
 
+// The failures of the blocking backend and of the privileged command runner.
+class BlockingError : public KindedError<BlockingErrorKind, ErrorCategory::blocking> {
+public:
     static BlockingError readFailed(std::string detail);
     static BlockingError writeFailed(std::string detail);
     static BlockingError dnsRefreshFailed(std::string detail);
@@ -53,19 +53,15 @@ public:
     // message says what to do; `reason` is the tool's own one-line reason.
     static BlockingError authorizationUnavailable(std::string reason = {});
 
-    Kind kind() const { return kind_; }
     // The text the message carries; empty for verificationFailed, and for
     // authorizationCancelled and authorizationUnavailable without a reason.
     const std::string& detail() const { return detail_; }
 
-    bool operator==(const BlockingError& other) const {
-        return kind_ == other.kind_ && detail_ == other.detail_;
-    }
+    bool operator==(const BlockingError&) const = default;
 
 private:
     BlockingError(Kind kind, std::string detail);
 
-    Kind kind_;
     std::string detail_;
 };
 

@@ -149,10 +149,10 @@ bool holdsUserPart(std::string_view address) {
 
 } // namespace
 
-DomainRuleError::DomainRuleError(Kind kind) : Error(messageFor(kind)), kind_(kind) {}
+DomainRuleError::DomainRuleError(Kind kind) : KindedError(kind, messageFor(kind)) {}
 
 DomainRuleError::DomainRuleError(Kind kind, std::string_view domain)
-    : Error(messageFor(kind) + " (\"" + shownExcerpt(domain, 300) + "\")"), kind_(kind) {}
+    : KindedError(kind, messageFor(kind) + " (\"" + shownExcerpt(domain, 300) + "\")") {}
 
 namespace DomainRules {
 

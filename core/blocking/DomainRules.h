@@ -9,21 +9,15 @@
 
 namespace kestrelane {
 
-// Why a text cannot be blocked as a website.
-class DomainRuleError : public Error {
-public:
-    enum class Kind { empty, credentialsNotAllowed, ipAddressNotAllowed, invalidHost };
+enum class DomainRuleErrorKind { empty, credentialsNotAllowed, ipAddressNotAllowed, invalidHost };
 
+// Why a text cannot be blocked as a website.
+class DomainRuleError : public KindedError<DomainRuleErrorKind, ErrorCategory::domainRule> {
+public:
     explicit DomainRuleError(Kind kind);
     // The same refusal naming the text refused, for a domain the user is not
     // looking at (one of a group's, or a host handed to the hosts file).
     DomainRuleError(Kind kind, std::string_view domain);
-
-    Kind kind() const { return kind_; }
-    bool operator==(const DomainRuleError& other) const { return kind_ == other.kind_; }
-
-private:
-    Kind kind_;
 };
 
 // Turns what a user types as a website into the bare host name that block

@@ -98,7 +98,7 @@ std::optional<std::pair<std::string_view, std::string_view>> twoFields(std::stri
 } // namespace
 
 HostsDocumentError::HostsDocumentError(Kind kind)
-    : Error(std::string(malformedMessage)), kind_(kind) {}
+    : KindedError(kind, std::string(malformedMessage)) {}
 
 namespace {
 
@@ -112,14 +112,14 @@ std::string messageNaming(const HostsDocumentError::Place& place,
 } // namespace
 
 HostsDocumentError::HostsDocumentError(Kind kind, Place place, std::filesystem::path file)
-    : Error(messageNaming(place, file)), kind_(kind), place_(std::move(place)),
+    : KindedError(kind, messageNaming(place, file)), place_(std::move(place)),
       file_(std::move(file)) {}
 
 HostsDocumentError HostsDocumentError::inFile(const std::filesystem::path& file) const {
     if (!place_) {
         return *this;
     }
-    return HostsDocumentError(kind_, *place_, file);
+    return HostsDocumentError(kind(), *place_, file);
 }
 
 std::optional<HostsDocument::Range> HostsDocument::managedRange() const {

@@ -12,14 +12,15 @@
 
 namespace kestrelane {
 
+enum class HostsDocumentErrorKind { malformedManagedMarkers };
+
 // The markers of the managed block are out of place. The message is the one
 // fixed sentence, followed, when the place is known, by a line that names it
 // ("/etc/hosts, line 12: # BEGIN KESTRELANE MANAGED BLOCK (old)"), so that
 // whoever reads it can find the line to mend.
-class HostsDocumentError : public Error {
+class HostsDocumentError
+    : public KindedError<HostsDocumentErrorKind, ErrorCategory::hostsDocument> {
 public:
-    enum class Kind { malformedManagedMarkers };
-
     static constexpr std::string_view malformedMessage =
         "Kestrelane found malformed managed markers and left the hosts file unchanged.";
     // The longest part of the line that the message shows.
@@ -41,13 +42,10 @@ public:
     // The same error, naming the file the text was read from.
     HostsDocumentError inFile(const std::filesystem::path& file) const;
 
-    Kind kind() const { return kind_; }
     const std::optional<Place>& place() const { return place_; }
     const std::filesystem::path& file() const { return file_; }
-    bool operator==(const HostsDocumentError& other) const { return kind_ == other.kind_; }
 
 private:
-    Kind kind_;
     std::optional<Place> place_;
     std::filesystem::path file_;
 };

@@ -20,6 +20,6 @@ std::string messageFor(SessionError::Kind kind) {
 
 } // namespace
 
-SessionError::SessionError(Kind kind) : Error(messageFor(kind)), kind_(kind) {}
+SessionError::SessionError(Kind kind) : KindedError(kind, messageFor(kind)) {}
 
 } // namespace kestrelane

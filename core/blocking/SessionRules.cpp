@@ -1,9 +1,11 @@
 #include "SessionRules.h"
 
+#include "support/Expiry.h"
+
 namespace kestrelane {
 
 bool hasExpired(const BlockSession& session, Instant now) {
-    return now >= session.endsAt;
+    return hasExpired(session.endsAt, now);
 }
 
 bool canEndNow(const BlockSession& session, Instant now) {

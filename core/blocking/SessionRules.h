@@ -13,8 +13,9 @@ namespace kestrelane {
 // The rules of a blocking session and its groups, for the session engine and
 // for whoever reads a copy of its values (the pages, the tray).
 
-// At and after its end a session has expired. An end or a `now` that is not a
-// number never counts as expired, so it can neither unlock nor end a session.
+// At and after its end a session has expired (support/Expiry.h: an end or a
+// `now` that is not a number never counts as expired, so it can neither
+// unlock nor end a session).
 bool hasExpired(const BlockSession& session, Instant now);
 
 // Whether the session may be ended at `now`: a flexible one at any time; a

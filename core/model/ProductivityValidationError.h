@@ -4,27 +4,22 @@
 
 namespace kestrelane {
 
-// A task that breaks one of its two rules.
-class ProductivityValidationError : public Error {
-public:
-    enum class Kind { blankTitle, invalidEstimate };
+enum class ProductivityValidationErrorKind { blankTitle, invalidEstimate };
 
+// A task that breaks one of its two rules.
+class ProductivityValidationError
+    : public KindedError<ProductivityValidationErrorKind, ErrorCategory::productivityValidation> {
+public:
     static ProductivityValidationError blankTitle() {
-        return ProductivityValidationError(Kind::blankTitle, "Enter a task title.");
+        return {Kind::blankTitle, "Enter a task title."};
     }
     // The same text for an estimate above 1440 as for a negative one.
     static ProductivityValidationError invalidEstimate() {
-        return ProductivityValidationError(Kind::invalidEstimate,
-                                           "Estimated time cannot be negative.");
+        return {Kind::invalidEstimate, "Estimated time cannot be negative."};
     }
 
-    Kind kind() const { return kind_; }
-    bool operator==(const ProductivityValidationError& other) const { return kind_ == other.kind_; }
-
 private:
-    ProductivityValidationError(Kind kind, std::string message)
-        : Error(std::move(message)), kind_(kind) {}
-    Kind kind_;
+    using KindedError::KindedError;
 };
 
 } // namespace kestrelane

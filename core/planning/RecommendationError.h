@@ -4,11 +4,12 @@
 
 namespace kestrelane {
 
-// Why a proposal could not be approved or dismissed.
-class RecommendationError : public Error {
-public:
-    enum class Kind { proposalNotFound, proposalNotPending, taskChanged };
+enum class RecommendationErrorKind { proposalNotFound, proposalNotPending, taskChanged };
 
+// Why a proposal could not be approved or dismissed.
+class RecommendationError
+    : public KindedError<RecommendationErrorKind, ErrorCategory::recommendation> {
+public:
     static RecommendationError proposalNotFound() {
         return {Kind::proposalNotFound, "The recommendation no longer exists."};
     }
@@ -20,12 +21,8 @@ public:
                 "The task changed after this recommendation was created. Generate a new review."};
     }
 
-    Kind kind() const { return kind_; }
-    bool operator==(const RecommendationError& other) const { return kind_ == other.kind_; }
-
 private:
-    RecommendationError(Kind kind, std::string message) : Error(std::move(message)), kind_(kind) {}
-    Kind kind_;
+    using KindedError::KindedError;
 };
 
 } // namespace kestrelane

@@ -4,11 +4,11 @@
 
 namespace kestrelane {
 
-// Why the focus timer refused to change a task.
-class TaskSessionError : public Error {
-public:
-    enum class Kind { taskNotFound, anotherTaskActive, noActiveTask, invalidState };
+enum class TaskSessionErrorKind { taskNotFound, anotherTaskActive, noActiveTask, invalidState };
 
+// Why the focus timer refused to change a task.
+class TaskSessionError : public KindedError<TaskSessionErrorKind, ErrorCategory::taskSession> {
+public:
     static TaskSessionError taskNotFound() {
         return {Kind::taskNotFound, "The task no longer exists."};
     }
@@ -22,12 +22,8 @@ public:
         return {Kind::invalidState, "That action is not available for this task."};
     }
 
-    Kind kind() const { return kind_; }
-    bool operator==(const TaskSessionError& other) const { return kind_ == other.kind_; }
-
 private:
-    TaskSessionError(Kind kind, std::string message) : Error(std::move(message)), kind_(kind) {}
-    Kind kind_;
+    using KindedError::KindedError;
 };
 
 } // namespace kestrelane

@@ -7,11 +7,11 @@
 
 namespace kestrelane {
 
-// The local store's failures, passed on unchanged by the layers above it.
-class LocalStoreError : public Error {
-public:
-    enum class Kind { unsupportedSchema, unreadable, lockFailed };
+enum class LocalStoreErrorKind { unsupportedSchema, unreadable, lockFailed };
 
+// The local store's failures, passed on unchanged by the layers above it.
+class LocalStoreError : public KindedError<LocalStoreErrorKind, ErrorCategory::localStore> {
+public:
     static LocalStoreError unsupportedSchema(std::int64_t version) {
         return {Kind::unsupportedSchema,
                 version,
@@ -30,21 +30,16 @@ public:
                 "Kestrelane data could not be locked: " + description};
     }
 
-    Kind kind() const { return kind_; }
     std::int64_t schemaVersion() const { return schemaVersion_; }
     const std::string& description() const { return description_; }
 
-    bool operator==(const LocalStoreError& other) const {
-        return kind_ == other.kind_ && schemaVersion_ == other.schemaVersion_ &&
-               description_ == other.description_;
-    }
+    bool operator==(const LocalStoreError&) const = default;
 
 private:
     LocalStoreError(Kind kind, std::int64_t version, std::string description, std::string message)
-        : Error(std::move(message)), kind_(kind), schemaVersion_(version),
+        : KindedError(kind, std::move(message)), schemaVersion_(version),
           description_(std::move(description)) {}
 
-    Kind kind_;
     std::int64_t schemaVersion_;
     std::string description_;
 };

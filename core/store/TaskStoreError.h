@@ -8,14 +8,14 @@
 
 namespace kestrelane {
 
+// revisionExhausted: the stored revision is the largest 64-bit value and
+// cannot be raised; the transaction saves nothing instead of wrapping.
+enum class TaskStoreErrorKind { revisionConflict, revisionExhausted };
+
 // The task store's own failures: a transaction that cannot be applied to the
 // stored revision.
-class TaskStoreError : public Error {
+class TaskStoreError : public KindedError<TaskStoreErrorKind, ErrorCategory::taskStore> {
 public:
-    // revisionExhausted: the stored revision is the largest 64-bit value and
-    // cannot be raised; the transaction saves nothing instead of wrapping.
-    enum class Kind { revisionConflict, revisionExhausted };
-
     static TaskStoreError revisionConflict(std::int64_t expected, std::int64_t actual) {
         return TaskStoreError(Kind::revisionConflict, expected, actual,
                               "The task list changed. Refresh and try again (expected revision " +
@@ -28,17 +28,13 @@ public:
                                   std::to_string(revision) + ").");
     }
 
-    Kind kind() const { return kind_; }
     std::int64_t expected() const { return expected_; }
     std::int64_t actual() const { return actual_; }
-    bool operator==(const TaskStoreError& other) const {
-        return kind_ == other.kind_ && expected_ == other.expected_ && actual_ == other.actual_;
-    }
+    bool operator==(const TaskStoreError&) const = default;
 
 private:
     TaskStoreError(Kind kind, std::int64_t expected, std::int64_t actual, std::string message)
-        : Error(std::move(message)), kind_(kind), expected_(expected), actual_(actual) {}
-    Kind kind_;
+        : KindedError(kind, std::move(message)), expected_(expected), actual_(actual) {}
     std::int64_t expected_;
     std::int64_t actual_;
 };

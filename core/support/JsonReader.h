@@ -41,7 +41,7 @@ namespace kestrelane::json {
 // Malformed JSON, or JSON of the wrong shape for the record being read.
 class ReadError : public Error {
 public:
-    using Error::Error;
+    explicit ReadError(std::string message) : Error(ErrorCategory::jsonRead, std::move(message)) {}
 };
 
 // Text that is not valid JSON at all, as opposed to valid JSON of the wrong

@@ -22,8 +22,8 @@ public:
 
     UnprotectedPathError(Reason reason, std::filesystem::path entry, std::string message,
                          int errorNumber = 0)
-        : Error(std::move(message)), reason_(reason), entry_(std::move(entry)),
-          errorNumber_(errorNumber) {}
+        : Error(ErrorCategory::unprotectedPath, std::move(message)), reason_(reason),
+          entry_(std::move(entry)), errorNumber_(errorNumber) {}
 
     Reason reason() const { return reason_; }
     // The file or folder the reason concerns (for unresolved: the path given).

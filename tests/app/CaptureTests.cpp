@@ -1,13 +1,22 @@
 #include "FutureChain.h"
+#include "agent/AgentResponses.h"
+#include "agent/AgentServiceError.h"
 #include "blocking/BlockingEngine.h"
 #include "blocking/DomainRules.h"
+#include "blocking/HostsDocument.h"
 #include "blocking/SessionError.h"
+#include "helper/HostsHelper.h"
 #include "model/ProductivityValidationError.h"
 #include "planning/RecommendationError.h"
 #include "planning/TaskSessionError.h"
 #include "store/DataBackupError.h"
 #include "store/LocalStoreError.h"
 #include "store/TaskStoreError.h"
+#include "support/JsonReader.h"
+#include "support/ProtectedPath.h"
+#include "sync/CloudPairingTransportError.h"
+#include "sync/DeviceIdentityError.h"
+#include "sync/SyncModelError.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +81,70 @@ TEST(CaptureTests, AFailureKeepsItsMessageAndKind) {
     }
     EXPECT_EQ(capture([] { return 7; }).value, 7);
     EXPECT_TRUE(capture([] {}).succeeded());
+}
+
+// One error of each category through both mappings: the kind the app gives it
+// and the code the agent answers with.
+TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
+    struct Case {
+        ErrorCategory category;
+        std::exception_ptr error;
+        ErrorKind kind;
+        const char* agentCode;
+    };
+    const auto error = [](auto e) { return std::make_exception_ptr(std::move(e)); };
+    using C = ErrorCategory;
+    using K = ErrorKind;
+    const Case cases[] = {
+        {C::general, error(Error(C::general, "That domain is already in this group.")), K::other,
+         "operation_failed"},
+        {C::system, error(SystemError("Could not write", EIO)), K::storageFailed,
+         "operation_failed"},
+        {C::encoding, error(EncodingError("not UTF-8")), K::other, "operation_failed"},
+        {C::jsonRead, error(json::SyntaxError("bad")), K::other, "operation_failed"},
+        {C::unprotectedPath,
+         error(UnprotectedPathError(UnprotectedPathError::Reason::foreignOwner, "/x", "owned")),
+         K::other, "operation_failed"},
+        {C::productivityValidation, error(ProductivityValidationError::blankTitle()),
+         K::invalidInput, "validation_error"},
+        {C::localStore, error(LocalStoreError::lockFailed("busy")), K::storageFailed,
+         "operation_failed"},
+        {C::taskStore, error(TaskStoreError::revisionConflict(1, 2)), K::revisionConflict,
+         "revision_conflict"},
+        {C::dataBackup, error(DataBackupError::legacySchema(1)), K::storageFailed,
+         "operation_failed"},
+        {C::blocking, error(BlockingError::authorizationUnavailable()), K::blockingFailed,
+         "operation_failed"},
+        {C::hostsDocument, error(HostsDocumentError()), K::other, "operation_failed"},
+        {C::domainRule, error(DomainRuleError(DomainRuleError::Kind::empty)), K::invalidInput,
+         "operation_failed"},
+        {C::session, error(SessionError::strictSessionLocked()), K::refused, "operation_failed"},
+        {C::taskSession, error(TaskSessionError::noActiveTask()), K::refused, "operation_failed"},
+        {C::recommendation, error(RecommendationError::taskChanged()), K::refused,
+         "operation_failed"},
+        {C::agentService, error(AgentServiceError::invalidPayload("Missing title.")), K::other,
+         "invalid_payload"},
+        {C::hostsHelper,
+         error(helper::HostsHelperError(helper::HostsHelperError::Kind::notUtf8, "not UTF-8")),
+         K::other, "operation_failed"},
+        {C::syncModel, error(SyncModelError::corruptPayload()), K::other, "operation_failed"},
+        {C::cloudPairingTransport, error(CloudPairingTransportError::offline()), K::other,
+         "operation_failed"},
+        {C::deviceIdentity, error(DeviceIdentityError::corruptIdentity()), K::other,
+         "operation_failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.category));
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const Error& thrown) {
+            EXPECT_EQ(thrown.category(), c.category);
+            EXPECT_EQ(errorKindOf(thrown), c.kind);
+        }
+        const AgentResponseEnvelope answer = agent::failureFor(c.error);
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, c.agentCode);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace kestrelane {
@@ -84,6 +85,44 @@ TEST(SessionIntentReducerTests, ResolvesTwoVersionsOfOneSession) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SessionIntentReducer::resolve(c.local, c.incoming, c.now), c.expected) << c.name;
+    }
+}
+
+// An end or a `now` that is not a number never counts as expired, as for the
+// session engine's own sessions: a strict session with such an end stays
+// active whatever a device reported, and nothing active is ended by it.
+TEST(SessionIntentReducerTests, AnEndOrNowThatIsNotANumberNeverExpires) {
+    const Instant notANumber(std::numeric_limits<double>::quiet_NaN());
+    struct Case {
+        const char* name;
+        SyncedSessionMode mode;
+        SyncedSessionState reported;
+        bool endIsNumber;
+        Instant now;
+        SyncedSessionState expected;
+    };
+    const Case cases[] = {
+        {"strict reported ended, no end", strict, ended, false, at(10, 30), active},
+        {"strict active, no end", strict, active, false, at(10, 30), active},
+        {"flexible active, no end", flexible, active, false, at(10, 30), active},
+        {"flexible ended, no end", flexible, ended, false, at(10, 30), ended},
+        {"strict reported ended, no now", strict, ended, true, notANumber, active},
+        {"flexible active, no now", flexible, active, true, notANumber, active},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto incoming = intent(c.mode, 0, 60, 5, c.reported);
+        if (!c.endIsNumber) {
+            incoming.endsAt = notANumber;
+        }
+        EXPECT_EQ(SessionIntentReducer::resolve(std::nullopt, incoming, c.now).state, c.expected);
+        // Merged with a held version of the same session that is strict.
+        auto held = incoming;
+        held.mode = strict;
+        held.revision = 4;
+        if (c.mode == strict) {
+            EXPECT_EQ(SessionIntentReducer::resolve(held, incoming, c.now).state, c.expected);
+        }
     }
 }
 

@@ -245,7 +245,7 @@ void ReviewView::refresh() {
         !rowsFollowClock_) {
         return;
     }
-    rowsDocument_ = model_.taskSnapshot().state;
+    rowsDocument_ = model_.taskSnapshot().identity();
     rowsReviewDate_ = model_.reviewDate();
     rowsFollowClock_ = false;
 

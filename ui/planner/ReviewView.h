@@ -2,6 +2,7 @@
 
 #include "DateText.h"
 #include "model/LocalDay.h"
+#include "store/SnapshotIdentity.h"
 #include "support/Instant.h"
 #include "toolkit/PageFrame.h"
 
@@ -103,7 +104,7 @@ private:
     UpdateCoalescer* coalescer_ = nullptr;
     // What the rows were last made from: the document and the reviewed week;
     // and whether a row's focused time runs on (then they follow the clock).
-    std::weak_ptr<const PersistedState> rowsDocument_;
+    SnapshotIdentity rowsDocument_;
     Instant rowsReviewDate_;
     bool rowsFollowClock_ = false;
 };

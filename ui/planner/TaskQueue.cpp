@@ -108,7 +108,7 @@ void TaskQueue::refresh() {
         return;
     }
     shownDay_ = model_.selectedDay();
-    shownDocument_ = model_.taskSnapshot().state;
+    shownDocument_ = model_.taskSnapshot().identity();
     clockShown_ = false;
     std::vector<const FocusTask*> open;
     std::vector<const FocusTask*> done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LocalDay.h"
+#include "store/SnapshotIdentity.h"
 #include "support/Uuid.h"
 
 #include <QWidget>
@@ -72,7 +73,7 @@ private:
     // What the rows show: the day, the document, and whether a completed
     // row's focused time runs on (a damaged file's running segment).
     std::optional<LocalDay> shownDay_;
-    std::weak_ptr<const PersistedState> shownDocument_;
+    SnapshotIdentity shownDocument_;
     bool clockShown_ = false;
     Label* heading_;
     DisclosureGroup* completed_;

@@ -140,8 +140,8 @@ void TestProbe::write() {
 }
 
 void TestProbe::appendContents(QByteArray& text, MainWindow* window) {
-    const std::shared_ptr<const PersistedState>& document = model_.taskSnapshot().state;
-    if (listed_.owner_before(document) || document.owner_before(listed_) || listed_.expired()) {
+    const SnapshotIdentity document = model_.taskSnapshot().identity();
+    if (listed_ != document) {
         // Listed again only for another document: a heartbeat that finds the
         // file unchanged publishes the same one.
         taskLines_.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SnapshotIdentity.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -67,7 +69,7 @@ private:
     std::optional<Stamp> tasksPainted_;
     QTimer* still_;
     // The task lines of the document last listed, and the text last written.
-    std::weak_ptr<const PersistedState> listed_;
+    SnapshotIdentity listed_;
     QByteArray taskLines_;
     QByteArray written_;
 };

@@ -455,7 +455,7 @@ TEST(LocalStoreTests, FailingUpdateLeavesTheFileAndFreesTheLock) {
     const std::string bytes = readTextFile(store.url());
 
     struct Refused : Error {
-        using Error::Error;
+        explicit Refused(std::string message) : Error(ErrorCategory::general, std::move(message)) {}
     };
     EXPECT_THROW(store.updateAtomically([](PersistedState& state) {
         state.groups.clear();

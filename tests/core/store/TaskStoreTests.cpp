@@ -19,7 +19,7 @@ using testing::writeTextFile;
 // An error of the caller's own type, thrown through a transaction.
 class CallerError : public Error {
 public:
-    using Error::Error;
+    explicit CallerError(std::string message) : Error(ErrorCategory::general, std::move(message)) {}
 };
 
 const TaskStore::Body unchanged = [](PersistedState&) {};
@@ -200,6 +200,43 @@ TEST(TaskStoreTests, SnapshotsShareOneDocumentThatNoTransactionChanges) {
                  CallerError);
     EXPECT_EQ(changed.state->tasks[0].title, "Changed");
     EXPECT_EQ(store.snapshot().state, changed.state);
+}
+
+// A snapshot's identity tells whether a later snapshot holds the very document
+// it held, without keeping that document alive.
+TEST(TaskStoreTests, ASnapshotsIdentityNamesItsDocumentAndKeepsNothingAlive) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(2, {"Write"}));
+    TaskStore store(local);
+
+    const SnapshotIdentity seen = store.snapshot().identity();
+    EXPECT_EQ(store.snapshot().identity(), seen); // the file unchanged: the same snapshot
+    EXPECT_NE(SnapshotIdentity(), seen);
+    EXPECT_EQ(SnapshotIdentity(), SnapshotIdentity());
+
+    // Equal content in a document of its own is another snapshot.
+    const TaskStoreSnapshot copy(*store.snapshot().state);
+    EXPECT_EQ(copy, store.snapshot());
+    EXPECT_NE(copy.identity(), seen);
+
+    // Holding only the identity, the next transaction finds no other holder
+    // and changes the document in place; the identity then names no snapshot
+    // the store hands out, not even one at the freed document's address.
+    std::weak_ptr<const PersistedState> watch = store.snapshot().state;
+    const auto changed = store.transact(2, MutationSource::app, "task.update", std::nullopt,
+                                        Instant(3), [](PersistedState&) {});
+    EXPECT_TRUE(watch.expired());
+    EXPECT_NE(changed.identity(), seen);
+    EXPECT_NE(store.snapshot().identity(), seen);
+    EXPECT_EQ(store.snapshot().identity(), changed.identity());
+
+    // An identity keeps its document no longer than its snapshots do.
+    auto alone = std::make_shared<const PersistedState>(PersistedState::initial());
+    const std::weak_ptr<const PersistedState> aloneWatch = alone;
+    const SnapshotIdentity aloneIdentity = TaskStoreSnapshot(std::move(alone)).identity();
+    EXPECT_TRUE(aloneWatch.expired());
+    EXPECT_NE(aloneIdentity, SnapshotIdentity());
 }
 
 // With no snapshot out, a transaction changes the loaded document itself; when
