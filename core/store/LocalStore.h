@@ -101,7 +101,10 @@ public:
     // copy: `document` is reset and the store forgets it (a change that fails
     // leaves nothing half-done in its memory; the next read reads the file
     // again). Otherwise it is copied and `document` kept: anything else that
-    // holds it, such as a snapshot handed out, must see it unchanged.
+    // holds it, such as a snapshot handed out, must see it unchanged. Sound
+    // only while no holder can appear once the count is read: nothing outside
+    // the store keeps a weak_ptr to a document (a snapshot's SnapshotIdentity
+    // stands in for one).
     PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
 
     // Validates every task, writes the pretty-printed, key-sorted document to
