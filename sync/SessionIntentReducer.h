@@ -15,7 +15,9 @@ namespace kestrelane::SessionIntentReducer {
 // - otherwise the preferred version wins: higher revision, then an ended state,
 //   then a later start, then the source identifier that sorts later (the held
 //   version on a full tie);
-// - the result's state is then brought up to date with `now`.
+// - the result's state is then brought up to date with `now`, by the one
+//   expiry rule (support/Expiry.h: an end or a `now` that is not a number
+//   never expires).
 // Pure: reads its arguments and changes nothing.
 SyncedSessionIntent resolve(const std::optional<SyncedSessionIntent>& local,
                             const SyncedSessionIntent& incoming, Instant now);
