@@ -39,11 +39,9 @@ struct Composed {
 // clock and calendar.
 LocalStore stateStore(const AppEnvironment& environment, const DataLocations& locations) {
     return LocalStore(locations.stateFile,
-                      StateBackupRetention{.now = environment.clock,
-                                           .calendar =
-                                               [calendar = environment.calendar] {
-                                                   return calendar;
-                                               }})
+                      StateBackupRetention{
+                          .now = environment.clock,
+                          .calendar = [calendar = environment.calendar] { return calendar; }})
         .withLockWait({.bound = environment.dataFileWait});
 }
 
@@ -155,11 +153,11 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
             }
             return openTaskStore(s, migrationFailure);
         },
-                            [target](std::optional<std::string> problem) {
-                                if (problem) {
-                                    target->receiveOpenProblem(std::move(*problem));
-                                }
-                            });
+        [target](std::optional<std::string> problem) {
+            if (problem) {
+                target->receiveOpenProblem(std::move(*problem));
+            }
+        });
     return model;
 }
 

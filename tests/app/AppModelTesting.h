@@ -14,9 +14,7 @@ class AppModelTesting {
 public:
     static PublishedState& published(AppModel& model) { return *model.state_; }
     // Stopped when the model starts to go, before its core thread is joined.
-    static std::stop_token quitting(AppModel& model) {
-        return model.runtime_->core()->stopToken();
-    }
+    static std::stop_token quitting(AppModel& model) { return model.runtime_->core()->stopToken(); }
 };
 
 inline PublishedState& published(AppModel& model) {

@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <thread>

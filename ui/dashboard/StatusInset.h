@@ -33,13 +33,12 @@ struct ProtectionStatusLine {
 // with the error; an active engine reads green "Blocking active", and
 // anything else secondary "Ready".
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status,
-                                          bool waitingForDataFile = false);
+                                          ProtectionStatus status, bool waitingForDataFile = false);
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
 // colour and the caption), a note when there is one, and while protection
-// needs attention the error text, wrapped at full height, and the "Reapply protection" button (never
-// disabled), which asks for a retry through reapplyClicked().
+// needs attention the error text, wrapped at full height, and the "Reapply protection" button
+// (never disabled), which asks for a retry through reapplyClicked().
 class StatusInset : public QWidget {
     Q_OBJECT
 
