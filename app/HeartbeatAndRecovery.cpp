@@ -22,11 +22,13 @@ namespace kestrelane {
 namespace {
 
 // Core thread: a block removed or changed by hand while protection is in
-// force shows as the attention state. One stat a beat; the file is read only
-// when that shows a change.
+// force shows as the attention state, and the block of a session taken up
+// from the other program shows as in force once that program has written it.
+// One stat a beat; the file is read only when that shows a change.
 void checkHostsFile(AppServices& s) {
     SessionEngine& sessions = *s.blockingSessions;
-    if (!sessions.activeSession() || sessions.protectionStatus() != ProtectionStatus::active) {
+    if (!sessions.activeSession() ||
+        sessions.protectionStatus() == ProtectionStatus::attentionRequired) {
         s.hostsWatch.forget();
         return;
     }
@@ -34,7 +36,7 @@ void checkHostsFile(AppServices& s) {
         return;
     }
     sessions.checkProtection();
-    if (sessions.protectionStatus() == ProtectionStatus::active) {
+    if (sessions.protectionStatus() != ProtectionStatus::attentionRequired) {
         s.hostsWatch.noteExpected();
     }
 }
@@ -53,11 +55,17 @@ std::optional<Instant> nextExpiry(const AppServices& s) {
 
 } // namespace
 
+// The other program's session is looked for at least this often: seen before
+// its end, it is ended on time.
+static_assert(HeartbeatAndRecovery::longestExpiryWait.count() <= SessionEngine::minimumDuration);
+
 HeartbeatAndRecovery::HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
                                            CrossDeviceBridge& bridge,
                                            std::unique_ptr<LoopSleeper> expiryTimer)
     : runtime_(runtime), state_(runtime.state()), backups_(backups), bridge_(bridge),
-      expiryTimer_(std::move(expiryTimer)) {}
+      expiryTimer_(std::move(expiryTimer)) {
+    armExpiry(std::nullopt);
+}
 
 HeartbeatAndRecovery::~HeartbeatAndRecovery() = default;
 
@@ -123,6 +131,9 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     };
     auto beat = runtime_.onCore(
         [now, backupOwed = backups_.dailyBackupOwed()](AppServices& s) {
+            // A session the other program started, ended or changed since the
+            // last beat is this program's to show and to end on time.
+            s.blockingSessions->followStoredSession();
             // A prompt the user just dismissed is not put up again every second.
             if (!s.runner->recentlyDismissed(now)) {
                 s.blockingSessions->tick(now);
@@ -158,13 +169,13 @@ void HeartbeatAndRecovery::followPublishedSession() {
 void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
     const std::optional<BlockSession>& session = state_.blockingSessions().activeSession;
     expirySession_ = session ? std::optional<Uuid>(session->id) : std::nullopt;
-    expiry_ = due;
-    if (!expiryTimer_ || !due) {
-        // A wait already under way finds nothing due and lets the model be.
+    if (!expiryTimer_) {
         return;
     }
     const double longest = static_cast<double>(longestExpiryWait.count());
-    double wait = due->secondsSince(runtime_.clock()());
+    // Without a session, the longest wait: a session the other program
+    // starts meanwhile is taken up by the heartbeat it wakes.
+    double wait = due ? due->secondsSince(runtime_.clock()()) : longest;
     // A clock that is not a number waits the longest rather than spin.
     wait = std::isnan(wait) ? longest : std::clamp(wait, 0.0, longest);
     const auto milliseconds = static_cast<std::int64_t>(std::ceil(wait * 1000));
@@ -172,10 +183,8 @@ void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
 }
 
 void HeartbeatAndRecovery::expiryDue() {
-    if (expiry_) {
-        // The heartbeat arms the timer again when it has finished.
-        heartbeat();
-    }
+    // The heartbeat arms the timer again when it has finished.
+    heartbeat();
 }
 
 } // namespace kestrelane
