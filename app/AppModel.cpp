@@ -61,6 +61,8 @@ auto signalOf(PublishedState::Value value) -> void (AppModel::*)() {
         return &AppModel::backupStatusChanged;
     case PublishedState::Value::blockingSessions:
         return &AppModel::blockingSessionsChanged;
+    case PublishedState::Value::waitingForDataFile:
+        return &AppModel::waitingForDataFileChanged;
     }
     return &AppModel::changed;
 }
@@ -132,6 +134,10 @@ void AppModel::receiveOpenProblem(std::string message) {
     state_->setEditorError(std::move(message));
 }
 
+void AppModel::receiveDataFileWaiting(bool waiting) {
+    state_->setWaitingForDataFile(waiting);
+}
+
 void AppModel::receiveSessionTransition(std::optional<BlockSession> session) {
     bridge_->syncSessionTransition(std::move(session));
 }
@@ -197,6 +203,9 @@ const std::string& AppModel::backupStatus() const {
 }
 bool AppModel::tasksLoaded() const {
     return state_->tasksLoaded();
+}
+bool AppModel::waitingForDataFile() const {
+    return state_->waitingForDataFile();
 }
 const SessionEngineState& AppModel::blockingSessions() const {
     return state_->blockingSessions();

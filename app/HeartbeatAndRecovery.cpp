@@ -8,6 +8,7 @@
 #include "LoopSleeper.h"
 #include "ModelRuntime.h"
 #include "PromptBackoffRunner.h"
+#include "TaskStoreOpening.h"
 #include "blocking/SessionEngine.h"
 #include "planning/FocusCoordinator.h"
 #include "store/TaskStore.h"
@@ -76,7 +77,7 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     struct Recovered {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
-        TaskStoreSnapshot snapshot;
+        TasksRead tasks;
         std::optional<BlockSession> activeSession;
     };
     // The bridge's steps follow the published recovery, each awaited in turn.
@@ -86,14 +87,13 @@ QFuture<void> HeartbeatAndRecovery::recover() {
             s.focusCoordinator->recover(now);
             auto protectionError = BlockingActions::protectionError(s);
             auto groupID = BlockingActions::firstGroupID(s);
-            auto snapshot = s.taskStore->snapshot();
-            return Recovered{std::move(protectionError), groupID, std::move(snapshot),
+            return Recovered{std::move(protectionError), groupID, readTasks(s),
                              s.blockingSessions->activeSession()};
         },
         [this, session](Recovered r) {
             state_.setProtectionError(std::move(r.protectionError));
             state_.setSelectedGroupID(r.firstGroupID);
-            state_.setTaskSnapshot(std::move(r.snapshot));
+            publishTasksRead(state_, std::move(r.tasks));
             *session = std::move(r.activeSession);
         });
     // Then the day's backup, a copy of the whole file: the pages lay out the
@@ -124,7 +124,7 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
         return heartbeatInFlight_;
     }
     struct Beat {
-        TaskStoreSnapshot snapshot;
+        TasksRead tasks;
         std::optional<std::string> protectionError;
         std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<Instant> nextExpiry;
@@ -139,13 +139,13 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
                 s.blockingSessions->tick(now);
             }
             checkHostsFile(s);
-            auto snapshot = s.taskStore->snapshot();
+            TasksRead tasks = readTasks(s);
             auto backup = backupOwed ? BackupActions::dailyBackup(s, now) : std::nullopt;
-            return Beat{std::move(snapshot), BlockingActions::protectionError(s), std::move(backup),
+            return Beat{std::move(tasks), BlockingActions::protectionError(s), std::move(backup),
                         nextExpiry(s)};
         },
         [this](Beat b) {
-            state_.setTaskSnapshot(std::move(b.snapshot));
+            publishTasksRead(state_, std::move(b.tasks));
             state_.setProtectionError(std::move(b.protectionError));
             if (b.backup && backups_.dailyBackupOwed()) {
                 backups_.receiveDailyBackup(std::move(b.backup));

@@ -93,5 +93,8 @@ void PublishedState::setBackupStatus(std::string value) {
 void PublishedState::setBlockingSessions(SessionEngineState value) {
     publish(blockingSessions_, std::move(value), Value::blockingSessions);
 }
+void PublishedState::setWaitingForDataFile(bool value) {
+    publish(waitingForDataFile_, value, Value::waitingForDataFile);
+}
 
 } // namespace kestrelane

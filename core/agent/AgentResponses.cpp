@@ -1,6 +1,7 @@
 #include "AgentResponses.h"
 
 #include "agent/AgentServiceError.h"
+#include "store/LocalStoreError.h"
 #include "store/TaskStoreError.h"
 #include "support/Error.h"
 
@@ -47,6 +48,12 @@ AgentResponseEnvelope failureOf(const Error& error) {
         // agent could resolve by refreshing.
         return failure(codes::operationFailed, messages::operationFailed);
     }
+    case ErrorCategory::localStore: {
+        const bool busy =
+            static_cast<const LocalStoreError&>(error).kind() == LocalStoreError::Kind::lockBusy;
+        return failure(codes::operationFailed,
+                       busy ? messages::dataFileBusy : messages::operationFailed);
+    }
     case ErrorCategory::agentService:
         switch (static_cast<const AgentServiceError&>(error).kind()) {
         case AgentServiceError::Kind::invalidPayload:
@@ -62,7 +69,6 @@ AgentResponseEnvelope failureOf(const Error& error) {
     case ErrorCategory::encoding:
     case ErrorCategory::jsonRead:
     case ErrorCategory::unprotectedPath:
-    case ErrorCategory::localStore:
     case ErrorCategory::dataBackup:
     case ErrorCategory::blocking:
     case ErrorCategory::hostsDocument:

@@ -12,6 +12,7 @@
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "testing/FileChanges.h"
+#include "testing/LockHolder.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -371,6 +374,65 @@ TEST(AppModelRecovery, TasksCountAsLoadedOnlyOnceTheFirstSnapshotIsRead) {
     EXPECT_TRUE(AppModel::compose(std::move(nowhere))->tasksLoaded());
 }
 
+// Another program holds the state file's lock as the app starts (a writer
+// stopped in its transaction): the model says it waits for the data file,
+// shows no task list it has not read and refuses actions; once the lock is
+// free, the next heartbeat opens the file and loads the tasks.
+TEST(AppModelRecovery, ALockHeldElsewhereAtStartIsWaitedForVisibly) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.revision = 4;
+    stored.tasks = {makeTask("Write report", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const std::string bytes = readFile(fixture.stateFile());
+    testing::LockHolder holder(fixture.stateFile().string() + ".lock");
+
+    AppEnvironment environment = fixture.environment();
+    environment.dataFileWait = std::chrono::milliseconds(20);
+    const auto model = AppModel::compose(std::move(environment));
+    await(model->recover());
+    for (const char* moment : {"after recovery", "after a heartbeat"}) {
+        SCOPED_TRACE(moment);
+        EXPECT_TRUE(model->waitingForDataFile());
+        EXPECT_FALSE(model->tasksLoaded());
+        EXPECT_FALSE(model->editorError()) << *model->editorError();
+        await(model->heartbeat());
+    }
+
+    model->setQuickTitle("Plan the week");
+    await(model->addTask());
+    EXPECT_EQ(model->editorError(), "The Kestrelane data file is in use by another Kestrelane "
+                                    "program. Try again in a moment.");
+    EXPECT_EQ(readFile(fixture.stateFile()), bytes);
+    model->dismissError();
+
+    holder.release();
+    await(model->heartbeat());
+    EXPECT_FALSE(model->waitingForDataFile());
+    EXPECT_TRUE(model->tasksLoaded());
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->tasks()[0].title, "Write report");
+    await(model->addTask());
+    EXPECT_FALSE(model->editorError());
+    EXPECT_EQ(fixture.readState().tasks.size(), 2u);
+}
+
+// Quitting while the core thread waits for a lock that another program keeps
+// ends the wait at once, however long the bound: the model goes, and the file
+// is as it was.
+TEST(AppModelLifetime, QuittingWhileWaitingForTheDataFileIsPrompt) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const std::string bytes = readFile(fixture.stateFile());
+    testing::LockHolder holder(fixture.stateFile().string() + ".lock");
+    AppEnvironment environment = fixture.environment();
+    environment.dataFileWait = std::chrono::hours(24);
+    auto model = AppModel::compose(std::move(environment));
+    ASSERT_TRUE(waitUntil([&] { return model->waitingForDataFile(); }));
+    model.reset();
+    EXPECT_EQ(readFile(fixture.stateFile()), bytes);
+}
+
 TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
@@ -384,8 +446,13 @@ TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
 
     // Quitting lets the write in progress finish; what was asked after it
     // still runs, and nothing is published to the model that is gone.
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread release([&, quitting = testing::AppModelTesting::quitting(*model)] {
+        // Released once the model has begun to go: its core thread is asked
+        // to stop first thing.
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, quitting, [] { return false; });
         fixture.runner->release();
     });
     model.reset();

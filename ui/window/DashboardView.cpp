@@ -279,8 +279,9 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(
-        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus));
+    inset_->showLine(protectionStatusLine(model_.protectionError(),
+                                          model_.blockingSessions().protectionStatus,
+                                          model_.waitingForDataFile()));
 }
 
 void DashboardView::showPage(Destination destination) {
