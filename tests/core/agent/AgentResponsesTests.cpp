@@ -36,6 +36,8 @@ TEST(AgentResponsesTests, ErrorsMapToTheirCodesAndNothingElseLeaks) {
          R"({"error":{"code":"expected_revision_required","message":"Mutating commands require expected_revision."},"ok":false,"version":1})"},
         {"store", std::make_exception_ptr(LocalStoreError::unreadable("secret detail")),
          R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"busy", std::make_exception_ptr(LocalStoreError::lockBusy()),
+         R"({"error":{"code":"operation_failed","message":"The Kestrelane data file is in use by another Kestrelane program. Try again in a moment."},"ok":false,"version":1})"},
         {"system", std::make_exception_ptr(SystemError("disk full", 28)),
          R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
         {"standard", std::make_exception_ptr(std::runtime_error("boom")),
