@@ -11,7 +11,12 @@
 namespace kestrelane {
 
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status) {
+                                          ProtectionStatus status, bool waitingForDataFile) {
+    if (waitingForDataFile) {
+        return {Tone::orange, QStringLiteral("Waiting for the data file\u2026"), std::nullopt,
+                QStringLiteral("Another Kestrelane program is using it. Your tasks show once it "
+                               "is free.")};
+    }
     if (protectionError) {
         return {Tone::orange, QStringLiteral("Protection needs attention"),
                 qtext(*protectionError)};
@@ -57,8 +62,9 @@ StatusInset::StatusInset(QWidget* parent)
 void StatusInset::showLine(const ProtectionStatusLine& line) {
     circle_->setTone(line.circle);
     caption_->setText(line.caption);
-    error_->setText(line.error.value_or(QString()));
-    error_->setVisible(line.error.has_value());
+    const std::optional<QString>& below = line.error ? line.error : line.note;
+    error_->setText(below.value_or(QString()));
+    error_->setVisible(below.has_value());
     reapply_->setVisible(line.error.has_value());
     shown_ = line;
 }

@@ -21,20 +21,24 @@ struct ProtectionStatusLine {
     QString caption;
     // The error text and "Reapply protection" show only when this holds one.
     std::optional<QString> error;
+    // A note under the caption, without the button.
+    std::optional<QString> note;
 
     bool operator==(const ProtectionStatusLine&) const = default;
 };
 
-// An error (whatever the engine reports) reads orange "Protection needs
-// attention" with the error; otherwise an active engine reads green "Blocking
-// active", and anything else secondary "Ready".
+// While the model waits for the state file, it reads orange "Waiting for the
+// data file…" with a note that names who holds it. Otherwise an error
+// (whatever the engine reports) reads orange "Protection needs attention"
+// with the error; an active engine reads green "Blocking active", and
+// anything else secondary "Ready".
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status);
+                                          ProtectionStatus status, bool waitingForDataFile = false);
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
-// colour and the caption), and while protection needs attention the error
-// text, wrapped at full height, and the "Reapply protection" button (never
-// disabled), which asks for a retry through reapplyClicked().
+// colour and the caption), a note when there is one, and while protection
+// needs attention the error text, wrapped at full height, and the "Reapply protection" button
+// (never disabled), which asks for a retry through reapplyClicked().
 class StatusInset : public QWidget {
     Q_OBJECT
 
@@ -56,7 +60,7 @@ private:
     Label* caption_;
     Label* error_;
     QPushButton* reapply_;
-    ProtectionStatusLine shown_{Tone::secondary, {}, std::nullopt};
+    ProtectionStatusLine shown_{Tone::secondary, {}, std::nullopt, std::nullopt};
 };
 
 } // namespace kestrelane

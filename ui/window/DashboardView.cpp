@@ -189,11 +189,11 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
             model_.dismissError();
         }
     });
-    // What it shows: the chosen page, the alert, the protection line and the editor sheet.
+    // What it shows: the chosen page, the alert, the status line and the editor sheet.
     auto* shown = new PageModel(model_,
                                 {PublishedValue::destination, PublishedValue::editorError,
                                  PublishedValue::protectionError, PublishedValue::blockingSessions,
-                                 PublishedValue::selectedTask},
+                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile},
                                 this);
     coalescer_ = new UpdateCoalescer(
         shown, &PageModel::changed, [this] { refresh(); }, this);
@@ -286,8 +286,9 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(
-        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus));
+    inset_->showLine(protectionStatusLine(model_.protectionError(),
+                                          model_.blockingSessions().protectionStatus,
+                                          model_.waitingForDataFile()));
 }
 
 void DashboardView::showPage(Destination destination) {
