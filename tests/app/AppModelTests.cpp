@@ -1258,7 +1258,7 @@ TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
         EXPECT_TRUE(model->blockingSessions().offersEnd());
         EXPECT_FALSE(model->protectionError());
         EXPECT_EQ(model->tasks()[0].status, TaskStatus::active);
-        EXPECT_EQ(model->trayLabel(model->now()).symbol, "shield.fill");
+        EXPECT_EQ(TrayMenuModel(*model).at(model->now()).label.symbol, "shield.fill");
 
         int beats = 0;
         while (model->blockingSessions().activeSession) {
