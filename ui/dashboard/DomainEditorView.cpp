@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "FutureChain.h"
+#include "PageModel.h"
 #include "blocking/DomainRules.h"
 #include "toolkit/AccessibleRole.h"
 #include "toolkit/ActionButton.h"
@@ -173,8 +174,13 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
             model_.addDomain();
         }
     });
+    // What it shows: the selected group, its lock and the domain input.
+    auto* shown = new PageModel(model_,
+                                {PublishedValue::selectedGroupID, PublishedValue::blockingSessions,
+                                 PublishedValue::domainInput},
+                                this);
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        shown, &PageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
