@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TodayPage.h"
 #include "model/LocalDay.h"
 
 #include <QAbstractButton>
@@ -46,14 +47,6 @@ private:
     bool selected_ = false;
     Label* label_;
     Label* count_;
-};
-
-// What the week strip shows of one day.
-struct StripDay {
-    LocalDay day;
-    QString label;
-    std::int64_t taskCount = 0;
-    bool selected = false;
 };
 
 // The seven days of the selected day's week, Monday first, sharing the width
