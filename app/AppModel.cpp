@@ -16,57 +16,6 @@
 
 namespace kestrelane {
 
-namespace {
-
-// The signal of each published value.
-auto signalOf(PublishedState::Value value) -> void (AppModel::*)() {
-    switch (value) {
-    case PublishedState::Value::taskSnapshot:
-        return &AppModel::taskSnapshotChanged;
-    case PublishedState::Value::destination:
-        return &AppModel::destinationChanged;
-    case PublishedState::Value::selectedDay:
-        return &AppModel::selectedDayChanged;
-    case PublishedState::Value::quickTitle:
-        return &AppModel::quickTitleChanged;
-    case PublishedState::Value::selectedTask:
-        return &AppModel::selectedTaskChanged;
-    case PublishedState::Value::durationChoice:
-        return &AppModel::durationChoiceChanged;
-    case PublishedState::Value::customMinutes:
-        return &AppModel::customMinutesChanged;
-    case PublishedState::Value::selectedMode:
-        return &AppModel::selectedModeChanged;
-    case PublishedState::Value::selectedGroupID:
-        return &AppModel::selectedGroupIDChanged;
-    case PublishedState::Value::domainInput:
-        return &AppModel::domainInputChanged;
-    case PublishedState::Value::editorError:
-        return &AppModel::editorErrorChanged;
-    case PublishedState::Value::reminderWarning:
-        return &AppModel::reminderWarningChanged;
-    case PublishedState::Value::reviewDate:
-        return &AppModel::reviewDateChanged;
-    case PublishedState::Value::now:
-        return &AppModel::nowChanged;
-    case PublishedState::Value::protectionError:
-        return &AppModel::protectionErrorChanged;
-    case PublishedState::Value::pairedDeviceProtection:
-        return &AppModel::pairedDeviceProtectionChanged;
-    case PublishedState::Value::pairedDevices:
-        return &AppModel::pairedDevicesChanged;
-    case PublishedState::Value::pairingState:
-        return &AppModel::pairingStateChanged;
-    case PublishedState::Value::backupStatus:
-        return &AppModel::backupStatusChanged;
-    case PublishedState::Value::blockingSessions:
-        return &AppModel::blockingSessionsChanged;
-    }
-    return &AppModel::changed;
-}
-
-} // namespace
-
 AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
                    AppEnvironment environment, SessionEngineState blockingSessions)
     : QObject(nullptr) {
@@ -81,11 +30,7 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
         blockingSessions.groups.empty() ? std::nullopt
                                         : std::optional<Uuid>(blockingSessions.groups.front().id);
     state_ = std::make_unique<PublishedState>(
-        [this](PublishedState::Value which) {
-            emit(this->*signalOf(which))();
-            emit changed();
-        },
-        runtime_->core(),
+        [this](PublishedValue which) { emit changed(which); }, runtime_->core(),
         PublishedState::Initial{
             .now = created,
             .today =
@@ -296,9 +241,6 @@ std::string AppModel::focusedDurationText(const FocusTask& task) const {
 }
 std::string AppModel::dayLabel(const LocalDay& day) const {
     return derived_->dayLabel(day);
-}
-TrayLabel AppModel::trayLabel(Instant now) const {
-    return derived_->trayLabel(now);
 }
 const DateText& AppModel::dateText() const {
     return derived_->dateText();

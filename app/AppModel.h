@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTypes.h"
+#include "PublishedValues.h"
 #include "planning/TimeSpent.h"
 
 #include <QFuture>
@@ -45,7 +46,6 @@ struct SessionEngineState;
 struct TaskStoreSnapshot;
 struct WeekPlan;
 struct WeeklyReview;
-struct TrayLabel;
 struct WorkloadSummary;
 enum class PairingState;
 enum class SessionMode;
@@ -57,7 +57,7 @@ class AppModelTesting;
 // The application model: the one GUI-thread object behind every page and the
 // tray menu. It owns parts with one job each and gives the views one place to
 // read what they show and to ask for what the user did:
-//   - PublishedState: the values the pages show, with a signal each;
+//   - PublishedState: the values the pages show (PublishedValues.h);
 //   - DerivedValues: what is worked out from them (queues, workloads, texts);
 //   - TaskActions, BlockingActions, BackupActions: the user's actions;
 //   - HeartbeatAndRecovery: recovery at start and the heartbeat;
@@ -71,9 +71,11 @@ class AppModelTesting;
 // that finishes once their results are published. None throws: a failure
 // ends in `editorError`.
 //
-// Every assignment of a published value emits its own signal and `changed()`,
-// also when the value is equal: the heartbeat's publications drive the pages'
-// clocks. Views coalesce `changed()` into one update per event-loop turn.
+// Every publication that changes a value emits `changed()` with that value,
+// and an equal one emits nothing, so the heartbeat (the clock every second,
+// the same task document while no one changed the file) reaches only the
+// pages that show what moved. A page listens through its page model (see
+// PageModel.h), which coalesces into one update per event-loop turn.
 // Views write only what the user chose (the setters below); everything else
 // is published by the model's own work.
 class AppModel : public QObject {
@@ -177,8 +179,6 @@ public:
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
-    // The tray's label at `now`.
-    TrayLabel trayLabel(Instant now) const;
     // Dates written in the calendar's locale, for the pages' date texts.
     const DateText& dateText() const;
 
@@ -245,29 +245,10 @@ public:
     const std::optional<BlockSession>& lastSyncedSession() const;
 
 signals:
-    // Every publication, whichever value it wrote.
-    void changed();
-    void blockingSessionsChanged();
-
-    void taskSnapshotChanged();
-    void destinationChanged();
-    void selectedDayChanged();
-    void quickTitleChanged();
-    void selectedTaskChanged();
-    void durationChoiceChanged();
-    void customMinutesChanged();
-    void selectedModeChanged();
-    void selectedGroupIDChanged();
-    void domainInputChanged();
-    void editorErrorChanged();
-    void reminderWarningChanged();
-    void reviewDateChanged();
-    void nowChanged();
-    void protectionErrorChanged();
-    void pairedDeviceProtectionChanged();
-    void pairedDevicesChanged();
-    void pairingStateChanged();
-    void backupStatusChanged();
+    // A publication changed `values` (one at a time as the model's parts
+    // publish; an assignment of an equal value is not one). Pages follow it
+    // through their page models, which pass on only what the page shows.
+    void changed(kestrelane::PublishedValues values);
 
 private:
     // Tests write the published values the pages cannot.

@@ -5,16 +5,23 @@
 
 namespace kestrelane {
 
-BlockingPageModel::BlockingPageModel(AppModel& model, QObject* parent)
-    : QObject(parent), model_(model) {
-    connect(&model_, &AppModel::changed, this, &BlockingPageModel::changed);
+BlockingPageModel::BlockingPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+PublishedValues BlockingPageModel::shown() const {
+    using enum PublishedValue;
+    PublishedValues shown{blockingSessions, durationChoice, customMinutes, selectedMode};
+    // The clock only while a session's countdown runs.
+    if (model().blockingSessions().activeSession) {
+        shown |= now;
+    }
+    return shown;
 }
 
 BlockingPage BlockingPageModel::page() const {
-    const SessionEngineState& sessions = model_.blockingSessions();
-    return blockingPage({sessions, model_.durationChoice(), model_.customMinutes(),
-                         model_.selectedMode(),
-                         sessions.activeSession ? model_.countdown() : std::string()});
+    const SessionEngineState& sessions = model().blockingSessions();
+    return blockingPage({sessions, model().durationChoice(), model().customMinutes(),
+                         model().selectedMode(),
+                         sessions.activeSession ? model().countdown() : std::string()});
 }
 
 } // namespace kestrelane

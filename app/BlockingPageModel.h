@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "PageModel.h"
 
 namespace kestrelane {
 
@@ -8,8 +8,8 @@ class AppModel;
 struct BlockingPage;
 
 // The blocking page's model: the page's values from the application model,
-// and `changed()` when they may have changed. GUI thread only.
-class BlockingPageModel : public QObject {
+// and `changed()` when a value it shows was published. GUI thread only.
+class BlockingPageModel : public PageModel {
     Q_OBJECT
 
 public:
@@ -17,11 +17,8 @@ public:
 
     BlockingPage page() const;
 
-signals:
-    void changed();
-
-private:
-    AppModel& model_;
+protected:
+    PublishedValues shown() const override;
 };
 
 } // namespace kestrelane

@@ -182,18 +182,6 @@ std::string DerivedValues::focusedDurationText(const FocusTask& task) const {
     return kestrelane::focusedDurationText(focusedSeconds(task, state_.now()));
 }
 
-TrayLabel DerivedValues::trayLabel(Instant now) const {
-    const SessionEngineState& sessions = state_.blockingSessions();
-    TrayLabel label;
-    label.symbol = sessions.protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
-    if (const std::optional<FocusTask> task = taskInFocus()) {
-        label.text = elapsedClockText(focusedSeconds(*task, now));
-    } else if (sessions.activeSession) {
-        label.text = elapsedClockText(sessions.remainingTime(now));
-    }
-    return label;
-}
-
 std::string DerivedValues::dayLabel(const LocalDay& day) const {
     const auto start = day.date(calendar_);
     if (!start) {

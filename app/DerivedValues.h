@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DateText.h"
-#include "TrayLabel.h"
 #include "model/DomainGroup.h"
 #include "model/LocalDay.h"
 #include "model/PlanningProposal.h"
@@ -63,9 +62,6 @@ public:
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
-    // The tray's label at `now` (the tray reads the clock itself, as no
-    // heartbeat moves the model's clock while the window is closed).
-    TrayLabel trayLabel(Instant now) const;
     const DateText& dateText() const { return dayLabels_; }
 
 private:

@@ -5,17 +5,20 @@
 
 namespace kestrelane {
 
-DomainEditorModel::DomainEditorModel(AppModel& model, QObject* parent)
-    : QObject(parent), model_(model) {
-    connect(&model_, &AppModel::changed, this, &DomainEditorModel::changed);
+DomainEditorModel::DomainEditorModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+PublishedValues DomainEditorModel::shown() const {
+    // The selected group is found among the engine's groups.
+    return {PublishedValue::selectedGroupID, PublishedValue::blockingSessions,
+            PublishedValue::domainInput};
 }
 
 DomainEditorPage DomainEditorModel::page(bool locked) const {
-    return domainEditorPage(model_.selectedGroup(), model_.domainInput(), locked);
+    return domainEditorPage(model().selectedGroup(), model().domainInput(), locked);
 }
 
 std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {
-    for (const DomainRule& stored : model_.selectedGroup().rules) {
+    for (const DomainRule& stored : model().selectedGroup().rules) {
         if (stored.id == ruleID) {
             return domainRow(stored);
         }

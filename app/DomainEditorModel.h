@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "PageModel.h"
+
 #include <optional>
 
 namespace kestrelane {
@@ -11,8 +12,8 @@ struct DomainRow;
 class Uuid;
 
 // The domain editor's model: the selected group's rows from the application
-// model, and `changed()` when they may have changed. GUI thread only.
-class DomainEditorModel : public QObject {
+// model, and `changed()` when a value it shows was published. GUI thread only.
+class DomainEditorModel : public PageModel {
     Q_OBJECT
 
 public:
@@ -22,11 +23,8 @@ public:
     // The stored row of a rule of the selected group; none once it is gone.
     std::optional<DomainRow> row(const Uuid& ruleID) const;
 
-signals:
-    void changed();
-
-private:
-    AppModel& model_;
+protected:
+    PublishedValues shown() const override;
 };
 
 } // namespace kestrelane

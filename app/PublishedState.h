@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppTypes.h"
+#include "PublishedValues.h"
 #include "SessionEngineState.h"
 #include "model/BlockSession.h"
 #include "model/LocalDay.h"
@@ -27,9 +28,10 @@ struct FocusTask;
 // What the pages show, published on the GUI thread. The model's parts write
 // it; the views only read it, through the model.
 //
-// Every assignment tells the owner which value it set, also when the value is
-// equal (the model emits that value's signal and `changed()`): the
-// heartbeat's publications drive the pages' clocks.
+// An assignment tells the owner which value it changed; one of an equal value
+// tells no one. So the heartbeat, which publishes every second what it found
+// (mostly what is already shown), is heard only for what moved: the clock,
+// and a task document only when it is another one.
 class PublishedState {
 public:
     struct Initial {
@@ -42,32 +44,9 @@ public:
         bool tasksLoaded = false;
     };
 
-    // The published values, one per setter.
-    enum class Value {
-        taskSnapshot,
-        destination,
-        selectedDay,
-        quickTitle,
-        selectedTask,
-        durationChoice,
-        customMinutes,
-        selectedMode,
-        selectedGroupID,
-        domainInput,
-        editorError,
-        reminderWarning,
-        reviewDate,
-        now,
-        protectionError,
-        pairedDeviceProtection,
-        pairedDevices,
-        pairingState,
-        backupStatus,
-        blockingSessions,
-    };
-    using Published = std::function<void(Value)>;
+    using Published = std::function<void(PublishedValue)>;
 
-    // `published` hears of every assignment. `core` (none without a data
+    // `published` hears of every assignment that changes its value. `core` (none without a data
     // folder) frees replaced task documents.
     PublishedState(Published published, CoreThread* core, Initial initial);
     ~PublishedState();
@@ -124,7 +103,7 @@ public:
 
 private:
     template <class T>
-    void publish(T& field, T value, Value which);
+    void publish(T& field, T value, PublishedValue which);
 
     Published published_;
     CoreThread* core_;

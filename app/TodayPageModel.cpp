@@ -10,17 +10,22 @@
 
 namespace kestrelane {
 
-TodayPageModel::TodayPageModel(AppModel& model, QObject* parent) : QObject(parent), model_(model) {
-    connect(&model_, &AppModel::changed, this, &TodayPageModel::changed);
-}
+TodayPageModel::TodayPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
 
 TodayPageModel::~TodayPageModel() = default;
 
+PublishedValues TodayPageModel::shown() const {
+    // The clock too: it moves the focused times, and the day's next task
+    // is the first that has not started later than now.
+    using enum PublishedValue;
+    return {taskSnapshot, selectedDay, quickTitle, reminderWarning, now};
+}
+
 QString TodayPageModel::dateOf(const LocalDay& day) const {
     if (datedDay_ != day) {
-        const std::optional<Instant> start = day.date(model_.calendar());
+        const std::optional<Instant> start = day.date(model().calendar());
         const std::string written =
-            start ? model_.dateText().format(*start, "EEEEMMMMd") : std::string();
+            start ? model().dateText().format(*start, "EEEEMMMMd") : std::string();
         date_ = written.empty() ? QStringLiteral("Today") : pageText(written);
         datedDay_ = day;
     }
@@ -29,42 +34,42 @@ QString TodayPageModel::dateOf(const LocalDay& day) const {
 
 TodayPage TodayPageModel::page() const {
     TodayPage page;
-    const LocalDay& selected = model_.selectedDay();
+    const LocalDay& selected = model().selectedDay();
     page.date = dateOf(selected);
-    page.loaded = model_.tasksLoaded();
+    page.loaded = model().tasksLoaded();
     if (!page.loaded) {
         return page;
     }
-    page.workload = workloadText(model_.workload(selected));
-    for (const LocalDay& day : model_.weekDays()) {
-        page.strip.push_back(
-            {day, pageText(model_.dayLabel(day)), model_.workload(day).taskCount, day == selected});
+    page.workload = workloadText(model().workload(selected));
+    for (const LocalDay& day : model().weekDays()) {
+        page.strip.push_back({day, pageText(model().dayLabel(day)), model().workload(day).taskCount,
+                              day == selected});
     }
-    if (const std::optional<FocusTask> task = model_.focusCardTask()) {
+    if (const std::optional<FocusTask> task = model().focusCardTask()) {
         page.card = focusCardFace(
-            *task, isInFocus(task->status) ? pageText(model_.elapsedText(*task)) : QString());
+            *task, isInFocus(task->status) ? pageText(model().elapsedText(*task)) : QString());
     }
-    page.quickTitle = pageText(model_.quickTitle());
-    page.addEnabled = !isBlank(model_.quickTitle());
-    if (const std::optional<std::string>& warning = model_.reminderWarning()) {
+    page.quickTitle = pageText(model().quickTitle());
+    page.addEnabled = !isBlank(model().quickTitle());
+    if (const std::optional<std::string>& warning = model().reminderWarning()) {
         page.reminderWarning = pageText(*warning);
     }
     return page;
 }
 
 std::optional<TodayQueue> TodayPageModel::queueSince(QueueStamp& shown) const {
-    if (shown.day == model_.selectedDay() && model_.isTaskDocument(shown.document) &&
+    if (shown.day == model().selectedDay() && model().isTaskDocument(shown.document) &&
         !shown.clockRuns) {
         return std::nullopt;
     }
-    shown.day = model_.selectedDay();
-    shown.document = model_.taskSnapshot().state;
+    shown.day = model().selectedDay();
+    shown.document = model().taskSnapshot().state;
     shown.clockRuns = false;
     TodayQueue queue;
-    for (const FocusTask& task : model_.selectedDayTasks()) {
+    for (const FocusTask& task : model().selectedDayTasks()) {
         const bool completed = task.status == TaskStatus::completed;
         if (completed) {
-            queue.done.push_back(queueRow(task, pageText(model_.focusedDurationText(task))));
+            queue.done.push_back(queueRow(task, pageText(model().focusedDurationText(task))));
         } else {
             queue.open.push_back(queueRow(task, QString()));
         }

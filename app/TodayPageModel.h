@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PageModel.h"
 #include "model/LocalDay.h"
 
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,8 +15,8 @@ struct TodayPage;
 struct TodayQueue;
 
 // The Today page's model: the page's values from the application model, and
-// `changed()` when they may have changed. GUI thread only.
-class TodayPageModel : public QObject {
+// `changed()` when a value it shows was published. GUI thread only.
+class TodayPageModel : public PageModel {
     Q_OBJECT
 
 public:
@@ -38,13 +38,12 @@ public:
     // unchanged changes no row, unless one shows a focused time that runs).
     std::optional<TodayQueue> queueSince(QueueStamp& shown) const;
 
-signals:
-    void changed();
+protected:
+    PublishedValues shown() const override;
 
 private:
     QString dateOf(const LocalDay& day) const;
 
-    AppModel& model_;
     // Formatting a date is costly; the day changes seldom.
     mutable std::optional<LocalDay> datedDay_;
     mutable QString date_;

@@ -1,7 +1,7 @@
 #include "WeekPage.h"
 
 #include "PageText.h"
-#include "PlannerText.h"
+#include "PlannerFormat.h"
 #include "support/EnumText.h"
 
 namespace kestrelane {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PageModel.h"
 #include "model/LocalDay.h"
 
-#include <QObject>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,9 +19,9 @@ struct WorkloadSummary;
 class Uuid;
 
 // The Week page's model: the columns' heads, figures and tasks from the
-// application model, and `changed()` when they may have changed. GUI thread
+// application model, and `changed()` when a value it shows was published. GUI thread
 // only.
-class WeekPageModel : public QObject {
+class WeekPageModel : public PageModel {
     Q_OBJECT
 
 public:
@@ -41,11 +41,10 @@ public:
     // The day "Today" shows: the system clock's, not the last heartbeat's.
     std::optional<LocalDay> today() const;
 
-signals:
-    void changed();
+protected:
+    PublishedValues shown() const override;
 
 private:
-    AppModel& model_;
     // Writing the days' labels is costly; the week changes seldom.
     mutable std::vector<LocalDay> headDays_;
     mutable std::vector<WeekDayHead> heads_;

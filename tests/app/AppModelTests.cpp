@@ -1,6 +1,6 @@
 #include "AppModelTesting.h"
 #include "AppTesting.h"
-#include "TrayLabel.h"
+#include "TrayMenuModel.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/SessionEngine.h"
 #include "cli/AgentToolHarness.h"
@@ -234,17 +234,57 @@ TEST(AppModelStartUp, EnumerationsRoundTripTheirRawValues) {
 
 // ---- Publication -------------------------------------------------------------
 
-TEST(AppModelPublication, EveryAssignmentNotifiesAlsoWhenEqual) {
+// What each publication told, in order.
+struct Publications {
+    explicit Publications(AppModel& model) {
+        QObject::connect(&model, &AppModel::changed, &receiver,
+                         [this](PublishedValues values) { heard.push_back(values); });
+    }
+    std::size_t count(PublishedValue value) const {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            heard, [value](PublishedValues values) { return values.contains(value); }));
+    }
+
+    QObject receiver;
+    std::vector<PublishedValues> heard;
+};
+
+TEST(AppModelPublication, NotifiesTheValueAnAssignmentChangedAndNothingForAnEqualOne) {
     AppFixture fixture;
     const auto model = fixture.compose();
-    QSignalSpy changed(model.get(), &AppModel::changed);
-    QSignalSpy quickTitle(model.get(), &AppModel::quickTitleChanged);
+    Publications publications(*model);
 
-    model->setQuickTitle("");
+    model->setQuickTitle("Write");
+    model->setQuickTitle("Write");
+    model->setSelectedDay(model->selectedDay());
+    testing::published(*model).setNow(model->now());
+    testing::published(*model).setNow(model->now().advanced(1));
     model->setQuickTitle("");
 
-    EXPECT_EQ(quickTitle.count(), 2);
-    EXPECT_EQ(changed.count(), 2);
+    const std::vector<PublishedValues> expected{PublishedValue::quickTitle, PublishedValue::now,
+                                                PublishedValue::quickTitle};
+    EXPECT_EQ(publications.heard, expected);
+}
+
+TEST(AppModelPublication, ATaskSnapshotIsNewWhenItsDocumentOrRevisionIs) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    const TaskStoreSnapshot shown = model->taskSnapshot();
+    Publications publications(*model);
+
+    testing::published(*model).setTaskSnapshot(shown);
+    EXPECT_EQ(publications.count(PublishedValue::taskSnapshot), 0u) << "the same document";
+
+    TaskStoreSnapshot nextRevision = shown;
+    nextRevision.revision += 1;
+    testing::published(*model).setTaskSnapshot(nextRevision);
+    EXPECT_EQ(publications.count(PublishedValue::taskSnapshot), 1u) << "another revision";
+
+    // Equal contents in another document count as new: contents are never compared.
+    TaskStoreSnapshot copy(*nextRevision.state);
+    copy.revision = nextRevision.revision;
+    testing::published(*model).setTaskSnapshot(copy);
+    EXPECT_EQ(publications.count(PublishedValue::taskSnapshot), 2u) << "another document";
 }
 
 // ---- Recovery and heartbeat -------------------------------------------------------
@@ -754,16 +794,20 @@ TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
     fixture.runner->setBlocking(true);
     auto started = model->startBlockingSession();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
-    QSignalSpy snapshots(model.get(), &AppModel::taskSnapshotChanged);
+    Publications publications(*model);
 
+    // Each heartbeat publishes the clock it starts at: a second one that ran
+    // would publish the later time.
+    fixture.clock.advance(1);
     auto first = model->heartbeat();
+    fixture.clock.advance(1);
     auto second = model->heartbeat();
     fixture.runner->release();
     await(started);
     await(first);
     await(second);
 
-    EXPECT_EQ(snapshots.count(), 1);
+    EXPECT_EQ(publications.count(PublishedValue::now), 1u);
 }
 
 // ---- Derived values ----------------------------------------------------------------
@@ -865,7 +909,8 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     ASSERT_TRUE(model->focusCardTask());
     EXPECT_EQ(model->focusCardTask()->title, "Paused");
     // A paused task's time stands still.
-    EXPECT_EQ(model->trayLabel(AppFixture::start().advanced(600)), (TrayLabel{"shield", "01:15"}));
+    TrayMenuModel tray(*model);
+    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{"shield", "01:15"}));
 
     stored.tasks[1].status = TaskStatus::completed;
     stored.revision += 1;
@@ -873,7 +918,7 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     await(model->refreshTasks());
     ASSERT_TRUE(model->focusCardTask());
     EXPECT_EQ(model->focusCardTask()->title, "Next");
-    EXPECT_EQ(model->trayLabel(AppFixture::start()), (TrayLabel{"shield", ""}));
+    EXPECT_EQ(tray.at(AppFixture::start()).label, (TrayLabel{"shield", ""}));
 }
 
 TEST(AppModelDerived, ADayIsOverloadedOnlyBeyondTheStoredCapacity) {

@@ -1,6 +1,7 @@
 #include "DataSafetyView.h"
 
 #include "AppModel.h"
+#include "PageModel.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/AlertBox.h"
 #include "toolkit/Card.h"
@@ -75,8 +76,10 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
     connect(export_, &QPushButton::clicked, this, [this] { exportBackup(); });
     connect(restore_, &QPushButton::clicked, this, [this] { chooseRestore(); });
 
+    // What it shows: the backup status.
+    auto* shown = new PageModel(model_, {PublishedValue::backupStatus}, this);
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        shown, &PageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TrayMenuModel.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QMenu;
@@ -12,32 +13,6 @@ class QMenu;
 namespace kestrelane {
 
 class MenuTextLine;
-
-// What the tray's menu shows.
-struct TrayMenuState {
-    // The task in focus.
-    struct Task {
-        QString title;
-        // Its focused time ("01:02:05").
-        QString focused;
-        // Running (it can be paused or completed) or paused (it can be
-        // resumed); neither offers no command.
-        bool running = false;
-        bool paused = false;
-    };
-    // The running blocking session.
-    struct Session {
-        // The time remaining ("25:00").
-        QString remaining;
-        // Its mode, as shown.
-        bool strict = false;
-        // Whether "End Session" is offered (a strict session cannot end early).
-        bool canEnd = false;
-    };
-
-    std::optional<Task> task;
-    std::optional<Session> session;
-};
 
 // The tray's menu: "Open Kestrelane"; the task in focus (its title, its
 // focused time, "Pause Task" and "Complete Task" while it is active, "Resume

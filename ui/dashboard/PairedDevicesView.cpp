@@ -1,6 +1,7 @@
 #include "PairedDevicesView.h"
 
 #include "AppModel.h"
+#include "PageModel.h"
 #include "sync/PairingViewModel.h"
 #include "toolkit/Card.h"
 #include "toolkit/KeyedWidgets.h"
@@ -107,8 +108,14 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
         column(), column()->indexOf(instructions_) + 1);
 
+    // What it shows: the pairing presentation (its "Seen 5m ago" follows the clock).
+    auto* shown = new PageModel(model_,
+                                {PublishedValue::pairingState, PublishedValue::pairedDevices,
+                                 PublishedValue::pairedDeviceProtection,
+                                 PublishedValue::blockingSessions, PublishedValue::now},
+                                this);
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        shown, &PageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -4,14 +4,10 @@
 #include "CompletedTaskDelegate.h"
 #include "CompletedTasks.h"
 #include "PendingProposals.h"
-#include "PlannerFormat.h"
 #include "PlannerTitle.h"
 #include "ProposalDelegate.h"
+#include "ReviewPageModel.h"
 #include "WorkloadChart.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "planning/WeeklyReview.h"
-#include "store/TaskStoreSnapshot.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/Label.h"
@@ -24,7 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
-#include <unordered_map>
 
 namespace kestrelane {
 
@@ -53,14 +48,15 @@ void setShown(QWidget* widget, bool shown) {
 } // namespace
 
 ReviewView::ReviewView(AppModel& model, QWidget* parent)
-    : PageFrame(PageFrameStyle::review(), parent), model_(model), dates_(model.dateText()) {
+    : PageFrame(PageFrameStyle::review(), parent), model_(model),
+      page_(new ReviewPageModel(model, this)) {
     addChild(buildHeader());
     addChild(buildMetrics());
     addChild(buildWorkload());
     addChild(buildRecommendations());
     addChild(buildCompleted());
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        page_, &PageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -203,103 +199,28 @@ QWidget* ReviewView::buildCompleted() {
 }
 
 QString ReviewView::dayText(const LocalDay& day) {
-    auto found = dayTexts_.find(day);
-    if (found == dayTexts_.end()) {
-        const auto start = day.date(model_.calendar());
-        const QString text = start ? qtext(dates_.format(*start, "MMMd")) : QString();
-        found = dayTexts_.emplace(day, text).first;
-    }
-    return found->second;
+    return page_->dayText(day);
 }
 
 void ReviewView::refresh() {
-    const WeeklyReview& review = model_.weeklyReview();
-    range_->setText(joinedInReadingOrder(dayText(review.weekStart), QStringLiteral(" \u2013 "),
-                                         dayText(review.weekEnd), layoutDirection()));
-
-    const auto number = [](auto value) { return QString::number(value); };
-    const std::array<std::pair<QString, QString>, 4> values{{
-        {completionText(review.completedTaskCount, review.plannedTaskCount),
-         number(review.completedTaskCount) + QStringLiteral(" of ") +
-             number(review.plannedTaskCount) + QStringLiteral(" tasks")},
-        {hoursAndMinutesText(review.plannedMinutes), QStringLiteral("estimated work")},
-        {hoursAndMinutesText(review.actualMinutes), QStringLiteral("recorded time")},
-        {number(review.carryoverTaskIDs.size()), QStringLiteral("unfinished tasks")},
-    }};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        metrics_[i].value->setText(values[i].first);
-        metrics_[i].detail->setText(values[i].second);
+    const ReviewPage page = page_->page(layoutDirection());
+    range_->setText(page.range);
+    for (std::size_t i = 0; i < page.metrics.size(); ++i) {
+        metrics_[i].value->setText(page.metrics[i].value);
+        metrics_[i].detail->setText(page.metrics[i].detail);
     }
+    chart_->setDays(page.days);
 
-    std::vector<WorkloadChart::Day> days;
-    for (const LocalDay& day : model_.reviewWeekDays()) {
-        const auto entry = review.dailyWorkload.find(day);
-        days.push_back({day, qtext(model_.dayLabel(day)),
-                        entry == review.dailyWorkload.end() ? 0 : entry->second});
-    }
-    chart_->setDays(days);
-
-    // The rows follow the document and the week; a heartbeat that found the
-    // file unchanged leaves them as they are.
-    if (model_.isTaskDocument(rowsDocument_) && rowsReviewDate_ == model_.reviewDate() &&
-        !rowsFollowClock_) {
+    std::shared_ptr<const ReviewRows> rows = page_->rows(layoutDirection());
+    if (rows == rowsShown_) {
         return;
     }
-    rowsDocument_ = model_.taskSnapshot().state;
-    rowsReviewDate_ = model_.reviewDate();
-    rowsFollowClock_ = false;
-
-    // The tasks the rows name: the first task of each id, found in one pass.
-    const std::vector<PlanningProposal> proposals = model_.pendingProposals();
-    std::unordered_map<Uuid, const FocusTask*> named;
-    for (const PlanningProposal& proposal : proposals) {
-        named.emplace(proposal.taskID, nullptr);
-    }
-    for (const Uuid& id : review.completedTaskIDs) {
-        named.emplace(id, nullptr);
-    }
-    if (!named.empty()) {
-        for (const FocusTask& task : model_.tasks()) {
-            const auto found = named.find(task.id);
-            if (found != named.end() && !found->second) {
-                found->second = &task;
-            }
-        }
-    }
-    const auto taskOf = [&](const Uuid& id) { return named.at(id); };
-
-    // The rows keep copies of what they show (a proposal's buttons pass it
-    // on).
-    std::vector<PendingProposal> proposalRows;
-    proposalRows.reserve(proposals.size());
-    const auto side = [this](const std::optional<LocalDay>& day) {
-        return day ? dayText(*day) : QStringLiteral("Unscheduled");
-    };
-    for (const PlanningProposal& proposal : proposals) {
-        const FocusTask* task = taskOf(proposal.taskID);
-        const QString title = task ? qtext(task->title) : QStringLiteral("Task");
-        proposalRows.push_back(
-            {proposal, qtext(proposal.reason), title,
-             joinedInReadingOrder(side(proposal.originalPlannedDay), QStringLiteral(" \u2192 "),
-                                  side(proposal.suggestedPlannedDay), layoutDirection()),
-             QStringLiteral("Move \u201C") + title + QStringLiteral("\u201D to ") +
-                 side(proposal.suggestedPlannedDay)});
-    }
-    proposals_->setRows(std::move(proposalRows));
-    setShown(recommendationsText_, proposals.empty());
-    setShown(allButtons_, !proposals.empty());
-
-    // A completed id whose task is gone shows no row.
-    std::vector<CompletedTask> completedRows;
-    completedRows.reserve(review.completedTaskIDs.size());
-    for (const Uuid& id : review.completedTaskIDs) {
-        if (const FocusTask* task = taskOf(id)) {
-            rowsFollowClock_ = rowsFollowClock_ || task->activeSegmentStartedAt.has_value();
-            completedRows.push_back({id, qtext(task->title), qtext(model_.elapsedText(*task))});
-        }
-    }
-    completed_->setRows(std::move(completedRows));
-    setShown(completedText_, review.completedTaskIDs.empty());
+    proposals_->setRows(rows->proposals);
+    setShown(recommendationsText_, rows->showsGenerateHint);
+    setShown(allButtons_, !rows->showsGenerateHint);
+    completed_->setRows(rows->completed);
+    setShown(completedText_, rows->showsNothingCompleted);
+    rowsShown_ = std::move(rows);
 }
 
 } // namespace kestrelane

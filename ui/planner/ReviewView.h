@@ -1,14 +1,10 @@
 #pragma once
 
-#include "DateText.h"
 #include "model/LocalDay.h"
-#include "support/Instant.h"
 #include "toolkit/PageFrame.h"
 
 #include <array>
-#include <map>
 #include <memory>
-#include <vector>
 
 class QPushButton;
 
@@ -18,7 +14,8 @@ class AppModel;
 class CompletedTasks;
 class Label;
 class PendingProposals;
-struct PersistedState;
+class ReviewPageModel;
+struct ReviewRows;
 class RowListView;
 class UpdateCoalescer;
 class WorkloadChart;
@@ -63,8 +60,7 @@ public:
     RowListView* completedList() const { return completedList_; }
     const CompletedTasks& completedTasks() const { return *completed_; }
 
-    // "Dec 14": the abbreviated month and the day of the month in the user's
-    // locale; the empty text for a day without a date.
+    // "Dec 14" (ReviewPageModel::dayText).
     QString dayText(const LocalDay& day);
 
 protected:
@@ -80,10 +76,7 @@ private:
     QWidget* buildCompleted();
 
     AppModel& model_;
-    const DateText& dates_;
-    // A day's text never changes while the page lives (locale and calendar
-    // stay), so each is formatted once.
-    std::map<LocalDay, QString> dayTexts_;
+    ReviewPageModel* page_;
 
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
@@ -101,11 +94,8 @@ private:
     CompletedTasks* completed_ = nullptr;
     RowListView* completedList_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
-    // What the rows were last made from: the document and the reviewed week;
-    // and whether a row's focused time runs on (then they follow the clock).
-    std::weak_ptr<const PersistedState> rowsDocument_;
-    Instant rowsReviewDate_;
-    bool rowsFollowClock_ = false;
+    // The lists as last shown.
+    std::shared_ptr<const ReviewRows> rowsShown_;
 };
 
 } // namespace kestrelane

@@ -1,6 +1,6 @@
 #include "WeekColumn.h"
 
-#include "PlannerText.h"
+#include "PlannerFormat.h"
 #include "RoundedFill.h"
 #include "WeekRequests.h"
 #include "model/FocusTask.h"

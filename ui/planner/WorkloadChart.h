@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WorkloadDay.h"
 #include "model/LocalDay.h"
 
 #include <QString>
@@ -43,11 +44,7 @@ class WorkloadChart : public QWidget {
 public:
     static constexpr int minimumColumnHeight = 120;
 
-    struct Day {
-        LocalDay day;
-        QString label;
-        std::int64_t minutes = 0;
-    };
+    using Day = WorkloadDay;
 
     explicit WorkloadChart(QWidget* parent = nullptr);
 

@@ -42,7 +42,11 @@ TestProbe::TestProbe(AppModel& model, AppShell& shell, QString path, QObject* pa
         tasksPainted_ = lastUpdate_;
         write();
     });
-    connect(&model_, &AppModel::taskSnapshotChanged, this, &TestProbe::noteTasks);
+    connect(&model_, &AppModel::changed, this, [this](PublishedValues values) {
+        if (values.contains(PublishedValue::taskSnapshot)) {
+            noteTasks();
+        }
+    });
     connect(&shell_, &AppShell::windowCreated, coalescer_, &UpdateCoalescer::schedule);
     connect(&shell_, &AppShell::windowCreated, this, &TestProbe::watchWindow);
     coalescer_->schedule();

@@ -1,8 +1,6 @@
 #include "TrayIcon.h"
 
 #include "AppModel.h"
-#include "FocusTimeText.h"
-#include "SessionEngineState.h"
 #include "model/FocusTask.h"
 #include "toolkit/Label.h"
 #include "toolkit/Symbols.h"
@@ -29,10 +27,10 @@ QIcon trayImage(std::string_view symbol) {
 } // namespace
 
 TrayIcon::TrayIcon(AppModel& model, MenuBarContent::Actions actions, QObject* parent)
-    : QObject(parent), model_(model), content_(new MenuBarContent(std::move(actions), this)),
-      icon_(new QSystemTrayIcon(this)),
+    : QObject(parent), model_(model), tray_(new TrayMenuModel(model, this)),
+      content_(new MenuBarContent(std::move(actions), this)), icon_(new QSystemTrayIcon(this)),
       coalescer_(new UpdateCoalescer(
-          &model, &AppModel::changed, [this] { refresh(); }, this)),
+          tray_, &PageModel::changed, [this] { refresh(); }, this)),
       clockTimer_(new QTimer(this)) {
     clockTimer_->setInterval(std::chrono::seconds(1));
     connect(clockTimer_, &QTimer::timeout, this, &TrayIcon::refresh);
@@ -70,8 +68,8 @@ void TrayIcon::wireMenu() {
             [this] { refreshMenu(model_.currentInstant()); });
 }
 
-TrayMenuState TrayIcon::refreshMenu(Instant now) {
-    const std::optional<FocusTask> task = model_.taskInFocus();
+TrayPresentation TrayIcon::refreshMenu(Instant now) {
+    const std::optional<FocusTask> task = tray_->task();
     if (!task) {
         menuTask_.reset();
     } else if (menuTask_) {
@@ -79,35 +77,17 @@ TrayMenuState TrayIcon::refreshMenu(Instant now) {
     } else {
         menuTask_ = std::make_unique<FocusTask>(*task);
     }
-    TrayMenuState state;
-    if (task) {
-        const FocusStage stage = focusStage(task->status);
-        state.task =
-            TrayMenuState::Task{.title = qtext(task->title),
-                                .focused = qtext(elapsedClockText(focusedSeconds(*task, now))),
-                                .running = stage == FocusStage::running,
-                                .paused = stage == FocusStage::paused};
-    }
-    const SessionEngineState& sessions = model_.blockingSessions();
-    if (const std::optional<BlockSession>& session = sessions.activeSession) {
-        state.session = TrayMenuState::Session{
-            .remaining = qtext(elapsedClockText(sessions.remainingTime(now))),
-            .strict = session->mode == SessionMode::strict,
-            .canEnd = sessions.offersEnd()};
-    }
-    content_->display(state);
-    return state;
+    TrayPresentation shown = tray_->at(now);
+    content_->display(shown.menu);
+    return shown;
 }
 
 void TrayIcon::refresh() {
     // The model's clock moves only with the main window's heartbeat.
-    const Instant now = model_.currentInstant();
-    const TrayMenuState shown = refreshMenu(now);
-    const TrayLabel label = model_.trayLabel(now);
-    // A paused task's time stands still; a session's and a running task's do not.
-    const bool running = shown.task ? shown.task->running : shown.session.has_value();
-    if (running != clockTimer_->isActive()) {
-        running ? clockTimer_->start() : clockTimer_->stop();
+    const TrayPresentation shown = refreshMenu(model_.currentInstant());
+    const TrayLabel& label = shown.label;
+    if (shown.clockRuns != clockTimer_->isActive()) {
+        shown.clockRuns ? clockTimer_->start() : clockTimer_->stop();
     }
     if (label.symbol != shown_.symbol || icon_->icon().isNull()) {
         icon_->setIcon(trayImage(label.symbol));

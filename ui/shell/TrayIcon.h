@@ -1,13 +1,12 @@
 #pragma once
 
 #include "TrayLabel.h"
+#include "TrayMenuModel.h"
 #include "dashboard/MenuBarContent.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <string>
-#include <string_view>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -16,7 +15,6 @@ class QTimer;
 namespace kestrelane {
 
 class AppModel;
-class Instant;
 struct FocusTask;
 class UpdateCoalescer;
 
@@ -51,10 +49,11 @@ public:
 
 private:
     void wireMenu();
-    // Shows the menu at `now`; returns what it shows.
-    TrayMenuState refreshMenu(Instant now);
+    // Shows the menu at `now`; returns what the tray shows.
+    TrayPresentation refreshMenu(Instant now);
 
     AppModel& model_;
+    TrayMenuModel* tray_;
     MenuBarContent* content_;
     // The task the menu's task commands act on: the task in focus at the last
     // refresh of the menu (none: null).

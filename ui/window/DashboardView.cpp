@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "EditorSheet.h"
 #include "ErrorAlert.h"
+#include "PageModel.h"
 #include "Pages.h"
 #include "SessionEngineState.h"
 #include "dashboard/StatusInset.h"
@@ -188,8 +189,14 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
             model_.dismissError();
         }
     });
+    // What it shows: the chosen page, the alert, the protection line and the editor sheet.
+    auto* shown = new PageModel(model_,
+                                {PublishedValue::destination, PublishedValue::editorError,
+                                 PublishedValue::protectionError, PublishedValue::blockingSessions,
+                                 PublishedValue::selectedTask},
+                                this);
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        shown, &PageModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.destination().value_or(Destination::today));
     syncSelection();

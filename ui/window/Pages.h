@@ -7,9 +7,10 @@
 // destination is chosen; a heartbeat never rebuilds it. A page therefore:
 //   - builds its widgets once, in its constructor, from the model's current
 //     values;
-//   - follows the model with an UpdateCoalescer (toolkit/UpdateCoalescer.h)
-//     and updates its widgets in place (rows keyed by id, text set only when
-//     it differs);
+//   - follows its page model (app/PageModel.h), which fires only for the
+//     values the page shows, with an UpdateCoalescer
+//     (toolkit/UpdateCoalescer.h), and updates its widgets in place (rows
+//     keyed by id, text set only when it differs);
 //   - calls model actions without waiting for their futures.
 //
 // makePage() builds each destination's page (the planner pages live in

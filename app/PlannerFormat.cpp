@@ -1,8 +1,23 @@
 #include "PlannerFormat.h"
 
+#include "planning/CompletionShare.h"
+#include "support/Text.h"
+
 #include <algorithm>
 
 namespace kestrelane {
+
+QString hoursAndMinutesText(std::int64_t minutes) {
+    return QString::fromStdString(hoursAndMinutes(minutes));
+}
+
+QString estimateText(std::int64_t minutes) {
+    return QString::number(minutes) + QStringLiteral("m");
+}
+
+QString completionText(std::int64_t completed, std::int64_t planned) {
+    return QString::fromStdString(completionShare(completed, planned).text());
+}
 
 double workloadBarHeight(std::int64_t minutes) {
     return std::max(3.0, static_cast<double>(minutes) / 5.0);

@@ -1,15 +1,25 @@
 #pragma once
 
-#include "PlannerText.h"
-
 #include <QString>
 #include <Qt>
 #include <cstdint>
 
 namespace kestrelane {
 
-// How the Week and Review pages lay out their figures (their texts are made
-// in PlannerText.h).
+// The number texts of the Week and Review pages; numbers in plain decimal
+// digits, without grouping or padding.
+
+// "1h 30m": the core's hoursAndMinutes.
+QString hoursAndMinutesText(std::int64_t minutes);
+
+// "25m": a task's estimate.
+QString estimateText(std::int64_t minutes);
+
+// "66%": the share of the planned tasks that were completed, in whole
+// percent rounded down, computed from the counts (29 of 100 is "29%"); "0%"
+// when nothing is planned. The core's completionShare, which also gives the
+// review's completion rate.
+QString completionText(std::int64_t completed, std::int64_t planned);
 
 // The height of a day's workload bar: one point per 5 minutes, at least 3,
 // not rounded.

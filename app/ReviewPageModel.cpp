@@ -1,0 +1,131 @@
+#include "ReviewPageModel.h"
+
+#include "AppModel.h"
+#include "DateText.h"
+#include "PlannerFormat.h"
+#include "model/FocusTask.h"
+#include "planning/WeeklyReview.h"
+#include "store/TaskStoreSnapshot.h"
+
+#include <unordered_map>
+
+namespace kestrelane {
+
+namespace {
+
+QString qtext(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ReviewPageModel::ReviewPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+ReviewPageModel::~ReviewPageModel() = default;
+
+PublishedValues ReviewPageModel::shown() const {
+    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::reviewDate};
+    if (rowsFollowClock_) {
+        values |= PublishedValue::now;
+    }
+    return values;
+}
+
+QString ReviewPageModel::dayText(const LocalDay& day) {
+    auto found = dayTexts_.find(day);
+    if (found == dayTexts_.end()) {
+        const auto start = day.date(model().calendar());
+        const QString text = start ? qtext(model().dateText().format(*start, "MMMd")) : QString();
+        found = dayTexts_.emplace(day, text).first;
+    }
+    return found->second;
+}
+
+ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
+    const WeeklyReview& review = model().weeklyReview();
+    ReviewPage page;
+    page.range = joinedInReadingOrder(dayText(review.weekStart), QStringLiteral(" \u2013 "),
+                                      dayText(review.weekEnd), direction);
+
+    const auto number = [](auto value) { return QString::number(value); };
+    page.metrics = {{
+        {completionText(review.completedTaskCount, review.plannedTaskCount),
+         number(review.completedTaskCount) + QStringLiteral(" of ") +
+             number(review.plannedTaskCount) + QStringLiteral(" tasks")},
+        {hoursAndMinutesText(review.plannedMinutes), QStringLiteral("estimated work")},
+        {hoursAndMinutesText(review.actualMinutes), QStringLiteral("recorded time")},
+        {number(review.carryoverTaskIDs.size()), QStringLiteral("unfinished tasks")},
+    }};
+
+    for (const LocalDay& day : model().reviewWeekDays()) {
+        const auto entry = review.dailyWorkload.find(day);
+        page.days.push_back({day, qtext(model().dayLabel(day)),
+                             entry == review.dailyWorkload.end() ? 0 : entry->second});
+    }
+    return page;
+}
+
+std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection direction) {
+    // A heartbeat that found the file unchanged leaves the rows as they are.
+    if (rows_ && model().isTaskDocument(rowsDocument_) && rowsReviewDate_ == model().reviewDate() &&
+        rowsDirection_ == direction && !rowsFollowClock_) {
+        return rows_;
+    }
+    rowsDocument_ = model().taskSnapshot().state;
+    rowsReviewDate_ = model().reviewDate();
+    rowsDirection_ = direction;
+    rowsFollowClock_ = false;
+
+    const WeeklyReview& review = model().weeklyReview();
+    // The tasks the rows name: the first task of each id, found in one pass.
+    const std::vector<PlanningProposal> proposals = model().pendingProposals();
+    std::unordered_map<Uuid, const FocusTask*> named;
+    for (const PlanningProposal& proposal : proposals) {
+        named.emplace(proposal.taskID, nullptr);
+    }
+    for (const Uuid& id : review.completedTaskIDs) {
+        named.emplace(id, nullptr);
+    }
+    if (!named.empty()) {
+        for (const FocusTask& task : model().tasks()) {
+            const auto found = named.find(task.id);
+            if (found != named.end() && !found->second) {
+                found->second = &task;
+            }
+        }
+    }
+    const auto taskOf = [&](const Uuid& id) { return named.at(id); };
+
+    auto rows = std::make_shared<ReviewRows>();
+    // The rows keep copies of what they show (a proposal's buttons pass it
+    // on).
+    rows->proposals.reserve(proposals.size());
+    const auto side = [this](const std::optional<LocalDay>& day) {
+        return day ? dayText(*day) : QStringLiteral("Unscheduled");
+    };
+    for (const PlanningProposal& proposal : proposals) {
+        const FocusTask* task = taskOf(proposal.taskID);
+        // A proposal whose task is gone still shows, under a plain name.
+        const QString title = task ? qtext(task->title) : QStringLiteral("Task");
+        rows->proposals.push_back(
+            {proposal, qtext(proposal.reason), title,
+             joinedInReadingOrder(side(proposal.originalPlannedDay), QStringLiteral(" \u2192 "),
+                                  side(proposal.suggestedPlannedDay), direction),
+             QStringLiteral("Move \u201C") + title + QStringLiteral("\u201D to ") +
+                 side(proposal.suggestedPlannedDay)});
+    }
+    rows->showsGenerateHint = proposals.empty();
+
+    rows->completed.reserve(review.completedTaskIDs.size());
+    for (const Uuid& id : review.completedTaskIDs) {
+        if (const FocusTask* task = taskOf(id)) {
+            rowsFollowClock_ = rowsFollowClock_ || task->activeSegmentStartedAt.has_value();
+            rows->completed.push_back({id, qtext(task->title), qtext(model().elapsedText(*task))});
+        }
+    }
+    rows->showsNothingCompleted = review.completedTaskIDs.empty();
+    rows_ = std::move(rows);
+    return rows_;
+}
+
+} // namespace kestrelane

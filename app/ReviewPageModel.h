@@ -1,0 +1,80 @@
+#pragma once
+
+#include "PageModel.h"
+#include "ReviewRows.h"
+#include "WorkloadDay.h"
+#include "model/LocalDay.h"
+#include "support/Instant.h"
+
+#include <QString>
+#include <Qt>
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kestrelane {
+
+struct PersistedState;
+
+// What the Review page shows above its lists, for the week holding the
+// model's review date.
+struct ReviewPage {
+    // A metric card's figure ("66%") and the line under it ("2 of 3 tasks").
+    struct Metric {
+        QString value;
+        QString detail;
+
+        bool operator==(const Metric&) const = default;
+    };
+
+    // "Dec 14 – Dec 20".
+    QString range;
+    // Completion, Planned, Focused, Carry-over.
+    std::array<Metric, 4> metrics;
+    // The planned minutes of each day of the week, Monday first.
+    std::vector<WorkloadDay> days;
+
+    bool operator==(const ReviewPage&) const = default;
+};
+
+// The Review page's model: the weekly review of the model's review week in
+// texts, its recommendations joined to the tasks they move, and the tasks
+// completed in the week. Texts that join two sides ("Dec 14 – Dec 20",
+// "Unscheduled → Dec 15") are written for a window laid out in `direction`.
+//
+// The page refreshes when the task document or the review week changes, and
+// with the clock only while a completed task's focused time runs on.
+class ReviewPageModel : public PageModel {
+public:
+    explicit ReviewPageModel(AppModel& model, QObject* parent = nullptr);
+    ~ReviewPageModel() override;
+
+    ReviewPage page(Qt::LayoutDirection direction);
+    // The lists, made again only when the document, the week, the direction
+    // or (while one follows it) the clock changed: the same rows come back as
+    // the same pointer, so a page can leave its lists alone.
+    std::shared_ptr<const ReviewRows> rows(Qt::LayoutDirection direction);
+
+    // "Dec 14": the abbreviated month and the day of the month in the user's
+    // locale; the empty text for a day without a date.
+    QString dayText(const LocalDay& day);
+
+protected:
+    PublishedValues shown() const override;
+
+private:
+    // A day's text never changes while the page lives (locale and calendar
+    // stay), so each is formatted once.
+    std::map<LocalDay, QString> dayTexts_;
+
+    // What the rows were made from.
+    std::shared_ptr<const ReviewRows> rows_;
+    std::weak_ptr<const PersistedState> rowsDocument_;
+    Instant rowsReviewDate_;
+    Qt::LayoutDirection rowsDirection_ = Qt::LeftToRight;
+    // A completed task's focused time runs on (then the rows follow the clock).
+    bool rowsFollowClock_ = false;
+};
+
+} // namespace kestrelane

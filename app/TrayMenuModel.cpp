@@ -1,0 +1,51 @@
+#include "TrayMenuModel.h"
+
+#include "AppModel.h"
+#include "FocusTimeText.h"
+#include "SessionEngineState.h"
+#include "model/FocusTask.h"
+
+namespace kestrelane {
+
+TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
+                                  const SessionEngineState& sessions, Instant now) {
+    TrayPresentation shown;
+    shown.label.symbol =
+        sessions.protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
+    if (inFocus) {
+        const FocusStage stage = focusStage(inFocus->status);
+        shown.label.text = elapsedClockText(focusedSeconds(*inFocus, now));
+        shown.menu.task = TrayMenuState::Task{.title = QString::fromStdString(inFocus->title),
+                                              .focused = QString::fromStdString(shown.label.text),
+                                              .running = stage == FocusStage::running,
+                                              .paused = stage == FocusStage::paused};
+        shown.clockRuns = shown.menu.task->running;
+    }
+    if (const std::optional<BlockSession>& session = sessions.activeSession) {
+        const std::string remaining = elapsedClockText(sessions.remainingTime(now));
+        shown.menu.session = TrayMenuState::Session{.remaining = QString::fromStdString(remaining),
+                                                    .strict = session->mode == SessionMode::strict,
+                                                    .canEnd = sessions.offersEnd()};
+        if (!inFocus) {
+            shown.label.text = remaining;
+            shown.clockRuns = true;
+        }
+    }
+    return shown;
+}
+
+TrayMenuModel::TrayMenuModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+TrayPresentation TrayMenuModel::at(Instant now) const {
+    return trayPresentation(model().taskInFocus(), model().blockingSessions(), now);
+}
+
+std::optional<FocusTask> TrayMenuModel::task() const {
+    return model().taskInFocus();
+}
+
+PublishedValues TrayMenuModel::shown() const {
+    return {PublishedValue::taskSnapshot, PublishedValue::blockingSessions};
+}
+
+} // namespace kestrelane

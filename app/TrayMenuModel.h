@@ -1,0 +1,79 @@
+#pragma once
+
+#include "PageModel.h"
+#include "TrayLabel.h"
+#include "support/Instant.h"
+
+#include <QString>
+#include <optional>
+
+namespace kestrelane {
+
+struct FocusTask;
+struct SessionEngineState;
+
+// What the tray's menu shows.
+struct TrayMenuState {
+    // The task in focus.
+    struct Task {
+        QString title;
+        // Its focused time ("01:02:05").
+        QString focused;
+        // Running (it can be paused or completed) or paused (it can be
+        // resumed); neither offers no command.
+        bool running = false;
+        bool paused = false;
+
+        bool operator==(const Task&) const = default;
+    };
+    // The running blocking session.
+    struct Session {
+        // The time remaining ("25:00").
+        QString remaining;
+        // Its mode, as shown.
+        bool strict = false;
+        // Whether "End Session" is offered (a strict session cannot end early).
+        bool canEnd = false;
+
+        bool operator==(const Session&) const = default;
+    };
+
+    std::optional<Task> task;
+    std::optional<Session> session;
+
+    bool operator==(const TrayMenuState&) const = default;
+};
+
+// What the tray shows at one moment: its label and its menu.
+struct TrayPresentation {
+    TrayLabel label;
+    TrayMenuState menu;
+    // Whether a time shown runs on (a running task's, else a session's; a
+    // paused task's stands still): then the tray follows the clock.
+    bool clockRuns = false;
+
+    bool operator==(const TrayPresentation&) const = default;
+};
+
+// The tray at `now`, for the task in focus and the session engine's values.
+TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
+                                  const SessionEngineState& sessions, Instant now);
+
+// The tray's model: its label and menu from the model's task in focus and
+// blocking session. The tray reads the clock itself (no heartbeat moves the
+// model's clock while the main window is closed), so it refreshes on the
+// task list and the sessions only, and follows the clock on its own while
+// clockRuns.
+class TrayMenuModel : public PageModel {
+public:
+    explicit TrayMenuModel(AppModel& model, QObject* parent = nullptr);
+
+    TrayPresentation at(Instant now) const;
+    // The task the menu's task commands act on: the task in focus.
+    std::optional<FocusTask> task() const;
+
+protected:
+    PublishedValues shown() const override;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/LocalDay.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kestrelane {
+
+// One bar of a workload chart: the day, its label ("Mon 14") and its planned
+// minutes.
+struct WorkloadDay {
+    LocalDay day;
+    QString label;
+    std::int64_t minutes = 0;
+
+    bool operator==(const WorkloadDay&) const = default;
+};
+
+} // namespace kestrelane

@@ -1,0 +1,174 @@
+#include "AppModelTesting.h"
+#include "AppTesting.h"
+#include "ReviewPageModel.h"
+#include "model/FocusTask.h"
+#include "model/PersistedState.h"
+#include "store/TaskStoreSnapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+using testing::ActionScene;
+using testing::AppFixture;
+using testing::makeTask;
+
+const Instant t0 = AppFixture::start(); // Monday 14 December 2026
+
+LocalDay december(std::int64_t day) {
+    return LocalDay{2026, 12, day};
+}
+
+FocusTask completedTask(std::string title, std::int64_t day, double focusedSeconds) {
+    FocusTask task = makeTask(std::move(title), december(day), t0);
+    task.status = TaskStatus::completed;
+    task.completedAt = t0;
+    task.estimatedMinutes = 30;
+    task.accumulatedFocusSeconds = focusedSeconds;
+    return task;
+}
+
+PlanningProposal proposal(const Uuid& taskID, std::optional<LocalDay> from,
+                          std::optional<LocalDay> to) {
+    return PlanningProposal{.taskID = taskID,
+                            .reason = "This task has been skipped repeatedly",
+                            .originalPlannedDay = from,
+                            .suggestedPlannedDay = to,
+                            .createdAt = t0};
+}
+
+TEST(ReviewPageModel, JoinsEachRecommendationToItsTaskAndNamesAGoneOneTask) {
+    PersistedState stored = PersistedState::initial();
+    const FocusTask report = makeTask("Write report", december(14), t0);
+    stored.tasks = {report};
+    struct Case {
+        const char* name;
+        PlanningProposal proposal;
+        const char* title;
+        const char* change;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"a move to another day", proposal(report.id, december(14), december(16)), "Write report",
+         "Dec 14 \u2192 Dec 16", "Move \u201CWrite report\u201D to Dec 16"},
+        {"from no day", proposal(report.id, std::nullopt, december(15)), "Write report",
+         "Unscheduled \u2192 Dec 15", "Move \u201CWrite report\u201D to Dec 15"},
+        {"to no day", proposal(report.id, december(14), std::nullopt), "Write report",
+         "Dec 14 \u2192 Unscheduled", "Move \u201CWrite report\u201D to Unscheduled"},
+        {"a task that is gone", proposal(Uuid::random(), december(15), december(17)), "Task",
+         "Dec 15 \u2192 Dec 17", "Move \u201CTask\u201D to Dec 17"},
+    };
+    for (const Case& c : cases) {
+        stored.proposals.push_back(c.proposal);
+    }
+    PlanningProposal approved = proposal(report.id, december(14), december(18));
+    approved.status = ProposalStatus::approved;
+    stored.proposals.push_back(approved);
+    ActionScene scene(stored);
+    ReviewPageModel page(*scene.model);
+
+    const std::shared_ptr<const ReviewRows> rows = page.rows(Qt::LeftToRight);
+
+    ASSERT_EQ(rows->proposals.size(), std::size(cases)) << "only the pending ones";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const PendingProposal& row = rows->proposals[i];
+        EXPECT_EQ(row.proposal, c.proposal) << c.name;
+        EXPECT_EQ(row.reason, QStringLiteral("This task has been skipped repeatedly")) << c.name;
+        EXPECT_EQ(row.taskTitle, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(row.change, QString::fromUtf8(c.change)) << c.name;
+        EXPECT_EQ(row.summary, QString::fromUtf8(c.summary)) << c.name;
+    }
+    EXPECT_FALSE(rows->showsGenerateHint);
+}
+
+TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {
+    struct Case {
+        const char* name;
+        std::vector<FocusTask> tasks;
+        std::array<ReviewPage::Metric, 4> metrics;
+        std::vector<std::pair<QString, QString>> completed;
+    };
+    FocusTask open = makeTask("Plan sprint", december(16), t0);
+    open.estimatedMinutes = 90;
+    const Case cases[] = {
+        {"an empty week",
+         {},
+         {{{"0%", "0 of 0 tasks"},
+           {"0h 0m", "estimated work"},
+           {"0h 0m", "recorded time"},
+           {"0", "unfinished tasks"}}},
+         {}},
+        {"two finished of three, one carried over",
+         {completedTask("Write report", 14, 5100), completedTask("Read article", 15, 600), open},
+         {{{"66%", "2 of 3 tasks"},
+           {"2h 30m", "estimated work"},
+           {"1h 35m", "recorded time"},
+           {"1", "unfinished tasks"}}},
+         {{"Write report", "01:25:00"}, {"Read article", "10:00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersistedState stored = PersistedState::initial();
+        stored.tasks = c.tasks;
+        ActionScene scene(stored);
+        ReviewPageModel model(*scene.model);
+
+        const ReviewPage page = model.page(Qt::LeftToRight);
+        EXPECT_EQ(page.range, QStringLiteral("Dec 14 \u2013 Dec 20"));
+        EXPECT_EQ(page.metrics, c.metrics);
+        ASSERT_EQ(page.days.size(), 7u);
+        EXPECT_EQ(page.days.front().day, december(14));
+        EXPECT_EQ(page.days.front().label,
+                  QString::fromStdString(scene.model->dayLabel(december(14))));
+        EXPECT_EQ(page.days[2].minutes, c.tasks.empty() ? 0 : 90) << "the unfinished estimate";
+
+        const std::shared_ptr<const ReviewRows> rows = model.rows(Qt::LeftToRight);
+        std::vector<std::pair<QString, QString>> completed;
+        for (const CompletedTask& row : rows->completed) {
+            completed.emplace_back(row.title, row.elapsed);
+        }
+        EXPECT_EQ(completed, c.completed);
+        EXPECT_EQ(rows->showsNothingCompleted, c.completed.empty());
+        EXPECT_TRUE(rows->showsGenerateHint);
+    }
+}
+
+TEST(ReviewPageModel, RefreshesForTheDocumentAndTheWeekAndForTheClockOnlyWhileATimeRuns) {
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {completedTask("Write report", 14, 600)};
+    ActionScene scene(stored);
+    ReviewPageModel page(*scene.model);
+    int heard = 0;
+    QObject::connect(&page, &PageModel::changed, [&heard] { ++heard; });
+    const std::shared_ptr<const ReviewRows> first = page.rows(Qt::LeftToRight);
+
+    // An idle heartbeat: the clock moves, the same document comes again.
+    testing::published(*scene.model).setNow(scene.later(1));
+    testing::published(*scene.model).setTaskSnapshot(scene.model->taskSnapshot());
+    testing::published(*scene.model).setProtectionError(std::nullopt);
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(page.rows(Qt::LeftToRight), first) << "the same rows";
+    EXPECT_NE(page.rows(Qt::RightToLeft), first) << "made again for the other direction";
+
+    scene.model->changeReviewWeek(-1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(page.rows(Qt::LeftToRight)->completed.empty());
+    scene.model->changeReviewWeek(1);
+    EXPECT_EQ(heard, 2);
+
+    // A completed task whose focused time still runs: the rows follow the clock.
+    stored.tasks[0].activeSegmentStartedAt = t0;
+    testing::published(*scene.model).setTaskSnapshot(TaskStoreSnapshot(stored));
+    EXPECT_EQ(heard, 3);
+    const std::shared_ptr<const ReviewRows> running = page.rows(Qt::LeftToRight);
+    testing::published(*scene.model).setNow(t0.advanced(60));
+    EXPECT_EQ(heard, 4);
+    const std::shared_ptr<const ReviewRows> later = page.rows(Qt::LeftToRight);
+    EXPECT_NE(later, running);
+    EXPECT_EQ(later->completed.at(0).elapsed, QStringLiteral("11:00"));
+}
+
+} // namespace
+} // namespace kestrelane

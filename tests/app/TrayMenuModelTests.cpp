@@ -1,0 +1,100 @@
+#include "AppModelTesting.h"
+#include "AppTesting.h"
+#include "SessionEngineState.h"
+#include "TrayMenuModel.h"
+#include "model/FocusTask.h"
+#include "model/PersistedState.h"
+#include "store/TaskStoreSnapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+using testing::AppFixture;
+using testing::makeTask;
+
+const Instant t0 = AppFixture::start();
+
+FocusTask taskInFocus(TaskStatus status) {
+    FocusTask task = makeTask("Write report", std::nullopt, t0);
+    task.status = status;
+    task.accumulatedFocusSeconds = 75;
+    if (status == TaskStatus::active) {
+        task.activeSegmentStartedAt = t0;
+    }
+    return task;
+}
+
+SessionEngineState session(SessionMode mode) {
+    SessionEngineState sessions;
+    sessions.protectionStatus = ProtectionStatus::active;
+    sessions.activeSession =
+        BlockSession{.mode = mode, .startedAt = t0, .endsAt = t0.advanced(1500)};
+    return sessions;
+}
+
+TEST(TrayMenuModel, ShowsTheTaskInFocusElseTheSessionAndFollowsTheClockWhileOneRuns) {
+    using Task = TrayMenuState::Task;
+    using Session = TrayMenuState::Session;
+    struct Case {
+        const char* name;
+        std::optional<FocusTask> inFocus;
+        SessionEngineState sessions;
+        TrayPresentation shown;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, SessionEngineState{}, {{"shield", ""}, {}, false}},
+        {"a running task: its time runs on",
+         taskInFocus(TaskStatus::active),
+         SessionEngineState{},
+         {{"shield", "01:45"}, {Task{"Write report", "01:45", true, false}, std::nullopt}, true}},
+        {"a paused task's time stands still, and names the tray over a session",
+         taskInFocus(TaskStatus::paused),
+         session(SessionMode::flexible),
+         {{"shield.fill", "01:15"},
+          {Task{"Write report", "01:15", false, true}, Session{"24:30", false, true}},
+          false}},
+        {"a strict session cannot end early",
+         std::nullopt,
+         session(SessionMode::strict),
+         {{"shield.fill", "24:30"}, {std::nullopt, Session{"24:30", true, false}}, true}},
+        {"a session past its end",
+         std::nullopt,
+         [] {
+             SessionEngineState over = session(SessionMode::flexible);
+             over.activeSession->endsAt = t0;
+             return over;
+         }(),
+         {{"shield.fill", "00:00"}, {std::nullopt, Session{"00:00", false, true}}, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trayPresentation(c.inFocus, c.sessions, t0.advanced(30)), c.shown) << c.name;
+    }
+}
+
+TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsNotForTheModelsClock) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    TrayMenuModel tray(*model);
+    int heard = 0;
+    QObject::connect(&tray, &PageModel::changed, [&heard] { ++heard; });
+
+    testing::published(*model).setNow(t0.advanced(1));
+    testing::published(*model).setProtectionError(std::string("Protection needs attention."));
+    EXPECT_EQ(heard, 0);
+
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {taskInFocus(TaskStatus::paused)};
+    testing::published(*model).setTaskSnapshot(TaskStoreSnapshot(std::move(stored)));
+    EXPECT_EQ(heard, 1);
+    ASSERT_TRUE(tray.task());
+    EXPECT_EQ(tray.task()->title, "Write report");
+
+    testing::published(*model).setBlockingSessions(session(SessionMode::strict));
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(tray.at(t0).label, (TrayLabel{"shield.fill", "01:15"}));
+}
+
+} // namespace
+} // namespace kestrelane
