@@ -6,10 +6,10 @@ namespace kestrelane {
 
 PageModel::PageModel(AppModel& model, QObject* parent) : PageModel(model, {}, parent) {}
 
-PageModel::PageModel(AppModel& model, PublishedValues shown, QObject* parent)
-    : QObject(parent), model_(model), shown_(shown) {
-    connect(&model_, &AppModel::changed, this, [this](PublishedValues values) {
-        if (values.intersects(this->shown())) {
+PageModel::PageModel(AppModel& model, PublishedValues values, QObject* parent)
+    : QObject(parent), model_(model), shown_(values) {
+    connect(&model_, &AppModel::changed, this, [this](PublishedValues published) {
+        if (published.intersects(shown())) {
             emit changed();
         }
     });

@@ -27,9 +27,9 @@ class PageModel : public QObject {
 public:
     // A page model whose shown() says what it shows.
     explicit PageModel(AppModel& model, QObject* parent = nullptr);
-    // Follows `shown` only: for a page that reads the model itself (a page
+    // Follows `values` only: for a page that reads the model itself (a page
     // that works nothing out gets no model class of its own).
-    PageModel(AppModel& model, PublishedValues shown, QObject* parent = nullptr);
+    PageModel(AppModel& model, PublishedValues values, QObject* parent = nullptr);
 
     AppModel& model() const { return model_; }
 
