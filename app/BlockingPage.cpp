@@ -35,6 +35,10 @@ SessionMode BlockingPage::modeAt(int index) {
     return index == 1 ? SessionMode::strict : SessionMode::flexible;
 }
 
+QString BlockingPage::minutesText(int minutes) {
+    return QString::number(minutes) + QStringLiteral(" minutes");
+}
+
 BlockingPage blockingPage(const BlockingPageInput& input) {
     const SessionEngineState& sessions = input.sessions;
     BlockingPage page;

@@ -54,6 +54,8 @@ struct BlockingPage {
     // The picker's index back to its choice; none outside the picker.
     static std::optional<DurationChoice> durationAt(int index);
     static SessionMode modeAt(int index);
+    // The custom minutes as the stepper shows them: "90 minutes".
+    static QString minutesText(int minutes);
 };
 
 // What the page's values are made from.

@@ -1,5 +1,6 @@
 #include "BlockingPage.h"
 #include "DomainEditorPage.h"
+#include "ProtectionStatusLine.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,7 @@ TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
     EXPECT_EQ(BlockingPage::modeAt(0), SessionMode::flexible);
     EXPECT_EQ(BlockingPage::modeAt(1), SessionMode::strict);
     EXPECT_EQ(BlockingPage::modeAt(-1), SessionMode::flexible);
+    EXPECT_EQ(BlockingPage::minutesText(90), QStringLiteral("90 minutes"));
 }
 
 TEST(DomainEditorPage, EachRuleReadsAsItsDomainAndAnInternationalisedOneInBothForms) {
@@ -148,6 +150,34 @@ TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
     ASSERT_EQ(page.rows.size(), group.rules.size());
     for (std::size_t i = 0; i < group.rules.size(); ++i) {
         EXPECT_EQ(page.rows[i].rule, group.rules[i]);
+    }
+}
+
+TEST(ProtectionStatusLine, FollowsTheErrorThenTheEngine) {
+    using enum ProtectionLevel;
+    const struct {
+        std::optional<std::string> error;
+        ProtectionStatus status;
+        ProtectionLevel level;
+        QString caption;
+    } cases[] = {
+        {"The block could not be written.", ProtectionStatus::active, needsAttention,
+         QStringLiteral("Protection needs attention")},
+        {"The block could not be written.", ProtectionStatus::off, needsAttention,
+         QStringLiteral("Protection needs attention")},
+        // An empty error is still an error.
+        {"", ProtectionStatus::attentionRequired, needsAttention,
+         QStringLiteral("Protection needs attention")},
+        {std::nullopt, ProtectionStatus::active, active, QStringLiteral("Blocking active")},
+        {std::nullopt, ProtectionStatus::off, ready, QStringLiteral("Ready")},
+        {std::nullopt, ProtectionStatus::attentionRequired, ready, QStringLiteral("Ready")},
+    };
+    for (const auto& c : cases) {
+        const ProtectionStatusLine line = protectionStatusLine(c.error, c.status);
+        EXPECT_EQ(line.level, c.level) << c.caption.toStdString();
+        EXPECT_EQ(line.caption, c.caption);
+        EXPECT_EQ(line.error,
+                  c.error ? std::optional(QString::fromStdString(*c.error)) : std::nullopt);
     }
 }
 

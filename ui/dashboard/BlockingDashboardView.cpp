@@ -81,9 +81,7 @@ Card* BlockingDashboardView::buildStartCard() {
     // The start button spans the card, and with it the card the column.
     startCard_->setExpandsToWidth(true);
     duration_ = new SegmentedPicker(QStringLiteral("Duration"), BlockingPage::durationTitles());
-    minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, [](int minutes) {
-        return QString::number(minutes) + QStringLiteral(" minutes");
-    });
+    minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, &BlockingPage::minutesText);
     minutes_->setName(QStringLiteral("Custom minutes"));
     mode_ = new SegmentedPicker(QStringLiteral("Mode"),
                                 {QStringLiteral("Flexible"), QStringLiteral("Strict")});

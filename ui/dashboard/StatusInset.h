@@ -1,12 +1,9 @@
 #pragma once
 
-#include "blocking/ProtectionStatus.h"
+#include "ProtectionStatusLine.h"
 #include "toolkit/Tone.h"
 
-#include <QString>
 #include <QWidget>
-#include <optional>
-#include <string>
 
 class QPushButton;
 
@@ -14,22 +11,6 @@ namespace kestrelane {
 
 class Label;
 class StatusDot;
-
-// What the protection status line shows.
-struct ProtectionStatusLine {
-    Tone circle;
-    QString caption;
-    // The error text and "Reapply protection" show only when this holds one.
-    std::optional<QString> error;
-
-    bool operator==(const ProtectionStatusLine&) const = default;
-};
-
-// An error (whatever the engine reports) reads orange "Protection needs
-// attention" with the error; otherwise an active engine reads green "Blocking
-// active", and anything else secondary "Ready".
-ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status);
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
 // colour and the caption), and while protection needs attention the error
@@ -44,6 +25,9 @@ public:
     void showLine(const ProtectionStatusLine& line);
 
     const ProtectionStatusLine& shown() const { return shown_; }
+    // The circle's colour: orange while protection needs attention, green
+    // while active, secondary when ready.
+    Tone circle() const;
     Label* caption() const { return caption_; }
     Label* errorText() const { return error_; }
     QPushButton* reapplyButton() const { return reapply_; }
@@ -56,7 +40,7 @@ private:
     Label* caption_;
     Label* error_;
     QPushButton* reapply_;
-    ProtectionStatusLine shown_{Tone::secondary, {}, std::nullopt};
+    ProtectionStatusLine shown_;
 };
 
 } // namespace kestrelane
