@@ -12,6 +12,17 @@ QString workloadText(const WorkloadSummary& workload) {
              pageText(hoursAndMinutes(workload.estimatedMinutes)));
 }
 
+StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount,
+                  bool selected) {
+    const QString count = QString::number(taskCount);
+    return {day,
+            label,
+            taskCount,
+            count,
+            label + QStringLiteral(", ") + count + QStringLiteral(" tasks"),
+            selected};
+}
+
 FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
     FocusCardFace face{task, {}, {}, pageText(task.title), {}, std::nullopt, {}};
     switch (focusStage(task.status)) {

@@ -17,15 +17,20 @@ struct WorkloadSummary;
 // "4 tasks · 2h 5m": the count, then the minutes as hours and minutes.
 QString workloadText(const WorkloadSummary& workload);
 
-// What the week strip shows of one day.
+// What the week strip shows of one day: the label over the number of the
+// day's open tasks, announced as "14 Mon, 3 tasks".
 struct StripDay {
     LocalDay day;
     QString label;
     std::int64_t taskCount = 0;
+    QString count;
+    QString announced;
     bool selected = false;
 
     bool operator==(const StripDay&) const = default;
 };
+
+StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
 
 // The focus card's buttons, in the order the card lays them out.
 enum class FocusCardButton { pause, done, skip, resume, start, edit };

@@ -42,8 +42,8 @@ TodayPage TodayPageModel::page() const {
     }
     page.workload = workloadText(model().workload(selected));
     for (const LocalDay& day : model().weekDays()) {
-        page.strip.push_back({day, pageText(model().dayLabel(day)), model().workload(day).taskCount,
-                              day == selected});
+        page.strip.push_back(stripDay(day, pageText(model().dayLabel(day)),
+                                      model().workload(day).taskCount, day == selected));
     }
     if (const std::optional<FocusTask> task = model().focusCardTask()) {
         page.card = focusCardFace(

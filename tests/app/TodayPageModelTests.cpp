@@ -130,6 +130,8 @@ TEST(TodayPageModel, TheDaysQueueSplitsOpenAndCompletedAndKeepsItsRowsForTheSame
     ASSERT_EQ(shown.strip.size(), 7u);
     EXPECT_TRUE(shown.strip.front().selected);
     EXPECT_EQ(shown.strip.front().taskCount, 1);
+    EXPECT_EQ(shown.strip.front().announced, QStringLiteral("14 Mon, 1 tasks"));
+    EXPECT_EQ(shown.strip.back().count, QStringLiteral("0"));
     ASSERT_TRUE(shown.card);
     EXPECT_EQ(shown.card->task.id, open.id);
     EXPECT_FALSE(shown.addEnabled);

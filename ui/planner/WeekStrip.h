@@ -28,7 +28,7 @@ public:
 
     explicit DayButton(QWidget* parent = nullptr);
 
-    void display(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
+    void display(const StripDay& shown);
     const LocalDay& day() const { return day_; }
     bool isSelectedDay() const { return selected_; }
     Label* dayLabel() const { return label_; }
