@@ -12,6 +12,7 @@
 #include "QueuedCall.h"
 #include "SessionEngineState.h"
 #include "StateFileOpening.h"
+#include "TaskStoreOpening.h"
 #include "blocking/HostsBlockingEngine.h"
 #include "blocking/HostsHelperLocation.h"
 #include "blocking/LinuxPrivilegedCommandRunner.h"
@@ -29,9 +30,6 @@ namespace kestrelane {
 
 namespace {
 
-constexpr const char* recoveryPrefix =
-    "Your Kestrelane data could not be opened. The original file was left untouched: ";
-
 struct Composed {
     AppServices* services = nullptr;
     SessionEngineState blockingSessions;
@@ -40,10 +38,11 @@ struct Composed {
 // The state file's store. Saves keep "State Backups" bounded by the app's own
 // clock and calendar.
 LocalStore stateStore(const AppEnvironment& environment, const DataLocations& locations) {
-    return LocalStore(
-        locations.stateFile,
-        StateBackupRetention{.now = environment.clock,
-                             .calendar = [calendar = environment.calendar] { return calendar; }});
+    return LocalStore(locations.stateFile,
+                      StateBackupRetention{
+                          .now = environment.clock,
+                          .calendar = [calendar = environment.calendar] { return calendar; }})
+        .withLockWait({.bound = environment.dataFileWait});
 }
 
 // Plain objects, built on the GUI thread while the core thread reads the state
@@ -80,25 +79,9 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .calendar = environment.calendar,
         .runner = runner,
         .hostsWatch = FileChangeWatch(environment.hostsFile),
+        .dataFileWait = opening.dataFileWait(),
     };
     return composed;
-}
-
-// Runs on the core thread after the opening's read and before any job that
-// uses the store: takes the document read.
-// Returns why the file could not be opened; the app then goes on from the
-// initial state in memory, and the file is left exactly as it is.
-std::optional<std::string> openTaskStore(AppServices& services, const StateFileOpening& opening) {
-    try {
-        opening.rethrowFailure();
-        services.taskStore->open();
-    } catch (const std::exception& error) {
-        std::string problem = std::string(recoveryPrefix) + error.what();
-        services.unopenedStateFile = AppServices::UnopenedStateFile{
-            BackupActions::identityOf(opening.store().url()), problem};
-        return problem;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -154,12 +137,27 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
     // Taken over without waiting: the window is built meanwhile (the pages
     // show that the tasks are still loading), and every job asked for later
     // runs after it, on the document read.
-    model->runtime_->onCore([opening](AppServices& s) { return openTaskStore(s, *opening); },
-                            [target](std::optional<std::string> problem) {
-                                if (problem) {
-                                    target->receiveOpenProblem(std::move(*problem));
-                                }
-                            });
+    // Heard on the core thread, published on the GUI thread.
+    opening->dataFileWait()->listen([target](bool waiting) {
+        queueCall(
+            target, [target, waiting] { target->receiveDataFileWaiting(waiting); },
+            Qt::QueuedConnection);
+    });
+    model->runtime_->onCore(
+        [opening](AppServices& s) {
+            std::exception_ptr migrationFailure;
+            try {
+                opening->rethrowFailure();
+            } catch (...) {
+                migrationFailure = std::current_exception();
+            }
+            return openTaskStore(s, migrationFailure);
+        },
+        [target](std::optional<std::string> problem) {
+            if (problem) {
+                target->receiveOpenProblem(std::move(*problem));
+            }
+        });
     return model;
 }
 

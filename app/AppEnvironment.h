@@ -3,9 +3,11 @@
 #include "blocking/BlockingEngine.h"
 #include "planning/ReminderScheduling.h"
 #include "store/DataLocations.h"
+#include "store/LockWait.h"
 #include "support/Calendar.h"
 #include "support/Instant.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,6 +51,9 @@ struct AppEnvironment {
     // the main window (and its loop) is open; none: a wait on the continuous
     // clock. Tests wake it by hand.
     std::function<std::unique_ptr<LoopSleeper>()> expiryTimer;
+    // How long a change waits for the state file's lock while another program
+    // holds it; tests shorten it.
+    std::chrono::milliseconds dataFileWait = lockWaitBound;
     // The state file, read on the core thread since the program started (see
     // AppModel::liveEnvironment()); without it, the composition starts both.
     std::shared_ptr<StateFileOpening> stateFileOpening;

@@ -77,6 +77,10 @@ void AppModel::receiveOpenProblem(std::string message) {
     state_->setEditorError(std::move(message));
 }
 
+void AppModel::receiveDataFileWaiting(bool waiting) {
+    state_->setWaitingForDataFile(waiting);
+}
+
 void AppModel::receiveSessionTransition(std::optional<BlockSession> session) {
     bridge_->syncSessionTransition(std::move(session));
 }
@@ -142,6 +146,9 @@ const std::string& AppModel::backupStatus() const {
 }
 bool AppModel::tasksLoaded() const {
     return state_->tasksLoaded();
+}
+bool AppModel::waitingForDataFile() const {
+    return state_->waitingForDataFile();
 }
 const SessionEngineState& AppModel::blockingSessions() const {
     return state_->blockingSessions();

@@ -123,6 +123,11 @@ public:
     // snapshot): until then the model holds the initial, empty state, which
     // says nothing about the user's tasks.
     bool tasksLoaded() const;
+    // Whether the model waits for the state file while another program holds
+    // its lock: a wait for the lock is under way, or the file is still to be
+    // opened (the heartbeat tries again). Until the file is opened the tasks
+    // are not loaded, and the actions are refused.
+    bool waitingForDataFile() const;
     // The session engine's published values, as last reported from the core
     // thread (groups, running session, protection status, last error).
     const SessionEngineState& blockingSessions() const;
@@ -262,6 +267,7 @@ private:
     void receiveSessionTransition(std::optional<BlockSession> session);
     // Why the state file could not be opened.
     void receiveOpenProblem(std::string message);
+    void receiveDataFileWaiting(bool waiting);
 
     // In the order they are built, each part after those it uses.
     std::unique_ptr<ModelRuntime> runtime_;

@@ -17,6 +17,7 @@ namespace kestrelane {
 
 // Held by pointer: a part of the model includes the collaborators it uses.
 class CrossDeviceSessionCoordinator;
+class DataFileWait;
 class FocusCoordinator;
 class PromptBackoffRunner;
 class SessionEngine;
@@ -57,6 +58,9 @@ struct AppServices {
         std::string problem;
     };
     std::optional<UnopenedStateFile> unopenedStateFile;
+    // Whether the state file is still to be opened because another program
+    // held its lock, and whether a wait for the lock is under way.
+    std::shared_ptr<DataFileWait> dataFileWait;
 };
 
 } // namespace kestrelane

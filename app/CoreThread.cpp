@@ -5,6 +5,7 @@ namespace kestrelane {
 CoreThread::CoreThread() : thread_([this] { loop(); }) {}
 
 CoreThread::~CoreThread() {
+    stop_.request_stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

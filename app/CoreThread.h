@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 
@@ -22,8 +23,9 @@ namespace kestrelane {
 class CoreThread {
 public:
     CoreThread();
-    // Runs every job already posted (a privileged write in progress is never
-    // cut short), then joins the thread.
+    // Asks for a stop, runs every job already posted (a privileged write in
+    // progress is never cut short, but a wait for the state file's lock ends
+    // at once), then joins the thread.
     ~CoreThread();
 
     CoreThread(const CoreThread&) = delete;
@@ -50,6 +52,10 @@ public:
         return future;
     }
 
+    // Stopped once the thread is going: the jobs still to run give up their
+    // waits (see LockWait) instead of keeping the program from quitting.
+    std::stop_token stopToken() const { return stop_.get_token(); }
+
 private:
     void post(std::function<void()> job);
     void loop();
@@ -58,6 +64,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::stop_source stop_;
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 #include "LoopSleeper.h"
 #include "ModelRuntime.h"
 #include "PromptBackoffRunner.h"
+#include "TaskStoreOpening.h"
 #include "blocking/SessionEngine.h"
 #include "planning/FocusCoordinator.h"
 #include "store/TaskStore.h"
@@ -21,11 +22,13 @@ namespace kestrelane {
 namespace {
 
 // Core thread: a block removed or changed by hand while protection is in
-// force shows as the attention state. One stat a beat; the file is read only
-// when that shows a change.
+// force shows as the attention state, and the block of a session taken up
+// from the other program shows as in force once that program has written it.
+// One stat a beat; the file is read only when that shows a change.
 void checkHostsFile(AppServices& s) {
     SessionEngine& sessions = *s.blockingSessions;
-    if (!sessions.activeSession() || sessions.protectionStatus() != ProtectionStatus::active) {
+    if (!sessions.activeSession() ||
+        sessions.protectionStatus() == ProtectionStatus::attentionRequired) {
         s.hostsWatch.forget();
         return;
     }
@@ -33,7 +36,7 @@ void checkHostsFile(AppServices& s) {
         return;
     }
     sessions.checkProtection();
-    if (sessions.protectionStatus() == ProtectionStatus::active) {
+    if (sessions.protectionStatus() != ProtectionStatus::attentionRequired) {
         s.hostsWatch.noteExpected();
     }
 }
@@ -52,11 +55,17 @@ std::optional<Instant> nextExpiry(const AppServices& s) {
 
 } // namespace
 
+// The other program's session is looked for at least this often: seen before
+// its end, it is ended on time.
+static_assert(HeartbeatAndRecovery::longestExpiryWait.count() <= SessionEngine::minimumDuration);
+
 HeartbeatAndRecovery::HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
                                            CrossDeviceBridge& bridge,
                                            std::unique_ptr<LoopSleeper> expiryTimer)
     : runtime_(runtime), state_(runtime.state()), backups_(backups), bridge_(bridge),
-      expiryTimer_(std::move(expiryTimer)) {}
+      expiryTimer_(std::move(expiryTimer)) {
+    armExpiry(std::nullopt);
+}
 
 HeartbeatAndRecovery::~HeartbeatAndRecovery() = default;
 
@@ -68,7 +77,7 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     struct Recovered {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
-        TaskStoreSnapshot snapshot;
+        TasksRead tasks;
         std::optional<BlockSession> activeSession;
     };
     // The bridge's steps follow the published recovery, each awaited in turn.
@@ -78,14 +87,13 @@ QFuture<void> HeartbeatAndRecovery::recover() {
             s.focusCoordinator->recover(now);
             auto protectionError = BlockingActions::protectionError(s);
             auto groupID = BlockingActions::firstGroupID(s);
-            auto snapshot = s.taskStore->snapshot();
-            return Recovered{std::move(protectionError), groupID, std::move(snapshot),
+            return Recovered{std::move(protectionError), groupID, readTasks(s),
                              s.blockingSessions->activeSession()};
         },
         [this, session](Recovered r) {
             state_.setProtectionError(std::move(r.protectionError));
             state_.setSelectedGroupID(r.firstGroupID);
-            state_.setTaskSnapshot(std::move(r.snapshot));
+            publishTasksRead(state_, std::move(r.tasks));
             *session = std::move(r.activeSession);
         });
     // Then the day's backup, a copy of the whole file: the pages lay out the
@@ -116,25 +124,28 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
         return heartbeatInFlight_;
     }
     struct Beat {
-        TaskStoreSnapshot snapshot;
+        TasksRead tasks;
         std::optional<std::string> protectionError;
         std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<Instant> nextExpiry;
     };
     auto beat = runtime_.onCore(
         [now, backupOwed = backups_.dailyBackupOwed()](AppServices& s) {
+            // A session the other program started, ended or changed since the
+            // last beat is this program's to show and to end on time.
+            s.blockingSessions->followStoredSession();
             // A prompt the user just dismissed is not put up again every second.
             if (!s.runner->recentlyDismissed(now)) {
                 s.blockingSessions->tick(now);
             }
             checkHostsFile(s);
-            auto snapshot = s.taskStore->snapshot();
+            TasksRead tasks = readTasks(s);
             auto backup = backupOwed ? BackupActions::dailyBackup(s, now) : std::nullopt;
-            return Beat{std::move(snapshot), BlockingActions::protectionError(s), std::move(backup),
+            return Beat{std::move(tasks), BlockingActions::protectionError(s), std::move(backup),
                         nextExpiry(s)};
         },
         [this](Beat b) {
-            state_.setTaskSnapshot(std::move(b.snapshot));
+            publishTasksRead(state_, std::move(b.tasks));
             state_.setProtectionError(std::move(b.protectionError));
             if (b.backup && backups_.dailyBackupOwed()) {
                 backups_.receiveDailyBackup(std::move(b.backup));
@@ -158,13 +169,13 @@ void HeartbeatAndRecovery::followPublishedSession() {
 void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
     const std::optional<BlockSession>& session = state_.blockingSessions().activeSession;
     expirySession_ = session ? std::optional<Uuid>(session->id) : std::nullopt;
-    expiry_ = due;
-    if (!expiryTimer_ || !due) {
-        // A wait already under way finds nothing due and lets the model be.
+    if (!expiryTimer_) {
         return;
     }
     const double longest = static_cast<double>(longestExpiryWait.count());
-    double wait = due->secondsSince(runtime_.clock()());
+    // Without a session, the longest wait: a session the other program
+    // starts meanwhile is taken up by the heartbeat it wakes.
+    double wait = due ? due->secondsSince(runtime_.clock()()) : longest;
     // A clock that is not a number waits the longest rather than spin.
     wait = std::isnan(wait) ? longest : std::clamp(wait, 0.0, longest);
     const auto milliseconds = static_cast<std::int64_t>(std::ceil(wait * 1000));
@@ -172,10 +183,8 @@ void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
 }
 
 void HeartbeatAndRecovery::expiryDue() {
-    if (expiry_) {
-        // The heartbeat arms the timer again when it has finished.
-        heartbeat();
-    }
+    // The heartbeat arms the timer again when it has finished.
+    heartbeat();
 }
 
 } // namespace kestrelane

@@ -24,8 +24,10 @@ class PublishedState;
 // Whether it is or not, a session ends on time: the expiry timer wakes the
 // model for a heartbeat when the running session is due to end (or to be
 // tried again after a finish that failed), and at least every
-// `longestExpiryWait` while one runs, so that a clock set forward, or a block
-// removed by hand, shows soon. Without a session it sleeps.
+// `longestExpiryWait`, so that a clock set forward, or a block removed by
+// hand, shows soon, and a session that the other program started, ended or
+// changed in the state file is taken up (no session is shorter than that
+// wait, so each is seen before its end).
 class HeartbeatAndRecovery {
 public:
     static constexpr std::chrono::seconds longestExpiryWait{60};
@@ -46,8 +48,8 @@ public:
     void followPublishedSession();
 
 private:
-    // Wakes the model at `due`, or sooner (see longestExpiryWait); none: not
-    // at all.
+    // Wakes the model at `due`, or sooner (see longestExpiryWait); none:
+    // after the longest wait.
     void armExpiry(std::optional<Instant> due);
     void expiryDue();
 
@@ -57,7 +59,6 @@ private:
     CrossDeviceBridge& bridge_;
     QFuture<void> heartbeatInFlight_;
     std::unique_ptr<LoopSleeper> expiryTimer_;
-    std::optional<Instant> expiry_;
     // The session the timer follows.
     std::optional<Uuid> expirySession_;
 };

@@ -1,5 +1,8 @@
 #include "ModelRuntime.h"
 
+#include "DataFileWait.h"
+#include "store/LocalStoreError.h"
+
 namespace kestrelane {
 
 ModelRuntime::ModelRuntime(QObject& context, std::unique_ptr<CoreThread> core,
@@ -16,6 +19,9 @@ ModelRuntime::~ModelRuntime() {
             if (services) {
                 // No report after this point: the model is going away.
                 services->subscriptions.clear();
+                if (services->dataFileWait) {
+                    services->dataFileWait->listen({});
+                }
             }
             delete services;
         });
@@ -30,11 +36,16 @@ Instant ModelRuntime::advanceClock() {
 }
 
 bool ModelRuntime::refuseWithoutStorage() {
-    if (!storageError_) {
-        return false;
+    if (storageError_) {
+        state_->setEditorError(storageError_);
+        return true;
     }
-    state_->setEditorError(storageError_);
-    return true;
+    if (state_->waitingForDataFile() && !state_->tasksLoaded()) {
+        // Nothing has been read yet that an action could change.
+        state_->setEditorError(std::string(LocalStoreError::lockBusyMessage));
+        return true;
+    }
+    return false;
 }
 
 } // namespace kestrelane

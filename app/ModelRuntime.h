@@ -69,7 +69,9 @@ public:
     Instant advanceClock();
     // Whether the data folder was found (and the collaborators built).
     bool hasStorage() const { return !storageError_; }
-    // True (and `editorError` set) when the data folder could not be found.
+    // True (and `editorError` set) when the data folder could not be found,
+    // or while the state file waits to be opened: there is nothing read yet
+    // that an action could change.
     bool refuseWithoutStorage();
     const std::optional<std::string>& storageError() const { return storageError_; }
 

@@ -5,7 +5,13 @@
 namespace kestrelane {
 
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status) {
+                                          ProtectionStatus status, bool waitingForDataFile) {
+    if (waitingForDataFile) {
+        return {ProtectionLevel::waiting, QStringLiteral("Waiting for the data file\u2026"),
+                std::nullopt,
+                QStringLiteral("Another Kestrelane program is using it. Your tasks show once it "
+                               "is free.")};
+    }
     if (protectionError) {
         return {ProtectionLevel::needsAttention, QStringLiteral("Protection needs attention"),
                 pageText(*protectionError)};

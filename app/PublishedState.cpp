@@ -112,5 +112,8 @@ void PublishedState::setBackupStatus(std::string value) {
 void PublishedState::setBlockingSessions(SessionEngineState value) {
     publish(blockingSessions_, std::move(value), PublishedValue::blockingSessions);
 }
+void PublishedState::setWaitingForDataFile(bool value) {
+    publish(waitingForDataFile_, value, PublishedValue::waitingForDataFile);
+}
 
 } // namespace kestrelane

@@ -76,6 +76,7 @@ public:
     PairingState pairingState() const { return pairingState_; }
     const std::string& backupStatus() const { return backupStatus_; }
     bool tasksLoaded() const { return tasksLoaded_; }
+    bool waitingForDataFile() const { return waitingForDataFile_; }
     // The session engine's published values, as last reported from the core
     // thread (groups, running session, protection status, last error).
     const SessionEngineState& blockingSessions() const { return blockingSessions_; }
@@ -100,6 +101,7 @@ public:
     void setPairingState(PairingState value);
     void setBackupStatus(std::string value);
     void setBlockingSessions(SessionEngineState value);
+    void setWaitingForDataFile(bool value);
 
 private:
     template <class T>
@@ -131,6 +133,7 @@ private:
     std::string backupStatus_ = "Preparing backup\u2026";
     bool tasksLoaded_ = false;
     SessionEngineState blockingSessions_;
+    bool waitingForDataFile_ = false;
 };
 
 } // namespace kestrelane

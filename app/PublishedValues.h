@@ -29,6 +29,7 @@ enum class PublishedValue : std::uint8_t {
     pairingState,
     backupStatus,
     blockingSessions,
+    waitingForDataFile,
 };
 
 // A set of published values: what one publication changed, or what a page

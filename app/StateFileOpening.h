@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreThread.h"
+#include "DataFileWait.h"
 #include "store/LocalStore.h"
 
 #include <exception>
@@ -14,6 +15,9 @@ namespace kestrelane {
 // file is read. Copies of the store share what it read. Read on the core
 // thread, the document lives where every later one is read and freed, which
 // then reuses its memory.
+//
+// The store waits for its lock as `store` says, tells `dataFileWait()` while
+// it waits, and stops waiting when the core thread stops.
 class StateFileOpening {
 public:
     explicit StateFileOpening(LocalStore store);
@@ -29,8 +33,11 @@ public:
     std::unique_ptr<CoreThread> takeCore() { return std::move(core_); }
     // In a later job of the core thread: throws what the read threw.
     void rethrowFailure() const;
+    // Told of the store's waits for the lock.
+    const std::shared_ptr<DataFileWait>& dataFileWait() const { return dataFileWait_; }
 
 private:
+    std::shared_ptr<DataFileWait> dataFileWait_ = std::make_shared<DataFileWait>();
     LocalStore store_;
     std::shared_ptr<std::exception_ptr> failure_ = std::make_shared<std::exception_ptr>();
     std::unique_ptr<CoreThread> core_;

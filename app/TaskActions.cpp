@@ -4,6 +4,7 @@
 
 #include "DerivedValues.h"
 #include "ModelRuntime.h"
+#include "TaskStoreOpening.h"
 #include "blocking/SessionEngine.h"
 #include "planning/FocusCoordinator.h"
 #include "planning/PlannerEngine.h"
@@ -21,9 +22,8 @@ QFuture<void> TaskActions::refreshTasks() {
     if (!runtime_.hasStorage()) {
         return finishedFuture();
     }
-    return runtime_.onCore(
-        [](AppServices& s) { return s.taskStore->snapshot(); },
-        [this](TaskStoreSnapshot snapshot) { state_.setTaskSnapshot(std::move(snapshot)); });
+    return runtime_.onCore([](AppServices& s) { return readTasks(s); },
+                           [this](TasksRead tasks) { publishTasksRead(state_, std::move(tasks)); });
 }
 
 std::string TaskActions::reminderMessage(const ReminderWarning& warning) {

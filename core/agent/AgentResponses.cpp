@@ -46,6 +46,10 @@ AgentResponseEnvelope failureFor(const std::exception_ptr& error) {
         // A revision that cannot be raised any further is no conflict the
         // agent could resolve by refreshing.
         return failure(codes::operationFailed, messages::operationFailed);
+    } catch (const LocalStoreError& storeError) {
+        return failure(codes::operationFailed, storeError.kind() == LocalStoreError::Kind::lockBusy
+                                                   ? messages::dataFileBusy
+                                                   : messages::operationFailed);
     } catch (const AgentServiceError& serviceError) {
         switch (serviceError.kind()) {
         case AgentServiceError::Kind::invalidPayload:

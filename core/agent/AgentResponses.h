@@ -2,6 +2,7 @@
 
 #include "agent/AgentResponseEnvelope.h"
 #include "agent/JSONValue.h"
+#include "store/LocalStoreError.h"
 #include "support/JsonWriter.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ inline constexpr std::string_view revisionConflict = "Refresh and retry.";
 inline constexpr std::string_view expectedRevisionRequired =
     "Mutating commands require expected_revision.";
 inline constexpr std::string_view operationFailed = "The command could not be completed.";
+// An operation_failed whose change waited for the state file's lock in vain.
+inline constexpr std::string_view dataFileBusy = LocalStoreError::lockBusyMessage;
 inline constexpr std::string_view invalidEnvelope = "Input must be a valid versioned JSON command.";
 inline constexpr std::string_view taskNotFound = "Task not found.";
 } // namespace messages

@@ -146,16 +146,65 @@ std::optional<Instant> SessionEngine::nextTickDue() const {
 
 void SessionEngine::checkProtection() {
     const ChangeAnnouncer::Scope announcing(changes_);
-    if (!activeSession_ || protectionStatus_ != ProtectionStatus::active) {
+    if (!activeSession_ || protectionStatus_ == ProtectionStatus::attentionRequired) {
         return;
     }
+    const bool waiting = protectionStatus_ == ProtectionStatus::off;
+    bool inForce = false;
     try {
-        if (blocker_->status(hostsOf(*activeSession_)) != BlockingStatus::active) {
-            markAttention(blockMissingMessage);
-        }
+        inForce = blocker_->status(hostsOf(*activeSession_)) == BlockingStatus::active;
     } catch (const std::exception& error) {
-        markAttention(error);
+        if (!waiting) {
+            markAttention(error);
+        }
+        return;
     }
+    if (waiting && inForce) {
+        publishStatus(ProtectionStatus::active);
+        publishError(std::nullopt);
+    } else if (!waiting && !inForce) {
+        markAttention(blockMissingMessage);
+    }
+}
+
+void SessionEngine::followStoredSession() {
+    const ChangeAnnouncer::Scope announcing(changes_);
+    std::shared_ptr<const PersistedState> stored;
+    try {
+        stored = store_.loadShared();
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::optional<BlockSession>& theirs = stored->activeSession;
+    if (activeSession_ && theirs && theirs->id == activeSession_->id) {
+        BlockSession followed = *theirs;
+        followed.state = activeSession_->state;
+        if (followed != *activeSession_) {
+            // A new end time brings a new first try of the finish.
+            finishRetries_.reset();
+            publishSession(std::move(followed));
+        }
+        return;
+    }
+    if (activeSession_) {
+        // Ended, or replaced, by the other program, which removed its block.
+        finishRetries_.reset();
+        publishSession(std::nullopt);
+        publishStatus(ProtectionStatus::off);
+        publishError(std::nullopt);
+        announceSessionChange();
+    }
+    if (!theirs) {
+        return;
+    }
+    finishRetries_.reset();
+    BlockSession session = *theirs;
+    session.state = SessionState::active;
+    publishSession(std::move(session));
+    publishStatus(ProtectionStatus::off);
+    publishError(std::nullopt);
+    checkProtection();
+    announceSessionChange();
 }
 
 double SessionEngine::remainingTime(Instant now) const {

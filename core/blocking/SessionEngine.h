@@ -100,8 +100,21 @@ public:
     // session's block is still exactly in force; only reads, so it never asks
     // for approval. When the block is gone or changed (edited by hand), enters
     // the attention state with blockMissingMessage, from which
-    // retryProtection writes it again. Never throws.
+    // retryProtection writes it again. While a session taken up from the
+    // other program waits for its block (see followStoredSession), finds it
+    // in force once that program has written it. Never throws.
     void checkProtection();
+
+    // Takes up what the other program did to the stored session since this
+    // engine last stored or read it, without asking for approval: a session
+    // it started is published (and, like any other, finished by the first
+    // tick at or after its end); one it ended (or replaced) is dropped, its
+    // block being that program's to remove; a change of end time or mode is
+    // followed. A session taken up is `active` when its block is in force,
+    // else `off` while the other program may still be writing it
+    // (checkProtection looks again). The session's `state` is this engine's
+    // own. A file that cannot be read changes nothing. Never throws.
+    void followStoredSession();
 
     // Seconds from `now` to the session's end; 0 without a session, after its
     // end, or when `now` is not a number.

@@ -482,13 +482,12 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
         }
         throw LocalStoreError::lockFailed(describeErrno(error));
     }
-    int result = 0;
-    do {
-        result = ::flock(fd_, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
+    const int error = takeExclusiveLock(fd_, *store.lockWait_);
+    if (error != 0) {
         ::close(fd_);
+        if (error == EWOULDBLOCK) {
+            throw LocalStoreError::lockBusy();
+        }
         throw LocalStoreError::lockFailed(describeErrno(error));
     }
     memory_ = store.memory_.get();

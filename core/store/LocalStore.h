@@ -2,6 +2,7 @@
 
 #include "model/PersistedState.h"
 #include "store/LocalStoreError.h"
+#include "store/LockWait.h"
 #include "store/StateBackupRetention.h"
 #include "support/Files.h"
 
@@ -69,6 +70,16 @@ public:
         copy.readWatch_ = std::move(watch);
         return copy;
     }
+
+    // This store, waiting for the lock as `wait` says (by default
+    // lockWaitBound, with no one told and nothing to stop it). The copy
+    // shares what this store remembers.
+    LocalStore withLockWait(LockWait wait) const {
+        LocalStore copy = *this;
+        copy.lockWait_ = std::make_shared<const LockWait>(std::move(wait));
+        return copy;
+    }
+    const LockWait& lockWait() const { return *lockWait_; }
 
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
@@ -144,8 +155,10 @@ public:
 
     // Runs `body` while holding the exclusive lock; returns what it returns.
     // Each call opens the lock file anew, so the lock also excludes other
-    // callers in the same process. Not re-entrant: `body` must not ask for the
-    // lock again (it would wait for itself forever).
+    // callers in the same process. While another holder keeps the lock, waits
+    // as lockWait() says, then fails with LocalStoreError::lockBusy before
+    // `body` runs. Not re-entrant: `body` must not ask for the lock again
+    // (it would wait for itself until it gives up).
     template <class Body>
     auto withExclusiveLock(Body&& body) const -> std::invoke_result_t<Body&> {
         const LockGuard guard(*this);
@@ -223,6 +236,7 @@ private:
     std::shared_ptr<const StateBackupRetention> retention_;
     std::uint64_t largestFile_ = maximumReadableFileBytes;
     std::shared_ptr<const ReadWatch> readWatch_;
+    std::shared_ptr<const LockWait> lockWait_ = std::make_shared<const LockWait>();
 };
 
 } // namespace kestrelane

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrelane {
 
 // The local store's failures, passed on unchanged by the layers above it.
 class LocalStoreError : public Error {
 public:
-    enum class Kind { unsupportedSchema, unreadable, lockFailed };
+    enum class Kind { unsupportedSchema, unreadable, lockFailed, lockBusy };
 
     static LocalStoreError unsupportedSchema(std::int64_t version) {
         return {Kind::unsupportedSchema,
@@ -29,6 +30,14 @@ public:
         return {Kind::lockFailed, 0, description,
                 "Kestrelane data could not be locked: " + description};
     }
+
+    // Another program held the lock for longer than the caller waits (see
+    // LockWait), or the caller stopped waiting: nothing was changed.
+    static LocalStoreError lockBusy() {
+        return {Kind::lockBusy, 0, {}, std::string(lockBusyMessage)};
+    }
+    static constexpr std::string_view lockBusyMessage =
+        "The Kestrelane data file is in use by another Kestrelane program. Try again in a moment.";
 
     Kind kind() const { return kind_; }
     std::int64_t schemaVersion() const { return schemaVersion_; }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "AppModel.h"
+#include "ModelRuntime.h"
 #include "PublishedState.h"
+
+#include <stop_token>
 
 namespace kestrelane::testing {
 
@@ -10,6 +13,8 @@ namespace kestrelane::testing {
 class AppModelTesting {
 public:
     static PublishedState& published(AppModel& model) { return *model.state_; }
+    // Stopped when the model starts to go, before its core thread is joined.
+    static std::stop_token quitting(AppModel& model) { return model.runtime_->core()->stopToken(); }
 };
 
 inline PublishedState& published(AppModel& model) {

@@ -1,6 +1,9 @@
+#include "AgentTool.h"
 #include "AppModelTesting.h"
 #include "AppTesting.h"
 #include "TrayMenuModel.h"
+#include "agent/AgentResponseEnvelope.h"
+#include "blocking/DomainRules.h"
 #include "blocking/HostsDocument.h"
 #include "blocking/SessionEngine.h"
 #include "cli/AgentToolHarness.h"
@@ -9,6 +12,7 @@
 #include "store/LocalStore.h"
 #include "support/Files.h"
 #include "testing/FileChanges.h"
+#include "testing/LockHolder.h"
 #include "testing/OddFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +21,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -408,6 +414,65 @@ TEST(AppModelRecovery, TasksCountAsLoadedOnlyOnceTheFirstSnapshotIsRead) {
     EXPECT_TRUE(AppModel::compose(std::move(nowhere))->tasksLoaded());
 }
 
+// Another program holds the state file's lock as the app starts (a writer
+// stopped in its transaction): the model says it waits for the data file,
+// shows no task list it has not read and refuses actions; once the lock is
+// free, the next heartbeat opens the file and loads the tasks.
+TEST(AppModelRecovery, ALockHeldElsewhereAtStartIsWaitedForVisibly) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.revision = 4;
+    stored.tasks = {makeTask("Write report", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const std::string bytes = readFile(fixture.stateFile());
+    testing::LockHolder holder(fixture.stateFile().string() + ".lock");
+
+    AppEnvironment environment = fixture.environment();
+    environment.dataFileWait = std::chrono::milliseconds(20);
+    const auto model = AppModel::compose(std::move(environment));
+    await(model->recover());
+    for (const char* moment : {"after recovery", "after a heartbeat"}) {
+        SCOPED_TRACE(moment);
+        EXPECT_TRUE(model->waitingForDataFile());
+        EXPECT_FALSE(model->tasksLoaded());
+        EXPECT_FALSE(model->editorError()) << *model->editorError();
+        await(model->heartbeat());
+    }
+
+    model->setQuickTitle("Plan the week");
+    await(model->addTask());
+    EXPECT_EQ(model->editorError(), "The Kestrelane data file is in use by another Kestrelane "
+                                    "program. Try again in a moment.");
+    EXPECT_EQ(readFile(fixture.stateFile()), bytes);
+    model->dismissError();
+
+    holder.release();
+    await(model->heartbeat());
+    EXPECT_FALSE(model->waitingForDataFile());
+    EXPECT_TRUE(model->tasksLoaded());
+    ASSERT_EQ(model->tasks().size(), 1u);
+    EXPECT_EQ(model->tasks()[0].title, "Write report");
+    await(model->addTask());
+    EXPECT_FALSE(model->editorError());
+    EXPECT_EQ(fixture.readState().tasks.size(), 2u);
+}
+
+// Quitting while the core thread waits for a lock that another program keeps
+// ends the wait at once, however long the bound: the model goes, and the file
+// is as it was.
+TEST(AppModelLifetime, QuittingWhileWaitingForTheDataFileIsPrompt) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const std::string bytes = readFile(fixture.stateFile());
+    testing::LockHolder holder(fixture.stateFile().string() + ".lock");
+    AppEnvironment environment = fixture.environment();
+    environment.dataFileWait = std::chrono::hours(24);
+    auto model = AppModel::compose(std::move(environment));
+    ASSERT_TRUE(waitUntil([&] { return model->waitingForDataFile(); }));
+    model.reset();
+    EXPECT_EQ(readFile(fixture.stateFile()), bytes);
+}
+
 TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
@@ -421,8 +486,13 @@ TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
 
     // Quitting lets the write in progress finish; what was asked after it
     // still runs, and nothing is published to the model that is gone.
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread release([&, quitting = testing::AppModelTesting::quitting(*model)] {
+        // Released once the model has begun to go: its core thread is asked
+        // to stop first thing.
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, quitting, [] { return false; });
         fixture.runner->release();
     });
     model.reset();
@@ -646,17 +716,15 @@ TEST(AppModelHeartbeat, ABlockRemovedByHandNeedsAttentionWithinTwoHeartbeats) {
 // Wakes the model's expiry timer as its clock would, moving the test's clock
 // by the wait it was armed for, and lets the heartbeat it starts finish.
 // Returns false when the timer was not armed.
-bool wakeExpiryTimer(AppFixture& fixture, const AppModel& model) {
+bool wakeExpiryTimer(AppFixture& fixture, AppModel& model) {
     testing::ManualSleeper::Log& timer = *fixture.expiryTimer;
     if (!timer.woke) {
         return false;
     }
     fixture.clock.advance(static_cast<double>(timer.sleeps.back().count()) / 1000);
-    const std::size_t sleeps = timer.sleeps.size();
     testing::ManualSleeper::wake(timer);
-    // Armed again by the heartbeat, unless the session is over.
-    waitUntil(
-        [&] { return timer.sleeps.size() > sleeps || !model.blockingSessions().activeSession; });
+    // The heartbeat the wake started, joined.
+    await(model.heartbeat());
     testing::settle();
     return true;
 }
@@ -668,7 +736,6 @@ TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
     AppFixture& fixture = scene.fixture;
     const auto& model = scene.model;
     const std::string before = fixture.hostsText();
-    EXPECT_FALSE(fixture.expiryTimer->woke); // no session, no wait
     await(model->startBlockingSession());
     const Instant endsAt = model->blockingSessions().activeSession->endsAt;
 
@@ -685,7 +752,8 @@ TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
     EXPECT_FALSE(fixture.readState().activeSession);
     EXPECT_EQ(model->countdown(), "00:00");
     EXPECT_EQ(model->now(), endsAt);
-    EXPECT_FALSE(fixture.expiryTimer->woke);
+    // Without a session, the state file is still looked at once a minute.
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
 }
 
 // A finish the helper keeps refusing at the end of a session is tried again
@@ -1081,19 +1149,254 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
     ASSERT_EQ(model->tasks().size(), 1u);
     EXPECT_EQ(model->tasks()[0].title, "From the agent");
 
-    // A session another program stored is seen at the next recovery, not
-    // before (its block is then applied through the fake runner).
+    // A session another program stored is seen at the next heartbeat. Its
+    // block is not in the hosts file yet (that program's prompt is still
+    // open): the app shows the session, asks for nothing, and shows it in
+    // force once the block is there.
     LocalStore(data / "state.json").updateAtomically([](PersistedState& state) {
         state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
                                            .startedAt = AppFixture::start(),
                                            .endsAt = AppFixture::start().advanced(3600)};
     });
+    const std::string before = fixture.hostsText();
     await(model->heartbeat());
-    EXPECT_FALSE(model->blockingSessions().activeSession);
-    await(model->recover());
-    EXPECT_TRUE(model->blockingSessions().activeSession);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    ASSERT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
+    EXPECT_FALSE(model->protectionError());
     EXPECT_TRUE(model->lastSyncedSession());
+    EXPECT_EQ(fixture.runner->calls(), 0);
+    EXPECT_EQ(fixture.hostsText(), before);
+
+    const auto& group = DomainGroup::socialDistractions();
+    std::vector<std::string> domains;
+    for (const DomainRule& rule : group.rules) {
+        domains.push_back(rule.domain);
+    }
+    writeTextFile(fixture.hostsFile,
+                  HostsDocument(before).applying(DomainRules::expandedHosts(domains)));
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(fixture.runner->calls(), 0);
+}
+
+// The agent's tool on the app's own state file and hosts file, run in this
+// process at the test clock's time, as kestrelanectl would run beside the
+// app (the real program would ask the real administrator prompt).
+class AgentBesideTheApp {
+public:
+    explicit AgentBesideTheApp(AppFixture& fixture) : fixture_(fixture) {}
+
+    AgentResponseEnvelope run(std::string_view command, const AppModel& model,
+                              std::string_view payload = {}) const {
+        const AgentToolRun run = runAgentTool(
+            testing::envelope(command, model.taskSnapshot().revision, payload),
+            AgentToolSetup{.dataFolder = fixture_.stateFile().parent_path(),
+                           .hostsFile = fixture_.hostsFile,
+                           .runner = fixture_.runner,
+                           .calendar = [calendar = fixture_.calendar] { return calendar; },
+                           .now = fixture_.clock.now()});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        return AgentResponseEnvelope::parse(run.output);
+    }
+
+private:
+    AppFixture& fixture_;
+};
+
+// A document with one task for today that blocks the seeded group for as long
+// as its estimate.
+PersistedState withBlockingTask(std::int64_t estimatedMinutes) {
+    PersistedState state = PersistedState::initial();
+    FocusTask task = makeTask("Write the report", day(2026, 12, 14), AppFixture::start());
+    task.blockingGroupID = state.groups.front().id;
+    task.estimatedMinutes = estimatedMinutes;
+    state.tasks.push_back(task);
+    return state;
+}
+
+std::string taskPayload(const FocusTask& task) {
+    return R"({"task_id":")" + task.id.text() + R"("})";
+}
+
+bool blocks(const AppFixture& fixture) {
+    return fixture.hostsText().find("127.0.0.1 facebook.com") != std::string::npos;
+}
+
+// The session a task of the agent started shows in the app at its next
+// heartbeat and ends at its end time, with the main window's heartbeat and
+// with only the expiry timer (the window closed): the block goes and the
+// state file no longer holds the session.
+TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+        testing::ActionScene scene(withBlockingTask(25));
+        AppFixture& fixture = scene.fixture;
+        const auto& model = scene.model;
+        const std::string before = fixture.hostsText();
+        const AgentBesideTheApp agent(fixture);
+        const Instant startedAt = scene.later(5);
+        ASSERT_TRUE(agent.run("tasks.start", *model, taskPayload(model->tasks()[0])).ok);
+        ASSERT_TRUE(blocks(fixture));
+        const Instant endsAt = startedAt.advanced(25 * 60);
+
+        // One beat of the window, or the expiry timer's longest wait.
+        const auto beat = [&] {
+            if (windowOpen) {
+                fixture.clock.advance(1);
+                await(model->heartbeat());
+                return true;
+            }
+            return wakeExpiryTimer(fixture, *model);
+        };
+        ASSERT_TRUE(beat());
+        const auto& session = model->blockingSessions().activeSession;
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->endsAt, endsAt);
+        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_TRUE(model->blockingSessions().offersEnd());
+        EXPECT_FALSE(model->protectionError());
+        EXPECT_EQ(model->tasks()[0].status, TaskStatus::active);
+        EXPECT_EQ(TrayMenuModel(*model).at(model->now()).label.symbol, "shield.fill");
+
+        int beats = 0;
+        while (model->blockingSessions().activeSession) {
+            EXPECT_LT(fixture.clock.now(), endsAt);
+            ASSERT_TRUE(beat());
+            ASSERT_LT(++beats, 2000);
+        }
+        EXPECT_GE(fixture.clock.now(), endsAt);
+        EXPECT_LT(fixture.clock.now(), endsAt.advanced(1.5));
+        EXPECT_EQ(fixture.hostsText(), before);
+        EXPECT_FALSE(fixture.readState().activeSession);
+        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
+        EXPECT_FALSE(model->protectionError());
+    }
+}
+
+// With the window closed, the state file is looked at once a minute, also
+// when no session runs (no session is shorter, so each is seen before its
+// end); a session started in between is then followed to its end.
+TEST(AppModelTwoPrograms, TheExpiryTimerLooksForSessionsWhileNoneRuns) {
+    testing::ActionScene scene(withBlockingTask(2));
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    ASSERT_TRUE(fixture.expiryTimer->woke);
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
+
+    // A session started just after a look is seen by the next one, and then
+    // followed to its end.
+    ASSERT_TRUE(
+        AgentBesideTheApp(fixture).run("tasks.start", *model, taskPayload(model->tasks()[0])).ok);
+    const Instant endsAt = fixture.readState().activeSession->endsAt;
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    ASSERT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(fixture.clock.now(), endsAt);
+    EXPECT_FALSE(model->blockingSessions().activeSession);
+    EXPECT_FALSE(blocks(fixture));
+    EXPECT_FALSE(fixture.readState().activeSession);
+    EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
+}
+
+// Another writer moves the end of a running session: the app shows the new
+// end and ends the session then, not at the old end.
+TEST(AppModelTwoPrograms, AChangedEndTimeIsFollowed) {
+    for (const double moved : {-20.0 * 60, 10.0 * 60}) {
+        SCOPED_TRACE(moved);
+        testing::ActionScene scene(withBlockingTask(25));
+        AppFixture& fixture = scene.fixture;
+        const auto& model = scene.model;
+        ASSERT_TRUE(AgentBesideTheApp(fixture)
+                        .run("tasks.start", *model, taskPayload(model->tasks()[0]))
+                        .ok);
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_TRUE(model->blockingSessions().activeSession);
+        const Instant endsAt = model->blockingSessions().activeSession->endsAt.advanced(moved);
+        LocalStore(fixture.stateFile()).updateAtomically([&](PersistedState& state) {
+            state.activeSession->endsAt = endsAt;
+        });
+
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_TRUE(model->blockingSessions().activeSession);
+        EXPECT_EQ(model->blockingSessions().activeSession->endsAt, endsAt);
+        EXPECT_EQ(model->countdown(), AppModel::format(endsAt.secondsSince(fixture.clock.now())));
+        while (model->blockingSessions().activeSession) {
+            ASSERT_LT(fixture.clock.now(), endsAt);
+            ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        }
+        EXPECT_EQ(fixture.clock.now(), endsAt);
+        EXPECT_FALSE(blocks(fixture));
+        EXPECT_FALSE(fixture.readState().activeSession);
+    }
+}
+
+// Focus changes of a blocking task, made by the app or by the agent while
+// the app shows the task: after the next heartbeat the app shows the task's
+// new status and the session (or none) that goes with it; a session the other
+// program ended is no longer shown, whoever started it.
+TEST(AppModelTwoPrograms, TheAgentsFocusChangesReachThePublishedTask) {
+    testing::ActionScene scene(withBlockingTask(25));
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    const AgentBesideTheApp agent(fixture);
+    const FocusTask task = model->tasks()[0];
+
+    struct Step {
+        const char* command;
+        bool byTheApp;
+        TaskStatus status;
+        bool blocking;
+        std::int64_t skips;
+    };
+    const Step steps[] = {
+        {"tasks.start", true, TaskStatus::active, true, 0},
+        {"tasks.pause", false, TaskStatus::paused, false, 0},
+        {"tasks.resume", false, TaskStatus::active, true, 0},
+        {"tasks.skip", false, TaskStatus::pending, false, 1},
+        {"tasks.start", false, TaskStatus::active, true, 1},
+        {"tasks.complete", false, TaskStatus::completed, false, 1},
+    };
+    std::optional<Uuid> lastSession;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.command) + (step.byTheApp ? " (app)" : " (agent)"));
+        scene.later(60);
+        if (step.byTheApp) {
+            await(model->startTask(model->tasks()[0]));
+            ASSERT_FALSE(model->editorError()) << *model->editorError();
+        } else {
+            const AgentResponseEnvelope answer =
+                agent.run(step.command, *model,
+                          std::string_view(step.command) == "tasks.start" ? taskPayload(task) : "");
+            ASSERT_TRUE(answer.ok) << testing::errorCode(answer);
+        }
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+
+        ASSERT_EQ(model->tasks().size(), 1u);
+        const FocusTask& shown = model->tasks()[0];
+        EXPECT_EQ(shown.status, step.status);
+        EXPECT_EQ(shown.skipCount, step.skips);
+        const bool inFocus = step.status == TaskStatus::active || step.status == TaskStatus::paused;
+        EXPECT_EQ(model->taskInFocus().has_value(), inFocus);
+        EXPECT_EQ(model->taskSnapshot().revision, fixture.readState().revision);
+
+        const auto& session = model->blockingSessions().activeSession;
+        EXPECT_EQ(session.has_value(), step.blocking);
+        EXPECT_EQ(blocks(fixture), step.blocking);
+        EXPECT_EQ(fixture.readState().activeSession.has_value(), step.blocking);
+        EXPECT_EQ(model->blockingSessions().protectionStatus,
+                  step.blocking ? ProtectionStatus::active : ProtectionStatus::off);
+        EXPECT_FALSE(model->protectionError());
+        if (session) {
+            EXPECT_NE(session->id, lastSession);
+            lastSession = session->id;
+        }
+    }
 }
 
 // ---- Privacy and tidiness of the data -------------------------------------------

@@ -7,6 +7,7 @@
 #include "support/CivilDate.h"
 #include "support/Instant.h"
 #include "support/JsonReader.h"
+#include "testing/LockHolder.h"
 #include "testing/SystemClock.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,38 @@ TEST(AgentToolEndToEndTests, AListStoppedWhileTheFileIsReplacedReadsItAgain) {
     // as the tool lists it now; exit status 0.
     EXPECT_EQ(line, tool.run(envelope("tasks.list")).output + "0");
     EXPECT_NE(line.find("\"revision\":8"), std::string::npos) << line;
+}
+
+// While another process keeps the state file's lock (a writer stopped in the
+// middle of its transaction), a change waits the tool's five seconds and is
+// answered as a failed operation that says why, and the file stays as it was;
+// a command that only reads takes no lock and is answered at once.
+TEST(AgentToolEndToEndTests, AChangeGivesUpOnALockHeldElsewhere) {
+    AgentToolHarness tool;
+    const auto created = tool.command(envelope("tasks.create", 0, R"({"title":"Kept"})"));
+    ASSERT_TRUE(created.ok) << errorCode(created);
+    const std::string bytes = readFile(tool.stateFile());
+    const std::vector<std::string> backups = testing::folderEntries(tool.stateBackupsFolder());
+
+    testing::LockHolder holder(tool.dataFolder() / "state.json.lock");
+    const auto listed = tool.command(envelope("tasks.list"));
+    EXPECT_TRUE(listed.ok) << errorCode(listed);
+    EXPECT_EQ(listed.revision, 1);
+
+    const auto run =
+        tool.run(envelope("tasks.create", 1, R"({"title":"Waits"})"), std::chrono::seconds(60));
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.output, "{\"error\":{\"code\":\"operation_failed\",\"message\":\"The Kestrelane "
+                          "data file is in use by another Kestrelane program. Try again in a "
+                          "moment.\"},\"ok\":false,\"version\":1}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(readFile(tool.stateFile()), bytes);
+    EXPECT_EQ(testing::folderEntries(tool.stateBackupsFolder()), backups);
+
+    holder.release();
+    const auto retried = tool.command(envelope("tasks.create", 1, R"({"title":"Waits"})"));
+    EXPECT_TRUE(retried.ok) << errorCode(retried);
 }
 
 } // namespace

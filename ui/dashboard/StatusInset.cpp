@@ -44,6 +44,7 @@ StatusInset::StatusInset(QWidget* parent)
 
 Tone StatusInset::circle() const {
     switch (shown_.level) {
+    case ProtectionLevel::waiting:
     case ProtectionLevel::needsAttention:
         return Tone::orange;
     case ProtectionLevel::active:
@@ -58,8 +59,9 @@ void StatusInset::showLine(const ProtectionStatusLine& line) {
     shown_ = line;
     circle_->setTone(circle());
     caption_->setText(line.caption);
-    error_->setText(line.error.value_or(QString()));
-    error_->setVisible(line.error.has_value());
+    const std::optional<QString>& below = line.error ? line.error : line.note;
+    error_->setText(below.value_or(QString()));
+    error_->setVisible(below.has_value());
     reapply_->setVisible(line.error.has_value());
 }
 

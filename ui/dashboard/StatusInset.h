@@ -13,9 +13,9 @@ class Label;
 class StatusDot;
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
-// colour and the caption), and while protection needs attention the error
-// text, wrapped at full height, and the "Reapply protection" button (never
-// disabled), which asks for a retry through reapplyClicked().
+// colour and the caption), a note when there is one, and while protection
+// needs attention the error text, wrapped at full height, and the "Reapply protection" button
+// (never disabled), which asks for a retry through reapplyClicked().
 class StatusInset : public QWidget {
     Q_OBJECT
 

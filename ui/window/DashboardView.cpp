@@ -193,7 +193,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     auto* shown = new PageModel(model_,
                                 {PublishedValue::destination, PublishedValue::editorError,
                                  PublishedValue::protectionError, PublishedValue::blockingSessions,
-                                 PublishedValue::selectedTask},
+                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile},
                                 this);
     coalescer_ = new UpdateCoalescer(
         shown, &PageModel::changed, [this] { refresh(); }, this);
@@ -286,8 +286,9 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(
-        protectionStatusLine(model_.protectionError(), model_.blockingSessions().protectionStatus));
+    inset_->showLine(protectionStatusLine(model_.protectionError(),
+                                          model_.blockingSessions().protectionStatus,
+                                          model_.waitingForDataFile()));
 }
 
 void DashboardView::showPage(Destination destination) {

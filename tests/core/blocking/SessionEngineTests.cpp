@@ -824,5 +824,95 @@ TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
     EXPECT_TRUE(idle.announced.empty());
 }
 
+// The other program on the same state file and hosts file: its engine starts,
+// ends and changes sessions; this one takes up what it finds stored, asking
+// for no write of its own.
+TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid) {
+    const DomainGroup group = workGroup();
+    Harness h;
+    h.storeDocument({group}, std::nullopt);
+    h.engine.recover(t0);
+    SessionEngine other(LocalStore(h.store.url()), h.blocker);
+    other.loadPersistedState();
+    const auto ownCalls = [&] { return h.blocker->calls.size(); };
+
+    // Nothing stored, nothing changed: nothing announced.
+    h.announced.clear();
+    h.engine.followStoredSession();
+    EXPECT_TRUE(h.announced.empty());
+
+    // Started by the other program, whose block is already written.
+    other.start(group, 600, SessionMode::flexible, t0);
+    const BlockSession started = *other.activeSession();
+    std::size_t calls = ownCalls();
+    h.engine.followStoredSession();
+    EXPECT_EQ(h.seen(), (Seen{started, ProtectionStatus::active, std::nullopt}));
+    EXPECT_EQ(h.sessionChanges.back(), started);
+    EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 1u); // the other program's
+    EXPECT_EQ(ownCalls(), calls + 1);                    // one look, no write
+
+    // Its end time moved: followed, this engine's attention state kept.
+    h.blocker->block.reset();
+    h.engine.checkProtection();
+    ASSERT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    LocalStore(h.store.url()).updateAtomically([](PersistedState& state) {
+        state.activeSession->endsAt = t0.advanced(120);
+        state.activeSession->state = SessionState::active;
+    });
+    const std::size_t changes = h.sessionChanges.size();
+    h.engine.followStoredSession();
+    ASSERT_TRUE(h.engine.activeSession());
+    EXPECT_EQ(h.engine.activeSession()->endsAt, t0.advanced(120));
+    EXPECT_EQ(h.engine.activeSession()->state, SessionState::attentionRequired);
+    EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    EXPECT_EQ(h.sessionChanges.size(), changes);
+    EXPECT_EQ(h.engine.nextTickDue(), t0.advanced(120));
+
+    // Ended by the other program: dropped, without a removal of its own.
+    h.blocker->block = hostsOf(group);
+    other.endFlexible(t0.advanced(60));
+    const std::size_t removals = h.blocker->callsOf(Op::remove).size();
+    h.engine.followStoredSession();
+    EXPECT_EQ(h.seen(), (Seen{std::nullopt, ProtectionStatus::off, std::nullopt}));
+    EXPECT_EQ(h.sessionChanges.back(), std::nullopt);
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), removals);
+
+    // Stored while the other program's prompt is still open: shown, not yet
+    // in force, and in force once the block is written.
+    h.blocker->duringCall = [&](Op operation) {
+        if (operation == Op::apply) {
+            h.engine.followStoredSession();
+        }
+    };
+    other.start(group, 600, SessionMode::strict, t0.advanced(100));
+    h.blocker->duringCall = nullptr;
+    const BlockSession strict = *other.activeSession();
+    EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::off, std::nullopt}));
+    EXPECT_EQ(h.engine.nextTickDue(), strict.endsAt);
+    h.engine.checkProtection();
+    EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::active, std::nullopt}));
+
+    // An unreadable file changes nothing.
+    testing::writeTextFile(h.store.url(), "{");
+    h.announced.clear();
+    h.engine.followStoredSession();
+    EXPECT_TRUE(h.announced.empty());
+    EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::active, std::nullopt}));
+
+    // Replaced by another session between two looks: the new one is shown.
+    const BlockSession replacing = sessionEnding(t0.advanced(900), SessionMode::flexible, group);
+    h.storeDocument({group}, replacing);
+    h.engine.followStoredSession();
+    EXPECT_EQ(h.seen(), (Seen{replacing, ProtectionStatus::active, std::nullopt}));
+    EXPECT_EQ(h.sessionChanges.back(), replacing);
+    EXPECT_EQ(h.sessionChanges[h.sessionChanges.size() - 2], std::nullopt);
+
+    // Taken up after its end: the next tick finishes it.
+    h.engine.tick(t0.advanced(900));
+    EXPECT_EQ(h.seen(), (Seen{std::nullopt, ProtectionStatus::off, std::nullopt}));
+    EXPECT_FALSE(h.storedSession());
+    EXPECT_FALSE(h.blocker->block);
+}
+
 } // namespace
 } // namespace kestrelane

@@ -361,7 +361,11 @@ TEST(DataBackupManagerTests, RestoreWritesUnderTheLock) {
     writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
 
     testing::runAgainstHeldLock(
-        f.store, [&] { f.manager.restoreBackup(source); },
+        f.store,
+        [&](const LocalStore& waiting) {
+            DataBackupManager(waiting, f.dir / "Documents" / "Kestrelane Backups")
+                .restoreBackup(source);
+        },
         [&] {
             EXPECT_EQ(f.store.load().revision, 9) << "restored while the lock was held";
             f.store.save(document(10)); // the holder's transaction completes

@@ -531,7 +531,7 @@ TEST(LocalStoreTests, LockedOperationsWaitForTheHolder) {
         writeTextFile(store.url(), version1);
 
         testing::runAgainstHeldLock(
-            store, [&] { c.operation(store); },
+            store, [&](const LocalStore& waiting) { c.operation(waiting); },
             [&] {
                 EXPECT_EQ(readTextFile(store.url()), version1) << "ran while the lock was held";
                 store.save(document(5, {"Kept"}));

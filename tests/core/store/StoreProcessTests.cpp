@@ -4,6 +4,7 @@
 #include "StoreTesting.h"
 #include "model/FocusTask.h"
 #include "store/TaskStore.h"
+#include "testing/LockHolder.h"
 #include "testing/TestSeed.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,87 @@ TEST(StoreProcessTests, KilledLockHolderFreesTheLock) {
     ::kill(child, SIGKILL);
     EXPECT_EQ(exitStatus(child), -1);
     EXPECT_TRUE(testing::lockIsFree(local.lockURL()));
+}
+
+// A lock held by another process for longer than the bound (a writer
+// stopped in the middle of its transaction) makes every locked operation give
+// up with lockBusy and change nothing; reads, which take no lock, go on. Once
+// the holder lets go, the same operations succeed.
+TEST(StoreProcessTests, ALockHeldElsewhereIsWaitedForAtMostTheBound) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(3, {"Kept"}));
+    const std::string bytes = testing::readTextFile(local.url());
+    const std::vector<std::string> backups = entries(local.stateBackupsFolder());
+
+    std::vector<bool> told;
+    const LocalStore waiting = local.withLockWait(
+        {.bound = std::chrono::milliseconds(20), .onWaiting = [&](bool w) { told.push_back(w); }});
+    TaskStore tasks(waiting);
+    struct Case {
+        std::string name;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {"update",
+         [&] { waiting.updateAtomically([](PersistedState& state) { state.groups.clear(); }); }},
+        {"transaction",
+         [&] {
+             tasks.transact(
+                 3, MutationSource::agent, "create", std::nullopt, Instant(5),
+                 [](PersistedState& state) { state.tasks.push_back(testing::task("New")); });
+         }},
+        {"migration", [&] { waiting.migrateToCurrentSchema(); }},
+    };
+
+    testing::LockHolder holder(local.lockURL());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        try {
+            c.operation();
+            ADD_FAILURE() << "the operation did not give up";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::lockBusy);
+            EXPECT_EQ(error.message(), "The Kestrelane data file is in use by another Kestrelane "
+                                       "program. Try again in a moment.");
+        }
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        EXPECT_EQ(testing::readTextFile(local.url()), bytes);
+        EXPECT_EQ(entries(local.stateBackupsFolder()), backups);
+    }
+    EXPECT_EQ(waiting.load(), document(3, {"Kept"}));
+    EXPECT_EQ(tasks.snapshot().state->revision, 3);
+
+    holder.release();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.operation();
+        EXPECT_TRUE(told.empty()) << "a free lock is no wait";
+    }
+    EXPECT_EQ(local.load().revision, 4);
+}
+
+// A program that quits stops waiting at once, however long the bound.
+TEST(StoreProcessTests, AStopEndsTheWaitForTheLock) {
+    TemporaryDirectory dir;
+    const LocalStore local(dir / "state.json");
+    local.save(document(3));
+    testing::LockHolder holder(local.lockURL());
+    std::stop_source quitting;
+    const LocalStore waiting = local.withLockWait({.bound = std::chrono::hours(24),
+                                                   .onWaiting =
+                                                       [&](bool started) {
+                                                           if (started) {
+                                                               quitting.request_stop();
+                                                           }
+                                                       },
+                                                   .stop = quitting.get_token()});
+    bool ran = false;
+    EXPECT_THROW(waiting.withExclusiveLock([&] { ran = true; }), LocalStoreError);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(local.load(), document(3));
 }
 
 } // namespace

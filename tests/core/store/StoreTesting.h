@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -56,25 +57,42 @@ inline bool lockIsFree(const std::filesystem::path& lockFile) {
     return free;
 }
 
-// Holds the lock of `store` while `operation` starts on another thread, gives
-// it time to reach the lock, runs `whileHeld`, then releases the lock and
+// Holds the lock of `store` while `operation` starts on another thread with
+// a copy of it, waits until that copy is waiting for the lock (or the
+// operation ended without it), runs `whileHeld`, then releases the lock and
 // waits for `operation`, passing on its failure.
-inline void runAgainstHeldLock(const LocalStore& store, const std::function<void()>& operation,
+inline void runAgainstHeldLock(const LocalStore& store,
+                               const std::function<void(const LocalStore&)>& operation,
                                const std::function<void()>& whileHeld) {
-    std::thread waiting;
+    std::promise<void> reached;
+    bool told = false; // only the operation's thread touches it
+    const auto tell = [&] {
+        if (!told) {
+            told = true;
+            reached.set_value();
+        }
+    };
+    const LocalStore waiting =
+        store.withLockWait({.bound = std::chrono::hours(1), .onWaiting = [&](bool started) {
+                                if (started) {
+                                    tell();
+                                }
+                            }});
+    std::thread waiter;
     std::exception_ptr failure;
     store.withExclusiveLock([&] {
-        waiting = std::thread([&] {
+        waiter = std::thread([&] {
             try {
-                operation();
+                operation(waiting);
             } catch (...) {
                 failure = std::current_exception();
             }
+            tell();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reached.get_future().wait();
         whileHeld();
     });
-    waiting.join();
+    waiter.join();
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -142,15 +142,46 @@ TEST(DashboardLoop, ClosingGivesOneLastHeartbeatAndReopeningRecoversAgain) {
 
 TEST(StatusLine, ColoursItsCircleByTheLinesLevel) {
     const std::pair<ProtectionLevel, Tone> cases[] = {
+        {ProtectionLevel::waiting, Tone::orange},
         {ProtectionLevel::needsAttention, Tone::orange},
         {ProtectionLevel::active, Tone::green},
         {ProtectionLevel::ready, Tone::secondary},
     };
     StatusInset inset;
     for (const auto& [level, tone] : cases) {
-        inset.showLine({level, QStringLiteral("Caption"), std::nullopt});
+        inset.showLine({level, QStringLiteral("Caption"), std::nullopt, std::nullopt});
         EXPECT_EQ(inset.circle(), tone);
     }
+}
+
+// Waiting for the data file wins over everything else: the pages hold no
+// tasks yet, whatever the engine says; the note takes the error's place,
+// without "Reapply protection".
+TEST(StatusLine, WaitingForTheDataFileSaysSo) {
+    for (const auto& error :
+         {std::optional<std::string>(), std::optional<std::string>("Failed.")}) {
+        const ProtectionStatusLine line =
+            protectionStatusLine(error, ProtectionStatus::active, /*waitingForDataFile=*/true);
+        EXPECT_EQ(line.level, ProtectionLevel::waiting);
+        EXPECT_EQ(line.caption, QStringLiteral("Waiting for the data file\u2026"));
+        EXPECT_FALSE(line.error);
+        EXPECT_EQ(line.note, QStringLiteral("Another Kestrelane program is using it. Your tasks "
+                                            "show once it is free."));
+    }
+    Dashboard d;
+    await(d.model->recover());
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.show();
+    testing::published(*d.model).setWaitingForDataFile(true);
+    settle();
+    StatusInset& inset = *view.statusInset();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Waiting for the data file\u2026"));
+    EXPECT_TRUE(inset.errorText()->isVisible());
+    EXPECT_FALSE(inset.reapplyButton()->isVisible());
+    testing::published(*d.model).setWaitingForDataFile(false);
+    settle();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
+    EXPECT_FALSE(inset.errorText()->isVisible());
 }
 
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {

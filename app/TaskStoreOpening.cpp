@@ -1,0 +1,72 @@
+#include "TaskStoreOpening.h"
+
+#include "AppServices.h"
+#include "BackupActions.h"
+#include "DataFileWait.h"
+#include "PublishedState.h"
+#include "store/LocalStoreError.h"
+#include "store/TaskStore.h"
+
+namespace kestrelane {
+
+namespace {
+
+constexpr const char* recoveryPrefix =
+    "Your Kestrelane data could not be opened. The original file was left untouched: ";
+
+} // namespace
+
+std::optional<std::string> openTaskStore(AppServices& services,
+                                         const std::exception_ptr& migrationFailure) {
+    std::string description;
+    try {
+        if (migrationFailure) {
+            std::rethrow_exception(migrationFailure);
+        }
+        services.taskStore->open();
+        services.dataFileWait->setOpeningOwed(false);
+        return std::nullopt;
+    } catch (const LocalStoreError& error) {
+        if (error.kind() == LocalStoreError::Kind::lockBusy) {
+            services.dataFileWait->setOpeningOwed(true);
+            return std::nullopt;
+        }
+        description = error.what();
+    } catch (const std::exception& error) {
+        description = error.what();
+    }
+    services.dataFileWait->setOpeningOwed(false);
+    std::string problem = recoveryPrefix + description;
+    services.unopenedStateFile = AppServices::UnopenedStateFile{
+        BackupActions::identityOf(services.taskStore->store().url()), problem};
+    return problem;
+}
+
+TasksRead readTasks(AppServices& services) {
+    TasksRead read;
+    if (services.dataFileWait->openingOwed()) {
+        std::exception_ptr failure;
+        try {
+            services.taskStore->store().migrateToCurrentSchema();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        read.openProblem = openTaskStore(services, failure);
+        if (services.dataFileWait->openingOwed()) {
+            return read;
+        }
+    }
+    read.snapshot = services.taskStore->snapshot();
+    return read;
+}
+
+void publishTasksRead(PublishedState& state, TasksRead tasks) {
+    if (tasks.snapshot) {
+        state.setTaskSnapshot(std::move(*tasks.snapshot));
+    }
+    if (tasks.openProblem) {
+        state.setEditorError(std::move(tasks.openProblem));
+    }
+}
+
+} // namespace kestrelane
