@@ -36,8 +36,11 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
 
 TrayMenuModel::TrayMenuModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
 
-TrayPresentation TrayMenuModel::at(Instant now) const {
-    return trayPresentation(model().taskInFocus(), model().blockingSessions(), now);
+TrayPresentation TrayMenuModel::at(Instant now) {
+    TrayPresentation shown =
+        trayPresentation(model().taskInFocus(), model().blockingSessions(), now);
+    clockRuns_ = shown.clockRuns;
+    return shown;
 }
 
 std::optional<FocusTask> TrayMenuModel::task() const {
@@ -45,7 +48,11 @@ std::optional<FocusTask> TrayMenuModel::task() const {
 }
 
 PublishedValues TrayMenuModel::shown() const {
-    return {PublishedValue::taskSnapshot, PublishedValue::blockingSessions};
+    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::blockingSessions};
+    if (clockRuns_) {
+        values |= PublishedValue::now;
+    }
+    return values;
 }
 
 } // namespace kestrelane

@@ -61,19 +61,22 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
 
 // The tray's model: its label and menu from the model's task in focus and
 // blocking session. The tray reads the clock itself (no heartbeat moves the
-// model's clock while the main window is closed), so it refreshes on the
-// task list and the sessions only, and follows the clock on its own while
-// clockRuns.
+// model's clock while the main window is closed) and follows it on its own
+// while clockRuns; it refreshes on the task list and the sessions, and on
+// the model's clock only while the last presentation's clock ran.
 class TrayMenuModel : public PageModel {
 public:
     explicit TrayMenuModel(AppModel& model, QObject* parent = nullptr);
 
-    TrayPresentation at(Instant now) const;
+    TrayPresentation at(Instant now);
     // The task the menu's task commands act on: the task in focus.
     std::optional<FocusTask> task() const;
 
 protected:
     PublishedValues shown() const override;
+
+private:
+    bool clockRuns_ = false;
 };
 
 } // namespace kestrelane

@@ -73,7 +73,7 @@ TEST(TrayMenuModel, ShowsTheTaskInFocusElseTheSessionAndFollowsTheClockWhileOneR
     }
 }
 
-TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsNotForTheModelsClock) {
+TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsAndTheClockOnlyWhileATimeRuns) {
     AppFixture fixture;
     const auto model = fixture.compose();
     TrayMenuModel tray(*model);
@@ -86,7 +86,7 @@ TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsNotForTheModelsClock) {
 
     PersistedState stored = PersistedState::initial();
     stored.tasks = {taskInFocus(TaskStatus::paused)};
-    testing::published(*model).setTaskSnapshot(TaskStoreSnapshot(std::move(stored)));
+    testing::published(*model).setTaskSnapshot(TaskStoreSnapshot(stored));
     EXPECT_EQ(heard, 1);
     ASSERT_TRUE(tray.task());
     EXPECT_EQ(tray.task()->title, "Write report");
@@ -94,6 +94,16 @@ TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsNotForTheModelsClock) {
     testing::published(*model).setBlockingSessions(session(SessionMode::strict));
     EXPECT_EQ(heard, 2);
     EXPECT_EQ(tray.at(t0).label, (TrayLabel{"shield.fill", "01:15"}));
+    testing::published(*model).setNow(t0.advanced(2));
+    EXPECT_EQ(heard, 2) << "a paused task's time stands still";
+
+    // The session's countdown runs once the task is done.
+    stored = PersistedState::initial();
+    testing::published(*model).setTaskSnapshot(TaskStoreSnapshot(std::move(stored)));
+    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(tray.at(t0).label, (TrayLabel{"shield.fill", "25:00"}));
+    testing::published(*model).setNow(t0.advanced(3));
+    EXPECT_EQ(heard, 4);
 }
 
 } // namespace

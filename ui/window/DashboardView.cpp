@@ -189,7 +189,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
             model_.dismissError();
         }
     });
-    // What it shows: the chosen page, the alert, the protection line and the editor sheet.
+    // What it shows: the chosen page, the alert, the status line and the editor sheet.
     auto* shown = new PageModel(model_,
                                 {PublishedValue::destination, PublishedValue::editorError,
                                  PublishedValue::protectionError, PublishedValue::blockingSessions,
