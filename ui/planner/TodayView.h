@@ -18,7 +18,8 @@ struct TodayPage;
 // The Today page: plans the model's selected day. From the top: the header
 // (the day's date and its workload), the week strip, the focus card, the
 // quick-add row, the day's queue, and the reminder warning while the model
-// has one. Built once; every publication of the model updates it in place.
+// has one. Built once; a publication of a value it shows (TodayPageModel)
+// updates it in place.
 class TodayView : public PageFrame {
     Q_OBJECT
 
