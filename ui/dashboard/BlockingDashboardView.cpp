@@ -1,8 +1,9 @@
 #include "BlockingDashboardView.h"
 
 #include "AppModel.h"
+#include "BlockingPage.h"
+#include "BlockingPageModel.h"
 #include "DomainEditorView.h"
-#include "SessionEngineState.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
 #include "toolkit/FocusHandOver.h"
@@ -16,25 +17,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <limits>
 
 namespace kestrelane {
 
 namespace {
-
-QStringList durationTitles() {
-    QStringList titles;
-    for (const DurationChoice::Case choice : DurationChoice::allCases) {
-        titles << qtext(DurationChoice(choice).title());
-    }
-    return titles;
-}
-
-int indexOf(DurationChoice choice) {
-    const auto& cases = DurationChoice::allCases;
-    return static_cast<int>(std::find(cases.begin(), cases.end(), choice.value()) - cases.begin());
-}
 
 // A picker's title to the left of its segments, as a form row shows it: the
 // titles form one column, as wide as the widest of them in the font in use,
@@ -49,6 +35,7 @@ Label* formTitle(const QString& title, QWidget* control) {
 
 BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), model_(model),
+      page_(new BlockingPageModel(model, this)),
       header_(new PageHeader(
           QStringLiteral("Website Blocking"),
           QStringLiteral("Protect a task or start a standalone blocking session."))) {
@@ -63,7 +50,7 @@ BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     addChild(caption);
 
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        page_, &BlockingPageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -93,10 +80,8 @@ Card* BlockingDashboardView::buildStartCard() {
     startCard_ = new Card;
     // The start button spans the card, and with it the card the column.
     startCard_->setExpandsToWidth(true);
-    duration_ = new SegmentedPicker(QStringLiteral("Duration"), durationTitles());
-    minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, [](int minutes) {
-        return QString::number(minutes) + QStringLiteral(" minutes");
-    });
+    duration_ = new SegmentedPicker(QStringLiteral("Duration"), BlockingPage::durationTitles());
+    minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, &BlockingPage::minutesText);
     minutes_->setName(QStringLiteral("Custom minutes"));
     mode_ = new SegmentedPicker(QStringLiteral("Mode"),
                                 {QStringLiteral("Flexible"), QStringLiteral("Strict")});
@@ -138,12 +123,9 @@ Card* BlockingDashboardView::buildStartCard() {
     // assistive technology); a refresh showing the model's own value writes
     // nothing back.
     connect(duration_, &SegmentedPicker::valueChanged, this, [this](int index) {
-        if (index < 0 || index >= static_cast<int>(DurationChoice::allCases.size())) {
-            return;
-        }
-        const DurationChoice choice = DurationChoice::allCases[static_cast<size_t>(index)];
-        if (choice != model_.durationChoice()) {
-            model_.setDurationChoice(choice);
+        const std::optional<DurationChoice> choice = BlockingPage::durationAt(index);
+        if (choice && *choice != model_.durationChoice()) {
+            model_.setDurationChoice(*choice);
         }
     });
     connect(minutes_, &Stepper::valueChanged, this, [this](int minutes) {
@@ -155,7 +137,7 @@ Card* BlockingDashboardView::buildStartCard() {
         if (index < 0) {
             return;
         }
-        const SessionMode mode = index == 1 ? SessionMode::strict : SessionMode::flexible;
+        const SessionMode mode = BlockingPage::modeAt(index);
         if (mode != model_.selectedMode()) {
             model_.setSelectedMode(mode);
         }
@@ -166,42 +148,33 @@ Card* BlockingDashboardView::buildStartCard() {
 }
 
 void BlockingDashboardView::refresh() {
-    const SessionEngineState& sessions = model_.blockingSessions();
-    header_->title()->setText(sessions.protectionStatus == ProtectionStatus::active
-                                  ? QStringLiteral("Focus Active")
-                                  : QStringLiteral("Website Blocking"));
+    const BlockingPage page = page_->page();
+    header_->title()->setText(page.title);
 
-    const std::optional<BlockSession>& session = sessions.activeSession;
     // The card that comes is shown before the other goes: the focus in the
     // one that goes moves to the control that took its button's place
     // ("End Session", "Start Blocking" again), never on to a domain's switch.
-    if (session) {
-        const bool canEnd = sessions.offersEnd();
-        countdown_->setText(qtext(model_.countdown()));
-        modeLine_->setText(session->mode == SessionMode::strict
-                               ? QStringLiteral("Strict session")
-                               : QStringLiteral("Flexible session"));
-        sessionGroup_->setText(qtext(session->group.name));
-        endSession_->setVisible(canEnd);
+    if (const std::optional<BlockingSessionCard>& session = page.session) {
+        countdown_->setText(session->countdown);
+        modeLine_->setText(session->mode);
+        sessionGroup_->setText(session->group);
+        endSession_->setVisible(session->offersEnd);
         sessionCard_->setVisible(true);
         // A session that cannot end yet offers nothing to press: the page itself.
-        handOverFocus(startCard_, canEnd ? endSession_ : static_cast<QWidget*>(this));
+        handOverFocus(startCard_, session->offersEnd ? endSession_ : static_cast<QWidget*>(this));
         startCard_->setVisible(false);
     } else {
         startCard_->setVisible(true);
         handOverFocus(sessionCard_, start_);
         sessionCard_->setVisible(false);
-        const DurationChoice choice = model_.durationChoice();
-        duration_->setCurrentIndex(indexOf(choice));
-        minutes_->setVisible(choice == DurationChoice::custom);
-        const std::int64_t minutes = model_.customMinutes();
-        minutes_->setValue(static_cast<int>(std::clamp<std::int64_t>(
-            minutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
-        mode_->setCurrentIndex(model_.selectedMode() == SessionMode::strict ? 1 : 0);
+        duration_->setCurrentIndex(page.start.durationIndex);
+        minutes_->setVisible(page.start.customMinutesShown);
+        minutes_->setValue(page.start.customMinutes);
+        mode_->setCurrentIndex(page.start.modeIndex);
     }
 
     // The editor follows the model by itself; only the lock comes from here.
-    editor_->setLocked(sessions.domainsLocked());
+    editor_->setLocked(page.domainsLocked);
 }
 
 } // namespace kestrelane

@@ -6,6 +6,7 @@ namespace kestrelane {
 
 class ActionButton;
 class AppModel;
+class BlockingPageModel;
 class Card;
 class DomainEditorView;
 class Label;
@@ -53,6 +54,7 @@ private:
     Card* buildStartCard();
 
     AppModel& model_;
+    BlockingPageModel* page_;
     PageHeader* header_;
     Card* sessionCard_ = nullptr;
     Label* countdown_ = nullptr;

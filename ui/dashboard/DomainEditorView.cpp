@@ -1,9 +1,9 @@
 #include "DomainEditorView.h"
 
 #include "AppModel.h"
+#include "DomainEditorModel.h"
+#include "DomainEditorPage.h"
 #include "FutureChain.h"
-#include "PageModel.h"
-#include "blocking/DomainRules.h"
 #include "toolkit/AccessibleRole.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/ElidedCheckBox.h"
@@ -30,19 +30,20 @@ namespace kestrelane {
 // One rule: the toggle labelled with the domain, then the remove button.
 class DomainEditorView::Row final : public QWidget {
 public:
-    Row(AppModel& model, const DomainRule& rule)
-        : model_(model), rule_(rule), toggle_(new ElidedCheckBox), remove_(new QToolButton) {
+    Row(AppModel& model, const DomainEditorModel& rows, const DomainRow& row)
+        : model_(model), rows_(rows), row_(row), toggle_(new ElidedCheckBox),
+          remove_(new QToolButton) {
         setAccessibleRole(this, QAccessible::ListItem);
         toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
         remove_->setIcon(symbolIcon("trash", Tone::red));
         remove_->setIconSize(QSize(15, 15));
         remove_->setAutoRaise(true);
         remove_->setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(toggle_);
-        row->addWidget(remove_);
-        row->addStretch(1);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(toggle_);
+        layout->addWidget(remove_);
+        layout->addStretch(1);
         // The rule of the last refresh goes to the model; the model finds the
         // stored one by id.
         // Any change of the switch (a click, Space, assistive technology).
@@ -54,38 +55,32 @@ public:
         // (and tell assistive technology each time).
         connect(toggle_, &QCheckBox::toggled, this, [this](bool checked) {
             ++pending_;
-            whenFinished(model_.setDomainRuleEnabled(rule_, checked), this,
+            whenFinished(model_.setDomainRuleEnabled(row_.rule, checked), this,
                          [this](const QFuture<void>&) {
                              if (--pending_ == 0) {
                                  showStored();
                              }
                          });
         });
-        connect(remove_, &QToolButton::clicked, this, [this] { model_.removeDomainRule(rule_); });
-        display(rule);
+        connect(remove_, &QToolButton::clicked, this,
+                [this] { model_.removeDomainRule(row_.rule); });
+        display(row);
     }
 
-    void display(const DomainRule& rule) {
-        rule_ = rule;
-        // An internationalised domain in its own letters, and the ASCII form
-        // that is stored and blocked after it.
-        const QString shown = qtext(DomainRules::shownName(rule.domain));
-        const QString domain = qtext(rule.domain);
-        const QString text =
-            shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")");
-        if (toggle_->fullText() != text) {
+    void display(const DomainRow& row) {
+        row_ = row;
+        if (toggle_->fullText() != row.text) {
             // A domain too long for the row keeps its start and its end.
-            toggle_->setFullText(text);
-            setAccessibleName(shown);
-            const QString name = QStringLiteral("Remove ") + shown;
-            remove_->setAccessibleName(name);
-            remove_->setToolTip(name.toHtmlEscaped());
+            toggle_->setFullText(row.text);
+            setAccessibleName(row.name);
+            remove_->setAccessibleName(row.removeName);
+            remove_->setToolTip(row.removeName.toHtmlEscaped());
         }
         // Also after a refused switch, which left the box showing the user's
         // click rather than the stored value.
-        if (pending_ == 0 && toggle_->isChecked() != rule.isEnabled) {
+        if (pending_ == 0 && toggle_->isChecked() != row.rule.isEnabled) {
             const QSignalBlocker showing(toggle_);
-            toggle_->setChecked(rule.isEnabled);
+            toggle_->setChecked(row.rule.isEnabled);
         }
     }
 
@@ -100,24 +95,23 @@ public:
 private:
     // The rule as stored now (the model's answer is in).
     void showStored() {
-        for (const DomainRule& stored : model_.selectedGroup().rules) {
-            if (stored.id == rule_.id) {
-                display(stored);
-            }
+        if (const std::optional<DomainRow> stored = rows_.row(row_.rule.id)) {
+            display(*stored);
         }
     }
 
     AppModel& model_;
+    const DomainEditorModel& rows_;
     // Changes of the switch the model has not answered yet.
     int pending_ = 0;
-    DomainRule rule_;
+    DomainRow row_;
     ElidedCheckBox* toggle_;
     QToolButton* remove_;
 };
 
 DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent)
-    : QWidget(parent), model_(model), locked_(locked),
-      name_(new Label(QString(), TextStyle::title3)),
+    : QWidget(parent), model_(model), editorModel_(new DomainEditorModel(model, this)),
+      locked_(locked), name_(new Label(QString(), TextStyle::title3)),
       lockedLabel_(new SymbolLabel("lock.fill", QStringLiteral("Locked"), TextStyle::caption,
                                    Tone::secondary)),
       rows_(new QVBoxLayout), field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
@@ -164,7 +158,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         if (input != model_.domainInput()) {
             model_.setDomainInput(std::move(input));
         }
-        setAddEnabled(!locked_ && !text.isEmpty());
+        setAddEnabled(canAddDomain(locked_, text));
     });
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
     // Return in the field does what "Add" does, when "Add" can be pressed;
@@ -174,13 +168,8 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
             model_.addDomain();
         }
     });
-    // What it shows: the selected group, its lock and the domain input.
-    auto* shown = new PageModel(model_,
-                                {PublishedValue::selectedGroupID, PublishedValue::blockingSessions,
-                                 PublishedValue::domainInput},
-                                this);
     coalescer_ = new UpdateCoalescer(
-        shown, &PageModel::changed, [this] { refresh(); }, this);
+        editorModel_, &DomainEditorModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -195,17 +184,16 @@ void DomainEditorView::setLocked(bool locked) {
 }
 
 void DomainEditorView::refresh() {
-    const DomainGroup group = model_.selectedGroup();
-    name_->setText(qtext(group.name));
+    const DomainEditorPage page = editorModel_->page(locked_);
+    name_->setText(page.groupName);
     keyed_->sync(
-        group.rules, [](const DomainRule& rule) { return rule.id; },
-        [this](const DomainRule& rule) { return new Row(model_, rule); },
-        [](Row* row, const DomainRule& rule) { row->display(rule); });
+        page.rows, [](const DomainRow& row) { return row.rule.id; },
+        [this](const DomainRow& row) { return new Row(model_, *editorModel_, row); },
+        [](Row* widget, const DomainRow& row) { widget->display(row); });
     // A group without rules: the header and the add row only.
-    list_->setVisible(!group.rules.empty());
-    const QString input = qtext(model_.domainInput());
-    if (field_->text() != input) {
-        field_->setText(input);
+    list_->setVisible(!page.rows.empty());
+    if (field_->text() != page.input) {
+        field_->setText(page.input);
     }
     applyLocked();
 }
@@ -218,7 +206,7 @@ void DomainEditorView::applyLocked() {
         }
     }
     field_->setEnabled(!locked_);
-    setAddEnabled(!locked_ && !model_.domainInput().empty());
+    setAddEnabled(canAddDomain(locked_, qtext(model_.domainInput())));
 }
 
 void DomainEditorView::setAddEnabled(bool enabled) {

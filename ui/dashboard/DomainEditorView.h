@@ -16,6 +16,7 @@ namespace kestrelane {
 
 class ActionButton;
 class AppModel;
+class DomainEditorModel;
 template <class Key, class Widget>
 class KeyedWidgets;
 class Label;
@@ -74,6 +75,7 @@ private:
     void setAddEnabled(bool enabled);
 
     AppModel& model_;
+    DomainEditorModel* editorModel_;
     bool locked_;
     Label* name_;
     SymbolLabel* lockedLabel_;

@@ -10,23 +10,6 @@
 
 namespace kestrelane {
 
-ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status, bool waitingForDataFile) {
-    if (waitingForDataFile) {
-        return {Tone::orange, QStringLiteral("Waiting for the data file\u2026"), std::nullopt,
-                QStringLiteral("Another Kestrelane program is using it. Your tasks show once it "
-                               "is free.")};
-    }
-    if (protectionError) {
-        return {Tone::orange, QStringLiteral("Protection needs attention"),
-                qtext(*protectionError)};
-    }
-    if (status == ProtectionStatus::active) {
-        return {Tone::green, QStringLiteral("Blocking active"), std::nullopt};
-    }
-    return {Tone::secondary, QStringLiteral("Ready"), std::nullopt};
-}
-
 StatusInset::StatusInset(QWidget* parent)
     : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
@@ -59,14 +42,27 @@ StatusInset::StatusInset(QWidget* parent)
     showLine(shown_);
 }
 
+Tone StatusInset::circle() const {
+    switch (shown_.level) {
+    case ProtectionLevel::waiting:
+    case ProtectionLevel::needsAttention:
+        return Tone::orange;
+    case ProtectionLevel::active:
+        return Tone::green;
+    case ProtectionLevel::ready:
+        break;
+    }
+    return Tone::secondary;
+}
+
 void StatusInset::showLine(const ProtectionStatusLine& line) {
-    circle_->setTone(line.circle);
+    shown_ = line;
+    circle_->setTone(circle());
     caption_->setText(line.caption);
     const std::optional<QString>& below = line.error ? line.error : line.note;
     error_->setText(below.value_or(QString()));
     error_->setVisible(below.has_value());
     reapply_->setVisible(line.error.has_value());
-    shown_ = line;
 }
 
 } // namespace kestrelane

@@ -1,6 +1,7 @@
 #include "FocusCard.h"
 
 #include "PriorityBadge.h"
+#include "TodayPage.h"
 #include "model/FocusTask.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Card.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace kestrelane {
@@ -111,12 +113,13 @@ FocusCard::FocusCard(QWidget* parent)
     onClick(edit_, &FocusCard::editRequested);
     connect(pause_, &QPushButton::clicked, this, &FocusCard::pauseRequested);
     connect(skip_, &QPushButton::clicked, this, &FocusCard::skipRequested);
-    display(nullptr, QString());
+    display(nullptr);
 }
 
 FocusCard::~FocusCard() = default;
 
-void FocusCard::display(const FocusTask* task, const QString& elapsedText) {
+void FocusCard::display(const FocusCardFace* face) {
+    const FocusTask* task = face ? &face->task : nullptr;
     // Another task under the same buttons is a change under the pointer too.
     if (task_ && (!task || task->id != task_->id)) {
         guard_->contentChanged();
@@ -130,47 +133,33 @@ void FocusCard::display(const FocusTask* task, const QString& elapsedText) {
     }
     card_->setVisible(task_ != nullptr);
     empty_->setVisible(!task_);
-    if (task_) {
-        showTask(*task_, elapsedText);
+    if (face) {
+        showFace(*face);
     }
 }
 
-void FocusCard::showTask(const FocusTask& task, const QString& elapsedText) {
-    // A task not in focus is the day's next task.
-    const FocusStage state = focusStage(task.status);
-    switch (state) {
-    case FocusStage::running:
-        heading_->setText(QStringLiteral("IN FOCUS"));
-        heading_->setSymbol("timer");
-        break;
-    case FocusStage::paused:
-        heading_->setText(QStringLiteral("PAUSED"));
-        heading_->setSymbol("arrow.right.circle.fill");
-        break;
-    case FocusStage::notInFocus:
-        heading_->setText(QStringLiteral("NEXT TASK"));
-        heading_->setSymbol("arrow.right.circle.fill");
-        break;
+void FocusCard::showFace(const FocusCardFace& face) {
+    heading_->setText(face.heading);
+    heading_->setSymbol(face.symbol);
+    badge_->setPriority(face.task.priority);
+    title_->setText(face.title);
+    estimate_->setText(face.estimate);
+    if (face.elapsed) {
+        elapsed_->setText(*face.elapsed);
     }
-    badge_->setPriority(task.priority);
-    title_->setText(qtext(task.title));
-    estimate_->setText(task.estimatedMinutes ? QString::number(*task.estimatedMinutes) +
-                                                   QStringLiteral(" min planned")
-                                             : QStringLiteral("No estimate"));
-    const bool inFocus = state != FocusStage::notInFocus;
-    if (inFocus) {
-        elapsed_->setText(elapsedText);
-    }
-    elapsed_->setVisible(inFocus);
+    elapsed_->setVisible(face.elapsed.has_value());
 
     const std::vector<QPushButton*> before = shownButtons();
+    const auto offered = [&](FocusCardButton button) {
+        return std::find(face.buttons.begin(), face.buttons.end(), button) != face.buttons.end();
+    };
     const std::array<std::pair<QPushButton*, bool>, 6> wanted{{
-        {pause_, state == FocusStage::running},
-        {done_, state == FocusStage::running},
-        {skip_, state == FocusStage::running},
-        {resume_, state == FocusStage::paused},
-        {start_, state == FocusStage::notInFocus},
-        {edit_, state == FocusStage::notInFocus},
+        {pause_, offered(FocusCardButton::pause)},
+        {done_, offered(FocusCardButton::done)},
+        {skip_, offered(FocusCardButton::skip)},
+        {resume_, offered(FocusCardButton::resume)},
+        {start_, offered(FocusCardButton::start)},
+        {edit_, offered(FocusCardButton::edit)},
     }};
     // The new buttons first: the focus on a button that goes moves to the
     // first of them, not on along the page.

@@ -13,6 +13,7 @@ class Card;
 class ClickGuard;
 class EmptyPlaceholder;
 class ClampedLabel;
+struct FocusCardFace;
 struct FocusTask;
 class Label;
 class PriorityBadge;
@@ -35,9 +36,8 @@ public:
     explicit FocusCard(QWidget* parent = nullptr);
     ~FocusCard() override;
 
-    // Shows `task` (none: "Day cleared"); `elapsedText` is its focused time,
-    // shown while it is in focus or paused.
-    void display(const FocusTask* task, const QString& elapsedText);
+    // Shows `face` (none: "Day cleared").
+    void display(const FocusCardFace* face);
 
     // The task the card shows (the one its buttons act on), if any.
     const FocusTask* task() const { return task_.get(); }
@@ -65,7 +65,7 @@ signals:
     void skipRequested();
 
 private:
-    void showTask(const FocusTask& task, const QString& elapsedText);
+    void showFace(const FocusCardFace& face);
 
     // Held apart so that the card's users need not see the task record.
     std::unique_ptr<FocusTask> task_;

@@ -1,6 +1,5 @@
 #include "QuickAddRow.h"
 
-#include "support/Text.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/PlaceholderTone.h"
@@ -44,12 +43,11 @@ QuickAddRow::QuickAddRow(QWidget* parent)
     connect(add_, &QPushButton::clicked, this, &QuickAddRow::addRequested);
 }
 
-void QuickAddRow::showTitle(const std::string& title) {
-    const QString text = qtext(title);
-    if (field_->text() != text) {
-        field_->setText(text);
+void QuickAddRow::showTitle(const QString& title, bool addEnabled) {
+    if (field_->text() != title) {
+        field_->setText(title);
     }
-    add_->setEnabled(!isBlank(title));
+    add_->setEnabled(addEnabled);
 }
 
 } // namespace kestrelane

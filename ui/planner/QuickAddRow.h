@@ -2,7 +2,7 @@
 
 #include "TintedPanel.h"
 
-#include <string>
+#include <QString>
 
 class QLineEdit;
 class QPushButton;
@@ -25,8 +25,8 @@ public:
     explicit QuickAddRow(QWidget* parent = nullptr);
 
     // Takes the quick title `title` when it differs from the field's text
-    // (so typing and the caret survive publications) and updates "Add".
-    void showTitle(const std::string& title);
+    // (so typing and the caret survive publications); "Add" as offered.
+    void showTitle(const QString& title, bool addEnabled);
 
     QLineEdit* field() const { return field_; }
     QPushButton* addButton() const { return add_; }

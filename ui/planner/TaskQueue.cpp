@@ -2,9 +2,8 @@
 
 #include "AppModel.h"
 #include "TaskRow.h"
+#include "TodayPage.h"
 #include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "store/TaskStoreSnapshot.h"
 #include "toolkit/ClickGuard.h"
 #include "toolkit/DisclosureGroup.h"
 #include "toolkit/FocusHandOver.h"
@@ -76,8 +75,8 @@ private:
 
 } // namespace
 
-TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model),
+TaskQueue::TaskQueue(AppModel& model, const TodayPageModel& page, QWidget* parent)
+    : QWidget(parent), model_(model), page_(page),
       heading_(new Label(QStringLiteral("Your queue"), TextStyle::headline)),
       completed_(new CompletedGroup), guard_(new ClickGuard(this)) {
     // Its height follows its rows' wrapping, not its size hint.
@@ -101,38 +100,26 @@ TaskQueue::TaskQueue(AppModel& model, QWidget* parent)
 }
 
 void TaskQueue::refresh() {
-    // A heartbeat that found the file unchanged changes no row, unless one
-    // shows a focused time that still runs.
-    if (shownDay_ == model_.selectedDay() && model_.isTaskDocument(shownDocument_) &&
-        !clockShown_) {
+    const std::optional<TodayQueue> queue = page_.queueSince(shown_);
+    if (!queue) {
         return;
     }
-    shownDay_ = model_.selectedDay();
-    shownDocument_ = model_.taskSnapshot().identity();
-    clockShown_ = false;
-    std::vector<const FocusTask*> open;
-    std::vector<const FocusTask*> done;
-    for (const FocusTask& task : model_.selectedDayTasks()) {
-        const bool completed = task.status == TaskStatus::completed;
-        (completed ? done : open).push_back(&task);
-        clockShown_ = clockShown_ || (completed && task.activeSegmentStartedAt);
-    }
-    sync(open_, open);
-    sync(done_, done);
-    completed_->setTitle(QStringLiteral("Completed (") + QString::number(done.size()) +
-                         QStringLiteral(")"));
-    completed_->setVisible(!done.empty());
+    sync(open_, queue->open);
+    sync(done_, queue->done);
+    completed_->setTitle(queue->completedTitle);
+    completed_->setVisible(!queue->done.empty());
     // Read and tabbed through in the order shown, also after a reorder.
     keepScreenOrder(widgetsInLayoutOrder(done_.layout));
     keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
-void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) {
+void TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
     std::unordered_map<Uuid, TaskRow*> byID;
     std::vector<TaskRow*> order;
-    byID.reserve(tasks.size());
-    order.reserve(tasks.size());
-    for (const FocusTask* task : tasks) {
+    byID.reserve(rows.size());
+    order.reserve(rows.size());
+    for (const QueueRow& shown : rows) {
+        const FocusTask* task = &shown.task;
         TaskRow* row = nullptr;
         if (const auto found = list.byID.find(task->id); found != list.byID.end()) {
             row = found->second;
@@ -154,9 +141,7 @@ void TaskQueue::sync(RowList& list, const std::vector<const FocusTask*>& tasks) 
         } else {
             continue; // a second task with the same id: one row per id
         }
-        row->display(*task, task->status == TaskStatus::completed
-                                ? qtext(model_.focusedDurationText(*task))
-                                : QString());
+        row->display(shown);
         byID.emplace(task->id, row);
         order.push_back(row);
     }

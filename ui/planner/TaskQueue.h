@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "store/SnapshotIdentity.h"
+#include "TodayPageModel.h"
 #include "support/Uuid.h"
 
 #include <QWidget>
@@ -19,8 +18,8 @@ class ClickGuard;
 class DisclosureGroup;
 struct FocusTask;
 class Label;
-struct PersistedState;
 class TaskRow;
+struct QueueRow;
 
 // "Your queue": the selected day's unfinished tasks in queue order, which can
 // be reordered by drag and drop (or Alt+Up and Alt+Down on a row), then the
@@ -35,7 +34,8 @@ class TaskQueue : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TaskQueue(AppModel& model, QWidget* parent = nullptr);
+    // Shows `page`'s queue and asks `model` for what the user does.
+    TaskQueue(AppModel& model, const TodayPageModel& page, QWidget* parent = nullptr);
 
     // Follows the model's queue of the selected day (the first call shows
     // it).
@@ -59,7 +59,7 @@ private:
         std::vector<TaskRow*> spare;
     };
 
-    void sync(RowList& list, const std::vector<const FocusTask*>& tasks);
+    void sync(RowList& list, const std::vector<QueueRow>& rows);
     // Passes what a row asks on to the model.
     void wire(TaskRow* row);
     // Moves an open row `step` places, as a drop on its neighbour would.
@@ -70,11 +70,9 @@ private:
                                 const std::unordered_map<Uuid, TaskRow*>& staying);
 
     AppModel& model_;
-    // What the rows show: the day, the document, and whether a completed
-    // row's focused time runs on (a damaged file's running segment).
-    std::optional<LocalDay> shownDay_;
-    SnapshotIdentity shownDocument_;
-    bool clockShown_ = false;
+    const TodayPageModel& page_;
+    // What the rows show.
+    TodayPageModel::QueueStamp shown_;
     Label* heading_;
     DisclosureGroup* completed_;
     RowList open_;

@@ -1,6 +1,7 @@
 #include "TaskRow.h"
 
 #include "PriorityBadge.h"
+#include "TodayPage.h"
 #include "model/FocusTask.h"
 #include "toolkit/ClampedLabel.h"
 #include "toolkit/DragText.h"
@@ -150,8 +151,9 @@ void TaskRow::placeDetail(QWidget* detail, QWidget* previous) {
     detail->stackUnder(edit_);
 }
 
-void TaskRow::display(const FocusTask& task, const QString& focusedText) {
-    const bool completed = task.status == TaskStatus::completed;
+void TaskRow::display(const QueueRow& row) {
+    const FocusTask& task = row.task;
+    const bool completed = row.completed;
     if (completed && !focused_) {
         focused_ =
             new SymbolLabel("stopwatch.fill", QString(), TextStyle::caption, Tone::secondary, this);
@@ -161,9 +163,9 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         }
     }
     if (focused_) {
-        focused_->setVisible(completed);
-        if (completed) {
-            focused_->setText(focusedText);
+        focused_->setVisible(row.focused.has_value());
+        if (row.focused) {
+            focused_->setText(*row.focused);
         }
     }
     if (shown_ && task == *task_) {
@@ -174,12 +176,11 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
     *task_ = task;
 
     if (retitled) {
-        const QString title = qtext(task.title);
-        title_->setText(title);
+        title_->setText(row.title);
         // The row reads as one group named by its task.
-        setAccessibleName(title);
-        done_->setAccessibleName(QStringLiteral("Mark ") + title + QStringLiteral(" done"));
-        edit_->setAccessibleName(QStringLiteral("Edit ") + title);
+        setAccessibleName(row.title);
+        done_->setAccessibleName(row.doneName);
+        edit_->setAccessibleName(row.editName);
     }
     if (!shown_ || completed != wasCompleted) {
         // The check mark shows the row's state on its disabled button: not
@@ -194,12 +195,11 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         title_->setTone(completed ? Tone::secondary : Tone::primary);
     }
     badge_->setPriority(task.priority);
-    if (task.estimatedMinutes) {
-        minutes_->setText(QString::number(*task.estimatedMinutes) + QStringLiteral(" min"));
+    if (row.estimate) {
+        minutes_->setText(*row.estimate);
     }
-    minutes_->setVisible(task.estimatedMinutes.has_value());
-    const bool bell = task.reminder && task.reminder->isEnabled;
-    if (bell && !bell_) {
+    minutes_->setVisible(row.estimate.has_value());
+    if (row.reminderOn && !bell_) {
         bell_ =
             new SymbolImage("bell.fill", QFontMetrics(textStyleFont(TextStyle::caption)).ascent(),
                             Tone::secondary, this);
@@ -207,7 +207,7 @@ void TaskRow::display(const FocusTask& task, const QString& focusedText) {
         placeDetail(bell_, focused_ ? static_cast<QWidget*>(focused_) : minutes_);
     }
     if (bell_) {
-        bell_->setVisible(bell);
+        bell_->setVisible(row.reminderOn);
     }
     shown_ = true;
 }

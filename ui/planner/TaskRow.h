@@ -16,6 +16,7 @@ namespace kestrelane {
 class ClampedLabel;
 struct FocusTask;
 class Label;
+struct QueueRow;
 class PriorityBadge;
 class SymbolImage;
 class SymbolLabel;
@@ -45,9 +46,8 @@ public:
     explicit TaskRow(bool reorderable, QWidget* parent = nullptr);
     ~TaskRow() override;
 
-    // Shows `task` (the copy the row's actions pass); `focusedText` is the
-    // model's focused-time text of a completed task.
-    void display(const FocusTask& task, const QString& focusedText);
+    // Shows `row` (its task is the copy the row's actions pass).
+    void display(const QueueRow& row);
 
     const FocusTask& task() const { return *task_; }
     bool isReorderable() const { return reorderable_; }

@@ -5,10 +5,10 @@
 #include "PlannerTitle.h"
 #include "QuickAddRow.h"
 #include "TaskQueue.h"
+#include "TodayPage.h"
+#include "TodayPageModel.h"
 #include "WeekStrip.h"
 #include "model/FocusTask.h"
-#include "planning/WorkloadSummary.h"
-#include "support/Text.h"
 #include "toolkit/FocusHandOver.h"
 #include "toolkit/Label.h"
 #include "toolkit/SymbolLabel.h"
@@ -23,16 +23,10 @@
 
 namespace kestrelane {
 
-QString workloadText(const WorkloadSummary& workload) {
-    return QStringLiteral("%1 tasks \u00B7 %2")
-        .arg(QString::number(workload.taskCount),
-             QString::fromStdString(hoursAndMinutes(workload.estimatedMinutes)));
-}
-
 TodayView::TodayView(AppModel& model, QWidget* parent)
-    : PageFrame(PageFrameStyle::today(), parent), model_(model), dates_(model.dateText()),
-      strip_(new WeekStrip), card_(new FocusCard), quickAdd_(new QuickAddRow),
-      queue_(new TaskQueue(model)),
+    : PageFrame(PageFrameStyle::today(), parent), model_(model),
+      page_(new TodayPageModel(model, this)), strip_(new WeekStrip), card_(new FocusCard),
+      quickAdd_(new QuickAddRow), queue_(new TaskQueue(model, *page_)),
       warning_(new SymbolLabel("bell.slash", QString(), TextStyle::callout, Tone::orange)) {
     warning_->textLabel()->setWrapping(true);
     addChild(buildHeader());
@@ -43,7 +37,7 @@ TodayView::TodayView(AppModel& model, QWidget* parent)
     addChild(warning_);
     wireParts();
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        page_, &TodayPageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -81,29 +75,13 @@ void TodayView::wireParts() {
     connect(quickAdd_, &QuickAddRow::addRequested, this, [this] { model_.addTask(); });
 }
 
-void TodayView::refreshStrip() {
-    const LocalDay& selected = model_.selectedDay();
-    std::vector<StripDay> week;
-    for (const LocalDay& day : model_.weekDays()) {
-        week.push_back(
-            {day, qtext(model_.dayLabel(day)), model_.workload(day).taskCount, day == selected});
-    }
-    strip_->display(week);
-}
-
-void TodayView::refreshCard() {
-    const std::optional<FocusTask> task = model_.focusCardTask();
-    const bool inFocus = task && isInFocus(task->status);
-    if (!task) {
+void TodayView::refreshCard(const TodayPage& page) {
+    if (!page.card) {
         // "Day cleared" has no button: the focus on one goes back to the day
         // (where Space changes nothing), not on into the quick-add field.
         handOverFocus(card_, strip_->selectedDay());
     }
-    card_->display(task ? &*task : nullptr, inFocus ? qtext(model_.elapsedText(*task)) : QString());
-}
-
-void TodayView::refreshQuickAdd() {
-    quickAdd_->showTitle(model_.quickTitle());
+    card_->display(page.card ? &*page.card : nullptr);
 }
 
 QWidget* TodayView::buildHeader() {
@@ -124,36 +102,28 @@ QWidget* TodayView::buildHeader() {
 }
 
 void TodayView::refresh() {
-    // Until the tasks are read the model holds an empty list, which says
-    // nothing about the day: the page shows its date and an empty area
-    // rather than "0 tasks" and "Day cleared".
-    const bool loaded = model_.tasksLoaded();
+    const TodayPage page = page_->page();
     const std::array<QWidget*, 5> sections{workload_, strip_, card_, quickAdd_, queue_};
-    const LocalDay& day = model_.selectedDay();
-    if (datedDay_ != day) {
-        // Formatting a date is costly; the day changes seldom.
-        const std::optional<Instant> start = day.date(model_.calendar());
-        const std::string text = start ? dates_.format(*start, "EEEEMMMMd") : std::string();
-        date_->setText(text.empty() ? QStringLiteral("Today") : qtext(text));
-        datedDay_ = day;
+    if (date_->text() != page.date) {
+        date_->setText(page.date);
     }
-    if (!loaded) {
+    // Until the tasks are read the page shows its date and an empty area.
+    if (!page.loaded) {
         for (QWidget* section : sections) {
             section->setVisible(false);
         }
         warning_->setVisible(false);
         return;
     }
-    workload_->setText(workloadText(model_.workload(day)));
-    refreshStrip();
-    refreshCard();
-    refreshQuickAdd();
+    workload_->setText(page.workload);
+    strip_->display(page.strip);
+    refreshCard(page);
+    quickAdd_->showTitle(page.quickTitle, page.addEnabled);
     queue_->refresh();
-    const std::optional<std::string>& warning = model_.reminderWarning();
-    if (warning) {
-        warning_->setText(qtext(*warning));
+    if (page.reminderWarning) {
+        warning_->setText(*page.reminderWarning);
     }
-    warning_->setVisible(warning.has_value());
+    warning_->setVisible(page.reminderWarning.has_value());
     // Shown once filled: the first tasks' rows, made while the queue is
     // hidden, are then laid out and shown together instead of one by one.
     for (QWidget* section : sections) {

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "DateText.h"
-#include "model/LocalDay.h"
 #include "toolkit/PageFrame.h"
-
-#include <optional>
 
 namespace kestrelane {
 
@@ -14,14 +10,16 @@ class Label;
 class QuickAddRow;
 class SymbolLabel;
 class TaskQueue;
+class TodayPageModel;
 class UpdateCoalescer;
 class WeekStrip;
-struct WorkloadSummary;
+struct TodayPage;
 
 // The Today page: plans the model's selected day. From the top: the header
 // (the day's date and its workload), the week strip, the focus card, the
 // quick-add row, the day's queue, and the reminder warning while the model
-// has one. Built once; every publication of the model updates it in place.
+// has one. Built once; a publication of a value it shows (TodayPageModel)
+// updates it in place.
 class TodayView : public PageFrame {
     Q_OBJECT
 
@@ -47,14 +45,10 @@ private:
     QWidget* buildHeader();
     // Passes what the parts ask on to the model.
     void wireParts();
-    // Each part shows the model's values.
-    void refreshStrip();
-    void refreshCard();
-    void refreshQuickAdd();
+    void refreshCard(const TodayPage& page);
 
     AppModel& model_;
-    const DateText& dates_;
-    std::optional<LocalDay> datedDay_;
+    TodayPageModel* page_;
     Label* date_ = nullptr;
     Label* workload_ = nullptr;
     WeekStrip* strip_;
@@ -64,8 +58,5 @@ private:
     SymbolLabel* warning_;
     UpdateCoalescer* coalescer_;
 };
-
-// "4 tasks · 2h 5m": the count, then the minutes as hours and minutes.
-QString workloadText(const WorkloadSummary& workload);
 
 } // namespace kestrelane

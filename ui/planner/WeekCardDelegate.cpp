@@ -1,6 +1,5 @@
 #include "WeekCardDelegate.h"
 
-#include "PlannerFormat.h"
 #include "PriorityBadge.h"
 #include "RoundedFill.h"
 #include "WeekCards.h"
@@ -86,10 +85,6 @@ WeekCardDelegate::WeekCardDelegate(const Metrics& metrics, QWidget* list)
 
 WeekCardDelegate::~WeekCardDelegate() = default;
 
-QString WeekCardDelegate::priorityName(TaskPriority priority) {
-    return QStringLiteral("Priority ") + qtext(rawValue(priority));
-}
-
 int WeekCardDelegate::rowHeight(const QModelIndex& index, int) const {
     return metrics_.shapeHeight(cardAt(index).lines) + shadowRoom;
 }
@@ -100,9 +95,9 @@ QRect WeekCardDelegate::hitRect(const QStyleOptionViewItem& row, const QModelInd
 
 QStringList WeekCardDelegate::rowTexts(const QModelIndex& index) const {
     const WeekCard& card = cardAt(index);
-    QStringList texts{card.title, priorityName(card.task.priority)};
-    if (card.task.estimatedMinutes) {
-        texts << estimateText(*card.task.estimatedMinutes);
+    QStringList texts{card.text.title, card.text.priority};
+    if (card.text.estimate) {
+        texts << *card.text.estimate;
     }
     return texts;
 }
@@ -158,7 +153,7 @@ void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
 
     painter.setPen(toneColor(Tone::primary, palette));
     // A title sits at the side its own direction starts from.
-    const ClampedText& title = this->title(card.key(), card.title, layout.title.width());
+    const ClampedText& title = this->title(card.key(), card.text.title, layout.title.width());
     title.draw(painter, layout.title, title.textDirection());
     if (card.estimated && title.lineCount() != card.lines) {
         // The card's height follows, after this drawing.
@@ -185,12 +180,12 @@ void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
     badge_->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.restore();
 
-    if (card.task.estimatedMinutes) {
+    if (card.text.estimate) {
         painter.setFont(metrics_.captionFont);
         painter.drawText(layout.detail,
                          static_cast<int>(QStyle::visualAlignment(
                              option.direction, Qt::AlignRight | Qt::AlignVCenter)),
-                         estimateText(*card.task.estimatedMinutes));
+                         *card.text.estimate);
     }
     paintMove(painter, layout.move, option, state);
 }

@@ -62,9 +62,6 @@ public:
                       int control) const override;
     QRect hitRect(const QStyleOptionViewItem& row, const QModelIndex& index) const override;
 
-    // "Priority high": how a badge is announced.
-    static QString priorityName(TaskPriority priority);
-
 signals:
     // A card drawn with an estimate of its title's lines found them to be
     // `lines` (told once the drawing is done).

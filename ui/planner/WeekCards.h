@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WeekPage.h"
 #include "model/FocusTask.h"
 #include "toolkit/KeyedRows.h"
 
@@ -8,16 +9,16 @@
 namespace kestrelane {
 
 // What a card on the Week page shows: a copy of its task (which its actions
-// pass on), the title as text, and the lines the title takes on the card
-// (where `estimated`, a guess that the card corrects once it draws them).
+// pass on), its texts, and the lines the title takes on the card (where
+// `estimated`, a guess that the card corrects once it draws them).
 struct WeekCard {
     FocusTask task;
-    QString title;
+    WeekCardText text;
     int lines = 1;
     bool estimated = false;
 
     const Uuid& key() const { return task.id; }
-    const QString& name() const { return title; }
+    const QString& name() const { return text.title; }
     bool operator==(const WeekCard&) const = default;
 };
 

@@ -131,22 +131,21 @@ QWidget* WeekColumn::buildUnscheduledHead() {
     return head;
 }
 
-void WeekColumn::setDay(const LocalDay& day, const QString& label) {
-    day_ = day;
-    label_->setText(label);
-    const QString open = QStringLiteral("Open ") + label;
-    if (openButton_->accessibleName() != open) {
-        openButton_->setAccessibleName(open);
-        openButton_->setToolTip(open.toHtmlEscaped());
+void WeekColumn::setDay(const WeekDayHead& head) {
+    day_ = head.day;
+    label_->setText(head.label);
+    if (openButton_->accessibleName() != head.openName) {
+        openButton_->setAccessibleName(head.openName);
+        openButton_->setToolTip(head.openName.toHtmlEscaped());
     }
-    list_->setAccessibleName(label);
+    list_->setAccessibleName(head.label);
 }
 
-void WeekColumn::setWorkload(std::int64_t minutes, bool overloaded) {
-    workload_->setText(hoursAndMinutesText(minutes));
-    workload_->setTone(overloaded ? Tone::orange : Tone::secondary);
-    if (overloaded != overloaded_) {
-        overloaded_ = overloaded;
+void WeekColumn::setWorkload(const WeekDayLoad& load) {
+    workload_->setText(load.workload);
+    workload_->setTone(load.overloaded ? Tone::orange : Tone::secondary);
+    if (load.overloaded != overloaded_) {
+        overloaded_ = load.overloaded;
         update();
     }
 }

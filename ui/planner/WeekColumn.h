@@ -55,10 +55,10 @@ public:
 
     const std::optional<LocalDay>& day() const { return day_; }
     // A day column shows another day (the week changed).
-    void setDay(const LocalDay& day, const QString& label);
-    // A day column's open estimated minutes and whether they exceed the
-    // daily capacity (orange text and background).
-    void setWorkload(std::int64_t minutes, bool overloaded);
+    void setDay(const WeekDayHead& head);
+    // A day column's open estimated work and whether it exceeds the daily
+    // capacity (orange text and background).
+    void setWorkload(const WeekDayLoad& load);
     bool isOverloaded() const { return overloaded_; }
 
     // The column's cards, in order.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "WeekPage.h"
 #include "model/LocalDay.h"
 #include "support/Uuid.h"
 
-#include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -11,12 +11,6 @@
 namespace kestrelane {
 
 struct FocusTask;
-
-// A day a card's "Move" menu offers, with its label.
-struct MoveDestination {
-    LocalDay day;
-    QString label;
-};
 
 // What the columns and cards of the Week page ask of the page (which passes
 // it on to the model). A task is passed as the copy the part showed.

@@ -48,15 +48,13 @@ DayButton::DayButton(QWidget* parent)
     stack->addWidget(count_);
 }
 
-void DayButton::display(const LocalDay& day, const QString& label, std::int64_t taskCount,
-                        bool selected) {
-    day_ = day;
-    const QString count = QString::number(taskCount);
-    label_->setText(label);
-    count_->setText(count);
-    const QString announced = label + QStringLiteral(", ") + count + QStringLiteral(" tasks");
-    if (accessibleName() != announced) {
-        setAccessibleName(announced);
+void DayButton::display(const StripDay& shown) {
+    day_ = shown.day;
+    const bool selected = shown.selected;
+    label_->setText(shown.label);
+    count_->setText(shown.count);
+    if (accessibleName() != shown.announced) {
+        setAccessibleName(shown.announced);
     }
     if (selected != selected_) {
         selected_ = selected;
@@ -133,7 +131,7 @@ void WeekStrip::display(const std::vector<StripDay>& week) {
             continue;
         }
         const StripDay& shown = week[i];
-        button->display(shown.day, shown.label, shown.taskCount, shown.selected);
+        button->display(shown);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TodayPage.h"
 #include "model/LocalDay.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,7 @@ public:
 
     explicit DayButton(QWidget* parent = nullptr);
 
-    void display(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
+    void display(const StripDay& shown);
     const LocalDay& day() const { return day_; }
     bool isSelectedDay() const { return selected_; }
     Label* dayLabel() const { return label_; }
@@ -46,14 +47,6 @@ private:
     bool selected_ = false;
     Label* label_;
     Label* count_;
-};
-
-// What the week strip shows of one day.
-struct StripDay {
-    LocalDay day;
-    QString label;
-    std::int64_t taskCount = 0;
-    bool selected = false;
 };
 
 // The seven days of the selected day's week, Monday first, sharing the width

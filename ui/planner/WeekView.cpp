@@ -4,11 +4,11 @@
 #include "FutureChain.h"
 #include "PlannerTitle.h"
 #include "WeekColumn.h"
+#include "WeekPage.h"
+#include "WeekPageModel.h"
 #include "WeekRequests.h"
 #include "model/FocusTask.h"
-#include "model/PersistedState.h"
 #include "planning/WeekPlan.h"
-#include "store/TaskStoreSnapshot.h"
 #include "toolkit/ActionButton.h"
 #include "toolkit/Label.h"
 #include "toolkit/ScreenOrder.h"
@@ -36,8 +36,9 @@ constexpr std::size_t cardsNearTop = 40;
 } // namespace
 
 WeekView::WeekView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), requests_(makeRequests()),
-      metrics_(WeekCardDelegate::Metrics::measure()), titleWidths_(metrics_.titleFont) {
+    : QWidget(parent), model_(model), page_(new WeekPageModel(model, this)),
+      requests_(makeRequests()), metrics_(WeekCardDelegate::Metrics::measure()),
+      titleWidths_(metrics_.titleFont) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(18);
@@ -48,7 +49,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     columns->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
     columns->setSpacing(columnSpacing);
     columns->addStretch(1);
-    syncDays(model_.weekDays());
+    syncDays(page_->days());
     unscheduled_ = makeColumn(std::nullopt);
     columns->insertWidget(static_cast<int>(dayColumns_.size()), unscheduled_);
 
@@ -66,7 +67,7 @@ WeekView::WeekView(AppModel& model, QWidget* parent)
     page->addWidget(area_, 1);
 
     coalescer_ = new UpdateCoalescer(
-        &model_, &AppModel::changed, [this] { refresh(); }, this);
+        page_, &WeekPageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -81,30 +82,21 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
     requests->unschedule = [this](const FocusTask& task) {
         follow(task.id, std::nullopt, model_.unscheduleTask(task));
     };
-    requests->destinations = [this] {
-        std::vector<MoveDestination> destinations;
-        for (const LocalDay& day : model_.weekDays()) {
-            destinations.push_back({day, qtext(model_.dayLabel(day))});
-        }
-        return destinations;
-    };
+    requests->destinations = [this] { return page_->destinations(); };
     requests->openDay = [this](const LocalDay& day) {
         model_.setSelectedDay(day);
         model_.setDestination(Destination::today);
     };
     requests->titleMeasured = [this](const Uuid& id, int lines) { correctTitleLines(id, lines); };
     requests->takeTask = [this](const Uuid& id, const std::optional<LocalDay>& day) {
-        const std::vector<FocusTask>& tasks = model_.tasks();
-        const auto found = std::find_if(tasks.begin(), tasks.end(),
-                                        [&](const FocusTask& task) { return task.id == id; });
-        if (found == tasks.end()) {
+        const std::optional<FocusTask> task = page_->task(id);
+        if (!task) {
             return false;
         }
-        const FocusTask task = *found;
         if (day) {
-            model_.moveTask(task, *day);
+            model_.moveTask(*task, *day);
         } else {
-            model_.unscheduleTask(task);
+            model_.unscheduleTask(*task);
         }
         return true;
     };
@@ -119,7 +111,7 @@ QWidget* WeekView::buildHeader() {
     todayButton_ = new ActionButton(QStringLiteral("Today"));
     connect(todayButton_, &QPushButton::clicked, this, [this] {
         // The system clock at the click, not the model's last heartbeat.
-        if (const auto today = LocalDay::containing(model_.currentInstant(), model_.calendar())) {
+        if (const std::optional<LocalDay> today = page_->today()) {
             model_.setSelectedDay(*today);
         }
     });
@@ -136,7 +128,12 @@ WeekColumn* WeekView::makeColumn(std::optional<LocalDay> day) {
     return new WeekColumn(requests_, metrics_, day);
 }
 
-void WeekView::syncDays(const std::vector<LocalDay>& days) {
+void WeekView::syncDays(const std::vector<WeekDayHead>& heads) {
+    std::vector<LocalDay> days;
+    days.reserve(heads.size());
+    for (const WeekDayHead& head : heads) {
+        days.push_back(head.day);
+    }
     if (days == days_) {
         return;
     }
@@ -153,8 +150,8 @@ void WeekView::syncDays(const std::vector<LocalDay>& days) {
         columns->insertWidget(static_cast<int>(dayColumns_.size()), column);
         dayColumns_.push_back(column);
     }
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        dayColumns_[i]->setDay(days[i], qtext(model_.dayLabel(days[i])));
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        dayColumns_[i]->setDay(heads[i]);
     }
     days_ = days;
 }
@@ -185,9 +182,9 @@ std::vector<WeekCard> WeekView::cardsOf(const std::vector<FocusTask>& tasks) {
     std::vector<WeekCard> cards;
     cards.reserve(tasks.size());
     for (const FocusTask& task : tasks) {
-        QString title = qtext(task.title);
-        const TitleLines& lines = titleLines(task, title, cards.size() < cardsNearTop);
-        cards.push_back({task, std::move(title), lines.lines, lines.estimated});
+        WeekCardText text = weekCardText(task);
+        const TitleLines& lines = titleLines(task, text.title, cards.size() < cardsNearTop);
+        cards.push_back({task, std::move(text), lines.lines, lines.estimated});
     }
     return cards;
 }
@@ -223,17 +220,16 @@ void WeekView::correctTitleLines(const Uuid& task, int lines) {
 }
 
 void WeekView::refresh() {
-    syncDays(model_.weekDays());
+    syncDays(page_->days());
 
     // The model makes a plan once per document and week: a heartbeat that
     // changed neither leaves the columns as they are.
-    std::shared_ptr<const WeekPlan> plan = model_.weekPlan();
+    std::shared_ptr<const WeekPlan> plan = page_->plan();
     if (plan != plan_) {
         plan_ = std::move(plan);
         for (std::size_t i = 0; i < dayColumns_.size() && i < plan_->days.size(); ++i) {
             const WeekPlan::Day& day = plan_->days[i];
-            dayColumns_[i]->setWorkload(day.workload.estimatedMinutes,
-                                        model_.isOverloaded(day.workload));
+            dayColumns_[i]->setWorkload(page_->load(day.workload));
             dayColumns_[i]->setCards(cardsOf(day.queue));
         }
         unscheduled_->setCards(cardsOf(plan_->unscheduled));

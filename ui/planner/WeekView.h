@@ -24,6 +24,8 @@ struct FocusTask;
 struct WeekPlan;
 struct WeekRequests;
 class UpdateCoalescer;
+class WeekPageModel;
+struct WeekDayHead;
 
 // The Week page: the tasks of the selected day's week in one column per day,
 // Monday to Sunday, then the unscheduled tasks (read and reached with Tab in
@@ -58,7 +60,7 @@ private:
     std::shared_ptr<const WeekRequests> makeRequests();
     QWidget* buildHeader();
     WeekColumn* makeColumn(std::optional<LocalDay> day);
-    void syncDays(const std::vector<LocalDay>& days);
+    void syncDays(const std::vector<WeekDayHead>& days);
     // The cards of a column's tasks, each with the lines of its title.
     std::vector<WeekCard> cardsOf(const std::vector<FocusTask>& tasks);
     // The tasks a column shows in the plan.
@@ -71,6 +73,7 @@ private:
     void focusMovedCard(const Uuid& task, const std::optional<LocalDay>& day);
 
     AppModel& model_;
+    WeekPageModel* page_;
     std::shared_ptr<const WeekRequests> requests_;
     WeekCardDelegate::Metrics metrics_;
     TextWidths titleWidths_;

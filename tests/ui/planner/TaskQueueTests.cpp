@@ -1,5 +1,6 @@
 #include "AppModelTesting.h"
 #include "PlannerTesting.h"
+#include "TodayPage.h"
 #include "planner/FocusCard.h"
 #include "planner/PriorityBadge.h"
 #include "planner/QuickAddRow.h"
@@ -262,7 +263,7 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
         auto* row = new TaskRow(false, &window);
         row->resize(700, 120);
         FocusTask task = queued("Draft", 0, [](FocusTask& t) { t.estimatedMinutes = 25; });
-        row->display(task, QString());
+        row->display(queueRow(task, QString()));
         window.show();
         settle();
         EXPECT_FALSE(row->focused());
@@ -274,9 +275,9 @@ TEST(TaskRow, PartsMadeLaterTakeTheirPlace) {
             task.completedAt = testing::AppFixture::start();
         };
         (bellFirst ? addBell : complete)();
-        row->display(task, QStringLiteral("25m focused"));
+        row->display(queueRow(task, QStringLiteral("25m focused")));
         (bellFirst ? complete : addBell)();
-        row->display(task, QStringLiteral("25m focused"));
+        row->display(queueRow(task, QStringLiteral("25m focused")));
         settle();
 
         ASSERT_TRUE(row->focused() && row->bell());

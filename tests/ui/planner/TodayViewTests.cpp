@@ -295,7 +295,7 @@ TEST(TodayView, TheSelectedDayStandsOutInEveryPalette) {
         QWidget strip;
         strip.setPalette(palette);
         auto* day = new DayButton(&strip);
-        day->display(december(14), QStringLiteral("14 Mon"), 3, true);
+        day->display(stripDay(december(14), QStringLiteral("14 Mon"), 3, true));
         day->resize(90, 60);
         const QColor window = palette.color(QPalette::Window);
         QImage image(day->size(), QImage::Format_RGB32);

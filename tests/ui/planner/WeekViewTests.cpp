@@ -620,8 +620,9 @@ TEST(WeekView, ACardIsAsTallAsTheLinesItsTitlePaints) {
     EXPECT_EQ(drawnWidth, WeekColumn::titleWidth);
     for (int row = 0; row < static_cast<int>(tasks.size()); ++row) {
         const WeekCard& card = page.day(0).cardRows().rowAt(row);
-        SCOPED_TRACE(card.title.toStdString());
-        const int lines = ClampedText(card.title, metrics.titleFont, drawnWidth, 2).lineCount();
+        SCOPED_TRACE(card.text.title.toStdString());
+        const int lines =
+            ClampedText(card.text.title, metrics.titleFont, drawnWidth, 2).lineCount();
         EXPECT_GE(lines, 1);
         EXPECT_LE(lines, WeekCardDelegate::titleLines);
         EXPECT_EQ(card.lines, lines);

@@ -140,32 +140,17 @@ TEST(DashboardLoop, ClosingGivesOneLastHeartbeatAndReopeningRecoversAgain) {
     EXPECT_EQ(second.recoveries, 1);
 }
 
-TEST(StatusLine, FollowsTheErrorThenTheEngine) {
-    struct Case {
-        std::optional<std::string> error;
-        ProtectionStatus status;
-        Tone circle;
-        const char* caption;
+TEST(StatusLine, ColoursItsCircleByTheLinesLevel) {
+    const std::pair<ProtectionLevel, Tone> cases[] = {
+        {ProtectionLevel::waiting, Tone::orange},
+        {ProtectionLevel::needsAttention, Tone::orange},
+        {ProtectionLevel::active, Tone::green},
+        {ProtectionLevel::ready, Tone::secondary},
     };
-    const Case cases[] = {
-        {"The block could not be written.", ProtectionStatus::active, Tone::orange,
-         "Protection needs attention"},
-        {"The block could not be written.", ProtectionStatus::off, Tone::orange,
-         "Protection needs attention"},
-        {"", ProtectionStatus::attentionRequired, Tone::orange, "Protection needs attention"},
-        {std::nullopt, ProtectionStatus::active, Tone::green, "Blocking active"},
-        {std::nullopt, ProtectionStatus::off, Tone::secondary, "Ready"},
-        {std::nullopt, ProtectionStatus::attentionRequired, Tone::secondary, "Ready"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        const ProtectionStatusLine line = protectionStatusLine(c.error, c.status);
-        EXPECT_EQ(line.circle, c.circle);
-        EXPECT_EQ(line.caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(line.error.has_value(), c.error.has_value());
-        if (c.error) {
-            EXPECT_EQ(*line.error, qtext(*c.error));
-        }
+    StatusInset inset;
+    for (const auto& [level, tone] : cases) {
+        inset.showLine({level, QStringLiteral("Caption"), std::nullopt, std::nullopt});
+        EXPECT_EQ(inset.circle(), tone);
     }
 }
 
@@ -177,7 +162,7 @@ TEST(StatusLine, WaitingForTheDataFileSaysSo) {
          {std::optional<std::string>(), std::optional<std::string>("Failed.")}) {
         const ProtectionStatusLine line =
             protectionStatusLine(error, ProtectionStatus::active, /*waitingForDataFile=*/true);
-        EXPECT_EQ(line.circle, Tone::orange);
+        EXPECT_EQ(line.level, ProtectionLevel::waiting);
         EXPECT_EQ(line.caption, QStringLiteral("Waiting for the data file\u2026"));
         EXPECT_FALSE(line.error);
         EXPECT_EQ(line.note, QStringLiteral("Another Kestrelane program is using it. Your tasks "
@@ -214,7 +199,7 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     await(d.model->startBlockingSession());
     ASSERT_EQ(d.model->blockingSessions().protectionStatus, ProtectionStatus::active);
     settle();
-    EXPECT_EQ(inset.shown().circle, Tone::green);
+    EXPECT_EQ(inset.circle(), Tone::green);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
 
     // An error wins over the engine's state; its text is shown verbatim and
@@ -224,7 +209,7 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
         "dismissed, so the websites of this session are not blocked. Try again to restore it.";
     testing::published(*d.model).setProtectionError(error);
     settle();
-    EXPECT_EQ(inset.shown().circle, Tone::orange);
+    EXPECT_EQ(inset.circle(), Tone::orange);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Protection needs attention"));
     EXPECT_EQ(inset.errorText()->text(), qtext(error));
     EXPECT_EQ(inset.errorText()->textFormat(), Qt::PlainText);

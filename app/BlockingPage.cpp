@@ -1,0 +1,64 @@
+#include "BlockingPage.h"
+
+#include "PageText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrelane {
+
+namespace {
+
+int indexOf(DurationChoice choice) {
+    const auto& cases = DurationChoice::allCases;
+    return static_cast<int>(std::find(cases.begin(), cases.end(), choice.value()) - cases.begin());
+}
+
+} // namespace
+
+QStringList BlockingPage::durationTitles() {
+    QStringList titles;
+    for (const DurationChoice::Case choice : DurationChoice::allCases) {
+        titles << pageText(DurationChoice(choice).title());
+    }
+    return titles;
+}
+
+std::optional<DurationChoice> BlockingPage::durationAt(int index) {
+    if (index < 0 || index >= static_cast<int>(DurationChoice::allCases.size())) {
+        return std::nullopt;
+    }
+    return DurationChoice::allCases[static_cast<std::size_t>(index)];
+}
+
+SessionMode BlockingPage::modeAt(int index) {
+    return index == 1 ? SessionMode::strict : SessionMode::flexible;
+}
+
+QString BlockingPage::minutesText(int minutes) {
+    return QString::number(minutes) + QStringLiteral(" minutes");
+}
+
+BlockingPage blockingPage(const BlockingPageInput& input) {
+    const SessionEngineState& sessions = input.sessions;
+    BlockingPage page;
+    page.title = sessions.protectionStatus == ProtectionStatus::active
+                     ? QStringLiteral("Focus Active")
+                     : QStringLiteral("Website Blocking");
+    if (const std::optional<BlockSession>& session = sessions.activeSession) {
+        page.session = BlockingSessionCard{pageText(input.countdown),
+                                           session->mode == SessionMode::strict
+                                               ? QStringLiteral("Strict session")
+                                               : QStringLiteral("Flexible session"),
+                                           pageText(session->group.name), sessions.offersEnd()};
+    }
+    page.start.durationIndex = indexOf(input.durationChoice);
+    page.start.customMinutesShown = input.durationChoice == DurationChoice::custom;
+    page.start.customMinutes = static_cast<int>(std::clamp<std::int64_t>(
+        input.customMinutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    page.start.modeIndex = input.selectedMode == SessionMode::strict ? 1 : 0;
+    page.domainsLocked = sessions.domainsLocked();
+    return page;
+}
+
+} // namespace kestrelane

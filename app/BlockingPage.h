@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AppTypes.h"
+#include "SessionEngineState.h"
+#include "model/BlockSession.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// The running session's card of the blocking page.
+struct BlockingSessionCard {
+    QString countdown;
+    // "Strict session" or "Flexible session".
+    QString mode;
+    QString group;
+    // Whether "End Session" is offered (a flexible session).
+    bool offersEnd = false;
+
+    bool operator==(const BlockingSessionCard&) const = default;
+};
+
+// The start card's choices, as the pickers show them.
+struct BlockingStartCard {
+    int durationIndex = 0;
+    // The custom minutes show only for "Custom".
+    bool customMinutesShown = false;
+    // The stored minutes, within an int.
+    int customMinutes = 0;
+    // 0 flexible, 1 strict.
+    int modeIndex = 0;
+
+    bool operator==(const BlockingStartCard&) const = default;
+};
+
+// What the blocking page shows: the header's title, the running session's
+// card while the engine holds a session, else the start card, and whether
+// the domain editor is locked.
+struct BlockingPage {
+    // "Focus Active" while protection is active, else "Website Blocking".
+    QString title;
+    std::optional<BlockingSessionCard> session;
+    BlockingStartCard start;
+    bool domainsLocked = false;
+
+    bool operator==(const BlockingPage&) const = default;
+
+    // The duration picker's titles, in the order of DurationChoice::allCases.
+    static QStringList durationTitles();
+    // The picker's index back to its choice; none outside the picker.
+    static std::optional<DurationChoice> durationAt(int index);
+    static SessionMode modeAt(int index);
+    // The custom minutes as the stepper shows them: "90 minutes".
+    static QString minutesText(int minutes);
+};
+
+// What the page's values are made from.
+struct BlockingPageInput {
+    SessionEngineState sessions;
+    DurationChoice durationChoice = DurationChoice::twentyFive;
+    std::int64_t customMinutes = 0;
+    SessionMode selectedMode = SessionMode::flexible;
+    // The running session's countdown text.
+    std::string countdown;
+};
+
+BlockingPage blockingPage(const BlockingPageInput& input);
+
+} // namespace kestrelane

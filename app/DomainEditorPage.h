@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/DomainGroup.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelane {
+
+class Uuid;
+
+// One rule of the domain editor: its switch's text, the row's name and its
+// remove button's name.
+struct DomainRow {
+    DomainRule rule;
+    // An internationalised domain in its own letters, then the ASCII form
+    // that is stored and blocked: "münchen.de (xn--mnchen-3ya.de)"; any
+    // other domain as it is.
+    QString text;
+    // The domain as shown to the user ("münchen.de").
+    QString name;
+    // "Remove münchen.de".
+    QString removeName;
+
+    bool operator==(const DomainRow&) const = default;
+};
+
+DomainRow domainRow(const DomainRule& rule);
+
+// What the domain editor shows of the selected group.
+struct DomainEditorPage {
+    QString groupName;
+    // One per rule, in stored order.
+    std::vector<DomainRow> rows;
+    // The typed domain.
+    QString input;
+    // Whether "Add" (and Return in the field) adds: any typed text, blanks
+    // included, while not locked.
+    bool addEnabled = false;
+
+    bool operator==(const DomainEditorPage&) const = default;
+};
+
+// Whether "Add" can be pressed with `input` typed.
+bool canAddDomain(bool locked, const QString& input);
+
+DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked);
+
+} // namespace kestrelane

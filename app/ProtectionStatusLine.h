@@ -1,0 +1,35 @@
+#pragma once
+
+#include "blocking/ProtectionStatus.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace kestrelane {
+
+// How the protection status line reads (the sidebar colours its circle by
+// it: orange while waiting or needing attention, green when active,
+// secondary when ready).
+enum class ProtectionLevel { waiting, needsAttention, active, ready };
+
+// What the protection status line shows.
+struct ProtectionStatusLine {
+    ProtectionLevel level = ProtectionLevel::ready;
+    QString caption;
+    // The error text and "Reapply protection" show only when this holds one.
+    std::optional<QString> error;
+    // A note under the caption, without the button.
+    std::optional<QString> note;
+
+    bool operator==(const ProtectionStatusLine&) const = default;
+};
+
+// While the model waits for the state file, it reads "Waiting for the data
+// file…" with a note that names who holds it. Otherwise an error (whatever
+// the engine reports) reads "Protection needs attention" with the error; an
+// active engine reads "Blocking active", and anything else "Ready".
+ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
+                                          ProtectionStatus status, bool waitingForDataFile = false);
+
+} // namespace kestrelane

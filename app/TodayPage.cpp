@@ -1,0 +1,70 @@
+#include "TodayPage.h"
+
+#include "PageText.h"
+#include "planning/WorkloadSummary.h"
+#include "support/Text.h"
+
+namespace kestrelane {
+
+QString workloadText(const WorkloadSummary& workload) {
+    return QStringLiteral("%1 tasks \u00B7 %2")
+        .arg(QString::number(workload.taskCount),
+             pageText(hoursAndMinutes(workload.estimatedMinutes)));
+}
+
+StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount,
+                  bool selected) {
+    const QString count = QString::number(taskCount);
+    return {day,
+            label,
+            taskCount,
+            count,
+            label + QStringLiteral(", ") + count + QStringLiteral(" tasks"),
+            selected};
+}
+
+FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
+    FocusCardFace face{task, {}, {}, pageText(task.title), {}, std::nullopt, {}};
+    switch (focusStage(task.status)) {
+    case FocusStage::running:
+        face.heading = QStringLiteral("IN FOCUS");
+        face.symbol = "timer";
+        face.buttons = {FocusCardButton::pause, FocusCardButton::done, FocusCardButton::skip};
+        face.elapsed = elapsedText;
+        break;
+    case FocusStage::paused:
+        face.heading = QStringLiteral("PAUSED");
+        face.symbol = "arrow.right.circle.fill";
+        face.buttons = {FocusCardButton::resume};
+        face.elapsed = elapsedText;
+        break;
+    case FocusStage::notInFocus:
+        face.heading = QStringLiteral("NEXT TASK");
+        face.symbol = "arrow.right.circle.fill";
+        face.buttons = {FocusCardButton::start, FocusCardButton::edit};
+        break;
+    }
+    face.estimate = task.estimatedMinutes
+                        ? QString::number(*task.estimatedMinutes) + QStringLiteral(" min planned")
+                        : QStringLiteral("No estimate");
+    return face;
+}
+
+QueueRow queueRow(const FocusTask& task, const QString& focusedText) {
+    QueueRow row;
+    row.task = task;
+    row.title = pageText(task.title);
+    row.doneName = QStringLiteral("Mark ") + row.title + QStringLiteral(" done");
+    row.editName = QStringLiteral("Edit ") + row.title;
+    row.completed = task.status == TaskStatus::completed;
+    if (task.estimatedMinutes) {
+        row.estimate = QString::number(*task.estimatedMinutes) + QStringLiteral(" min");
+    }
+    if (row.completed) {
+        row.focused = focusedText;
+    }
+    row.reminderOn = task.reminder && task.reminder->isEnabled;
+    return row;
+}
+
+} // namespace kestrelane

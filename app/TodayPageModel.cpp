@@ -1,0 +1,83 @@
+#include "TodayPageModel.h"
+
+#include "AppModel.h"
+#include "DateText.h"
+#include "PageText.h"
+#include "TodayPage.h"
+#include "planning/WorkloadSummary.h"
+#include "store/TaskStoreSnapshot.h"
+#include "support/Text.h"
+
+namespace kestrelane {
+
+TodayPageModel::TodayPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+TodayPageModel::~TodayPageModel() = default;
+
+PublishedValues TodayPageModel::shown() const {
+    // The clock too: it moves the focused times, and the day's next task
+    // is the first that has not started later than now.
+    using enum PublishedValue;
+    return {taskSnapshot, selectedDay, quickTitle, reminderWarning, now};
+}
+
+QString TodayPageModel::dateOf(const LocalDay& day) const {
+    if (datedDay_ != day) {
+        const std::optional<Instant> start = day.date(model().calendar());
+        const std::string written =
+            start ? model().dateText().format(*start, "EEEEMMMMd") : std::string();
+        date_ = written.empty() ? QStringLiteral("Today") : pageText(written);
+        datedDay_ = day;
+    }
+    return date_;
+}
+
+TodayPage TodayPageModel::page() const {
+    TodayPage page;
+    const LocalDay& selected = model().selectedDay();
+    page.date = dateOf(selected);
+    page.loaded = model().tasksLoaded();
+    if (!page.loaded) {
+        return page;
+    }
+    page.workload = workloadText(model().workload(selected));
+    for (const LocalDay& day : model().weekDays()) {
+        page.strip.push_back(stripDay(day, pageText(model().dayLabel(day)),
+                                      model().workload(day).taskCount, day == selected));
+    }
+    if (const std::optional<FocusTask> task = model().focusCardTask()) {
+        page.card = focusCardFace(
+            *task, isInFocus(task->status) ? pageText(model().elapsedText(*task)) : QString());
+    }
+    page.quickTitle = pageText(model().quickTitle());
+    page.addEnabled = !isBlank(model().quickTitle());
+    if (const std::optional<std::string>& warning = model().reminderWarning()) {
+        page.reminderWarning = pageText(*warning);
+    }
+    return page;
+}
+
+std::optional<TodayQueue> TodayPageModel::queueSince(QueueStamp& shown) const {
+    if (shown.day == model().selectedDay() && model().isTaskDocument(shown.document) &&
+        !shown.clockRuns) {
+        return std::nullopt;
+    }
+    shown.day = model().selectedDay();
+    shown.document = model().taskSnapshot().identity();
+    shown.clockRuns = false;
+    TodayQueue queue;
+    for (const FocusTask& task : model().selectedDayTasks()) {
+        const bool completed = task.status == TaskStatus::completed;
+        if (completed) {
+            queue.done.push_back(queueRow(task, pageText(model().focusedDurationText(task))));
+        } else {
+            queue.open.push_back(queueRow(task, QString()));
+        }
+        shown.clockRuns = shown.clockRuns || (completed && task.activeSegmentStartedAt);
+    }
+    queue.completedTitle =
+        QStringLiteral("Completed (") + QString::number(queue.done.size()) + QStringLiteral(")");
+    return queue;
+}
+
+} // namespace kestrelane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/FocusTask.h"
+#include "model/LocalDay.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace kestrelane {
+
+// What a card on the Week page says of its task.
+struct WeekCardText {
+    QString title;
+    // "Priority high": what the badge reads as.
+    QString priority;
+    // "25m"; none without an estimate.
+    std::optional<QString> estimate;
+
+    bool operator==(const WeekCardText&) const = default;
+};
+
+WeekCardText weekCardText(const FocusTask& task);
+
+// The head of a day's column: the day's label and the name of the button
+// that opens the day on the Today page ("Open Mon 14").
+struct WeekDayHead {
+    LocalDay day;
+    QString label;
+    QString openName;
+
+    bool operator==(const WeekDayHead&) const = default;
+};
+
+// A day column's open estimated work ("1h 30m") and whether it exceeds the
+// daily capacity (the column turns orange).
+struct WeekDayLoad {
+    QString workload;
+    bool overloaded = false;
+
+    bool operator==(const WeekDayLoad&) const = default;
+};
+
+// A day a card's "Move" menu offers, with its label.
+struct MoveDestination {
+    LocalDay day;
+    QString label;
+
+    bool operator==(const MoveDestination&) const = default;
+};
+
+} // namespace kestrelane

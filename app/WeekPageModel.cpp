@@ -1,0 +1,63 @@
+#include "WeekPageModel.h"
+
+#include "AppModel.h"
+#include "PageText.h"
+#include "PlannerFormat.h"
+#include "WeekPage.h"
+#include "planning/WeekPlan.h"
+#include "planning/WorkloadSummary.h"
+
+#include <algorithm>
+
+namespace kestrelane {
+
+WeekPageModel::WeekPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
+
+WeekPageModel::~WeekPageModel() = default;
+
+PublishedValues WeekPageModel::shown() const {
+    // No clock: the columns show the stored tasks of the selected week.
+    return {PublishedValue::taskSnapshot, PublishedValue::selectedDay};
+}
+
+const std::vector<WeekDayHead>& WeekPageModel::days() const {
+    std::vector<LocalDay> days = model().weekDays();
+    if (days != headDays_ || heads_.empty()) {
+        heads_.clear();
+        for (const LocalDay& day : days) {
+            const QString label = pageText(model().dayLabel(day));
+            heads_.push_back({day, label, QStringLiteral("Open ") + label});
+        }
+        headDays_ = std::move(days);
+    }
+    return heads_;
+}
+
+std::shared_ptr<const WeekPlan> WeekPageModel::plan() const {
+    return model().weekPlan();
+}
+
+WeekDayLoad WeekPageModel::load(const WorkloadSummary& workload) const {
+    return {hoursAndMinutesText(workload.estimatedMinutes), model().isOverloaded(workload)};
+}
+
+std::vector<MoveDestination> WeekPageModel::destinations() const {
+    std::vector<MoveDestination> destinations;
+    for (const LocalDay& day : model().weekDays()) {
+        destinations.push_back({day, pageText(model().dayLabel(day))});
+    }
+    return destinations;
+}
+
+std::optional<FocusTask> WeekPageModel::task(const Uuid& id) const {
+    const std::vector<FocusTask>& tasks = model().tasks();
+    const auto found = std::find_if(tasks.begin(), tasks.end(),
+                                    [&](const FocusTask& task) { return task.id == id; });
+    return found == tasks.end() ? std::nullopt : std::optional<FocusTask>(*found);
+}
+
+std::optional<LocalDay> WeekPageModel::today() const {
+    return LocalDay::containing(model().currentInstant(), model().calendar());
+}
+
+} // namespace kestrelane

@@ -1,0 +1,109 @@
+#include "AppModel.h"
+#include "AppTesting.h"
+#include "WeekPage.h"
+#include "WeekPageModel.h"
+#include "planning/WeekPlan.h"
+#include "planning/WorkloadSummary.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelane {
+namespace {
+
+using testing::ActionScene;
+using testing::AppFixture;
+using testing::makeTask;
+
+const LocalDay monday{2026, 12, 14};
+
+TEST(WeekPage, ACardReadsAsItsTitlePriorityAndEstimate) {
+    const struct {
+        TaskPriority priority;
+        std::optional<std::int64_t> minutes;
+        WeekCardText text;
+    } cases[] = {
+        {TaskPriority::high,
+         25,
+         {QStringLiteral("Draft"), QStringLiteral("Priority high"), QStringLiteral("25m")}},
+        {TaskPriority::critical,
+         0,
+         {QStringLiteral("Draft"), QStringLiteral("Priority critical"), QStringLiteral("0m")}},
+        {TaskPriority::low,
+         std::nullopt,
+         {QStringLiteral("Draft"), QStringLiteral("Priority low"), std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        FocusTask task = makeTask("Draft", monday, AppFixture::start());
+        task.priority = c.priority;
+        task.estimatedMinutes = c.minutes;
+        EXPECT_EQ(weekCardText(task), c.text);
+    }
+}
+
+TEST(WeekPageModel, EachDayHasItsLabelAndTheNameOfItsOpenButton) {
+    ActionScene scene;
+    const WeekPageModel page(*scene.model);
+    const std::vector<WeekDayHead>& days = page.days();
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(days.front().day, monday);
+    EXPECT_EQ(days.front().label, QStringLiteral("14 Mon"));
+    EXPECT_EQ(days.front().openName, QStringLiteral("Open 14 Mon"));
+    EXPECT_EQ(days.back().label, QStringLiteral("20 Sun"));
+
+    const std::vector<MoveDestination> destinations = page.destinations();
+    ASSERT_EQ(destinations.size(), days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        EXPECT_EQ(destinations[i], (MoveDestination{days[i].day, days[i].label}));
+    }
+
+    // Another week brings other heads.
+    scene.model->setSelectedDay(LocalDay{2026, 12, 21});
+    EXPECT_EQ(page.days().front().label, QStringLiteral("21 Mon"));
+}
+
+TEST(WeekPageModel, ADayIsOverloadedOnlyAboveTheDailyCapacity) {
+    ActionScene scene;
+    const WeekPageModel page(*scene.model);
+    const struct {
+        std::int64_t minutes;
+        WeekDayLoad load;
+    } cases[] = {
+        {0, {QStringLiteral("0h 0m"), false}},
+        {480, {QStringLiteral("8h 0m"), false}},
+        {481, {QStringLiteral("8h 1m"), true}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(page.load(WorkloadSummary{3, c.minutes}), c.load) << c.minutes;
+    }
+}
+
+TEST(WeekPageModel, ATaskIsFoundByItsIdAndTheSamePlanServesUntilTheDocumentChanges) {
+    PersistedState stored = PersistedState::initial();
+    const FocusTask task = makeTask("Draft", monday, AppFixture::start());
+    stored.tasks = {task};
+    ActionScene scene(stored);
+    const WeekPageModel page(*scene.model);
+
+    ASSERT_TRUE(page.task(task.id));
+    EXPECT_EQ(page.task(task.id)->title, "Draft");
+    EXPECT_FALSE(page.task(Uuid::random()));
+
+    const std::shared_ptr<const WeekPlan> plan = page.plan();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(page.plan(), plan);
+    ASSERT_FALSE(plan->days.empty());
+    ASSERT_EQ(plan->days.front().queue.size(), 1u);
+    EXPECT_EQ(plan->days.front().queue.front().id, task.id);
+}
+
+TEST(WeekPageModel, TodayIsTheClocksDayNotTheSelectedOnes) {
+    ActionScene scene;
+    const WeekPageModel page(*scene.model);
+    scene.model->setSelectedDay(LocalDay{2027, 1, 4});
+    EXPECT_EQ(page.today(), monday);
+    scene.fixture.clock.advance(24 * 3600);
+    EXPECT_EQ(page.today(), (LocalDay{2026, 12, 15}));
+}
+
+} // namespace
+} // namespace kestrelane
