@@ -1,11 +1,11 @@
 #pragma once
 
-#include "blocking/BlockingEngine.h"
-#include "planning/ReminderScheduling.h"
-#include "store/DataLocations.h"
-#include "store/LockWait.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/planning/ReminderScheduling.h"
+#include "core/store/DataLocations.h"
+#include "core/store/LockWait.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <chrono>
 #include <filesystem>

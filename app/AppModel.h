@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppTypes.h"
-#include "PublishedValues.h"
-#include "planning/TimeSpent.h"
+#include "app/AppTypes.h"
+#include "app/PublishedValues.h"
+#include "core/planning/TimeSpent.h"
 
 #include <QFuture>
 #include <QObject>

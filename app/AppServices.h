@@ -1,12 +1,12 @@
 #pragma once
 
-#include "planning/RecommendationEngine.h"
-#include "planning/ReminderCoordinator.h"
-#include "store/DataBackupManager.h"
-#include "support/Calendar.h"
-#include "support/FileChangeWatch.h"
-#include "support/Files.h"
-#include "support/Observers.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/planning/ReminderCoordinator.h"
+#include "core/store/DataBackupManager.h"
+#include "core/support/Calendar.h"
+#include "core/support/FileChangeWatch.h"
+#include "core/support/Files.h"
+#include "core/support/Observers.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "AppTypes.h"
+#include "app/AppTypes.h"
 
 namespace kestrelane {
 

@@ -1,12 +1,12 @@
 // The backups of the user's data.
 
-#include "BackupActions.h"
+#include "app/BackupActions.h"
 
-#include "BlockingActions.h"
-#include "ModelRuntime.h"
-#include "blocking/SessionEngine.h"
-#include "store/TaskStore.h"
-#include "support/Files.h"
+#include "app/BlockingActions.h"
+#include "app/ModelRuntime.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/store/TaskStore.h"
+#include "core/support/Files.h"
 
 namespace kestrelane {
 

@@ -1,12 +1,12 @@
 // The user's blocking actions: sessions, protection and domains.
 
-#include "BlockingActions.h"
+#include "app/BlockingActions.h"
 
-#include "DerivedValues.h"
-#include "ModelRuntime.h"
-#include "blocking/DomainRules.h"
-#include "blocking/SessionEngine.h"
-#include "planning/FocusCoordinator.h"
+#include "app/DerivedValues.h"
+#include "app/ModelRuntime.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/planning/FocusCoordinator.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Uuid.h"
+#include "core/support/Uuid.h"
 
 #include <QFuture>
 #include <functional>

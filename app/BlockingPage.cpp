@@ -1,6 +1,6 @@
-#include "BlockingPage.h"
+#include "app/BlockingPage.h"
 
-#include "PageText.h"
+#include "app/PageText.h"
 
 #include <algorithm>
 #include <limits>

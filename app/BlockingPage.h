@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppTypes.h"
-#include "SessionEngineState.h"
-#include "model/BlockSession.h"
+#include "app/AppTypes.h"
+#include "app/SessionEngineState.h"
+#include "core/model/BlockSession.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "BlockingPageModel.h"
+#include "app/BlockingPageModel.h"
 
-#include "AppModel.h"
-#include "BlockingPage.h"
+#include "app/AppModel.h"
+#include "app/BlockingPage.h"
 
 namespace kestrelane {
 

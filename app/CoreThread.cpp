@@ -1,4 +1,4 @@
-#include "CoreThread.h"
+#include "app/CoreThread.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ThreadHandOff.h"
+#include "core/support/ThreadHandOff.h"
 
 #include <QFuture>
 #include <QPromise>

@@ -1,8 +1,8 @@
 // The cross-device bridge.
 
-#include "CrossDeviceBridge.h"
+#include "app/CrossDeviceBridge.h"
 
-#include "ModelRuntime.h"
+#include "app/ModelRuntime.h"
 #include "sync/CrossDeviceSessionCoordinator.h"
 #include "sync/PairingViewModel.h"
 #include "sync/SessionIntentRevision.h"

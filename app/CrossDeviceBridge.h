@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/BlockSession.h"
+#include "core/model/BlockSession.h"
 #include "sync/ShortTimeFormatter.h"
 #include "sync/SyncedSessionIntent.h"
 

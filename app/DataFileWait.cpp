@@ -1,4 +1,4 @@
-#include "DataFileWait.h"
+#include "app/DataFileWait.h"
 
 namespace kestrelane {
 

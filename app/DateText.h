@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/Calendar.h"
-#include "support/DateFormatter.h"
-#include "support/Instant.h"
+#include "core/support/Calendar.h"
+#include "core/support/DateFormatter.h"
+#include "core/support/Instant.h"
 
 #include <functional>
 #include <map>

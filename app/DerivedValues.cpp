@@ -1,12 +1,12 @@
-#include "DerivedValues.h"
+#include "app/DerivedValues.h"
 
-#include "FocusTimeText.h"
-#include "PublishedState.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "planning/PlannerEngine.h"
-#include "planning/RecommendationEngine.h"
-#include "planning/WeekPlan.h"
+#include "app/FocusTimeText.h"
+#include "app/PublishedState.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/planning/WeekPlan.h"
 
 #include <algorithm>
 

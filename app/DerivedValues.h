@@ -1,14 +1,14 @@
 #pragma once
 
-#include "DateText.h"
-#include "model/DomainGroup.h"
-#include "model/LocalDay.h"
-#include "model/PlanningProposal.h"
-#include "planning/WeeklyReview.h"
-#include "planning/WorkloadSummary.h"
-#include "store/SnapshotIdentity.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "app/DateText.h"
+#include "core/model/DomainGroup.h"
+#include "core/model/LocalDay.h"
+#include "core/model/PlanningProposal.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/planning/WorkloadSummary.h"
+#include "core/store/SnapshotIdentity.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "DomainEditorModel.h"
+#include "app/DomainEditorModel.h"
 
-#include "AppModel.h"
-#include "DomainEditorPage.h"
+#include "app/AppModel.h"
+#include "app/DomainEditorPage.h"
 
 namespace kestrelane {
 

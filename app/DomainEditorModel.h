@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageModel.h"
+#include "app/PageModel.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "DomainEditorPage.h"
+#include "app/DomainEditorPage.h"
 
-#include "PageText.h"
-#include "blocking/DomainRules.h"
+#include "app/PageText.h"
+#include "core/blocking/DomainRules.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DomainGroup.h"
+#include "core/model/DomainGroup.h"
 
 #include <QString>
 #include <optional>

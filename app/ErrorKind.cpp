@@ -1,8 +1,8 @@
-#include "ErrorKind.h"
+#include "app/ErrorKind.h"
 
-#include "blocking/BlockingEngine.h"
-#include "store/TaskStoreError.h"
-#include "support/Error.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/store/TaskStoreError.h"
+#include "core/support/Error.h"
 
 namespace kestrelane {
 

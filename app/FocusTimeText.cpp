@@ -1,7 +1,7 @@
-#include "FocusTimeText.h"
+#include "app/FocusTimeText.h"
 
-#include "support/CheckedMath.h"
-#include "support/Text.h"
+#include "core/support/CheckedMath.h"
+#include "core/support/Text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planning/FocusedTime.h"
+#include "core/planning/FocusedTime.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "FutureChain.h"
+#include "app/FutureChain.h"
 
 namespace kestrelane {
 

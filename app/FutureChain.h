@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorKind.h"
+#include "app/ErrorKind.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

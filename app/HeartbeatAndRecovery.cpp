@@ -1,17 +1,17 @@
 // Recovery and the heartbeat.
 
-#include "HeartbeatAndRecovery.h"
+#include "app/HeartbeatAndRecovery.h"
 
-#include "BackupActions.h"
-#include "BlockingActions.h"
-#include "CrossDeviceBridge.h"
-#include "LoopSleeper.h"
-#include "ModelRuntime.h"
-#include "PromptBackoffRunner.h"
-#include "TaskStoreOpening.h"
-#include "blocking/SessionEngine.h"
-#include "planning/FocusCoordinator.h"
-#include "store/TaskStore.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
+#include "app/CrossDeviceBridge.h"
+#include "app/LoopSleeper.h"
+#include "app/ModelRuntime.h"
+#include "app/PromptBackoffRunner.h"
+#include "app/TaskStoreOpening.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/planning/FocusCoordinator.h"
+#include "core/store/TaskStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <QFuture>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "HeartbeatLoop.h"
+#include "app/HeartbeatLoop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopSleeper.h"
+#include "app/LoopSleeper.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

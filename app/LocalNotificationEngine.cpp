@@ -1,11 +1,11 @@
-#include "LocalNotificationEngine.h"
+#include "app/LocalNotificationEngine.h"
 
-#include "QueuedCall.h"
-#include "planning/ReminderPlanner.h"
-#include "support/Files.h"
-#include "support/JsonEnum.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "app/QueuedCall.h"
+#include "core/planning/ReminderPlanner.h"
+#include "core/support/Files.h"
+#include "core/support/JsonEnum.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <QDBusMessage>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppEnvironment.h"
-#include "planning/ReminderScheduling.h"
+#include "app/AppEnvironment.h"
+#include "core/planning/ReminderScheduling.h"
 
 #include <QDBusConnection>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "LoopSleeper.h"
+#include "app/LoopSleeper.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>

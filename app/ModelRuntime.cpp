@@ -1,7 +1,7 @@
-#include "ModelRuntime.h"
+#include "app/ModelRuntime.h"
 
-#include "DataFileWait.h"
-#include "store/LocalStoreError.h"
+#include "app/DataFileWait.h"
+#include "core/store/LocalStoreError.h"
 
 namespace kestrelane {
 

@@ -4,13 +4,13 @@
 // how a part hands its engine work to the core thread and publishes the
 // result on the GUI thread.
 
-#include "AppEnvironment.h"
-#include "AppServices.h"
-#include "CoreThread.h"
-#include "FutureChain.h"
-#include "PublishedState.h"
-#include "support/Calendar.h"
-#include "support/ThreadHandOff.h"
+#include "app/AppEnvironment.h"
+#include "app/AppServices.h"
+#include "app/CoreThread.h"
+#include "app/FutureChain.h"
+#include "app/PublishedState.h"
+#include "core/support/Calendar.h"
+#include "core/support/ThreadHandOff.h"
 
 #include <QObject>
 #include <memory>

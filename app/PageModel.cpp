@@ -1,6 +1,6 @@
-#include "PageModel.h"
+#include "app/PageModel.h"
 
-#include "AppModel.h"
+#include "app/AppModel.h"
 
 namespace kestrelane {
 

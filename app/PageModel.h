@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublishedValues.h"
+#include "app/PublishedValues.h"
 
 #include <QObject>
 

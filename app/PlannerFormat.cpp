@@ -1,7 +1,7 @@
-#include "PlannerFormat.h"
+#include "app/PlannerFormat.h"
 
-#include "planning/CompletionShare.h"
-#include "support/Text.h"
+#include "core/planning/CompletionShare.h"
+#include "core/support/Text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "PromptBackoffRunner.h"
+#include "app/PromptBackoffRunner.h"
 
 namespace kestrelane {
 

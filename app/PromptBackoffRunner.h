@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppEnvironment.h"
-#include "blocking/BlockingEngine.h"
+#include "app/AppEnvironment.h"
+#include "core/blocking/BlockingEngine.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "ProtectionStatusLine.h"
+#include "app/ProtectionStatusLine.h"
 
-#include "PageText.h"
+#include "app/PageText.h"
 
 namespace kestrelane {
 

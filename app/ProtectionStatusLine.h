@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/ProtectionStatus.h"
+#include "core/blocking/ProtectionStatus.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "PublishedState.h"
+#include "app/PublishedState.h"
 
-#include "CoreThread.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
+#include "app/CoreThread.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
-#include "QueuedCall.h"
+#include "app/QueuedCall.h"
 
-#include "support/ThreadHandOff.h"
+#include "core/support/ThreadHandOff.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,11 @@
-#include "ReviewPageModel.h"
+#include "app/ReviewPageModel.h"
 
-#include "AppModel.h"
-#include "DateText.h"
-#include "PlannerFormat.h"
-#include "model/FocusTask.h"
-#include "planning/WeeklyReview.h"
-#include "store/TaskStoreSnapshot.h"
+#include "app/AppModel.h"
+#include "app/DateText.h"
+#include "app/PlannerFormat.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/store/TaskStoreSnapshot.h"
 
 #include <unordered_map>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PageModel.h"
-#include "ReviewRows.h"
-#include "WorkloadDay.h"
-#include "model/LocalDay.h"
-#include "store/SnapshotIdentity.h"
-#include "support/Instant.h"
+#include "app/PageModel.h"
+#include "app/ReviewRows.h"
+#include "app/WorkloadDay.h"
+#include "core/model/LocalDay.h"
+#include "core/store/SnapshotIdentity.h"
+#include "core/support/Instant.h"
 
 #include <QString>
 #include <Qt>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/PlanningProposal.h"
-#include "support/Uuid.h"
+#include "core/model/PlanningProposal.h"
+#include "core/support/Uuid.h"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "SessionEngineState.h"
+#include "app/SessionEngineState.h"
 
-#include "blocking/SessionEngine.h"
-#include "blocking/SessionRules.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/blocking/SessionRules.h"
 
 namespace kestrelane {
 

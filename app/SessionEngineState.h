@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocking/ProtectionStatus.h"
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/blocking/ProtectionStatus.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "StateFileOpening.h"
+#include "app/StateFileOpening.h"
 
 namespace kestrelane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CoreThread.h"
-#include "DataFileWait.h"
-#include "store/LocalStore.h"
+#include "app/CoreThread.h"
+#include "app/DataFileWait.h"
+#include "core/store/LocalStore.h"
 
 #include <exception>
 #include <memory>

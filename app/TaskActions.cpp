@@ -1,17 +1,17 @@
 // The user's actions on tasks: edits, focus and proposals.
 
-#include "TaskActions.h"
+#include "app/TaskActions.h"
 
-#include "DerivedValues.h"
-#include "ModelRuntime.h"
-#include "TaskStoreOpening.h"
-#include "blocking/SessionEngine.h"
-#include "planning/FocusCoordinator.h"
-#include "planning/PlannerEngine.h"
-#include "planning/RecommendationEngine.h"
-#include "planning/TaskEdits.h"
-#include "store/TaskStore.h"
-#include "support/CheckedMath.h"
+#include "app/DerivedValues.h"
+#include "app/ModelRuntime.h"
+#include "app/TaskStoreOpening.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/planning/FocusCoordinator.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/planning/TaskEdits.h"
+#include "core/store/TaskStore.h"
+#include "core/support/CheckedMath.h"
 
 namespace kestrelane {
 

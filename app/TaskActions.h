@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "planning/TimeSpent.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/planning/TimeSpent.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <QFuture>
 #include <cstdint>

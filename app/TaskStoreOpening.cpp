@@ -1,11 +1,11 @@
-#include "TaskStoreOpening.h"
+#include "app/TaskStoreOpening.h"
 
-#include "AppServices.h"
-#include "BackupActions.h"
-#include "DataFileWait.h"
-#include "PublishedState.h"
-#include "store/LocalStoreError.h"
-#include "store/TaskStore.h"
+#include "app/AppServices.h"
+#include "app/BackupActions.h"
+#include "app/DataFileWait.h"
+#include "app/PublishedState.h"
+#include "core/store/LocalStoreError.h"
+#include "core/store/TaskStore.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TaskStoreSnapshot.h"
+#include "core/store/TaskStoreSnapshot.h"
 
 #include <exception>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "TodayPage.h"
+#include "app/TodayPage.h"
 
-#include "PageText.h"
-#include "planning/WorkloadSummary.h"
-#include "support/Text.h"
+#include "app/PageText.h"
+#include "core/planning/WorkloadSummary.h"
+#include "core/support/Text.h"
 
 namespace kestrelane {
 

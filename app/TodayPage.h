@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "model/LocalDay.h"
+#include "core/model/FocusTask.h"
+#include "core/model/LocalDay.h"
 
 #include <QString>
 #include <cstdint>

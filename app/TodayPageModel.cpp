@@ -1,12 +1,12 @@
-#include "TodayPageModel.h"
+#include "app/TodayPageModel.h"
 
-#include "AppModel.h"
-#include "DateText.h"
-#include "PageText.h"
-#include "TodayPage.h"
-#include "planning/WorkloadSummary.h"
-#include "store/TaskStoreSnapshot.h"
-#include "support/Text.h"
+#include "app/AppModel.h"
+#include "app/DateText.h"
+#include "app/PageText.h"
+#include "app/TodayPage.h"
+#include "core/planning/WorkloadSummary.h"
+#include "core/store/TaskStoreSnapshot.h"
+#include "core/support/Text.h"
 
 namespace kestrelane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PageModel.h"
-#include "model/LocalDay.h"
-#include "store/SnapshotIdentity.h"
+#include "app/PageModel.h"
+#include "core/model/LocalDay.h"
+#include "core/store/SnapshotIdentity.h"
 
 #include <QString>
 #include <memory>

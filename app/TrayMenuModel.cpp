@@ -1,9 +1,9 @@
-#include "TrayMenuModel.h"
+#include "app/TrayMenuModel.h"
 
-#include "AppModel.h"
-#include "FocusTimeText.h"
-#include "SessionEngineState.h"
-#include "model/FocusTask.h"
+#include "app/AppModel.h"
+#include "app/FocusTimeText.h"
+#include "app/SessionEngineState.h"
+#include "core/model/FocusTask.h"
 
 namespace kestrelane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PageModel.h"
-#include "TrayLabel.h"
-#include "support/Instant.h"
+#include "app/PageModel.h"
+#include "app/TrayLabel.h"
+#include "core/support/Instant.h"
 
 #include <QString>
 #include <optional>

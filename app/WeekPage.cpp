@@ -1,8 +1,8 @@
-#include "WeekPage.h"
+#include "app/WeekPage.h"
 
-#include "PageText.h"
-#include "PlannerFormat.h"
-#include "support/EnumText.h"
+#include "app/PageText.h"
+#include "app/PlannerFormat.h"
+#include "core/support/EnumText.h"
 
 namespace kestrelane {
 

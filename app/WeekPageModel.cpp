@@ -1,11 +1,11 @@
-#include "WeekPageModel.h"
+#include "app/WeekPageModel.h"
 
-#include "AppModel.h"
-#include "PageText.h"
-#include "PlannerFormat.h"
-#include "WeekPage.h"
-#include "planning/WeekPlan.h"
-#include "planning/WorkloadSummary.h"
+#include "app/AppModel.h"
+#include "app/PageText.h"
+#include "app/PlannerFormat.h"
+#include "app/WeekPage.h"
+#include "core/planning/WeekPlan.h"
+#include "core/planning/WorkloadSummary.h"
 
 #include <algorithm>
 

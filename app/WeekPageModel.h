@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageModel.h"
-#include "model/LocalDay.h"
+#include "app/PageModel.h"
+#include "core/model/LocalDay.h"
 
 #include <memory>
 #include <optional>

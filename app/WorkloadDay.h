@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/LocalDay.h"
+#include "core/model/LocalDay.h"
 
 #include <QString>
 #include <cstdint>

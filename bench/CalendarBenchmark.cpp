@@ -2,10 +2,10 @@
 // day of an instant and the start of a day, from the system's zone rules, and
 // a weekly review of a large task list.
 
-#include "StateGenerator.h"
-#include "planning/RecommendationEngine.h"
-#include "support/Calendar.h"
-#include "support/TimeZone.h"
+#include "bench/StateGenerator.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/support/Calendar.h"
+#include "core/support/TimeZone.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // OUTPUT, the same bytes for the same arguments on every run (and, with
 // --centre-on, the same time zone).
 
-#include "StateGenerator.h"
-#include "support/Calendar.h"
-#include "support/Environment.h"
-#include "support/Error.h"
+#include "bench/StateGenerator.h"
+#include "core/support/Calendar.h"
+#include "core/support/Environment.h"
+#include "core/support/Error.h"
 
 #include <charconv>
 #include <cstdint>

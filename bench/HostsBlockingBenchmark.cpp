@@ -4,14 +4,14 @@
 // root helper's own code run in this process on a temporary hosts file. Next
 // to it, the bare I/O of replacing that file once, measured in the same run.
 
-#include "HostsHelper.h"
-#include "InProcessHelperRunner.h"
-#include "blocking/DomainRules.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "support/Files.h"
-#include "testing/PublishedHostsList.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/support/Files.h"
+#include "helper/HostsHelper.h"
+#include "tests/helper/InProcessHelperRunner.h"
+#include "tests/testing/PublishedHostsList.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,15 @@
 // Reading and writing a large state document: every step of a save and load,
 // next to the bare file I/O of the same bytes measured in the same run.
 
-#include "StateGenerator.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "store/LocalStore.h"
-#include "support/ContentHash.h"
-#include "support/Files.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
-#include "support/Memory.h"
+#include "bench/StateGenerator.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/store/LocalStore.h"
+#include "core/support/ContentHash.h"
+#include "core/support/Files.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
+#include "core/support/Memory.h"
 
 #include <benchmark/benchmark.h>
 

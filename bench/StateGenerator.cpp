@@ -1,8 +1,8 @@
-#include "StateGenerator.h"
+#include "bench/StateGenerator.h"
 
-#include "model/FocusTask.h"
-#include "support/Files.h"
-#include "support/JsonWriter.h"
+#include "core/model/FocusTask.h"
+#include "core/support/Files.h"
+#include "core/support/JsonWriter.h"
 
 #include <algorithm>
 #include <array>

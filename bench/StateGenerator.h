@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/PersistedState.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "core/model/PersistedState.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "AgentTool.h"
+#include "cli/AgentTool.h"
 
-#include "agent/AgentCommandService.h"
-#include "agent/AgentResponses.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/SessionEngine.h"
-#include "planning/FocusCoordinator.h"
-#include "planning/RecommendationEngine.h"
-#include "planning/TaskSessionEngine.h"
-#include "store/DataLocations.h"
-#include "store/TaskStore.h"
+#include "core/agent/AgentCommandService.h"
+#include "core/agent/AgentResponses.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/planning/FocusCoordinator.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/planning/TaskSessionEngine.h"
+#include "core/store/DataLocations.h"
+#include "core/store/TaskStore.h"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "blocking/BlockingEngine.h"
-#include "support/Calendar.h"
-#include "support/Files.h"
-#include "support/Instant.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/support/Calendar.h"
+#include "core/support/Files.h"
+#include "core/support/Instant.h"
 
 #include <cstddef>
 #include <filesystem>

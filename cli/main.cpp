@@ -1,10 +1,10 @@
 // kestrelanectl: one agent command from standard input, one JSON response line
 // on standard output. Takes no arguments and writes nothing to standard error.
 
-#include "AgentTool.h"
-#include "blocking/HostsHelperLocation.h"
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "store/DataLocations.h"
+#include "cli/AgentTool.h"
+#include "core/blocking/HostsHelperLocation.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/store/DataLocations.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FuzzCheck.h"
-#include "support/TimeZone.h"
+#include "core/support/TimeZone.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <optional>

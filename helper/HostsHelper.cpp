@@ -1,15 +1,15 @@
-#include "HostsHelper.h"
+#include "helper/HostsHelper.h"
 
-#include "blocking/HostNameRules.h"
-#include "blocking/HostsDocument.h"
-#include "blocking/HostsFileLimits.h"
-#include "blocking/HostsRewriteCopies.h"
-#include "support/Files.h"
-#include "support/Memory.h"
-#include "support/Process.h"
-#include "support/ProtectedPath.h"
-#include "support/Text.h"
-#include "support/Uuid.h"
+#include "core/blocking/HostNameRules.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsFileLimits.h"
+#include "core/blocking/HostsRewriteCopies.h"
+#include "core/support/Files.h"
+#include "core/support/Memory.h"
+#include "core/support/Process.h"
+#include "core/support/ProtectedPath.h"
+#include "core/support/Text.h"
+#include "core/support/Uuid.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocking/HostsDocument.h"
-#include "blocking/HostsFileLimits.h"
-#include "support/Error.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsFileLimits.h"
+#include "core/support/Error.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // arguments and the complete new hosts text on standard input, or with
 // --remove-block alone to take the block out (scripts/uninstall does).
 
-#include "HostsHelper.h"
-#include "blocking/HostsHelperLocation.h"
+#include "core/blocking/HostsHelperLocation.h"
+#include "helper/HostsHelper.h"
 
 #include <iostream>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Instant.h"
+#include "core/support/Instant.h"
 #include "sync/CloudCursorStoring.h"
 #include "sync/CloudRecordDatabase.h"
 #include "sync/PairingState.h"

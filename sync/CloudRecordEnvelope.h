@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
 
 #include <string>
 

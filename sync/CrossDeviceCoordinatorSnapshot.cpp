@@ -1,7 +1,7 @@
 #include "sync/CrossDeviceCoordinatorSnapshot.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 #include "sync/Base64.h"
 
 namespace kestrelane {

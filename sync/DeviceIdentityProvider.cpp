@@ -1,7 +1,7 @@
 #include "sync/DeviceIdentityProvider.h"
 
-#include "support/Text.h"
-#include "support/Uuid.h"
+#include "core/support/Text.h"
+#include "core/support/Uuid.h"
 #include "sync/DeviceIdentityError.h"
 
 namespace kestrelane {

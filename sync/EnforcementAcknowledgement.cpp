@@ -1,8 +1,8 @@
 #include "sync/EnforcementAcknowledgement.h"
 
-#include "support/JsonEnum.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonEnum.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

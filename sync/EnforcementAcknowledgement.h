@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/EnumText.h"
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
-#include "support/Uuid.h"
+#include "core/support/EnumText.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
+#include "core/support/Uuid.h"
 #include "sync/SyncSchema.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "sync/KeyValueFile.h"
 
-#include "support/Files.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/Files.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 #include "sync/Base64.h"
 
 #include <cerrno>

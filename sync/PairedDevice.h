@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/EnumText.h"
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
+#include "core/support/EnumText.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
 #include "sync/SyncSchema.h"
 
 #include <cstdint>

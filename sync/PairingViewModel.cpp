@@ -1,6 +1,6 @@
 #include "sync/PairingViewModel.h"
 
-#include "support/CheckedMath.h"
+#include "core/support/CheckedMath.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Instant.h"
+#include "core/support/Instant.h"
 #include "sync/DeviceProtectionStatus.h"
 #include "sync/PairedDevice.h"
 #include "sync/PairingState.h"

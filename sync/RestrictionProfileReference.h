@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/JsonFwd.h"
-#include "support/Uuid.h"
+#include "core/support/JsonFwd.h"
+#include "core/support/Uuid.h"
 #include "sync/SyncSchema.h"
 
 #include <cstdint>

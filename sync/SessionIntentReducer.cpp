@@ -1,6 +1,6 @@
 #include "sync/SessionIntentReducer.h"
 
-#include "support/Expiry.h"
+#include "core/support/Expiry.h"
 #include "sync/CanonicalOrder.h"
 
 namespace kestrelane::SessionIntentReducer {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/Calendar.h"
-#include "support/DateFormatter.h"
-#include "support/Environment.h"
-#include "support/Instant.h"
+#include "core/support/Calendar.h"
+#include "core/support/DateFormatter.h"
+#include "core/support/Environment.h"
+#include "core/support/Instant.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "sync/UserDefaultsCloudCursorStore.h"
 
-#include "support/Error.h"
+#include "core/support/Error.h"
 
 namespace kestrelane {
 

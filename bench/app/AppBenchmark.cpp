@@ -14,18 +14,18 @@
 //  - on opening the Today and the Review page from the page before them.
 // Also prints the set-up times and resident memory.
 
-#include "AppEnvironment.h"
-#include "AppModel.h"
-#include "HeartbeatLoop.h"
-#include "StateGenerator.h"
-#include "blocking/BlockingEngine.h"
-#include "model/FocusTask.h"
-#include "planning/ReminderScheduling.h"
-#include "planning/WeeklyReview.h"
-#include "store/DataLocations.h"
-#include "toolkit/FilePicker.h"
-#include "toolkit/ViewContext.h"
-#include "window/MainWindow.h"
+#include "app/AppEnvironment.h"
+#include "app/AppModel.h"
+#include "app/HeartbeatLoop.h"
+#include "bench/StateGenerator.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/ReminderScheduling.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/store/DataLocations.h"
+#include "ui/toolkit/FilePicker.h"
+#include "ui/toolkit/ViewContext.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,15 +5,15 @@
 // folders, fake privileged runner, fake notifications): nothing of the user's
 // is read or written and no administrator prompt appears.
 
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "StateGenerator.h"
-#include "model/FocusTask.h"
-#include "planning/PlannerEngine.h"
-#include "planning/WeeklyReview.h"
-#include "store/TaskStore.h"
-#include "support/Files.h"
-#include "support/JsonReader.h"
+#include "bench/StateGenerator.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/store/TaskStore.h"
+#include "core/support/Files.h"
+#include "core/support/JsonReader.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <benchmark/benchmark.h>
 

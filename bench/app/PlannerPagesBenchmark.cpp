@@ -4,12 +4,12 @@
 // (the model's test fixture: fake privileged runner, fake notifications);
 // nothing of the user's is read or written.
 
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "model/FocusTask.h"
-#include "planner/ReviewView.h"
-#include "planner/TodayView.h"
-#include "planner/WeekView.h"
+#include "core/model/FocusTask.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
+#include "ui/planner/ReviewView.h"
+#include "ui/planner/TodayView.h"
+#include "ui/planner/WeekView.h"
 
 #include <benchmark/benchmark.h>
 

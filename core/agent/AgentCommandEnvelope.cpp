@@ -1,7 +1,7 @@
-#include "AgentCommandEnvelope.h"
+#include "core/agent/AgentCommandEnvelope.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/JSONValue.h"
+#include "core/agent/JSONValue.h"
 
 #include <cstdint>
 #include <optional>

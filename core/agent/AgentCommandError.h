@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/JsonFwd.h"
+#include "core/support/JsonFwd.h"
 
 #include <string>
 

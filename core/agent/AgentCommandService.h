@@ -1,11 +1,11 @@
 #pragma once
 
-#include "agent/AgentCommandEnvelope.h"
-#include "agent/AgentResponseEnvelope.h"
-#include "agent/AgentResponses.h"
-#include "agent/ApprovalAuthority.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "core/agent/AgentCommandEnvelope.h"
+#include "core/agent/AgentResponseEnvelope.h"
+#include "core/agent/AgentResponses.h"
+#include "core/agent/ApprovalAuthority.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <string_view>
 

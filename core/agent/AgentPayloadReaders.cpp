@@ -1,6 +1,6 @@
-#include "AgentPayloadReaders.h"
+#include "core/agent/AgentPayloadReaders.h"
 
-#include "agent/AgentServiceError.h"
+#include "core/agent/AgentServiceError.h"
 
 #include <charconv>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agent/AgentCommandEnvelope.h"
-#include "model/LocalDay.h"
-#include "support/Uuid.h"
+#include "core/agent/AgentCommandEnvelope.h"
+#include "core/model/LocalDay.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "agent/AgentCommandError.h"
-#include "agent/JSONValue.h"
+#include "core/agent/AgentCommandError.h"
+#include "core/agent/JSONValue.h"
 
 #include <cstdint>
 #include <functional>

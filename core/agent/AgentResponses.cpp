@@ -1,9 +1,9 @@
-#include "AgentResponses.h"
+#include "core/agent/AgentResponses.h"
 
-#include "agent/AgentServiceError.h"
-#include "store/LocalStoreError.h"
-#include "store/TaskStoreError.h"
-#include "support/Error.h"
+#include "core/agent/AgentServiceError.h"
+#include "core/store/LocalStoreError.h"
+#include "core/store/TaskStoreError.h"
+#include "core/support/Error.h"
 
 namespace kestrelane::agent {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "agent/AgentResponseEnvelope.h"
-#include "agent/JSONValue.h"
-#include "store/LocalStoreError.h"
-#include "support/JsonWriter.h"
+#include "core/agent/AgentResponseEnvelope.h"
+#include "core/agent/JSONValue.h"
+#include "core/store/LocalStoreError.h"
+#include "core/support/JsonWriter.h"
 
 #include <cstdint>
 #include <exception>

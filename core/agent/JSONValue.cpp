@@ -1,7 +1,7 @@
-#include "JSONValue.h"
+#include "core/agent/JSONValue.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <cmath>
 

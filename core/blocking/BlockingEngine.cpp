@@ -1,6 +1,6 @@
-#include "BlockingEngine.h"
+#include "core/blocking/BlockingEngine.h"
 
-#include "support/JsonWriter.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,7 +1,7 @@
-#include "Diagnostics.h"
+#include "core/blocking/Diagnostics.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
-#include "DomainRules.h"
+#include "core/blocking/DomainRules.h"
 
-#include "support/Text.h"
+#include "core/support/Text.h"
 
 #include <idn2.h>
 #include <uriparser/Uri.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostNameRules.h"
-#include "support/Error.h"
+#include "core/blocking/HostNameRules.h"
+#include "core/support/Error.h"
 
 #include <string>
 #include <string_view>

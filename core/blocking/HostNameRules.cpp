@@ -1,4 +1,4 @@
-#include "HostNameRules.h"
+#include "core/blocking/HostNameRules.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "HostsBlockingEngine.h"
+#include "core/blocking/HostsBlockingEngine.h"
 
-#include "DomainRules.h"
-#include "HostsDocument.h"
-#include "HostsFileLimits.h"
-#include "HostsRewriteCopies.h"
-#include "HostsWorkFiles.h"
-#include "support/Files.h"
-#include "support/Text.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsFileLimits.h"
+#include "core/blocking/HostsRewriteCopies.h"
+#include "core/blocking/HostsWorkFiles.h"
+#include "core/support/Files.h"
+#include "core/support/Text.h"
 
 #include <set>
 

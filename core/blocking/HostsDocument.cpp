@@ -1,7 +1,7 @@
-#include "HostsDocument.h"
+#include "core/blocking/HostsDocument.h"
 
-#include "support/Memory.h"
-#include "support/Text.h"
+#include "core/support/Memory.h"
+#include "core/support/Text.h"
 
 #include <algorithm>
 

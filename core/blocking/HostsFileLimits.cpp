@@ -1,6 +1,6 @@
-#include "HostsFileLimits.h"
+#include "core/blocking/HostsFileLimits.h"
 
-#include "HostsDocument.h"
+#include "core/blocking/HostsDocument.h"
 
 #include <algorithm>
 

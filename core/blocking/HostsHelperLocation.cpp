@@ -1,4 +1,4 @@
-#include "HostsHelperLocation.h"
+#include "core/blocking/HostsHelperLocation.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
-#include "HostsRewriteCopies.h"
+#include "core/blocking/HostsRewriteCopies.h"
 
-#include "HostsDocument.h"
-#include "support/Text.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/support/Text.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
-#include "HostsWorkFiles.h"
+#include "core/blocking/HostsWorkFiles.h"
 
-#include "support/FolderUpkeep.h"
-#include "support/Uuid.h"
+#include "core/support/FolderUpkeep.h"
+#include "core/support/Uuid.h"
 
 #include <string>
 #include <unistd.h>

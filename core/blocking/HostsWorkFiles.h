@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Files.h"
+#include "core/support/Files.h"
 
 #include <cstddef>
 #include <filesystem>

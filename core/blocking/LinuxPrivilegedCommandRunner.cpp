@@ -1,10 +1,10 @@
-#include "LinuxPrivilegedCommandRunner.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
 
-#include "HostsHelperLocation.h"
-#include "support/Files.h"
-#include "support/Process.h"
-#include "support/ProtectedPath.h"
-#include "support/Text.h"
+#include "core/blocking/HostsHelperLocation.h"
+#include "core/support/Files.h"
+#include "core/support/Process.h"
+#include "core/support/ProtectedPath.h"
+#include "core/support/Text.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockingEngine.h"
+#include "core/blocking/BlockingEngine.h"
 
 #include <filesystem>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
-#include "SessionEngine.h"
+#include "core/blocking/SessionEngine.h"
 
-#include "blocking/DomainRules.h"
-#include "blocking/SessionRules.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/SessionRules.h"
 
 #include <cmath>
 #include <utility>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "blocking/BlockingEngine.h"
-#include "blocking/ProtectionStatus.h"
-#include "blocking/SessionError.h"
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "store/LocalStore.h"
-#include "support/Instant.h"
-#include "support/Observers.h"
-#include "support/RetryBackoff.h"
-#include "support/Uuid.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/blocking/ProtectionStatus.h"
+#include "core/blocking/SessionError.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Instant.h"
+#include "core/support/Observers.h"
+#include "core/support/RetryBackoff.h"
+#include "core/support/Uuid.h"
 
 #include <exception>
 #include <functional>

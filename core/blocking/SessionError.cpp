@@ -1,4 +1,4 @@
-#include "SessionError.h"
+#include "core/blocking/SessionError.h"
 
 namespace kestrelane {
 

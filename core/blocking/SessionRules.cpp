@@ -1,6 +1,6 @@
-#include "SessionRules.h"
+#include "core/blocking/SessionRules.h"
 
-#include "support/Expiry.h"
+#include "core/support/Expiry.h"
 
 namespace kestrelane {
 

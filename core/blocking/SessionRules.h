@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "BlockSession.h"
+#include "core/model/BlockSession.h"
 
-#include "support/JsonEnum.h"
+#include "core/support/JsonEnum.h"
 
 namespace kestrelane {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/DomainGroup.h"
-#include "support/EnumText.h"
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
+#include "core/model/DomainGroup.h"
+#include "core/support/EnumText.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
 
 namespace kestrelane {
 

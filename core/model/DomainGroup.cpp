@@ -1,7 +1,7 @@
-#include "DomainGroup.h"
+#include "core/model/DomainGroup.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/DomainRule.h"
-#include "support/JsonFwd.h"
+#include "core/model/DomainRule.h"
+#include "core/support/JsonFwd.h"
 
 #include <optional>
 #include <string_view>

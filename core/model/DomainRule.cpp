@@ -1,7 +1,7 @@
-#include "DomainRule.h"
+#include "core/model/DomainRule.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,9 +1,9 @@
-#include "FocusTask.h"
+#include "core/model/FocusTask.h"
 
-#include "model/FocusTaskFields.h"
-#include "model/ProductivityValidationError.h"
-#include "support/JsonEnum.h"
-#include "support/Text.h"
+#include "core/model/FocusTaskFields.h"
+#include "core/model/ProductivityValidationError.h"
+#include "core/support/JsonEnum.h"
+#include "core/support/Text.h"
 
 #include <array>
 #include <optional>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "model/TaskPriority.h"
-#include "model/TaskReminder.h"
-#include "model/TaskStatus.h"
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/model/TaskPriority.h"
+#include "core/model/TaskReminder.h"
+#include "core/model/TaskStatus.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "support/JsonEnum.h"
-#include "support/JsonReader.h"
-#include "support/RecordFields.h"
+#include "core/model/FocusTask.h"
+#include "core/support/JsonEnum.h"
+#include "core/support/JsonReader.h"
+#include "core/support/RecordFields.h"
 
 #include <cstdint>
 #include <string>

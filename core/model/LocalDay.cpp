@@ -1,7 +1,7 @@
-#include "LocalDay.h"
+#include "core/model/LocalDay.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Calendar.h"
-#include "support/JsonFwd.h"
+#include "core/support/Calendar.h"
+#include "core/support/JsonFwd.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "PersistedState.h"
+#include "core/model/PersistedState.h"
 
-#include "model/FocusTask.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/model/FocusTask.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

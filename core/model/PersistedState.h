@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "model/PlanningProposal.h"
-#include "model/ProductivityPreferences.h"
-#include "model/TaskAuditEvent.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "core/model/PlanningProposal.h"
+#include "core/model/ProductivityPreferences.h"
+#include "core/model/TaskAuditEvent.h"
 
 #include <cstdint>
 #include <functional>

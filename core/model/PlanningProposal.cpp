@@ -1,6 +1,6 @@
-#include "PlanningProposal.h"
+#include "core/model/PlanningProposal.h"
 
-#include "support/JsonEnum.h"
+#include "core/support/JsonEnum.h"
 
 namespace kestrelane {
 

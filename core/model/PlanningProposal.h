@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "support/EnumText.h"
-#include "support/Instant.h"
-#include "support/JsonFwd.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/support/EnumText.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonFwd.h"
+#include "core/support/Uuid.h"
 
 #include <optional>
 #include <string>

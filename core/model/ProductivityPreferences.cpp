@@ -1,7 +1,7 @@
-#include "ProductivityPreferences.h"
+#include "core/model/ProductivityPreferences.h"
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
-#include "TaskAuditEvent.h"
+#include "core/model/TaskAuditEvent.h"
 
-#include "support/JsonEnum.h"
+#include "core/support/JsonEnum.h"
 
 namespace kestrelane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/EnumText.h"
+#include "core/support/EnumText.h"
 
 namespace kestrelane {
 

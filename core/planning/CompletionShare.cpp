@@ -1,6 +1,6 @@
-#include "CompletionShare.h"
+#include "core/planning/CompletionShare.h"
 
-#include "support/CheckedMath.h"
+#include "core/support/CheckedMath.h"
 
 #include <algorithm>
 

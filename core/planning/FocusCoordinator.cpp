@@ -1,9 +1,9 @@
-#include "FocusCoordinator.h"
+#include "core/planning/FocusCoordinator.h"
 
-#include "blocking/SessionError.h"
-#include "blocking/SessionRules.h"
-#include "model/FocusTask.h"
-#include "planning/FocusSessionLength.h"
+#include "core/blocking/SessionError.h"
+#include "core/blocking/SessionRules.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/FocusSessionLength.h"
 
 #include <exception>
 #include <stdexcept>

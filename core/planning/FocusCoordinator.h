@@ -1,13 +1,13 @@
 #pragma once
 
-#include "blocking/SessionEngine.h"
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
-#include "planning/TaskSessionEngine.h"
-#include "store/TaskStore.h"
-#include "support/Instant.h"
-#include "support/Observers.h"
-#include "support/Uuid.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "core/planning/TaskSessionEngine.h"
+#include "core/store/TaskStore.h"
+#include "core/support/Instant.h"
+#include "core/support/Observers.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "FocusSessionLength.h"
+#include "core/planning/FocusSessionLength.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "FocusedTime.h"
+#include "core/planning/FocusedTime.h"
 
-#include "model/FocusTask.h"
+#include "core/model/FocusTask.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Instant.h"
+#include "core/support/Instant.h"
 
 namespace kestrelane {
 

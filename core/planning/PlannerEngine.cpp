@@ -1,7 +1,7 @@
-#include "PlannerEngine.h"
+#include "core/planning/PlannerEngine.h"
 
-#include "model/FocusTask.h"
-#include "support/CheckedMath.h"
+#include "core/model/FocusTask.h"
+#include "core/support/CheckedMath.h"
 
 #include <algorithm>
 #include <iterator>

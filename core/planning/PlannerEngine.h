@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "model/TaskPriority.h"
-#include "planning/WorkloadSummary.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/model/TaskPriority.h"
+#include "core/planning/WorkloadSummary.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "RecommendationEngine.h"
+#include "core/planning/RecommendationEngine.h"
 
-#include "model/FocusTask.h"
-#include "planning/CompletionShare.h"
-#include "planning/WorkloadSummary.h"
-#include "support/CheckedMath.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/CompletionShare.h"
+#include "core/planning/WorkloadSummary.h"
+#include "core/support/CheckedMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/PlanningProposal.h"
-#include "planning/RecommendationError.h"
-#include "planning/WeeklyReview.h"
-#include "store/TaskStore.h"
-#include "support/Calendar.h"
+#include "core/model/PlanningProposal.h"
+#include "core/planning/RecommendationError.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/store/TaskStore.h"
+#include "core/support/Calendar.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "ReminderCoordinator.h"
+#include "core/planning/ReminderCoordinator.h"
 
-#include "model/FocusTask.h"
-#include "planning/ReminderPlanner.h"
-#include "support/Error.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/ReminderPlanner.h"
+#include "core/support/Error.h"
 
 #include <exception>
 #include <stdexcept>

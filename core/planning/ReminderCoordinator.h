@@ -1,8 +1,8 @@
 #pragma once
 
-#include "planning/ReminderScheduling.h"
-#include "planning/ReminderWarning.h"
-#include "support/Uuid.h"
+#include "core/planning/ReminderScheduling.h"
+#include "core/planning/ReminderWarning.h"
+#include "core/support/Uuid.h"
 
 #include <memory>
 #include <optional>

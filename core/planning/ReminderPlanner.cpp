@@ -1,6 +1,6 @@
-#include "ReminderPlanner.h"
+#include "core/planning/ReminderPlanner.h"
 
-#include "model/FocusTask.h"
+#include "core/model/FocusTask.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planning/ReminderRequest.h"
+#include "core/planning/ReminderRequest.h"
 
 #include <string>
 #include <vector>

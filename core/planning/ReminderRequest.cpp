@@ -1,6 +1,6 @@
-#include "ReminderRequest.h"
+#include "core/planning/ReminderRequest.h"
 
-#include "support/JsonEnum.h"
+#include "core/support/JsonEnum.h"
 
 namespace kestrelane {
 

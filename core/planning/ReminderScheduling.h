@@ -1,7 +1,7 @@
 #pragma once
 
-#include "planning/ReminderRequest.h"
-#include "support/Uuid.h"
+#include "core/planning/ReminderRequest.h"
+#include "core/support/Uuid.h"
 
 #include <vector>
 

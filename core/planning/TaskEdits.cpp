@@ -1,7 +1,7 @@
-#include "TaskEdits.h"
+#include "core/planning/TaskEdits.h"
 
-#include "planning/PlannerEngine.h"
-#include "planning/TaskSessionError.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/planning/TaskSessionError.h"
 
 #include <utility>
 

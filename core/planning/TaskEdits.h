@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "model/LocalDay.h"
-#include "model/PersistedState.h"
-#include "model/TaskPriority.h"
-#include "planning/TimeSpent.h"
-#include "support/Instant.h"
-#include "support/Uuid.h"
+#include "core/model/FocusTask.h"
+#include "core/model/LocalDay.h"
+#include "core/model/PersistedState.h"
+#include "core/model/TaskPriority.h"
+#include "core/planning/TimeSpent.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "TaskSessionEngine.h"
+#include "core/planning/TaskSessionEngine.h"
 
-#include "model/FocusTask.h"
-#include "planning/FocusedTime.h"
-#include "planning/PlannerEngine.h"
-#include "support/CheckedMath.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/FocusedTime.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/support/CheckedMath.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "planning/TaskSessionError.h"
-#include "store/TaskStore.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
-#include "support/Observers.h"
-#include "support/Uuid.h"
+#include "core/planning/TaskSessionError.h"
+#include "core/store/TaskStore.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
+#include "core/support/Observers.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <functional>

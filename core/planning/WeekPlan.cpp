@@ -1,6 +1,6 @@
-#include "WeekPlan.h"
+#include "core/planning/WeekPlan.h"
 
-#include "PlannerEngine.h"
+#include "core/planning/PlannerEngine.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "model/LocalDay.h"
-#include "planning/WorkloadSummary.h"
+#include "core/model/FocusTask.h"
+#include "core/model/LocalDay.h"
+#include "core/planning/WorkloadSummary.h"
 
 #include <vector>
 

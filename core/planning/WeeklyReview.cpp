@@ -1,6 +1,6 @@
-#include "WeeklyReview.h"
+#include "core/planning/WeeklyReview.h"
 
-#include "support/JsonEnum.h"
+#include "core/support/JsonEnum.h"
 
 namespace kestrelane {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "model/TaskPriority.h"
-#include "support/JsonFwd.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/model/TaskPriority.h"
+#include "core/support/JsonFwd.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <map>

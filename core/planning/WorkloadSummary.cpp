@@ -1,7 +1,7 @@
-#include "WorkloadSummary.h"
+#include "core/planning/WorkloadSummary.h"
 
-#include "model/FocusTask.h"
-#include "support/CheckedMath.h"
+#include "core/model/FocusTask.h"
+#include "core/support/CheckedMath.h"
 
 namespace kestrelane {
 

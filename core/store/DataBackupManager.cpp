@@ -1,7 +1,7 @@
-#include "DataBackupManager.h"
+#include "core/store/DataBackupManager.h"
 
-#include "support/Files.h"
-#include "support/FolderUpkeep.h"
+#include "core/support/Files.h"
+#include "core/support/FolderUpkeep.h"
 
 #include <cinttypes>
 #include <cstdio>

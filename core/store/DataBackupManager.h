@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "model/PersistedState.h"
-#include "store/DataBackupError.h"
-#include "store/LocalStore.h"
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "core/model/LocalDay.h"
+#include "core/model/PersistedState.h"
+#include "core/store/DataBackupError.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <filesystem>
 #include <string>

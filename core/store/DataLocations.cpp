@@ -1,7 +1,7 @@
-#include "DataLocations.h"
+#include "core/store/DataLocations.h"
 
-#include "support/Error.h"
-#include "support/Files.h"
+#include "core/support/Error.h"
+#include "core/support/Files.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "LocalStore.h"
+#include "core/store/LocalStore.h"
 
-#include "store/DataLocations.h"
-#include "support/ContentHash.h"
-#include "support/Files.h"
-#include "support/FolderUpkeep.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
-#include "support/ThreadHandOff.h"
+#include "core/store/DataLocations.h"
+#include "core/support/ContentHash.h"
+#include "core/support/Files.h"
+#include "core/support/FolderUpkeep.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
+#include "core/support/ThreadHandOff.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/PersistedState.h"
-#include "store/LocalStoreError.h"
-#include "store/LockWait.h"
-#include "store/StateBackupRetention.h"
-#include "support/Files.h"
+#include "core/model/PersistedState.h"
+#include "core/store/LocalStoreError.h"
+#include "core/store/LockWait.h"
+#include "core/store/StateBackupRetention.h"
+#include "core/support/Files.h"
 
 #include <cstdint>
 #include <filesystem>

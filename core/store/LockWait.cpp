@@ -1,4 +1,4 @@
-#include "LockWait.h"
+#include "core/store/LockWait.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "StateBackupRetention.h"
+#include "core/store/StateBackupRetention.h"
 
-#include "support/CivilDate.h"
+#include "core/support/CivilDate.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Calendar.h"
-#include "support/Instant.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "TaskStore.h"
+#include "core/store/TaskStore.h"
 
-#include "support/CheckedMath.h"
+#include "core/support/CheckedMath.h"
 
 namespace kestrelane {
 

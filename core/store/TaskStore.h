@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/PersistedState.h"
-#include "store/LocalStore.h"
-#include "store/TaskStoreError.h"
-#include "store/TaskStoreSnapshot.h"
+#include "core/model/PersistedState.h"
+#include "core/store/LocalStore.h"
+#include "core/store/TaskStoreError.h"
+#include "core/store/TaskStoreSnapshot.h"
 
 #include <cstdint>
 #include <functional>

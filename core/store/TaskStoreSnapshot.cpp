@@ -1,6 +1,6 @@
-#include "TaskStoreSnapshot.h"
+#include "core/store/TaskStoreSnapshot.h"
 
-#include "model/PersistedState.h"
+#include "core/model/PersistedState.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SnapshotIdentity.h"
+#include "core/store/SnapshotIdentity.h"
 
 #include <cstdint>
 #include <memory>

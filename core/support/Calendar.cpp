@@ -1,6 +1,6 @@
-#include "Calendar.h"
+#include "core/support/Calendar.h"
 
-#include "TimeLocale.h"
+#include "core/support/TimeLocale.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CivilDate.h"
-#include "Environment.h"
-#include "Instant.h"
-#include "TimeZone.h"
+#include "core/support/CivilDate.h"
+#include "core/support/Environment.h"
+#include "core/support/Instant.h"
+#include "core/support/TimeZone.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ContentHash.h"
+#include "core/support/ContentHash.h"
 
 #include <xxhash.h>
 #if defined(__x86_64__)

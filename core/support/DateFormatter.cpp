@@ -1,4 +1,4 @@
-#include "DateFormatter.h"
+#include "core/support/DateFormatter.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>

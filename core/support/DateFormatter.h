@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Calendar.h"
-#include "Instant.h"
+#include "core/support/Calendar.h"
+#include "core/support/Instant.h"
 
 #include <unicode/uversion.h>
 

@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "core/support/Error.h"
 
 #include <cstring>
 

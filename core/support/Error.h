@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorCategory.h"
+#include "core/support/ErrorCategory.h"
 
 #include <exception>
 #include <string>

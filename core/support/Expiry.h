@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Instant.h"
+#include "core/support/Instant.h"
 
 namespace kestrelane {
 

@@ -1,4 +1,4 @@
-#include "FileChangeWatch.h"
+#include "core/support/FileChangeWatch.h"
 
 namespace kestrelane {
 

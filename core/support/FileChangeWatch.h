@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Files.h"
+#include "core/support/Files.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "Files.h"
+#include "core/support/Files.h"
 
-#include "ContentHash.h"
-#include "Uuid.h"
+#include "core/support/ContentHash.h"
+#include "core/support/Uuid.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Error.h"
-#include "Memory.h"
+#include "core/support/Error.h"
+#include "core/support/Memory.h"
 
 #include <cstddef>
 #include <cstdint>

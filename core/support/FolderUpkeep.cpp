@@ -1,6 +1,6 @@
-#include "FolderUpkeep.h"
+#include "core/support/FolderUpkeep.h"
 
-#include "Files.h"
+#include "core/support/Files.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "Instant.h"
+#include "core/support/Instant.h"
 
 #include <chrono>
 #include <cmath>

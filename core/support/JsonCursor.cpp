@@ -13,8 +13,8 @@
 // that malformed JSON anywhere in the text is reported first, then a repeated
 // key, each with the full parse's own words, whatever the one pass met first.
 
-#include "JsonDetail.h"
-#include "JsonReader.h"
+#include "core/support/JsonDetail.h"
+#include "core/support/JsonReader.h"
 
 #include <simdjson.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EnumText.h"
-#include "JsonReader.h"
-#include "JsonWriter.h"
+#include "core/support/EnumText.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 namespace kestrelane::json {
 

@@ -1,11 +1,11 @@
 // The random-access reader (parsed into simdjson's tree), the full parse that
 // judges a text that the one-pass reader could not read, and what both share.
 
-#include "JsonReader.h"
+#include "core/support/JsonReader.h"
 
-#include "Files.h"
-#include "JsonDetail.h"
-#include "Memory.h"
+#include "core/support/Files.h"
+#include "core/support/JsonDetail.h"
+#include "core/support/Memory.h"
 
 #include <simdjson.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Error.h"
-#include "Instant.h"
-#include "Memory.h"
-#include "Uuid.h"
+#include "core/support/Error.h"
+#include "core/support/Instant.h"
+#include "core/support/Memory.h"
+#include "core/support/Uuid.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "JsonWriter.h"
+#include "core/support/JsonWriter.h"
 
-#include "Memory.h"
-#include "Text.h"
+#include "core/support/Memory.h"
+#include "core/support/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Error.h"
-#include "Instant.h"
-#include "Uuid.h"
+#include "core/support/Error.h"
+#include "core/support/Instant.h"
+#include "core/support/Uuid.h"
 
 #include <cstdint>
 #include <functional>

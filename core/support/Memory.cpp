@@ -1,4 +1,4 @@
-#include "Memory.h"
+#include "core/support/Memory.h"
 
 #include <cstdint>
 #include <cstdlib>

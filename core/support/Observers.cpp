@@ -1,4 +1,4 @@
-#include "Observers.h"
+#include "core/support/Observers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "PosixTimeZoneRule.h"
+#include "core/support/PosixTimeZoneRule.h"
 
-#include "CivilDate.h"
+#include "core/support/CivilDate.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "core/support/Process.h"
 
 #include <algorithm>
 #include <array>

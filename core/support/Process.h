@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Error.h"
+#include "core/support/Error.h"
 
 #include <chrono>
 #include <cstddef>

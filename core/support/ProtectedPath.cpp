@@ -1,4 +1,4 @@
-#include "ProtectedPath.h"
+#include "core/support/ProtectedPath.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "RetryBackoff.h"
+#include "core/support/RetryBackoff.h"
 
 #include <algorithm>
 

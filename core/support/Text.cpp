@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "core/support/Text.h"
 
 #include <cstdint>
 #include <cstring>

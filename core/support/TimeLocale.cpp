@@ -1,4 +1,4 @@
-#include "TimeLocale.h"
+#include "core/support/TimeLocale.h"
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>

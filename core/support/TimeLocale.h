@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Environment.h"
+#include "core/support/Environment.h"
 
 #include <string>
 #include <string_view>

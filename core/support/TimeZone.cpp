@@ -1,6 +1,6 @@
-#include "TimeZone.h"
+#include "core/support/TimeZone.h"
 
-#include "PosixTimeZoneRule.h"
+#include "core/support/PosixTimeZoneRule.h"
 
 #include <algorithm>
 #include <cerrno>

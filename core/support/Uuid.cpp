@@ -1,4 +1,4 @@
-#include "Uuid.h"
+#include "core/support/Uuid.h"
 
 #include <uuid/uuid.h>
 

@@ -2,10 +2,10 @@
 // Whatever the bytes, reading them gives an envelope or a json::ReadError;
 // an envelope read writes and reads back as itself.
 
-#include "FuzzCheck.h"
-#include "agent/AgentCommandEnvelope.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/agent/AgentCommandEnvelope.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>

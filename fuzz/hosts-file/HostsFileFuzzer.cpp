@@ -5,10 +5,10 @@
 // block as it was, and is accepted by the root helper's check (which refuses
 // only text that is not UTF-8).
 
-#include "FuzzCheck.h"
-#include "HostsHelper.h"
-#include "blocking/HostsDocument.h"
-#include "support/Text.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/support/Text.h"
+#include "fuzz/FuzzCheck.h"
+#include "helper/HostsHelper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,11 +4,11 @@
 // back as the same document, and the tool's reading without the audit log
 // (which still checks it) accepts exactly the same files.
 
-#include "FuzzCheck.h"
-#include "model/PersistedState.h"
-#include "store/LocalStore.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/model/PersistedState.h"
+#include "core/store/LocalStore.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>

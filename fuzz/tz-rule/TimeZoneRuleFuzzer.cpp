@@ -4,10 +4,10 @@
 // time order, each a real change, and a zone made of it answers for every
 // instant a calendar can place.
 
-#include "FuzzCheck.h"
-#include "TimeZoneProbes.h"
-#include "support/PosixTimeZoneRule.h"
-#include "support/TimeZone.h"
+#include "core/support/PosixTimeZoneRule.h"
+#include "core/support/TimeZone.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/TimeZoneProbes.h"
 
 #include <cstddef>
 #include <cstdint>

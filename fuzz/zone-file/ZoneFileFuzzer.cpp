@@ -3,9 +3,9 @@
 // A zone read answers for every instant a calendar can place, and its changes
 // of offset come in time order, each a real change.
 
-#include "FuzzCheck.h"
-#include "TimeZoneProbes.h"
-#include "support/TimeZone.h"
+#include "core/support/TimeZone.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/TimeZoneProbes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "blocking/BlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "testing/OddFiles.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

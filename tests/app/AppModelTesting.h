@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppModel.h"
-#include "ModelRuntime.h"
-#include "PublishedState.h"
+#include "app/AppModel.h"
+#include "app/ModelRuntime.h"
+#include "app/PublishedState.h"
 
 #include <stop_token>
 

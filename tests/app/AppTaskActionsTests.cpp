@@ -1,12 +1,12 @@
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "StateFileOpening.h"
-#include "blocking/BlockingEngine.h"
-#include "model/FocusTask.h"
-#include "planning/RecommendationError.h"
-#include "planning/ReminderPlanner.h"
-#include "planning/ReminderWarning.h"
-#include "store/LocalStore.h"
+#include "app/StateFileOpening.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/RecommendationError.h"
+#include "core/planning/ReminderPlanner.h"
+#include "core/planning/ReminderWarning.h"
+#include "core/store/LocalStore.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AppTesting.h"
+#include "tests/app/AppTesting.h"
 
-#include "AppModel.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "support/Files.h"
+#include "app/AppModel.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

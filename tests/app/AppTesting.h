@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AppEnvironment.h"
-#include "LoopSleeper.h"
-#include "blocking/BlockingEngine.h"
-#include "core/planning/FakeReminderScheduler.h"
-#include "model/PersistedState.h"
-#include "support/Calendar.h"
-#include "testing/TemporaryDirectory.h"
+#include "app/AppEnvironment.h"
+#include "app/LoopSleeper.h"
+#include "core/blocking/BlockingEngine.h"
+#include "core/model/PersistedState.h"
+#include "core/support/Calendar.h"
+#include "tests/core/planning/FakeReminderScheduler.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <QFuture>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "BlockingPage.h"
-#include "DomainEditorPage.h"
-#include "ProtectionStatusLine.h"
+#include "app/BlockingPage.h"
+#include "app/DomainEditorPage.h"
+#include "app/ProtectionStatusLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AppTesting.h"
-#include "HeartbeatLoop.h"
+#include "app/HeartbeatLoop.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

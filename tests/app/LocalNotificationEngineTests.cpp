@@ -1,11 +1,11 @@
-#include "AppTesting.h"
-#include "LocalNotificationEngine.h"
-#include "NotificationServiceStandIn.h"
-#include "PrivateSessionBus.h"
-#include "model/FocusTask.h"
-#include "planning/ReminderPlanner.h"
-#include "testing/Failure.h"
-#include "testing/OddFiles.h"
+#include "app/LocalNotificationEngine.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/ReminderPlanner.h"
+#include "tests/app/AppTesting.h"
+#include "tests/app/NotificationServiceStandIn.h"
+#include "tests/app/PrivateSessionBus.h"
+#include "tests/testing/Failure.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NotificationServiceStandIn.h"
+#include "tests/app/NotificationServiceStandIn.h"
 
 #include <QDBusContext>
 #include <QDBusError>

@@ -1,4 +1,4 @@
-#include "PlannerFormat.h"
+#include "app/PlannerFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PrivateSessionBus.h"
+#include "tests/app/PrivateSessionBus.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testing/TemporaryDirectory.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <QDBusConnection>
 #include <QString>

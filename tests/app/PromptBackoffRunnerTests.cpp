@@ -1,7 +1,7 @@
-#include "PromptBackoffRunner.h"
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "support/Files.h"
-#include "testing/TemporaryDirectory.h"
+#include "app/PromptBackoffRunner.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/support/Files.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

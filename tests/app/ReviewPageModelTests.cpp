@@ -1,9 +1,9 @@
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "ReviewPageModel.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "store/TaskStoreSnapshot.h"
+#include "app/ReviewPageModel.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/store/TaskStoreSnapshot.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AppModel.h"
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "TodayPage.h"
-#include "TodayPageModel.h"
-#include "planning/WorkloadSummary.h"
+#include "app/AppModel.h"
+#include "app/TodayPage.h"
+#include "app/TodayPageModel.h"
+#include "core/planning/WorkloadSummary.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "AppModelTesting.h"
-#include "AppTesting.h"
-#include "SessionEngineState.h"
-#include "TrayMenuModel.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "store/TaskStoreSnapshot.h"
+#include "app/SessionEngineState.h"
+#include "app/TrayMenuModel.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/store/TaskStoreSnapshot.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

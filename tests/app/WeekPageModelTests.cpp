@@ -1,9 +1,9 @@
-#include "AppModel.h"
-#include "AppTesting.h"
-#include "WeekPage.h"
-#include "WeekPageModel.h"
-#include "planning/WeekPlan.h"
-#include "planning/WorkloadSummary.h"
+#include "app/AppModel.h"
+#include "app/WeekPage.h"
+#include "app/WeekPageModel.h"
+#include "core/planning/WeekPlan.h"
+#include "core/planning/WorkloadSummary.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 

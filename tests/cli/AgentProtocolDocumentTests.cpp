@@ -2,8 +2,8 @@
 // transcript in a "console" block, in document order, on one fresh data
 // folder; every "json" block must at least be JSON.
 
-#include "AgentToolHarness.h"
-#include "agent/JSONValue.h"
+#include "core/agent/JSONValue.h"
+#include "tests/cli/AgentToolHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // kestrelanectl as an agent meets it: bytes in, one line and an exit status out.
 
-#include "AgentTool.h"
-#include "AgentToolHarness.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "support/CivilDate.h"
-#include "support/Instant.h"
-#include "support/JsonReader.h"
-#include "testing/LockHolder.h"
-#include "testing/SystemClock.h"
+#include "cli/AgentTool.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "core/support/CivilDate.h"
+#include "core/support/Instant.h"
+#include "core/support/JsonReader.h"
+#include "tests/cli/AgentToolHarness.h"
+#include "tests/testing/LockHolder.h"
+#include "tests/testing/SystemClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AgentToolHarness.h"
+#include "tests/cli/AgentToolHarness.h"
 
-#include "store/LocalStore.h"
-#include "support/Process.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Process.h"
 
 #include <gtest/gtest.h>
 

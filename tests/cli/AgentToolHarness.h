@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agent/AgentResponseEnvelope.h"
-#include "model/PersistedState.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/agent/AgentResponseEnvelope.h"
+#include "core/model/PersistedState.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Several kestrelanectl processes changing one state file at the same time:
 // the file lock and the revision check together lose no change.
 
-#include "AgentToolHarness.h"
-#include "model/FocusTask.h"
+#include "core/model/FocusTask.h"
+#include "tests/cli/AgentToolHarness.h"
 
 #include <gtest/gtest.h>
 

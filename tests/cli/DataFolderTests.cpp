@@ -3,12 +3,12 @@
 // bounded "State Backups" whose copies are never the live file, and a state
 // file that is a symbolic link kept as one.
 
-#include "AgentToolHarness.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "support/Files.h"
-#include "testing/NotRunHere.h"
-#include "testing/OddFiles.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Files.h"
+#include "tests/cli/AgentToolHarness.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

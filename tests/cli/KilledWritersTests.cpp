@@ -2,10 +2,10 @@
 // state file: whatever moment it dies at, the file still loads, its revision
 // never goes backwards, and every state backup is a whole earlier version.
 
-#include "AgentToolHarness.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "testing/TestSeed.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "tests/cli/AgentToolHarness.h"
+#include "tests/testing/TestSeed.h"
 
 #include <gtest/gtest.h>
 

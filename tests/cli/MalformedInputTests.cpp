@@ -2,8 +2,8 @@
 // their documented answer and exit status, never a crash or a sanitizer
 // report, and the state file is left exactly as it was.
 
-#include "AgentToolHarness.h"
-#include "testing/OddFiles.h"
+#include "tests/cli/AgentToolHarness.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // the real helper and checks name resolution with getent. Before writing
 // anything it makes sure that /etc/hosts really is the test's copy.
 
-#include "blocking/DomainRules.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "support/Files.h"
-#include "support/Process.h"
-#include "testing/HostsNamespace.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/support/Files.h"
+#include "core/support/Process.h"
+#include "tests/testing/HostsNamespace.h"
 
 #include <iostream>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "support/Files.h"
-#include "testing/HostsNamespace.h"
-#include "testing/PublishedHostsList.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Files.h"
+#include "tests/testing/HostsNamespace.h"
+#include "tests/testing/PublishedHostsList.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

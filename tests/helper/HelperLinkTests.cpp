@@ -1,4 +1,4 @@
-#include "support/Process.h"
+#include "core/support/Process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "HostsHelper.h"
-#include "InProcessHelperRunner.h"
-#include "blocking/DomainRules.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "support/Files.h"
-#include "support/Uuid.h"
-#include "testing/PublishedHostsList.h"
-#include "testing/SmallFileSystem.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/support/Files.h"
+#include "core/support/Uuid.h"
+#include "helper/HostsHelper.h"
+#include "tests/helper/InProcessHelperRunner.h"
+#include "tests/testing/PublishedHostsList.h"
+#include "tests/testing/SmallFileSystem.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

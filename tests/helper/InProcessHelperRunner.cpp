@@ -1,7 +1,7 @@
-#include "InProcessHelperRunner.h"
+#include "tests/helper/InProcessHelperRunner.h"
 
-#include "HostsHelper.h"
-#include "support/Files.h"
+#include "core/support/Files.h"
+#include "helper/HostsHelper.h"
 
 #include <unistd.h>
 

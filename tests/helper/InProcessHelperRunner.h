@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/BlockingEngine.h"
+#include "core/blocking/BlockingEngine.h"
 
 namespace kestrelane::testing {
 

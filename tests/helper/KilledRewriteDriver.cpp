@@ -6,12 +6,12 @@
 // file. At the end a change through the engine has to settle it all. Before
 // writing anything it makes sure that /etc/hosts really is the test's file.
 
-#include "blocking/DomainRules.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "support/Files.h"
-#include "testing/HostsNamespace.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/support/Files.h"
+#include "tests/testing/HostsNamespace.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,3 @@
-#include "FakeCloudRecordDatabase.h"
-#include "RecordingCursorStore.h"
-#include "SyncTestRecords.h"
 #include "sync/CloudKitPairingTransport.h"
 #include "sync/CloudKitRecordMapper.h"
 #include "sync/CloudPairingTransportError.h"
@@ -8,7 +5,10 @@
 #include "sync/KeyValueFile.h"
 #include "sync/SyncModelError.h"
 #include "sync/UserDefaultsCloudCursorStore.h"
-#include "testing/TemporaryDirectory.h"
+#include "tests/sync/FakeCloudRecordDatabase.h"
+#include "tests/sync/RecordingCursorStore.h"
+#include "tests/sync/SyncTestRecords.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "SyncTestRecords.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 #include "sync/CloudKitRecordMapper.h"
 #include "sync/SyncModelError.h"
+#include "tests/sync/SyncTestRecords.h"
 
 #include <gtest/gtest.h>
 

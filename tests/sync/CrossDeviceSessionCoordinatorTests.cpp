@@ -1,6 +1,6 @@
-#include "FakePairingTransport.h"
-#include "SyncTestRecords.h"
 #include "sync/CrossDeviceSessionCoordinator.h"
+#include "tests/sync/FakePairingTransport.h"
+#include "tests/sync/SyncTestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "FakeSecureValueStore.h"
-#include "support/Uuid.h"
+#include "core/support/Uuid.h"
 #include "sync/DeviceIdentityError.h"
 #include "sync/DeviceIdentityProvider.h"
+#include "tests/sync/FakeSecureValueStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SyncTestRecords.h"
 #include "sync/SessionIntentReducer.h"
+#include "tests/sync/SyncTestRecords.h"
 
 #include <gtest/gtest.h>
 

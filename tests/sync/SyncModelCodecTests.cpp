@@ -1,6 +1,6 @@
-#include "SyncTestRecords.h"
 #include "sync/SyncModelCodec.h"
 #include "sync/SyncModelError.h"
+#include "tests/sync/SyncTestRecords.h"
 
 #include <gtest/gtest.h>
 

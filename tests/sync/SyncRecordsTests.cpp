@@ -1,6 +1,5 @@
-#include "SyncTestRecords.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 #include "sync/Base64.h"
 #include "sync/CanonicalOrder.h"
 #include "sync/CrossDeviceCoordinatorSnapshot.h"
@@ -9,6 +8,7 @@
 #include "sync/RestrictionProfileReference.h"
 #include "sync/SessionIntentRevision.h"
 #include "sync/SyncedSessionIntent.h"
+#include "tests/sync/SyncTestRecords.h"
 
 #include <gtest/gtest.h>
 

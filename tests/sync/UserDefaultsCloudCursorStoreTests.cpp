@@ -1,7 +1,7 @@
-#include "support/Error.h"
+#include "core/support/Error.h"
 #include "sync/KeyValueFile.h"
 #include "sync/UserDefaultsCloudCursorStore.h"
-#include "testing/TemporaryDirectory.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Environment.h"
+#include "core/support/Environment.h"
 
 #include <map>
 #include <string>

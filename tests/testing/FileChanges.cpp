@@ -1,6 +1,6 @@
-#include "FileChanges.h"
+#include "tests/testing/FileChanges.h"
 
-#include "support/Files.h"
+#include "core/support/Files.h"
 
 #include <chrono>
 #include <fcntl.h>

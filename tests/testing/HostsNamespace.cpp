@@ -1,8 +1,8 @@
-#include "HostsNamespace.h"
+#include "tests/testing/HostsNamespace.h"
 
-#include "NotRunHere.h"
-#include "support/Files.h"
-#include "support/Uuid.h"
+#include "core/support/Files.h"
+#include "core/support/Uuid.h"
+#include "tests/testing/NotRunHere.h"
 
 #include <cerrno>
 #include <cstdint>

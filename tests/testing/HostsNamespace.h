@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TemporaryDirectory.h"
-#include "support/Process.h"
+#include "core/support/Process.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <filesystem>
 #include <optional>

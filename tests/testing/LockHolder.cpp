@@ -1,4 +1,4 @@
-#include "testing/LockHolder.h"
+#include "tests/testing/LockHolder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "NotRunHere.h"
+#include "tests/testing/NotRunHere.h"
 
 namespace kestrelane::testing {
 

@@ -1,7 +1,7 @@
-#include "testing/OddFiles.h"
+#include "tests/testing/OddFiles.h"
 
-#include "support/Error.h"
-#include "support/Files.h"
+#include "core/support/Error.h"
+#include "core/support/Files.h"
 
 #include <cerrno>
 #include <csignal>

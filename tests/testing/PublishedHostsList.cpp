@@ -1,4 +1,4 @@
-#include "PublishedHostsList.h"
+#include "tests/testing/PublishedHostsList.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "testing/SmallFileSystem.h"
+#include "tests/testing/SmallFileSystem.h"
 
-#include "testing/NotRunHere.h"
+#include "tests/testing/NotRunHere.h"
 
 #include <cerrno>
 #include <cstring>

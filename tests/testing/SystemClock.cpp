@@ -1,6 +1,6 @@
-#include "SystemClock.h"
+#include "tests/testing/SystemClock.h"
 
-#include "support/Process.h"
+#include "core/support/Process.h"
 
 #include <sstream>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "testing/TemporaryDirectory.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "TestSeed.h"
+#include "tests/testing/TestSeed.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ScreenContrast.h"
+#include "tests/ui/ScreenContrast.h"
 
 #include <algorithm>
 #include <cmath>

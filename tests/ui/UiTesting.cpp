@@ -1,7 +1,7 @@
-#include "UiTesting.h"
+#include "tests/ui/UiTesting.h"
 
-#include "window/DashboardView.h"
-#include "window/WindowPlacement.h"
+#include "ui/window/DashboardView.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QAccessible>
 #include <QApplication>

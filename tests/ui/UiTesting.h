@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppTesting.h"
-#include "toolkit/FilePicker.h"
-#include "toolkit/ViewContext.h"
-#include "window/MainWindow.h"
+#include "tests/app/AppTesting.h"
+#include "ui/toolkit/FilePicker.h"
+#include "ui/toolkit/ViewContext.h"
+#include "ui/window/MainWindow.h"
 
 #include <gtest/gtest.h>
 

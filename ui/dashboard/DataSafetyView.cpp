@@ -1,14 +1,14 @@
-#include "DataSafetyView.h"
+#include "ui/dashboard/DataSafetyView.h"
 
-#include "AppModel.h"
-#include "PageModel.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/AlertBox.h"
-#include "toolkit/Card.h"
-#include "toolkit/Label.h"
-#include "toolkit/SymbolLabel.h"
-#include "toolkit/UpdateCoalescer.h"
-#include "toolkit/ViewContext.h"
+#include "app/AppModel.h"
+#include "app/PageModel.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/AlertBox.h"
+#include "ui/toolkit/Card.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
+#include "ui/toolkit/UpdateCoalescer.h"
+#include "ui/toolkit/ViewContext.h"
 
 #include <QMessageBox>
 #include <QPushButton>

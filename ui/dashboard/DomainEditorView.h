@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/DomainGroup.h"
-#include "support/Uuid.h"
+#include "core/model/DomainGroup.h"
+#include "core/support/Uuid.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "MenuBarContent.h"
+#include "ui/dashboard/MenuBarContent.h"
 
-#include "MenuTextLine.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/dashboard/MenuTextLine.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QMenu>
 

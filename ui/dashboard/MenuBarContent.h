@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrayMenuModel.h"
+#include "app/TrayMenuModel.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "MenuTextLine.h"
+#include "ui/dashboard/MenuTextLine.h"
 
-#include "toolkit/Label.h"
+#include "ui/toolkit/Label.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QFont>
 #include <QWidgetAction>

@@ -1,14 +1,14 @@
-#include "PairedDevicesView.h"
+#include "ui/dashboard/PairedDevicesView.h"
 
-#include "AppModel.h"
-#include "PageModel.h"
+#include "app/AppModel.h"
+#include "app/PageModel.h"
 #include "sync/PairingViewModel.h"
-#include "toolkit/Card.h"
-#include "toolkit/KeyedWidgets.h"
-#include "toolkit/Label.h"
-#include "toolkit/StatusDot.h"
-#include "toolkit/SymbolLabel.h"
-#include "toolkit/UpdateCoalescer.h"
+#include "ui/toolkit/Card.h"
+#include "ui/toolkit/KeyedWidgets.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/StatusDot.h"
+#include "ui/toolkit/SymbolLabel.h"
+#include "ui/toolkit/UpdateCoalescer.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

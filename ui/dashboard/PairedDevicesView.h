@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/PageFrame.h"
+#include "ui/toolkit/PageFrame.h"
 
 #include <memory>
 #include <string>

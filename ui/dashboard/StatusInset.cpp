@@ -1,8 +1,8 @@
-#include "StatusInset.h"
+#include "ui/dashboard/StatusInset.h"
 
-#include "toolkit/ActionButton.h"
-#include "toolkit/Label.h"
-#include "toolkit/StatusDot.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/StatusDot.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProtectionStatusLine.h"
-#include "toolkit/Tone.h"
+#include "app/ProtectionStatusLine.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QWidget>
 

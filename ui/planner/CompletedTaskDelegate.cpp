@@ -1,11 +1,11 @@
-#include "CompletedTaskDelegate.h"
+#include "ui/planner/CompletedTaskDelegate.h"
 
-#include "CompletedTasks.h"
-#include "toolkit/ClampedLabel.h"
-#include "toolkit/ClampedText.h"
-#include "toolkit/Symbols.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/planner/CompletedTasks.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/ClampedText.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/Uuid.h"
-#include "toolkit/PerWidth.h"
-#include "toolkit/RowDelegate.h"
-#include "toolkit/TabularText.h"
-#include "toolkit/TextWidths.h"
+#include "core/support/Uuid.h"
+#include "ui/toolkit/PerWidth.h"
+#include "ui/toolkit/RowDelegate.h"
+#include "ui/toolkit/TabularText.h"
+#include "ui/toolkit/TextWidths.h"
 
 #include <QFont>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReviewRows.h"
-#include "toolkit/KeyedRows.h"
+#include "app/ReviewRows.h"
+#include "ui/toolkit/KeyedRows.h"
 
 namespace kestrelane {
 

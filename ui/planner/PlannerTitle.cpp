@@ -1,6 +1,6 @@
-#include "PlannerTitle.h"
+#include "ui/planner/PlannerTitle.h"
 
-#include "toolkit/ClampedLabel.h"
+#include "ui/toolkit/ClampedLabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
-#include "PriorityBadge.h"
+#include "ui/planner/PriorityBadge.h"
 
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/TaskPriority.h"
-#include "toolkit/Label.h"
+#include "core/model/TaskPriority.h"
+#include "ui/toolkit/Label.h"
 
 namespace kestrelane {
 

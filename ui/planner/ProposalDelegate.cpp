@@ -1,13 +1,13 @@
-#include "ProposalDelegate.h"
+#include "ui/planner/ProposalDelegate.h"
 
-#include "PendingProposals.h"
-#include "RoundedFill.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/ClampedLabel.h"
-#include "toolkit/ClampedText.h"
-#include "toolkit/Symbols.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/planner/PendingProposals.h"
+#include "ui/planner/RoundedFill.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/ClampedText.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPushButton>

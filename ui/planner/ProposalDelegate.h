@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/Uuid.h"
-#include "toolkit/PerWidth.h"
-#include "toolkit/RowDelegate.h"
-#include "toolkit/TextWidths.h"
+#include "core/support/Uuid.h"
+#include "ui/toolkit/PerWidth.h"
+#include "ui/toolkit/RowDelegate.h"
+#include "ui/toolkit/TextWidths.h"
 
 #include <QFont>
 #include <array>

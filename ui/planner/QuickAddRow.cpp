@@ -1,11 +1,11 @@
-#include "QuickAddRow.h"
+#include "ui/planner/QuickAddRow.h"
 
-#include "toolkit/ActionButton.h"
-#include "toolkit/Label.h"
-#include "toolkit/PlaceholderTone.h"
-#include "toolkit/SymbolLabel.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/PlaceholderTone.h"
+#include "ui/toolkit/SymbolLabel.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TintedPanel.h"
+#include "ui/planner/TintedPanel.h"
 
 #include <QString>
 

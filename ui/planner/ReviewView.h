@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/LocalDay.h"
-#include "toolkit/PageFrame.h"
+#include "core/model/LocalDay.h"
+#include "ui/toolkit/PageFrame.h"
 
 #include <array>
 #include <memory>

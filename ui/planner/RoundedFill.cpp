@@ -1,4 +1,4 @@
-#include "RoundedFill.h"
+#include "ui/planner/RoundedFill.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "TaskDraft.h"
+#include "ui/planner/TaskDraft.h"
 
-#include "support/CheckedMath.h"
-#include "support/Text.h"
+#include "core/support/CheckedMath.h"
+#include "core/support/Text.h"
 
 #include <algorithm>
 #include <cmath>

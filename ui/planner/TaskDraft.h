@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "planning/TimeSpent.h"
-#include "support/Instant.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/TimeSpent.h"
+#include "core/support/Instant.h"
 
 #include <cstdint>
 

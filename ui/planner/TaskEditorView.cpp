@@ -1,15 +1,15 @@
-#include "TaskEditorView.h"
+#include "ui/planner/TaskEditorView.h"
 
-#include "PriorityBadge.h"
-#include "TaskDraft.h"
-#include "support/Text.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/CheckBox.h"
-#include "toolkit/ChoicePicker.h"
-#include "toolkit/DateTimePicker.h"
-#include "toolkit/Label.h"
-#include "toolkit/PlaceholderTone.h"
-#include "toolkit/Stepper.h"
+#include "core/support/Text.h"
+#include "ui/planner/PriorityBadge.h"
+#include "ui/planner/TaskDraft.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/CheckBox.h"
+#include "ui/toolkit/ChoicePicker.h"
+#include "ui/toolkit/DateTimePicker.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/PlaceholderTone.h"
+#include "ui/toolkit/Stepper.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>

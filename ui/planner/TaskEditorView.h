@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/DomainGroup.h"
-#include "planning/TimeSpent.h"
-#include "support/Instant.h"
+#include "core/model/DomainGroup.h"
+#include "core/planning/TimeSpent.h"
+#include "core/support/Instant.h"
 
 #include <QWidget>
 #include <functional>

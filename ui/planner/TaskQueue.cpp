@@ -1,16 +1,16 @@
-#include "TaskQueue.h"
+#include "ui/planner/TaskQueue.h"
 
-#include "AppModel.h"
-#include "TaskRow.h"
-#include "TodayPage.h"
-#include "model/FocusTask.h"
-#include "toolkit/ClickGuard.h"
-#include "toolkit/DisclosureGroup.h"
-#include "toolkit/FocusHandOver.h"
-#include "toolkit/Label.h"
-#include "toolkit/ScreenOrder.h"
-#include "toolkit/StaleHover.h"
-#include "toolkit/Tone.h"
+#include "app/AppModel.h"
+#include "app/TodayPage.h"
+#include "core/model/FocusTask.h"
+#include "ui/planner/TaskRow.h"
+#include "ui/toolkit/ClickGuard.h"
+#include "ui/toolkit/DisclosureGroup.h"
+#include "ui/toolkit/FocusHandOver.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/ScreenOrder.h"
+#include "ui/toolkit/StaleHover.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TodayPageModel.h"
-#include "support/Uuid.h"
+#include "app/TodayPageModel.h"
+#include "core/support/Uuid.h"
 
 #include <QWidget>
 #include <memory>

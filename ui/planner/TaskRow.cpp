@@ -1,14 +1,14 @@
-#include "TaskRow.h"
+#include "ui/planner/TaskRow.h"
 
-#include "PriorityBadge.h"
-#include "TodayPage.h"
-#include "model/FocusTask.h"
-#include "toolkit/ClampedLabel.h"
-#include "toolkit/DragText.h"
-#include "toolkit/Label.h"
-#include "toolkit/StaleHover.h"
-#include "toolkit/SymbolLabel.h"
-#include "toolkit/Symbols.h"
+#include "app/TodayPage.h"
+#include "core/model/FocusTask.h"
+#include "ui/planner/PriorityBadge.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/DragText.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/StaleHover.h"
+#include "ui/toolkit/SymbolLabel.h"
+#include "ui/toolkit/Symbols.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TintedPanel.h"
-#include "support/Uuid.h"
+#include "core/support/Uuid.h"
+#include "ui/planner/TintedPanel.h"
 
 #include <QKeyCombination>
 #include <QPoint>

@@ -1,6 +1,6 @@
-#include "TintedPanel.h"
+#include "ui/planner/TintedPanel.h"
 
-#include "toolkit/Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPainterPath>

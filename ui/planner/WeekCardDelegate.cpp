@@ -1,13 +1,13 @@
-#include "WeekCardDelegate.h"
+#include "ui/planner/WeekCardDelegate.h"
 
-#include "PriorityBadge.h"
-#include "RoundedFill.h"
-#include "WeekCards.h"
-#include "toolkit/ClampedText.h"
-#include "toolkit/Label.h"
-#include "toolkit/Symbols.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "ui/planner/PriorityBadge.h"
+#include "ui/planner/RoundedFill.h"
+#include "ui/planner/WeekCards.h"
+#include "ui/toolkit/ClampedText.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/TaskPriority.h"
-#include "support/Uuid.h"
-#include "toolkit/RowDelegate.h"
+#include "core/model/TaskPriority.h"
+#include "core/support/Uuid.h"
+#include "ui/toolkit/RowDelegate.h"
 
 #include <QFont>
 #include <memory>

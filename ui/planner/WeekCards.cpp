@@ -1,6 +1,6 @@
-#include "WeekCards.h"
+#include "ui/planner/WeekCards.h"
 
-#include "toolkit/DragText.h"
+#include "ui/toolkit/DragText.h"
 
 #include <QMimeData>
 

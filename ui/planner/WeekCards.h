@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WeekPage.h"
-#include "model/FocusTask.h"
-#include "toolkit/KeyedRows.h"
+#include "app/WeekPage.h"
+#include "core/model/FocusTask.h"
+#include "ui/toolkit/KeyedRows.h"
 
 #include <QString>
 

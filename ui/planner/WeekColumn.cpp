@@ -1,16 +1,16 @@
-#include "WeekColumn.h"
+#include "ui/planner/WeekColumn.h"
 
-#include "PlannerFormat.h"
-#include "RoundedFill.h"
-#include "WeekRequests.h"
-#include "model/FocusTask.h"
-#include "toolkit/ClampedLabel.h"
-#include "toolkit/DragText.h"
-#include "toolkit/Label.h"
-#include "toolkit/RowListView.h"
-#include "toolkit/Symbols.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/Tone.h"
+#include "app/PlannerFormat.h"
+#include "core/model/FocusTask.h"
+#include "ui/planner/RoundedFill.h"
+#include "ui/planner/WeekRequests.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/DragText.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/RowListView.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

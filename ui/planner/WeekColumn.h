@@ -1,9 +1,9 @@
 #pragma once
 
-#include "WeekCardDelegate.h"
-#include "WeekCards.h"
-#include "model/LocalDay.h"
-#include "support/Uuid.h"
+#include "core/model/LocalDay.h"
+#include "core/support/Uuid.h"
+#include "ui/planner/WeekCardDelegate.h"
+#include "ui/planner/WeekCards.h"
 
 #include <QWidget>
 #include <cstdint>

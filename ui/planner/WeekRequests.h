@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WeekPage.h"
-#include "model/LocalDay.h"
-#include "support/Uuid.h"
+#include "app/WeekPage.h"
+#include "core/model/LocalDay.h"
+#include "core/support/Uuid.h"
 
 #include <functional>
 #include <optional>

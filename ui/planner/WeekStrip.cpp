@@ -1,9 +1,9 @@
-#include "WeekStrip.h"
+#include "ui/planner/WeekStrip.h"
 
-#include "toolkit/ButtonAccessible.h"
-#include "toolkit/FocusRing.h"
-#include "toolkit/Label.h"
-#include "toolkit/Tone.h"
+#include "ui/toolkit/ButtonAccessible.h"
+#include "ui/toolkit/FocusRing.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

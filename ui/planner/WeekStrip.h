@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TodayPage.h"
-#include "model/LocalDay.h"
+#include "app/TodayPage.h"
+#include "core/model/LocalDay.h"
 
 #include <QAbstractButton>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "WeekCardDelegate.h"
-#include "WeekColumn.h"
-#include "model/LocalDay.h"
-#include "support/Uuid.h"
-#include "toolkit/TextWidths.h"
+#include "core/model/LocalDay.h"
+#include "core/support/Uuid.h"
+#include "ui/planner/WeekCardDelegate.h"
+#include "ui/planner/WeekColumn.h"
+#include "ui/toolkit/TextWidths.h"
 
 #include <QFuture>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "WorkloadChart.h"
+#include "ui/planner/WorkloadChart.h"
 
-#include "PlannerFormat.h"
-#include "toolkit/Label.h"
-#include "toolkit/Tone.h"
+#include "app/PlannerFormat.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

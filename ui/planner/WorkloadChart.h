@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WorkloadDay.h"
-#include "model/LocalDay.h"
+#include "app/WorkloadDay.h"
+#include "core/model/LocalDay.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "AppShell.h"
+#include "ui/shell/AppShell.h"
 
-#include "TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 
 namespace kestrelane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window/DashboardView.h"
-#include "window/MainWindow.h"
+#include "ui/window/DashboardView.h"
+#include "ui/window/MainWindow.h"
 
 #include <QObject>
 #include <QPointer>

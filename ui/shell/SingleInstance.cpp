@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "ui/shell/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

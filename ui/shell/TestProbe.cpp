@@ -1,12 +1,12 @@
-#include "TestProbe.h"
+#include "ui/shell/TestProbe.h"
 
-#include "AppModel.h"
-#include "AppShell.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
-#include "store/TaskStoreSnapshot.h"
-#include "toolkit/Label.h"
-#include "toolkit/UpdateCoalescer.h"
+#include "app/AppModel.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/store/TaskStoreSnapshot.h"
+#include "ui/shell/AppShell.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/UpdateCoalescer.h"
 
 #include <QEvent>
 #include <QLabel>

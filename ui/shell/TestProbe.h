@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/SnapshotIdentity.h"
+#include "core/store/SnapshotIdentity.h"
 
 #include <QByteArray>
 #include <QObject>

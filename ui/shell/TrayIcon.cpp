@@ -1,10 +1,10 @@
-#include "TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 
-#include "AppModel.h"
-#include "model/FocusTask.h"
-#include "toolkit/Label.h"
-#include "toolkit/Symbols.h"
-#include "toolkit/UpdateCoalescer.h"
+#include "app/AppModel.h"
+#include "core/model/FocusTask.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/UpdateCoalescer.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TrayLabel.h"
-#include "TrayMenuModel.h"
-#include "dashboard/MenuBarContent.h"
+#include "app/TrayLabel.h"
+#include "app/TrayMenuModel.h"
+#include "ui/dashboard/MenuBarContent.h"
 
 #include <QObject>
 #include <QString>

@@ -2,16 +2,16 @@
 // running app's window and ends. The app lives in the tray; its main window
 // opens at start and can be closed and opened again.
 
-#include "AppEnvironment.h"
-#include "AppModel.h"
-#include "HeartbeatLoop.h"
-#include "shell/AppShell.h"
-#include "shell/SingleInstance.h"
-#include "shell/TerminationSignals.h"
-#include "shell/TestProbe.h"
-#include "store/DataLocations.h"
-#include "toolkit/FilePicker.h"
-#include "toolkit/ViewContext.h"
+#include "app/AppEnvironment.h"
+#include "app/AppModel.h"
+#include "app/HeartbeatLoop.h"
+#include "core/store/DataLocations.h"
+#include "ui/shell/AppShell.h"
+#include "ui/shell/SingleInstance.h"
+#include "ui/shell/TerminationSignals.h"
+#include "ui/shell/TestProbe.h"
+#include "ui/toolkit/FilePicker.h"
+#include "ui/toolkit/ViewContext.h"
 
 #include <QApplication>
 #include <QIcon>

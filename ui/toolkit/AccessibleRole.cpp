@@ -1,4 +1,4 @@
-#include "AccessibleRole.h"
+#include "ui/toolkit/AccessibleRole.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

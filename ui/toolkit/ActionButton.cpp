@@ -1,8 +1,8 @@
-#include "ActionButton.h"
+#include "ui/toolkit/ActionButton.h"
 
-#include "FocusRing.h"
-#include "TextStyle.h"
-#include "Tone.h"
+#include "ui/toolkit/FocusRing.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "AlertBox.h"
+#include "ui/toolkit/AlertBox.h"
 
-#include "TextStyle.h"
+#include "ui/toolkit/TextStyle.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ButtonAccessible.h"
+#include "ui/toolkit/ButtonAccessible.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
-#include "Card.h"
+#include "ui/toolkit/Card.h"
 
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "CheckBox.h"
+#include "ui/toolkit/CheckBox.h"
 
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPainterPath>

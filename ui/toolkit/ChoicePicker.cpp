@@ -1,4 +1,4 @@
-#include "ChoicePicker.h"
+#include "ui/toolkit/ChoicePicker.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "ClampedLabel.h"
+#include "ui/toolkit/ClampedLabel.h"
 
-#include "ClampedText.h"
+#include "ui/toolkit/ClampedText.h"
 
 #include <QFontMetricsF>
 #include <QImage>

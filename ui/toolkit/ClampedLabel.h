@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Label.h"
-#include "PerWidth.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/PerWidth.h"
 
 #include <limits>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ClampedText.h"
+#include "ui/toolkit/ClampedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ClickGuard.h"
+#include "ui/toolkit/ClickGuard.h"
 
 #include <QEvent>
 #include <QGuiApplication>

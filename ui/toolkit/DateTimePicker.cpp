@@ -1,4 +1,4 @@
-#include "DateTimePicker.h"
+#include "ui/toolkit/DateTimePicker.h"
 
 #include <QKeyEvent>
 

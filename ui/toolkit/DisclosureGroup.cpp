@@ -1,9 +1,9 @@
-#include "DisclosureGroup.h"
+#include "ui/toolkit/DisclosureGroup.h"
 
-#include "ButtonAccessible.h"
-#include "Label.h"
-#include "Symbols.h"
-#include "TextStyle.h"
+#include "ui/toolkit/ButtonAccessible.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/TextStyle.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

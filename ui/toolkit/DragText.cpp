@@ -1,4 +1,4 @@
-#include "DragText.h"
+#include "ui/toolkit/DragText.h"
 
 #include <QMimeData>
 

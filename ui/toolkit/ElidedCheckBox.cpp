@@ -1,6 +1,6 @@
-#include "ElidedCheckBox.h"
+#include "ui/toolkit/ElidedCheckBox.h"
 
-#include "Label.h"
+#include "ui/toolkit/Label.h"
 
 #include <QStyleOptionButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckBox.h"
+#include "ui/toolkit/CheckBox.h"
 
 namespace kestrelane {
 

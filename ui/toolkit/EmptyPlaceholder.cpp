@@ -1,7 +1,7 @@
-#include "EmptyPlaceholder.h"
+#include "ui/toolkit/EmptyPlaceholder.h"
 
-#include "Label.h"
-#include "SymbolLabel.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <QVBoxLayout>
 

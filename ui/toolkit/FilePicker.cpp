@@ -1,6 +1,6 @@
-#include "FilePicker.h"
+#include "ui/toolkit/FilePicker.h"
 
-#include "AlertBox.h"
+#include "ui/toolkit/AlertBox.h"
 
 #include <QFile>
 #include <QFileDialog>

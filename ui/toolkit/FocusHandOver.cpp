@@ -1,4 +1,4 @@
-#include "FocusHandOver.h"
+#include "ui/toolkit/FocusHandOver.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "FocusRing.h"
+#include "ui/toolkit/FocusRing.h"
 
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QApplication>
 #include <QFocusFrame>

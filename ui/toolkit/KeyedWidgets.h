@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenOrder.h"
+#include "ui/toolkit/ScreenOrder.h"
 
 #include <QBoxLayout>
 #include <QPointer>

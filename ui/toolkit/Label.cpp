@@ -1,4 +1,4 @@
-#include "Label.h"
+#include "ui/toolkit/Label.h"
 
 #include <QApplication>
 #include <QEvent>

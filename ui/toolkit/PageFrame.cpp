@@ -1,7 +1,7 @@
-#include "PageFrame.h"
+#include "ui/toolkit/PageFrame.h"
 
-#include "Label.h"
-#include "Tone.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QLayout>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
-#include "PlaceholderTone.h"
+#include "ui/toolkit/PlaceholderTone.h"
 
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "ReturnPress.h"
+#include "ui/toolkit/ReturnPress.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "RowDelegate.h"
+#include "ui/toolkit/RowDelegate.h"
 
-#include "RowListView.h"
-#include "Tone.h"
+#include "ui/toolkit/RowListView.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "RowListAccessible.h"
+#include "ui/toolkit/RowListAccessible.h"
 
-#include "KeyedRows.h"
-#include "RowListView.h"
+#include "ui/toolkit/KeyedRows.h"
+#include "ui/toolkit/RowListView.h"
 
 #include <QAccessibleWidget>
 #include <QMenu>

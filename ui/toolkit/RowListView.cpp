@@ -1,8 +1,8 @@
-#include "RowListView.h"
+#include "ui/toolkit/RowListView.h"
 
-#include "FocusRing.h"
-#include "KeyedRows.h"
-#include "RowListAccessible.h"
+#include "ui/toolkit/FocusRing.h"
+#include "ui/toolkit/KeyedRows.h"
+#include "ui/toolkit/RowListAccessible.h"
 
 #include <QApplication>
 #include <QDrag>

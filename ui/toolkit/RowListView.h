@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PerWidth.h"
-#include "RowDelegate.h"
-#include "support/Uuid.h"
+#include "core/support/Uuid.h"
+#include "ui/toolkit/PerWidth.h"
+#include "ui/toolkit/RowDelegate.h"
 
 #include <QAccessible>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "ScreenOrder.h"
+#include "ui/toolkit/ScreenOrder.h"
 
 #include <QLayout>
 

@@ -1,9 +1,9 @@
-#include "SegmentedPicker.h"
+#include "ui/toolkit/SegmentedPicker.h"
 
-#include "FocusRing.h"
-#include "Label.h"
-#include "TextStyle.h"
-#include "Tone.h"
+#include "ui/toolkit/FocusRing.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "StaleHover.h"
+#include "ui/toolkit/StaleHover.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "StatusDot.h"
+#include "ui/toolkit/StatusDot.h"
 
 #include <QPainter>
 

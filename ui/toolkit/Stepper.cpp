@@ -1,7 +1,7 @@
-#include "Stepper.h"
+#include "ui/toolkit/Stepper.h"
 
-#include "Label.h"
-#include "Symbols.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Symbols.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "SymbolLabel.h"
+#include "ui/toolkit/SymbolLabel.h"
 
-#include "Label.h"
-#include "Symbols.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextStyle.h"
-#include "Tone.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Symbols.h"
+#include "ui/toolkit/Symbols.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <QColor>
 #include <QIcon>

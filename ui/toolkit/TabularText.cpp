@@ -1,4 +1,4 @@
-#include "TabularText.h"
+#include "ui/toolkit/TabularText.h"
 
 #include <QPainter>
 #include <algorithm>

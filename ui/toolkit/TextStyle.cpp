@@ -1,4 +1,4 @@
-#include "TextStyle.h"
+#include "ui/toolkit/TextStyle.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "TextWidths.h"
+#include "ui/toolkit/TextWidths.h"
 
-#include "ClampedText.h"
+#include "ui/toolkit/ClampedText.h"
 
 namespace kestrelane {
 

@@ -1,4 +1,4 @@
-#include "Tone.h"
+#include "ui/toolkit/Tone.h"
 
 #include <algorithm>
 #include <array>

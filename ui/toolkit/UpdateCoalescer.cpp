@@ -1,4 +1,4 @@
-#include "UpdateCoalescer.h"
+#include "ui/toolkit/UpdateCoalescer.h"
 
 #include <QMetaObject>
 

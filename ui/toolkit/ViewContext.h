@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilePicker.h"
+#include "ui/toolkit/FilePicker.h"
 
 namespace kestrelane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppTypes.h"
-#include "HeartbeatLoop.h"
-#include "LoopSleeper.h"
+#include "app/AppTypes.h"
+#include "app/HeartbeatLoop.h"
+#include "app/LoopSleeper.h"
 
 #include <QPointer>
 #include <QWidget>

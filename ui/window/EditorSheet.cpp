@@ -1,11 +1,11 @@
-#include "EditorSheet.h"
+#include "ui/window/EditorSheet.h"
 
-#include "AppModel.h"
-#include "Pages.h"
-#include "SessionEngineState.h"
-#include "TaskEditorRequest.h"
-#include "toolkit/KeyedRows.h"
-#include "toolkit/RowListView.h"
+#include "app/AppModel.h"
+#include "app/SessionEngineState.h"
+#include "ui/toolkit/KeyedRows.h"
+#include "ui/toolkit/RowListView.h"
+#include "ui/window/Pages.h"
+#include "ui/window/TaskEditorRequest.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "ErrorAlert.h"
+#include "ui/window/ErrorAlert.h"
 
-#include "toolkit/AlertBox.h"
-#include "toolkit/Label.h"
+#include "ui/toolkit/AlertBox.h"
+#include "ui/toolkit/Label.h"
 
 #include <QMessageBox>
 #include <QPushButton>

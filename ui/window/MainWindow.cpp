@@ -1,6 +1,6 @@
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
-#include "WindowPlacement.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DashboardView.h"
+#include "ui/window/DashboardView.h"
 
 #include <QMainWindow>
 #include <filesystem>

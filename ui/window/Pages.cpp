@@ -1,13 +1,13 @@
-#include "Pages.h"
+#include "ui/window/Pages.h"
 
-#include "TaskEditorRequest.h"
-#include "dashboard/BlockingDashboardView.h"
-#include "dashboard/DataSafetyView.h"
-#include "dashboard/PairedDevicesView.h"
-#include "planner/ReviewView.h"
-#include "planner/TaskEditorView.h"
-#include "planner/TodayView.h"
-#include "planner/WeekView.h"
+#include "ui/dashboard/BlockingDashboardView.h"
+#include "ui/dashboard/DataSafetyView.h"
+#include "ui/dashboard/PairedDevicesView.h"
+#include "ui/planner/ReviewView.h"
+#include "ui/planner/TaskEditorView.h"
+#include "ui/planner/TodayView.h"
+#include "ui/planner/WeekView.h"
+#include "ui/window/TaskEditorRequest.h"
 
 namespace kestrelane {
 

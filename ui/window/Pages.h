@@ -17,8 +17,8 @@
 // ui/planner, the others in ui/dashboard); makeTaskEditor() builds the
 // editor sheet's content.
 
-#include "AppTypes.h"
-#include "toolkit/ViewContext.h"
+#include "app/AppTypes.h"
+#include "ui/toolkit/ViewContext.h"
 
 class QWidget;
 

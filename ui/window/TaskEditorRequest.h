@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/DomainGroup.h"
-#include "model/FocusTask.h"
-#include "planning/TimeSpent.h"
-#include "support/Instant.h"
+#include "core/model/DomainGroup.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/TimeSpent.h"
+#include "core/support/Instant.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "ui/window/WindowPlacement.h"
 
-#include "support/Files.h"
+#include "core/support/Files.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "AgentServiceFixture.h"
-#include "testing/TemporaryDirectory.h"
+#include "tests/core/agent/AgentServiceFixture.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

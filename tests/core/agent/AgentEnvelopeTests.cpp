@@ -1,7 +1,7 @@
-#include "agent/AgentCommandEnvelope.h"
-#include "agent/AgentResponseEnvelope.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/agent/AgentCommandEnvelope.h"
+#include "core/agent/AgentResponseEnvelope.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AgentServiceFixture.h"
-#include "blocking/BlockingEngine.h"
+#include "core/blocking/BlockingEngine.h"
+#include "tests/core/agent/AgentServiceFixture.h"
 
 #include <gtest/gtest.h>
 

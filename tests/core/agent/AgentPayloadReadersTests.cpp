@@ -1,6 +1,6 @@
-#include "agent/AgentPayloadReaders.h"
-#include "agent/AgentServiceError.h"
-#include "support/Calendar.h"
+#include "core/agent/AgentPayloadReaders.h"
+#include "core/agent/AgentServiceError.h"
+#include "core/support/Calendar.h"
 
 #include <gtest/gtest.h>
 

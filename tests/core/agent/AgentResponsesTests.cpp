@@ -1,12 +1,12 @@
-#include "agent/AgentResponses.h"
-#include "agent/AgentServiceError.h"
-#include "model/FocusTask.h"
-#include "model/PlanningProposal.h"
-#include "model/ProductivityValidationError.h"
-#include "store/LocalStoreError.h"
-#include "store/TaskStoreError.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/agent/AgentResponses.h"
+#include "core/agent/AgentServiceError.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PlanningProposal.h"
+#include "core/model/ProductivityValidationError.h"
+#include "core/store/LocalStoreError.h"
+#include "core/store/TaskStoreError.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AgentServiceFixture.h"
-#include "agent/AgentResponses.h"
+#include "core/agent/AgentResponses.h"
+#include "tests/core/agent/AgentServiceFixture.h"
 
 #include <gtest/gtest.h>
 

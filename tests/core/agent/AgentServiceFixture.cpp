@@ -1,4 +1,4 @@
-#include "AgentServiceFixture.h"
+#include "tests/core/agent/AgentServiceFixture.h"
 
 namespace kestrelane::testing {
 

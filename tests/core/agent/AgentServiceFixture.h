@@ -1,16 +1,16 @@
 #pragma once
 
-#include "agent/AgentCommandService.h"
-#include "blocking/SessionEngine.h"
-#include "core/blocking/FakeBlockingEngine.h"
-#include "core/planning/FakeReminderScheduler.h"
-#include "model/FocusTask.h"
-#include "planning/FocusCoordinator.h"
-#include "planning/RecommendationEngine.h"
-#include "planning/ReminderCoordinator.h"
-#include "planning/TaskSessionEngine.h"
-#include "store/TaskStore.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/agent/AgentCommandService.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/FocusCoordinator.h"
+#include "core/planning/RecommendationEngine.h"
+#include "core/planning/ReminderCoordinator.h"
+#include "core/planning/TaskSessionEngine.h"
+#include "core/store/TaskStore.h"
+#include "tests/core/blocking/FakeBlockingEngine.h"
+#include "tests/core/planning/FakeReminderScheduler.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "agent/JSONValue.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/agent/JSONValue.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

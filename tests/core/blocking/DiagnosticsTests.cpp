@@ -1,9 +1,9 @@
-#include "blocking/Diagnostics.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/Diagnostics.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

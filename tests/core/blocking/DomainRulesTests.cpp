@@ -1,4 +1,4 @@
-#include "blocking/DomainRules.h"
+#include "core/blocking/DomainRules.h"
 
 #include <gtest/gtest.h>
 

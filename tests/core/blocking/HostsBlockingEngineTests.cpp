@@ -1,13 +1,13 @@
-#include "blocking/DomainRules.h"
-#include "blocking/HostsBlockingEngine.h"
-#include "blocking/HostsDocument.h"
-#include "blocking/HostsFileLimits.h"
-#include "blocking/HostsWorkFiles.h"
-#include "support/Files.h"
-#include "support/Uuid.h"
-#include "testing/OddFiles.h"
-#include "testing/PublishedHostsList.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/HostsBlockingEngine.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsFileLimits.h"
+#include "core/blocking/HostsWorkFiles.h"
+#include "core/support/Files.h"
+#include "core/support/Uuid.h"
+#include "tests/testing/OddFiles.h"
+#include "tests/testing/PublishedHostsList.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

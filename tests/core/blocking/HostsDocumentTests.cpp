@@ -1,4 +1,4 @@
-#include "blocking/HostsDocument.h"
+#include "core/blocking/HostsDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "blocking/HostsDocument.h"
-#include "blocking/HostsFileLimits.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsFileLimits.h"
 
 #include <gtest/gtest.h>
 

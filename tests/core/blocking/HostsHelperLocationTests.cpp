@@ -1,5 +1,5 @@
-#include "blocking/HostsHelperLocation.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/HostsHelperLocation.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

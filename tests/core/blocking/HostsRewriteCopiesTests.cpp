@@ -1,5 +1,5 @@
-#include "blocking/HostsDocument.h"
-#include "blocking/HostsRewriteCopies.h"
+#include "core/blocking/HostsDocument.h"
+#include "core/blocking/HostsRewriteCopies.h"
 
 #include <gtest/gtest.h>
 

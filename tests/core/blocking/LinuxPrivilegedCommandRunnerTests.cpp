@@ -1,8 +1,8 @@
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "support/Files.h"
-#include "testing/NotRunHere.h"
-#include "testing/StandardOutputCapture.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/support/Files.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/StandardOutputCapture.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

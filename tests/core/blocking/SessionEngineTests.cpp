@@ -1,9 +1,9 @@
-#include "blocking/DomainRules.h"
-#include "blocking/SessionEngine.h"
-#include "blocking/SessionRules.h"
-#include "core/blocking/FakeBlockingEngine.h"
-#include "testing/Failure.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/SessionEngine.h"
+#include "core/blocking/SessionRules.h"
+#include "tests/core/blocking/FakeBlockingEngine.h"
+#include "tests/testing/Failure.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "JsonTesting.h"
-#include "model/BlockSession.h"
-#include "model/DomainGroup.h"
+#include "core/model/BlockSession.h"
+#include "core/model/DomainGroup.h"
+#include "tests/core/model/JsonTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <optional>
 #include <string>

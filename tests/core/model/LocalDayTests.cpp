@@ -1,5 +1,5 @@
-#include "JsonTesting.h"
-#include "model/LocalDay.h"
+#include "core/model/LocalDay.h"
+#include "tests/core/model/JsonTesting.h"
 
 #include <gtest/gtest.h>
 

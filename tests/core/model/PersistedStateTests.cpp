@@ -1,6 +1,6 @@
-#include "JsonTesting.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "tests/core/model/JsonTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "JsonTesting.h"
-#include "model/PlanningProposal.h"
-#include "model/ProductivityPreferences.h"
-#include "model/TaskAuditEvent.h"
+#include "core/model/PlanningProposal.h"
+#include "core/model/ProductivityPreferences.h"
+#include "core/model/TaskAuditEvent.h"
+#include "tests/core/model/JsonTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // document, or a failure with the same text, whatever the fault and wherever
 // it lies.
 
-#include "JsonTesting.h"
-#include "TreeReading.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "tests/core/model/JsonTesting.h"
+#include "tests/core/model/TreeReading.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // key in the order below. The one-pass reader must give the same document or
 // fail with the same text; the tests compare the two on many documents.
 
-#include "model/FocusTask.h"
-#include "model/FocusTaskFields.h"
-#include "model/PersistedState.h"
-#include "support/JsonEnum.h"
-#include "support/JsonReader.h"
+#include "core/model/FocusTask.h"
+#include "core/model/FocusTaskFields.h"
+#include "core/model/PersistedState.h"
+#include "core/support/JsonEnum.h"
+#include "core/support/JsonReader.h"
 
 #include <array>
 #include <string>

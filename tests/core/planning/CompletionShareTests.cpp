@@ -1,5 +1,5 @@
-#include "planning/CompletionShare.h"
-#include "planning/FocusSessionLength.h"
+#include "core/planning/CompletionShare.h"
+#include "core/planning/FocusSessionLength.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "planning/ReminderPlanner.h"
-#include "planning/ReminderScheduling.h"
-#include "support/Error.h"
+#include "core/planning/ReminderPlanner.h"
+#include "core/planning/ReminderScheduling.h"
+#include "core/support/Error.h"
 
 #include <algorithm>
 #include <cstddef>

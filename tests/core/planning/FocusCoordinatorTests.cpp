@@ -1,10 +1,10 @@
-#include "FocusTesting.h"
-#include "blocking/DomainRules.h"
-#include "blocking/SessionError.h"
-#include "core/blocking/FakeBlockingEngine.h"
-#include "planning/FocusCoordinator.h"
-#include "testing/Failure.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/SessionError.h"
+#include "core/planning/FocusCoordinator.h"
+#include "tests/core/blocking/FakeBlockingEngine.h"
+#include "tests/core/planning/FocusTesting.h"
+#include "tests/testing/Failure.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

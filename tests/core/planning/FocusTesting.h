@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlanningTesting.h"
-#include "model/FocusTask.h"
-#include "model/TaskAuditEvent.h"
+#include "core/model/FocusTask.h"
+#include "core/model/TaskAuditEvent.h"
+#include "tests/core/planning/PlanningTesting.h"
 
 #include <optional>
 #include <ostream>

@@ -1,5 +1,5 @@
-#include "model/FocusTask.h"
-#include "planning/PlannerEngine.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/PlannerEngine.h"
 
 #include <gtest/gtest.h>
 

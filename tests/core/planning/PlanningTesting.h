@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/FocusTask.h"
-#include "planning/ReminderRequest.h"
-#include "planning/ReminderWarning.h"
-#include "planning/WeeklyReview.h"
-#include "support/Calendar.h"
-#include "support/JsonWriter.h"
+#include "core/model/FocusTask.h"
+#include "core/planning/ReminderRequest.h"
+#include "core/planning/ReminderWarning.h"
+#include "core/planning/WeeklyReview.h"
+#include "core/support/Calendar.h"
+#include "core/support/JsonWriter.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "PlanningTesting.h"
-#include "planning/RecommendationEngine.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/planning/RecommendationEngine.h"
+#include "tests/core/planning/PlanningTesting.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "FakeReminderScheduler.h"
-#include "PlanningTesting.h"
-#include "planning/ReminderCoordinator.h"
-#include "planning/ReminderPlanner.h"
+#include "core/planning/ReminderCoordinator.h"
+#include "core/planning/ReminderPlanner.h"
+#include "tests/core/planning/FakeReminderScheduler.h"
+#include "tests/core/planning/PlanningTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PlanningTesting.h"
-#include "core/model/JsonTesting.h"
-#include "planning/ReminderPlanner.h"
+#include "core/planning/ReminderPlanner.h"
+#include "tests/core/model/JsonTesting.h"
+#include "tests/core/planning/PlanningTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PlanningTesting.h"
-#include "model/ProductivityValidationError.h"
-#include "planning/TaskEdits.h"
-#include "planning/TaskSessionError.h"
+#include "core/model/ProductivityValidationError.h"
+#include "core/planning/TaskEdits.h"
+#include "core/planning/TaskSessionError.h"
+#include "tests/core/planning/PlanningTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "FocusTesting.h"
-#include "planning/FocusedTime.h"
-#include "planning/TaskSessionEngine.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/planning/FocusedTime.h"
+#include "core/planning/TaskSessionEngine.h"
+#include "tests/core/planning/FocusTesting.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

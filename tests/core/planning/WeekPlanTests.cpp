@@ -1,5 +1,5 @@
-#include "planning/PlannerEngine.h"
-#include "planning/WeekPlan.h"
+#include "core/planning/PlannerEngine.h"
+#include "core/planning/WeekPlan.h"
 
 #include <gtest/gtest.h>
 

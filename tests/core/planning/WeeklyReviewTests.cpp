@@ -1,6 +1,6 @@
-#include "PlanningTesting.h"
-#include "core/model/JsonTesting.h"
-#include "planning/RecommendationEngine.h"
+#include "core/planning/RecommendationEngine.h"
+#include "tests/core/model/JsonTesting.h"
+#include "tests/core/planning/PlanningTesting.h"
 
 #include <gtest/gtest.h>
 

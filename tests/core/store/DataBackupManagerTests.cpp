@@ -1,7 +1,7 @@
-#include "StoreTesting.h"
-#include "store/DataBackupManager.h"
-#include "support/JsonReader.h"
-#include "testing/OddFiles.h"
+#include "core/store/DataBackupManager.h"
+#include "core/support/JsonReader.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "store/DataLocations.h"
-#include "support/Error.h"
-#include "testing/FakeEnvironment.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/store/DataLocations.h"
+#include "core/support/Error.h"
+#include "tests/testing/FakeEnvironment.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // nowhere. Each save runs in a child process, where the limit, the signal and
 // the small file system stay.
 
-#include "StoreTesting.h"
-#include "support/Files.h"
-#include "testing/SmallFileSystem.h"
+#include "core/support/Files.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // staying; a link that leads nowhere is an unreadable file, never a fresh
 // start; and nothing a link leads to, nor the lock file's place, is changed.
 
-#include "StoreTesting.h"
-#include "store/DataLocations.h"
-#include "support/Files.h"
-#include "testing/OddFiles.h"
+#include "core/store/DataLocations.h"
+#include "core/support/Files.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "StoreTesting.h"
-#include "model/FocusTask.h"
-#include "model/ProductivityValidationError.h"
-#include "store/LocalStore.h"
-#include "support/JsonReader.h"
-#include "testing/FileChanges.h"
-#include "testing/OddFiles.h"
+#include "core/model/FocusTask.h"
+#include "core/model/ProductivityValidationError.h"
+#include "core/store/LocalStore.h"
+#include "core/support/JsonReader.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/FileChanges.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // the debris of killed writers swept by the next locked save, and backups
 // kept as hard links to the replaced file.
 
-#include "StoreTesting.h"
-#include "support/Files.h"
-#include "testing/NotRunHere.h"
-#include "testing/OddFiles.h"
+#include "core/support/Files.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 

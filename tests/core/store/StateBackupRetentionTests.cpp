@@ -1,6 +1,6 @@
-#include "StoreTesting.h"
-#include "store/StateBackupRetention.h"
-#include "support/Files.h"
+#include "core/store/StateBackupRetention.h"
+#include "core/support/Files.h"
+#include "tests/core/store/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Real processes on one state file, as the app and the command-line tool run.
 // Children are forked, do their work with the stores and end with _exit.
 
-#include "StoreTesting.h"
-#include "model/FocusTask.h"
-#include "store/TaskStore.h"
-#include "testing/LockHolder.h"
-#include "testing/TestSeed.h"
+#include "core/model/FocusTask.h"
+#include "core/store/TaskStore.h"
+#include "tests/core/store/StoreTesting.h"
+#include "tests/testing/LockHolder.h"
+#include "tests/testing/TestSeed.h"
 
 #include <gtest/gtest.h>
 

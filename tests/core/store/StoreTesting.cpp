@@ -1,6 +1,6 @@
-#include "StoreTesting.h"
+#include "tests/core/store/StoreTesting.h"
 
-#include "model/FocusTask.h"
+#include "core/model/FocusTask.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/PersistedState.h"
-#include "store/LocalStore.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/model/PersistedState.h"
+#include "core/store/LocalStore.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "StoreTesting.h"
-#include "model/FocusTask.h"
-#include "model/ProductivityValidationError.h"
-#include "store/TaskStore.h"
+#include "core/model/FocusTask.h"
+#include "core/model/ProductivityValidationError.h"
+#include "core/store/TaskStore.h"
+#include "tests/core/store/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

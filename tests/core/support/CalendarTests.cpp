@@ -1,6 +1,6 @@
-#include "support/Calendar.h"
-#include "testing/FakeEnvironment.h"
-#include "testing/SystemClock.h"
+#include "core/support/Calendar.h"
+#include "tests/testing/FakeEnvironment.h"
+#include "tests/testing/SystemClock.h"
 
 #include <gtest/gtest.h>
 

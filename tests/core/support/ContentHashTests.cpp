@@ -1,6 +1,6 @@
-#include "support/ContentHash.h"
-#include "support/Files.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/ContentHash.h"
+#include "core/support/Files.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/DateFormatter.h"
+#include "core/support/DateFormatter.h"
 
 #include <gtest/gtest.h>
 

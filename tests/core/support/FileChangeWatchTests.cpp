@@ -1,6 +1,6 @@
-#include "support/FileChangeWatch.h"
-#include "testing/FileChanges.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/FileChangeWatch.h"
+#include "tests/testing/FileChanges.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "support/Files.h"
-#include "testing/FileChanges.h"
-#include "testing/OddFiles.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Files.h"
+#include "tests/testing/FileChanges.h"
+#include "tests/testing/OddFiles.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

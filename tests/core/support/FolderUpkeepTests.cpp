@@ -1,9 +1,9 @@
-#include "support/Files.h"
-#include "support/FolderUpkeep.h"
-#include "support/Uuid.h"
-#include "testing/NotRunHere.h"
-#include "testing/OddFiles.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Files.h"
+#include "core/support/FolderUpkeep.h"
+#include "core/support/Uuid.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/OddFiles.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/CheckedMath.h"
-#include "support/Instant.h"
+#include "core/support/CheckedMath.h"
+#include "core/support/Instant.h"
 
 #include <gtest/gtest.h>
 

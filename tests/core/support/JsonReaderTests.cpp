@@ -1,4 +1,4 @@
-#include "support/JsonReader.h"
+#include "core/support/JsonReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/JsonReader.h"
-#include "support/JsonWriter.h"
+#include "core/support/JsonReader.h"
+#include "core/support/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

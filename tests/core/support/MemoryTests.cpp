@@ -1,5 +1,5 @@
-#include "support/Memory.h"
-#include "testing/NotRunHere.h"
+#include "core/support/Memory.h"
+#include "tests/testing/NotRunHere.h"
 
 #include <gtest/gtest.h>
 

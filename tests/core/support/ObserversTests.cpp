@@ -1,4 +1,4 @@
-#include "support/Observers.h"
+#include "core/support/Observers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "support/Process.h"
-#include "testing/StandardOutputCapture.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Process.h"
+#include "tests/testing/StandardOutputCapture.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/RecordFields.h"
+#include "core/support/RecordFields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/RetryBackoff.h"
+#include "core/support/RetryBackoff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "support/Calendar.h"
-#include "support/TimeZone.h"
-#include "testing/FakeEnvironment.h"
-#include "testing/SystemClock.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Calendar.h"
+#include "core/support/TimeZone.h"
+#include "tests/testing/FakeEnvironment.h"
+#include "tests/testing/SystemClock.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

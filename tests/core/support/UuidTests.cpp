@@ -1,4 +1,4 @@
-#include "support/Uuid.h"
+#include "core/support/Uuid.h"
 
 #include <gtest/gtest.h>
 

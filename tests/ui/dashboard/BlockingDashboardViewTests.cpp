@@ -1,13 +1,13 @@
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/BlockingDashboardView.h"
-#include "dashboard/DomainEditorView.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/Card.h"
-#include "toolkit/Label.h"
-#include "toolkit/SegmentedPicker.h"
-#include "toolkit/Stepper.h"
-#include "toolkit/SymbolLabel.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/BlockingDashboardView.h"
+#include "ui/dashboard/DomainEditorView.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Card.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SegmentedPicker.h"
+#include "ui/toolkit/Stepper.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "support/Files.h"
-#include "testing/HostsNamespace.h"
-#include "testing/TemporaryDirectory.h"
+#include "core/support/Files.h"
+#include "tests/testing/HostsNamespace.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // for a person to look at: each checked to be drawn (at its size, not one
 // flat colour) and written when KESTRELANE_SCREENSHOTS names a folder.
 
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/DataSafetyView.h"
-#include "dashboard/MenuBarContent.h"
-#include "model/FocusTask.h"
-#include "shell/TrayIcon.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/Tone.h"
-#include "window/DashboardView.h"
+#include "core/model/FocusTask.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/DataSafetyView.h"
+#include "ui/dashboard/MenuBarContent.h"
+#include "ui/shell/TrayIcon.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Tone.h"
+#include "ui/window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

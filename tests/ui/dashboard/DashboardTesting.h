@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppModel.h"
-#include "UiTesting.h"
-#include "model/PersistedState.h"
+#include "app/AppModel.h"
+#include "core/model/PersistedState.h"
 #include "sync/PairedDevice.h"
+#include "tests/ui/UiTesting.h"
 
 #include <memory>
 

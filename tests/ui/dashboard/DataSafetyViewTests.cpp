@@ -1,12 +1,12 @@
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/DataSafetyView.h"
-#include "model/FocusTask.h"
-#include "store/LocalStore.h"
-#include "support/Files.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/Label.h"
-#include "toolkit/SymbolLabel.h"
+#include "core/model/FocusTask.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Files.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/DataSafetyView.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 

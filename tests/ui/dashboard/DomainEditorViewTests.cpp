@@ -1,11 +1,11 @@
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/DomainEditorView.h"
-#include "store/LocalStore.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/ElidedCheckBox.h"
-#include "toolkit/Label.h"
-#include "toolkit/SymbolLabel.h"
+#include "core/store/LocalStore.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/DomainEditorView.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/ElidedCheckBox.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/MenuBarContent.h"
-#include "model/FocusTask.h"
-#include "shell/TrayIcon.h"
-#include "toolkit/TextStyle.h"
+#include "core/model/FocusTask.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/MenuBarContent.h"
+#include "ui/shell/TrayIcon.h"
+#include "ui/toolkit/TextStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AppModelTesting.h"
-#include "DashboardTesting.h"
-#include "dashboard/PairedDevicesView.h"
-#include "toolkit/Card.h"
-#include "toolkit/Label.h"
-#include "toolkit/SymbolLabel.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/PairedDevicesView.h"
+#include "ui/toolkit/Card.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 // checks name resolution with getent, and ends the session from the page.
 // Before anything writes it makes sure /etc/hosts really is the test's file.
 
-#include "AppModel.h"
-#include "AppTesting.h"
-#include "SessionEngineState.h"
-#include "blocking/DomainRules.h"
-#include "blocking/LinuxPrivilegedCommandRunner.h"
-#include "dashboard/BlockingDashboardView.h"
-#include "store/LocalStore.h"
-#include "support/Files.h"
-#include "testing/HostsNamespace.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/Label.h"
+#include "app/AppModel.h"
+#include "app/SessionEngineState.h"
+#include "core/blocking/DomainRules.h"
+#include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Files.h"
+#include "tests/app/AppTesting.h"
+#include "tests/testing/HostsNamespace.h"
+#include "ui/dashboard/BlockingDashboardView.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Label.h"
 
 #include <QApplication>
 #include <iostream>

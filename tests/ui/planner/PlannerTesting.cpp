@@ -1,7 +1,7 @@
-#include "PlannerTesting.h"
+#include "tests/ui/planner/PlannerTesting.h"
 
-#include "AppModel.h"
-#include "planner/TodayView.h"
+#include "app/AppModel.h"
+#include "ui/planner/TodayView.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UiTesting.h"
-#include "model/FocusTask.h"
-#include "model/PersistedState.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "tests/ui/UiTesting.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "UiTesting.h"
-#include "planner/PriorityBadge.h"
-#include "toolkit/Tone.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/planner/PriorityBadge.h"
+#include "ui/toolkit/Tone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "AppModel.h"
-#include "PlannerTesting.h"
-#include "SessionEngineState.h"
-#include "planner/TaskDraft.h"
-#include "planner/TaskEditorView.h"
-#include "toolkit/Label.h"
-#include "toolkit/Stepper.h"
-#include "window/Pages.h"
-#include "window/TaskEditorRequest.h"
+#include "app/AppModel.h"
+#include "app/SessionEngineState.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/planner/TaskDraft.h"
+#include "ui/planner/TaskEditorView.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/Stepper.h"
+#include "ui/window/Pages.h"
+#include "ui/window/TaskEditorRequest.h"
 
 #include <gtest/gtest.h>
 

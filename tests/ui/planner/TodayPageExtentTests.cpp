@@ -1,14 +1,14 @@
 // How far the Today page scrolls: to its last item and the column's padding
 // below it, never into empty space, whatever the rows' heights.
 
-#include "AppModelTesting.h"
-#include "PlannerTesting.h"
-#include "planner/TaskQueue.h"
-#include "planner/TaskRow.h"
-#include "planner/TodayView.h"
-#include "toolkit/DisclosureGroup.h"
-#include "toolkit/Label.h"
-#include "toolkit/SymbolLabel.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/planner/TaskQueue.h"
+#include "ui/planner/TaskRow.h"
+#include "ui/planner/TodayView.h"
+#include "ui/toolkit/DisclosureGroup.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 

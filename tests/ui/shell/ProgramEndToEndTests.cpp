@@ -2,8 +2,8 @@
 // folders, and watches it through its test probe. The data holds no blocking
 // session and nothing starts one, so the program never writes /etc/hosts.
 
-#include "testing/NotRunHere.h"
-#include "testing/TemporaryDirectory.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

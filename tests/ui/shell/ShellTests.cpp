@@ -1,11 +1,11 @@
-#include "AppModel.h"
-#include "UiTesting.h"
-#include "model/FocusTask.h"
-#include "shell/AppShell.h"
-#include "shell/SingleInstance.h"
-#include "shell/TrayIcon.h"
-#include "testing/OddFiles.h"
-#include "testing/TemporaryDirectory.h"
+#include "app/AppModel.h"
+#include "core/model/FocusTask.h"
+#include "tests/testing/OddFiles.h"
+#include "tests/testing/TemporaryDirectory.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/shell/AppShell.h"
+#include "ui/shell/SingleInstance.h"
+#include "ui/shell/TrayIcon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "UiTesting.h"
-#include "toolkit/ClampedLabel.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/toolkit/ClampedLabel.h"
 
 #include <gtest/gtest.h>
 

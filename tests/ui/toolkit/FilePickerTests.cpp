@@ -1,6 +1,6 @@
-#include "UiTesting.h"
-#include "testing/TemporaryDirectory.h"
-#include "toolkit/FilePicker.h"
+#include "tests/testing/TemporaryDirectory.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/toolkit/FilePicker.h"
 
 #include <gtest/gtest.h>
 

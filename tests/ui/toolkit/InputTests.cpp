@@ -1,10 +1,10 @@
-#include "UiTesting.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/ChoicePicker.h"
-#include "toolkit/ClickGuard.h"
-#include "toolkit/DateTimePicker.h"
-#include "toolkit/DisclosureGroup.h"
-#include "toolkit/ReturnPress.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/ChoicePicker.h"
+#include "ui/toolkit/ClickGuard.h"
+#include "ui/toolkit/DateTimePicker.h"
+#include "ui/toolkit/DisclosureGroup.h"
+#include "ui/toolkit/ReturnPress.h"
 
 #include <gtest/gtest.h>
 

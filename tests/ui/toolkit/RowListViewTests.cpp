@@ -1,10 +1,10 @@
-#include "UiTesting.h"
-#include "toolkit/ClampedText.h"
-#include "toolkit/KeyedRows.h"
-#include "toolkit/RowListView.h"
-#include "toolkit/TabularText.h"
-#include "toolkit/TextStyle.h"
-#include "toolkit/TextWidths.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/toolkit/ClampedText.h"
+#include "ui/toolkit/KeyedRows.h"
+#include "ui/toolkit/RowListView.h"
+#include "ui/toolkit/TabularText.h"
+#include "ui/toolkit/TextStyle.h"
+#include "ui/toolkit/TextWidths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AppTypes.h"
-#include "toolkit/Symbols.h"
+#include "app/AppTypes.h"
+#include "ui/toolkit/Symbols.h"
 
 #include <gtest/gtest.h>
 

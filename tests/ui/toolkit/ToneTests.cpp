@@ -1,5 +1,5 @@
-#include "UiTesting.h"
-#include "toolkit/Tone.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/toolkit/Tone.h"
 
 #include <gtest/gtest.h>
 

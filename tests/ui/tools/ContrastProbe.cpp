@@ -8,7 +8,7 @@
 //   kestrelane_contrast_probe PICTURE X Y WIDTH HEIGHT --zoom FACTOR OUT.png
 //       also writes the part enlarged, to look at
 
-#include "ScreenContrast.h"
+#include "tests/ui/ScreenContrast.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -2,20 +2,20 @@
 // listens (run-with-accessibility-bus: Xvfb without a window manager, the
 // accessibility bus, the xcb platform's bridge), as its own ctest entry.
 
-#include "AppModel.h"
-#include "dashboard/BlockingDashboardView.h"
-#include "dashboard/DomainEditorView.h"
-#include "planner/PlannerTesting.h"
-#include "planner/TaskEditorView.h"
-#include "planner/TaskQueue.h"
-#include "planner/TaskRow.h"
-#include "planner/TodayView.h"
-#include "planner/WeekColumn.h"
-#include "planner/WeekView.h"
-#include "toolkit/Label.h"
-#include "toolkit/RowListView.h"
-#include "window/DashboardView.h"
-#include "window/EditorSheet.h"
+#include "app/AppModel.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/dashboard/BlockingDashboardView.h"
+#include "ui/dashboard/DomainEditorView.h"
+#include "ui/planner/TaskEditorView.h"
+#include "ui/planner/TaskQueue.h"
+#include "ui/planner/TaskRow.h"
+#include "ui/planner/TodayView.h"
+#include "ui/planner/WeekColumn.h"
+#include "ui/planner/WeekView.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/RowListView.h"
+#include "ui/window/DashboardView.h"
+#include "ui/window/EditorSheet.h"
 
 #include <gtest/gtest.h>
 

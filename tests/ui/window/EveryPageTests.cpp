@@ -2,15 +2,15 @@
 // as a person meets it: what it says, to the eye and to assistive
 // technology, and how its buttons look.
 
-#include "AppModelTesting.h"
-#include "UiTesting.h"
-#include "dashboard/DashboardTesting.h"
-#include "planner/PlannerTesting.h"
-#include "planner/TaskEditorView.h"
-#include "shell/TrayIcon.h"
-#include "toolkit/ActionButton.h"
-#include "toolkit/Label.h"
-#include "window/DashboardView.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/UiTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/planner/TaskEditorView.h"
+#include "ui/shell/TrayIcon.h"
+#include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Label.h"
+#include "ui/window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

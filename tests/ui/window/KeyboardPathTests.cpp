@@ -1,7 +1,7 @@
-#include "AppModel.h"
-#include "model/PlanningProposal.h"
-#include "planner/PlannerTesting.h"
-#include "window/DashboardView.h"
+#include "app/AppModel.h"
+#include "core/model/PlanningProposal.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // later) mirrors whole: every part starts at the right, symbols stay beside
 // their texts, and a text keeps its own reading order ("25 min").
 
-#include "AppModelTesting.h"
-#include "UiTesting.h"
-#include "dashboard/DashboardTesting.h"
-#include "planner/PlannerTesting.h"
-#include "planner/ReviewView.h"
-#include "planner/WeekColumn.h"
-#include "planner/WeekView.h"
-#include "toolkit/Label.h"
-#include "toolkit/SegmentedPicker.h"
-#include "window/DashboardView.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/ui/UiTesting.h"
+#include "tests/ui/dashboard/DashboardTesting.h"
+#include "tests/ui/planner/PlannerTesting.h"
+#include "ui/planner/ReviewView.h"
+#include "ui/planner/WeekColumn.h"
+#include "ui/planner/WeekView.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/SegmentedPicker.h"
+#include "ui/window/DashboardView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AppModel.h"
-#include "UiTesting.h"
-#include "support/Files.h"
-#include "testing/TemporaryDirectory.h"
-#include "window/MainWindow.h"
-#include "window/WindowPlacement.h"
+#include "app/AppModel.h"
+#include "core/support/Files.h"
+#include "tests/testing/TemporaryDirectory.h"
+#include "tests/ui/UiTesting.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
