@@ -64,6 +64,7 @@ void PublishedState::setQuickTitle(std::string value) {
     publish(quickTitle_, std::move(value), PublishedValue::quickTitle);
 }
 void PublishedState::setSelectedTask(std::optional<FocusTask> value) {
+    ++selectionCount_;
     publish(*selectedTask_, std::move(value), PublishedValue::selectedTask);
 }
 void PublishedState::setDurationChoice(DurationChoice value) {

@@ -59,6 +59,9 @@ public:
     const LocalDay& selectedDay() const { return selectedDay_; }
     const std::string& quickTitle() const { return quickTitle_; }
     const std::optional<FocusTask>& selectedTask() const;
+    // How many times the selected task was set: a save tells by it whether
+    // the editor it closes is still the one it came from.
+    std::uint64_t selectionCount() const { return selectionCount_; }
     DurationChoice durationChoice() const { return durationChoice_; }
     std::int64_t customMinutes() const { return customMinutes_; }
     SessionMode selectedMode() const { return selectedMode_; }
@@ -117,6 +120,7 @@ private:
     // Held apart, so that this header only declares the task record; never
     // null.
     std::unique_ptr<std::optional<FocusTask>> selectedTask_;
+    std::uint64_t selectionCount_ = 0;
     DurationChoice durationChoice_ = DurationChoice::twentyFive;
     std::int64_t customMinutes_ = 90;
     SessionMode selectedMode_ = SessionMode::flexible;

@@ -108,13 +108,18 @@ QFuture<void> TaskActions::saveTask(const FocusTask& edited, TimeSpent timeSpent
         return finishedFuture();
     }
     auto saved = std::make_shared<bool>(false);
+    // The save closes the editor it came from, never one the user opened
+    // while it was being stored (the same task's included).
+    const std::uint64_t selection = state_.selectionCount();
     auto changed = runTaskChange(
         "task.update", edited.id,
         [edited, timeSpent, now](PersistedState& state) {
             TaskEdits::save(state, edited, timeSpent, now);
         },
-        [this, saved] {
-            state_.setSelectedTask(std::nullopt);
+        [this, saved, selection] {
+            if (state_.selectionCount() == selection) {
+                state_.setSelectedTask(std::nullopt);
+            }
             *saved = true;
         });
     return andThen(changed, &runtime_.context(), [this, saved, edited] {

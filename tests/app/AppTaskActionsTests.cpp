@@ -221,6 +221,24 @@ TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegm
     EXPECT_FALSE(scene.model->reminderWarning());
 }
 
+TEST(AppTaskActions, ASaveClosesOnlyTheEditorItCameFrom) {
+    const FocusTask stored = taskOn("Draft", monday, 0);
+    ActionScene scene(stateWith({stored}));
+    scene.model->setSelectedTask(stored);
+    FocusTask edited = stored;
+    edited.title = "Renamed";
+
+    QFuture<void> saving = scene.model->saveTask(edited);
+    // The editor closed at once, and the user opened the task again before
+    // the save was stored: the save leaves that editor open.
+    scene.model->setSelectedTask(std::nullopt);
+    scene.model->setSelectedTask(stored);
+    await(saving);
+
+    EXPECT_EQ(scene.stored().tasks.at(0).title, "Renamed");
+    EXPECT_EQ(scene.model->selectedTask(), stored);
+}
+
 TEST(AppTaskActions, SaveTaskKeepsTheStoredTimeSpentUnlessTheUserChangedIt) {
     struct Case {
         const char* name;
