@@ -95,6 +95,17 @@ DomainGroup* findGroup(std::vector<DomainGroup>& groups, const Uuid& id) {
     return nullptr;
 }
 
+// Whether `rule` blocks `domain` (normalised) already: the name the editor
+// lists for it, which for a domain an earlier version stored may differ from
+// the stored text.
+bool blocks(const DomainRule& rule, const std::string& domain) {
+    try {
+        return DomainRules::normalize(rule.domain) == domain;
+    } catch (const DomainRuleError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 QFuture<void> BlockingActions::replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
@@ -139,7 +150,7 @@ QFuture<void> BlockingActions::addDomain() {
                 return false;
             }
             for (const DomainRule& rule : group->rules) {
-                if (rule.domain == domain) {
+                if (blocks(rule, domain)) {
                     throw Error(ErrorCategory::general, "That domain is already in this group.");
                 }
             }

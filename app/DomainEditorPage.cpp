@@ -6,8 +6,19 @@
 namespace kestrelane {
 
 DomainRow domainRow(const DomainRule& rule) {
-    const QString shown = pageText(DomainRules::shownName(rule.domain));
-    const QString domain = pageText(rule.domain);
+    // The row names what the block holds for the rule: its domain normalised,
+    // which differs from the stored one only where an earlier version kept it
+    // otherwise ("www.example.com" for "www.www.example.com").
+    std::string blocked;
+    try {
+        blocked = DomainRules::normalize(rule.domain);
+    } catch (const DomainRuleError& error) {
+        const QString stored = pageText(rule.domain);
+        return {rule, stored + QStringLiteral(" — not blocked: ") + pageText(error.message()),
+                stored, QStringLiteral("Remove ") + stored};
+    }
+    const QString shown = pageText(DomainRules::shownName(blocked));
+    const QString domain = pageText(blocked);
     return {rule,
             shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")"),
             shown, QStringLiteral("Remove ") + shown};

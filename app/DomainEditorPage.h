@@ -15,9 +15,11 @@ class Uuid;
 // remove button's name.
 struct DomainRow {
     DomainRule rule;
-    // An internationalised domain in its own letters, then the ASCII form
-    // that is stored and blocked: "münchen.de (xn--mnchen-3ya.de)"; any
-    // other domain as it is.
+    // The name the block holds: an internationalised domain in its own
+    // letters, then the ASCII form that is stored and blocked: "münchen.de
+    // (xn--mnchen-3ya.de)"; one whose scripts are mixed, and any other, in
+    // ASCII. A stored text that blocks nothing says why: "127.1 — not
+    // blocked: Enter a domain name, not an IP address."
     QString text;
     // The domain as shown to the user ("münchen.de").
     QString name;

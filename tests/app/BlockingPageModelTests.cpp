@@ -110,7 +110,10 @@ TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
     EXPECT_EQ(BlockingPage::minutesText(90), QStringLiteral("90 minutes"));
 }
 
-TEST(DomainEditorPage, EachRuleReadsAsItsDomainAndAnInternationalisedOneInBothForms) {
+// A row reads as the name the block holds for it: an internationalised one in
+// both forms unless its scripts are mixed, and a stored one that blocks
+// nothing says so and why.
+TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocks) {
     const struct {
         std::string domain;
         QString text;
@@ -119,6 +122,17 @@ TEST(DomainEditorPage, EachRuleReadsAsItsDomainAndAnInternationalisedOneInBothFo
         {"reddit.com", QStringLiteral("reddit.com"), QStringLiteral("reddit.com")},
         {"xn--mnchen-3ya.de", QStringLiteral("münchen.de (xn--mnchen-3ya.de)"),
          QStringLiteral("münchen.de")},
+        {"www.com", QStringLiteral("www.com"), QStringLiteral("www.com")},
+        {"xn--80ak6aa92e.com", QStringLiteral("xn--80ak6aa92e.com"),
+         QStringLiteral("xn--80ak6aa92e.com")},
+        // Kept by an earlier version, which stored "www.www.example.com" so.
+        {"www.example.com", QStringLiteral("example.com"), QStringLiteral("example.com")},
+        {"127.1", QStringLiteral("127.1 — not blocked: Enter a domain name, not an IP address."),
+         QStringLiteral("127.1")},
+        {"xn--zz.com",
+         QStringLiteral("xn--zz.com — not blocked: The xn-- part of that domain does not encode "
+                        "a valid name."),
+         QStringLiteral("xn--zz.com")},
     };
     for (const auto& c : cases) {
         const DomainRow row = domainRow(DomainRule{Uuid::random(), c.domain, true});

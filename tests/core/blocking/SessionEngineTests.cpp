@@ -563,6 +563,38 @@ TEST(SessionEngineTests, RecoveryFailuresBecomeTheAttentionState) {
     }
 }
 
+// Names an earlier version stored ("www.com" for "www.www.com", the address
+// "127.1") neither stop a session nor leave its other names open: each name
+// is blocked as the domain editor lists it, and one that blocks nothing is
+// left out.
+TEST(SessionEngineTests, StoredNamesOfAnEarlierVersionAreBlockedAsListed) {
+    const DomainGroup group{Uuid::random(),
+                            "Earlier",
+                            {{Uuid::random(), "www.com", true},
+                             {Uuid::random(), "127.1", true},
+                             {Uuid::random(), "www.news.com", true}},
+                            true};
+    const std::vector<std::string> blocked{"news.com", "www.news.com", "www.com", "www.www.com"};
+    {
+        SCOPED_TRACE("a start");
+        Harness h;
+        h.storeDocument({group}, std::nullopt);
+        h.engine.loadPersistedState();
+        h.engine.start(group, 1500, SessionMode::strict, t0);
+        EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::apply, blocked}}));
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    }
+    {
+        SCOPED_TRACE("a strict session it started");
+        Harness h;
+        h.storeDocument({group}, sessionEnding(t0.advanced(600), SessionMode::strict, group));
+        h.engine.recover(t0);
+        EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::status, blocked},
+                                                                           {Op::apply, blocked}}));
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    }
+}
+
 TEST(SessionEngineTests, LoadingTakesTheStoredStateWithoutTouchingTheHostsFile) {
     Harness h;
     const DomainGroup work = workGroup();
