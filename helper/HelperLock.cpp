@@ -20,8 +20,6 @@ namespace {
 
 using Kind = HostsHelperError::Kind;
 
-constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
-
 std::string quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";
 }

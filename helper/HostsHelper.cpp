@@ -175,8 +175,6 @@ private:
     fs::path path_;
 };
 
-constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
-
 std::string quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";
 }

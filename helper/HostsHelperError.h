@@ -22,6 +22,9 @@ enum class HostsHelperErrorKind {
     failedAfterPutBack, // the text from before an interrupted write went back, then this failed
 };
 
+// How a refusal or failure that wrote nothing ends its message.
+inline constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
+
 class HostsHelperError : public KindedError<HostsHelperErrorKind, ErrorCategory::hostsHelper> {
 public:
     HostsHelperError(Kind kind, std::string message) : KindedError(kind, std::move(message)) {}
