@@ -117,8 +117,7 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     if (!heartbeatInFlight_.isFinished()) {
         return heartbeatInFlight_;
     }
-    const Instant now = runtime_.clock()();
-    state_.setNow(now);
+    const Instant now = runtime_.advanceClock();
     if (!runtime_.hasStorage()) {
         heartbeatInFlight_ = bridge_.refreshPairedProtection();
         return heartbeatInFlight_;

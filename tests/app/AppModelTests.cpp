@@ -1,4 +1,9 @@
+#include "app/ReviewPageModel.h"
+#include "app/TodayPage.h"
+#include "app/TodayPageModel.h"
 #include "app/TrayMenuModel.h"
+#include "app/WeekPage.h"
+#include "app/WeekPageModel.h"
 #include "cli/AgentTool.h"
 #include "core/agent/AgentResponseEnvelope.h"
 #include "core/blocking/DomainRules.h"
@@ -822,6 +827,130 @@ TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
     EXPECT_FALSE(model->blockingSessions().activeSession);
     // The session's end is published before the heartbeat's status line.
     EXPECT_TRUE(waitUntil([&] { return !model->protectionError(); }));
+}
+
+// ---- The calendar day -------------------------------------------------------
+
+// A wall-clock time on the fixture's UTC calendar.
+Instant at(std::int64_t month, std::int64_t dayOfMonth, int hour, int minute, int second = 0) {
+    return *AppFixture::utc().instant({2026, month, dayOfMonth}, hour, minute, second);
+}
+
+// A model made at `started`, recovered as when the window first shows.
+std::unique_ptr<AppModel> composedAt(AppFixture& fixture, Instant started) {
+    fixture.clock.set(started);
+    fixture.writeState(PersistedState::initial());
+    auto model = fixture.compose();
+    await(model->recover());
+    return model;
+}
+
+// Left open across midnight, the app stayed on the day it started: the Today
+// page on yesterday, the Week and Review pages on last week. A day or week
+// that was the current one follows the clock; one the user chose stays. The
+// clock moves with the window's heartbeat and, with the window closed, with
+// the timer that wakes the model at least once a minute.
+TEST(AppModelCalendarDay, ADayOrWeekThatWasCurrentFollowsTheClock) {
+    struct Case {
+        const char* name;
+        Instant started;
+        std::function<void(AppModel&)> choose;
+        Instant later;
+        LocalDay selected;
+        LocalDay reviewWeekStart;
+    };
+    const std::vector<Case> cases{
+        {"midnight within a week",
+         at(12, 15, 23, 59, 30),
+         {},
+         at(12, 16, 0, 0, 55),
+         day(2026, 12, 16),
+         day(2026, 12, 14)},
+        {"midnight at the week's end",
+         at(12, 20, 23, 59),
+         {},
+         at(12, 21, 0, 1, 25),
+         day(2026, 12, 21),
+         day(2026, 12, 21)},
+        {"a suspend of many days",
+         at(12, 14, 9, 0),
+         {},
+         at(12, 31, 8, 0),
+         day(2026, 12, 31),
+         day(2026, 12, 28)},
+        {"a day the user chose stays, the week that was current follows", at(12, 20, 23, 59),
+         [](AppModel& model) { model.setSelectedDay(day(2026, 12, 18)); }, at(12, 21, 0, 1, 25),
+         day(2026, 12, 18), day(2026, 12, 21)},
+        {"a week the user chose stays, the day that was current follows", at(12, 20, 23, 59),
+         [](AppModel& model) { model.changeReviewWeek(-1); }, at(12, 21, 0, 1, 25),
+         day(2026, 12, 21), day(2026, 12, 7)},
+        {"the current day chosen again is the current day", at(12, 16, 23, 59),
+         [](AppModel& model) {
+             model.setSelectedDay(day(2026, 12, 17));
+             model.setSelectedDay(day(2026, 12, 16));
+         },
+         at(12, 17, 0, 0, 30), day(2026, 12, 17), day(2026, 12, 14)},
+    };
+    for (const bool windowOpen : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (windowOpen ? ", window open" : ", window closed"));
+            AppFixture fixture;
+            const auto model = composedAt(fixture, c.started);
+            if (c.choose) {
+                c.choose(*model);
+            }
+            fixture.clock.set(c.later);
+            if (windowOpen) {
+                await(model->heartbeat());
+            } else {
+                ASSERT_TRUE(fixture.expiryTimer->woke);
+                testing::ManualSleeper::wake(*fixture.expiryTimer);
+                ASSERT_TRUE(waitUntil([&] { return model->now() == c.later; }));
+                await(model->heartbeat());
+            }
+            EXPECT_EQ(model->selectedDay(), c.selected);
+            EXPECT_EQ(model->reviewWeekDays().front(), c.reviewWeekStart);
+        }
+    }
+}
+
+// The pages say so: the Today page's date, the Week page's columns and the
+// Review page's range are the new week's.
+TEST(AppModelCalendarDay, ThePagesShowTheNewDayAfterAWeeksEnd) {
+    AppFixture fixture;
+    const auto model = composedAt(fixture, at(11, 1, 23, 59)); // Sunday, November 1
+    TodayPageModel today(*model);
+    WeekPageModel week(*model);
+    ReviewPageModel review(*model);
+    EXPECT_EQ(today.page().date, QStringLiteral("Sunday, November 1"));
+
+    fixture.clock.set(at(11, 2, 0, 1, 25));
+    await(model->heartbeat());
+    EXPECT_EQ(today.page().date, QStringLiteral("Monday, November 2"));
+    EXPECT_EQ(week.days().front().day, day(2026, 11, 2));
+    EXPECT_EQ(review.page(Qt::LeftToRight).range, QStringLiteral("Nov 2 \u2013 Nov 8"));
+}
+
+// A task added after midnight was planned on yesterday. It is planned on the
+// day the page shows, also when the first heartbeat of the day has not come
+// yet: the add reads the clock itself.
+TEST(AppModelCalendarDay, QuickAddAfterMidnightPlansOnTheNewDay) {
+    for (const bool heartbeatFirst : {true, false}) {
+        SCOPED_TRACE(heartbeatFirst ? "after the day's first heartbeat" : "before it");
+        AppFixture fixture;
+        const auto model = composedAt(fixture, at(11, 1, 23, 59, 59));
+        fixture.clock.set(at(11, 2, 0, 1));
+        if (heartbeatFirst) {
+            await(model->heartbeat());
+        }
+        model->setQuickTitle("Call the bank");
+        await(model->addTask());
+        ASSERT_FALSE(model->editorError());
+        const PersistedState stored = fixture.readState();
+        ASSERT_EQ(stored.tasks.size(), 1u);
+        EXPECT_EQ(stored.tasks[0].plannedDay, day(2026, 11, 2));
+        EXPECT_EQ(model->selectedDay(), day(2026, 11, 2));
+    }
 }
 
 // ---- Threading ---------------------------------------------------------------
