@@ -3,7 +3,6 @@
 #include "core/agent/AgentResponseEnvelope.h"
 #include "core/agent/JSONValue.h"
 #include "core/model/BlockSession.h"
-#include "core/store/LocalStoreError.h"
 #include "core/support/Instant.h"
 #include "core/support/JsonWriter.h"
 
@@ -51,8 +50,6 @@ inline constexpr std::string_view revisionConflict = "Refresh and retry.";
 inline constexpr std::string_view expectedRevisionRequired =
     "Mutating commands require expected_revision.";
 inline constexpr std::string_view operationFailed = "The command could not be completed.";
-// An operation_failed whose change waited for the state file's lock in vain.
-inline constexpr std::string_view dataFileBusy = LocalStoreError::lockBusyMessage;
 // The operation_failed of a blocked start while `session` is stored, which
 // refuses a second session: which session it is, in its mode, and until when
 // it runs, or since when it waits for the app to finish it.
