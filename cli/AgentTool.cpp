@@ -10,6 +10,7 @@
 #include "core/store/DataLocations.h"
 #include "core/store/TaskStore.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,21 @@ std::string invalidEnvelopeLine() {
 namespace {
 
 AgentToolRun refused() {
-    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
+    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus, {}};
+}
+
+// The refusal of a run whose state file cannot be used. The line is the same
+// as for input the tool cannot read, so standard error says which it was: an
+// agent must not take the fault for its own.
+AgentToolRun refusedForStateFile(const std::filesystem::path& stateFile,
+                                 const std::exception& error) {
+    std::string reason = "kestrelanectl: the command was not run because the state file \"" +
+                         stateFile.string() + "\" cannot be used: " + error.what();
+    // One line, whatever the path or the reason holds.
+    std::replace_if(
+        reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    reason += '\n';
+    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus, std::move(reason)};
 }
 
 } // namespace
@@ -65,9 +80,13 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
                        : LocalStore::Reading::whole)
             .withReadWatch(setup.stateReadWatch);
     std::shared_ptr<TaskStore> store;
-    std::optional<Calendar> calendar;
     try {
         store = std::make_shared<TaskStore>(localStore);
+    } catch (const std::exception& error) {
+        return refusedForStateFile(localStore.url(), error);
+    }
+    std::optional<Calendar> calendar;
+    try {
         calendar = calendarOnce();
     } catch (const std::exception&) {
         return refused();
@@ -82,8 +101,8 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     try {
         // The stored groups and session, without reading or changing the hosts file.
         blocking->loadPersistedState();
-    } catch (const std::exception&) {
-        return refused();
+    } catch (const std::exception& error) {
+        return refusedForStateFile(localStore.url(), error);
     }
 
     RecommendationEngine recommendations(store);

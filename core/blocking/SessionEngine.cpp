@@ -66,7 +66,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         // Only the stored session guards against a second one: it may have
         // been started by the other program, or have expired unfinished.
         if (state.activeSession) {
-            throw SessionError::alreadyActive();
+            throw SessionError::alreadyActive(state.activeSession);
         }
         if (groupsAreTheUsers_) {
             state.groups = groups_;

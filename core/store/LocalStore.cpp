@@ -359,15 +359,21 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
     }
     ContentHash hash;
     std::uint64_t size = 0;
-    json::Writer writer(
-        [&](std::string_view chunk) {
-            file.write(chunk);
-            hash.update(chunk);
-            size += chunk.size();
-        },
-        json::Writer::Style::pretty);
-    write(writer, state);
-    writer.finish();
+    try {
+        json::Writer writer(
+            [&](std::string_view chunk) {
+                file.write(chunk);
+                hash.update(chunk);
+                size += chunk.size();
+            },
+            json::Writer::Style::pretty);
+        write(writer, state);
+        writer.finish();
+    } catch (const FileTooLargeError& error) {
+        // The store's own refusal, so that callers can tell it from a write
+        // that failed (a full disk) and say what it means.
+        throw LocalStoreError::tooLarge(error.message());
+    }
     // Only once the new file is whole and on disk does the previous one get
     // its backup, a moment before it is replaced: a save that fails on the
     // way (a full disk, a size limit) leaves no second name of the live file,

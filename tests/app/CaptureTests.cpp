@@ -141,7 +141,7 @@ TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
             EXPECT_EQ(thrown.category(), c.category);
             EXPECT_EQ(errorKindOf(thrown), c.kind);
         }
-        const AgentResponseEnvelope answer = agent::failureFor(c.error);
+        const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->code, c.agentCode);
     }

@@ -221,7 +221,8 @@ TEST(DataFolderTests, AStateFileLinkThatLeadsNowhereIsRefusedAndKept) {
         const auto run = tool.run(input);
         EXPECT_EQ(run.exitCode, 64);
         EXPECT_EQ(run.output, testing::refusalLine());
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, testing::stateFileRefusalErrors(tool));
+        EXPECT_NE(run.errors, "");
     }
     EXPECT_EQ(fs::read_symlink(tool.stateFile()), drive);
     EXPECT_FALSE(fs::exists(tool.root() / "drive"));
