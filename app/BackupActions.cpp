@@ -10,15 +10,9 @@
 
 namespace kestrelane {
 
-namespace {
-
-std::string protectedTodayText(const std::filesystem::path& file) {
-    return "Protected today \u00b7 " + file.filename().string();
-}
-
-} // namespace
-
-BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
+BackupActions::BackupActions(ModelRuntime& runtime)
+    : runtime_(runtime), state_(runtime.state()),
+      shortTime_(DateFormatter::shortTime(runtime.calendar())) {}
 
 std::optional<FileIdentity> BackupActions::identityOf(const std::filesystem::path& path) {
     try {
@@ -36,14 +30,15 @@ bool BackupActions::hasData(AppServices& services) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
-std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
-                                                                         Instant now) {
+std::optional<Outcome<std::filesystem::path>>
+BackupActions::dailyBackup(AppServices& services, Instant now,
+                           DataBackupManager::TodaysBackup existing) {
     if (!hasData(services)) {
         return std::nullopt;
     }
     const std::filesystem::path& file = services.taskStore->store().url();
-    auto backup =
-        capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+    auto backup = capture(
+        [&] { return services.backups.createDailyBackup(now, services.calendar, existing); });
     const auto& unopened = services.unopenedStateFile;
     if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
         backup.error = unopened->problem;
@@ -51,30 +46,75 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
     return backup;
 }
 
-void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
+std::optional<LocalDay> BackupActions::dayOf(Instant instant) const {
+    return LocalDay::containing(instant, runtime_.calendar());
+}
+
+bool BackupActions::dailyBackupDue(Instant now) const {
+    const auto today = dayOf(now);
+    return today && (dailyBackupOwed_ || today != dailyBackupTriedOn_);
+}
+
+void BackupActions::show(BackupStatus status) {
+    shown_.reset();
+    state_.setBackupStatus(std::move(status));
+}
+
+void BackupActions::receiveDailyBackup(Instant now,
+                                       std::optional<Outcome<std::filesystem::path>> backup,
+                                       bool writtenNow) {
+    const auto day = dayOf(now);
     dailyBackupOwed_ = !backup;
+    dailyBackupTriedOn_ = day;
     if (!backup) {
-        state_.setBackupStatus(nothingToBackUpText);
+        show(BackupStatus::nothingToBackUp());
         return;
     }
-    if (backup->succeeded()) {
-        state_.setBackupStatus(protectedTodayText(*backup->value));
-    } else {
-        state_.setBackupStatus("Backup needs attention");
+    const auto today = dayOf(state_.now());
+    if (!backup->succeeded()) {
+        show(BackupStatus::failed());
         state_.setEditorError(std::move(backup->error));
+        return;
+    }
+    if (!day || !today) {
+        // A clock that the calendar cannot place names no day.
+        show(BackupStatus::failed());
+        return;
+    }
+    DailyBackupMade made{.fileName = backup->value->filename().string(),
+                         .day = *day,
+                         .writtenAt = writtenNow ? std::optional(now) : std::nullopt};
+    // The automatic backup keeps the copy it found: one written earlier at a
+    // known time still is.
+    if (!writtenNow && shown_ && shown_->day == made.day && shown_->fileName == made.fileName) {
+        made.writtenAt = shown_->writtenAt;
+    }
+    shown_ = std::move(made);
+    shownOn_ = today;
+    state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
+}
+
+void BackupActions::followDay(Instant now) {
+    const auto today = dayOf(now);
+    if (shown_ && today && today != shownOn_) {
+        shownOn_ = today;
+        state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
     }
 }
 
 QFuture<void> BackupActions::createDailyBackup() {
     const Instant now = runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
-        state_.setBackupStatus("Backup needs attention");
+        show(BackupStatus::failed());
         return finishedFuture();
     }
-    return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
-                           [this](std::optional<Outcome<std::filesystem::path>> backup) {
-                               receiveDailyBackup(std::move(backup));
-                           });
+    return runtime_.onCore(
+        [now](AppServices& s) {
+            return dailyBackup(s, now, DataBackupManager::TodaysBackup::replace);
+        },
+        [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
+            receiveDailyBackup(now, std::move(backup), true);
+        });
 }
 
 QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destination) {
@@ -89,11 +129,11 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
             }
             return capture([&] { s.backups.exportBackup(destination); });
         },
-        [this, name = destination.filename().string()](std::optional<Outcome<void>> result) {
+        [this, file = destination](std::optional<Outcome<void>> result) {
             if (!result) {
-                state_.setBackupStatus(nothingToBackUpText);
+                show(BackupStatus::nothingToBackUp());
             } else if (result->succeeded()) {
-                state_.setBackupStatus("Exported \u00b7 " + name);
+                show(BackupStatus::exported(file));
             } else {
                 state_.setEditorError(std::move(result->error));
             }
@@ -112,14 +152,14 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
     return runtime_.onCore(
         [source, now](AppServices& s) {
             return capture([&] {
-                s.backups.restoreBackup(source);
                 // A running session belongs to this computer, not to the file's
                 // past: it goes on in the restored file, so its block is still
                 // removed at its end and a strict one stays locked.
-                if (const auto running = s.blockingSessions->activeSession()) {
-                    s.taskStore->store().updateAtomically(
-                        [&](PersistedState& state) { state.activeSession = *running; });
-                }
+                s.backups.restoreBackup(source, [&](PersistedState& state) {
+                    if (const auto running = s.blockingSessions->activeSession()) {
+                        state.activeSession = *running;
+                    }
+                });
                 // The session engine takes the restored groups and session as it
                 // does on recovery; otherwise the next domain edit would write
                 // the groups from before the restore over the restored ones.
@@ -128,14 +168,14 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
                 return Restored{groupID, s.taskStore->snapshot()};
             });
         },
-        [this, name = source.filename().string()](Outcome<Restored> result) {
+        [this, source](Outcome<Restored> result) {
             if (!result.succeeded()) {
                 state_.setEditorError(std::move(result.error));
                 return;
             }
             state_.setSelectedGroupID(result.value->firstGroupID);
             state_.setTaskSnapshot(std::move(result.value->snapshot));
-            state_.setBackupStatus("Restored \u00b7 " + name);
+            show(BackupStatus::restored(source));
         });
 }
 

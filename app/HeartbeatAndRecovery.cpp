@@ -100,10 +100,10 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     // tasks meanwhile.
     auto backedUp = andThen(recovered, &runtime_.context(), [this, now] {
         return runtime_.onCore([now](AppServices& s) { return BackupActions::dailyBackup(s, now); },
-                               [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                               [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
                                    // Without data yet, the day's backup is made by the
                                    // first heartbeat that finds the state file.
-                                   backups_.receiveDailyBackup(std::move(backup));
+                                   backups_.receiveDailyBackup(now, std::move(backup));
                                });
     });
     auto synced = andThen(backedUp, &runtime_.context(), [this, session] {
@@ -118,6 +118,7 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
         return heartbeatInFlight_;
     }
     const Instant now = runtime_.advanceClock();
+    backups_.followDay(now);
     if (!runtime_.hasStorage()) {
         heartbeatInFlight_ = bridge_.refreshPairedProtection();
         return heartbeatInFlight_;
@@ -125,11 +126,17 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     struct Beat {
         TasksRead tasks;
         std::optional<std::string> protectionError;
+        // Whether the day's backup was tried, and what that gave.
+        bool backupTried = false;
         std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<Instant> nextExpiry;
     };
+    // The first beat of each calendar day backs it up, whether the window is
+    // open or not (the expiry timer beats while it is closed): a tray app
+    // runs for weeks. So does every beat while there is nothing to back up
+    // yet, until the first change is saved.
     auto beat = runtime_.onCore(
-        [now, backupOwed = backups_.dailyBackupOwed()](AppServices& s) {
+        [now, backupDue = backups_.dailyBackupDue(now)](AppServices& s) {
             // A session the other program started, ended or changed since the
             // last beat is this program's to show and to end on time.
             s.blockingSessions->followStoredSession();
@@ -139,15 +146,15 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
             }
             checkHostsFile(s);
             TasksRead tasks = readTasks(s);
-            auto backup = backupOwed ? BackupActions::dailyBackup(s, now) : std::nullopt;
-            return Beat{std::move(tasks), BlockingActions::protectionError(s), std::move(backup),
-                        nextExpiry(s)};
+            auto backup = backupDue ? BackupActions::dailyBackup(s, now) : std::nullopt;
+            return Beat{std::move(tasks), BlockingActions::protectionError(s), backupDue,
+                        std::move(backup), nextExpiry(s)};
         },
-        [this](Beat b) {
+        [this, now](Beat b) {
             publishTasksRead(state_, std::move(b.tasks));
             state_.setProtectionError(std::move(b.protectionError));
-            if (b.backup && backups_.dailyBackupOwed()) {
-                backups_.receiveDailyBackup(std::move(b.backup));
+            if (b.backupTried) {
+                backups_.receiveDailyBackup(now, std::move(b.backup));
             }
             armExpiry(b.nextExpiry);
         });

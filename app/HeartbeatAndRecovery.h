@@ -27,7 +27,8 @@ class PublishedState;
 // `longestExpiryWait`, so that a clock set forward, or a block removed by
 // hand, shows soon, and a session that the other program started, ended or
 // changed in the state file is taken up (no session is shorter than that
-// wait, so each is seen before its end).
+// wait, so each is seen before its end), and the first beat of a new
+// calendar day makes that day's backup.
 class HeartbeatAndRecovery {
 public:
     static constexpr std::chrono::seconds longestExpiryWait{60};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTypes.h"
+#include "app/BackupStatus.h"
 #include "app/PublishedValues.h"
 #include "app/SessionEngineState.h"
 #include "core/model/BlockSession.h"
@@ -77,7 +78,7 @@ public:
     }
     const std::vector<PairedDevice>& pairedDevices() const { return pairedDevices_; }
     PairingState pairingState() const { return pairingState_; }
-    const std::string& backupStatus() const { return backupStatus_; }
+    const BackupStatus& backupStatus() const { return backupStatus_; }
     bool tasksLoaded() const { return tasksLoaded_; }
     bool waitingForDataFile() const { return waitingForDataFile_; }
     // The session engine's published values, as last reported from the core
@@ -102,7 +103,7 @@ public:
     void setPairedDeviceProtection(std::map<std::string, DeviceProtectionStatus> value);
     void setPairedDevices(std::vector<PairedDevice> value);
     void setPairingState(PairingState value);
-    void setBackupStatus(std::string value);
+    void setBackupStatus(BackupStatus value);
     void setBlockingSessions(SessionEngineState value);
     void setWaitingForDataFile(bool value);
 
@@ -134,7 +135,7 @@ private:
     std::map<std::string, DeviceProtectionStatus> pairedDeviceProtection_;
     std::vector<PairedDevice> pairedDevices_;
     PairingState pairingState_ = PairingState::waitingForICloud;
-    std::string backupStatus_ = "Preparing backup\u2026";
+    BackupStatus backupStatus_ = BackupStatus::preparing();
     bool tasksLoaded_ = false;
     SessionEngineState blockingSessions_;
     bool waitingForDataFile_ = false;

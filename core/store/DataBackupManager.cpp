@@ -1,5 +1,8 @@
 #include "core/store/DataBackupManager.h"
 
+#include "core/store/RevisionHistory.h"
+#include "core/store/TaskStoreError.h"
+#include "core/support/CheckedMath.h"
 #include "core/support/Files.h"
 #include "core/support/FolderUpkeep.h"
 
@@ -45,8 +48,8 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
     return name;
 }
 
-std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
-                                                           const Calendar& calendar) const {
+std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Calendar& calendar,
+                                                           TodaysBackup existing) const {
     const CheckedFile current = checkFile(store_.url());
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
@@ -61,7 +64,7 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
         throw std::invalid_argument("The calendar cannot place the given instant.");
     }
     const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
-    if (!fileExists(destination)) {
+    if (existing == TodaysBackup::replace || !fileExists(destination)) {
         writeFileAtomically(destination, current.bytes, 0600);
     }
     return destination;
@@ -75,10 +78,24 @@ void DataBackupManager::exportBackup(const std::filesystem::path& destination) c
     writeFileAtomically(destination, current.bytes, 0600);
 }
 
-PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source) const {
+PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source,
+                                                const RestoreAdjustment& adjust) const {
     CheckedFile candidate = checkFile(source);
-    store_.withExclusiveLock([&] { store_.save(candidate.state); });
-    return std::move(candidate.state);
+    PersistedState& restored = candidate.state;
+    store_.withExclusiveLock([&] {
+        if (const auto highest = highestRevisionSoFar(store_)) {
+            const auto next = checkedAdd(*highest, 1);
+            if (!next) {
+                throw TaskStoreError::revisionExhausted(*highest);
+            }
+            restored.revision = *next;
+        }
+        if (adjust) {
+            adjust(restored);
+        }
+        store_.save(restored);
+    });
+    return std::move(restored);
 }
 
 } // namespace kestrelane

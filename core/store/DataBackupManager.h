@@ -8,6 +8,7 @@
 #include "core/support/Instant.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,24 +33,41 @@ public:
     // "Kestrelane-2026-03-03.json" for 3 March 2026.
     static std::string dailyBackupFileName(const LocalDay& day);
 
-    // Makes the day's backup of the current state file unless one exists (an
-    // existing one is left untouched) and returns its location. The current
-    // file is checked first, also when the day's backup exists already. The
-    // folder (0700) and its backups (0600) are private; what a killed writer
-    // left in it is swept.
+    // What a backup of the day does with one made earlier that day.
+    enum class TodaysBackup {
+        keep,    // the day's automatic backup: made once a day
+        replace, // a backup the user asks for: the current data, now
+    };
+
+    // Makes the day's backup of the current state file and returns its
+    // location. An existing one is left untouched, or with `replace` replaced
+    // whole, atomically (every earlier version of the data is in "State
+    // Backups" anyway). The current file is checked first, also when the
+    // day's backup exists already. The folder (0700) and its backups (0600)
+    // are private; what a killed writer left in it is swept.
     // Throws DataBackupError, json::ReadError, LocalStoreError or SystemError;
     // std::invalid_argument when `calendar` cannot place `now`.
-    std::filesystem::path createDailyBackup(Instant now, const Calendar& calendar) const;
+    std::filesystem::path createDailyBackup(Instant now, const Calendar& calendar,
+                                            TodaysBackup existing = TodaysBackup::keep) const;
 
     // Copies the checked current state file to `destination` (0600),
     // replacing a file there and creating its folder when missing.
     void exportBackup(const std::filesystem::path& destination) const;
 
-    // Checks `source` and saves its document as the current data (in the
-    // store's form, keeping its own revision, adding no audit event); returns
-    // it. The save runs under the state file's lock, so a concurrent
-    // transaction can neither be lost under the restore nor undo it.
-    PersistedState restoreBackup(const std::filesystem::path& source) const;
+    // Changes a restored document before it is saved.
+    using RestoreAdjustment = std::function<void(PersistedState&)>;
+
+    // Checks `source` and saves its document as the current data, in the
+    // store's form and adding no audit event; returns it. It is saved as a
+    // new revision, one above the highest the current file has had (see
+    // highestRevisionSoFar), so that no revision ever names two documents;
+    // with no earlier revision to be read, it keeps its own. A revision that
+    // cannot be raised refuses the restore (TaskStoreError::revisionExhausted).
+    // The revision is read, `adjust` (when given) applied and the document
+    // saved under the state file's lock, so a concurrent transaction can
+    // neither be lost under the restore nor undo it.
+    PersistedState restoreBackup(const std::filesystem::path& source,
+                                 const RestoreAdjustment& adjust = {}) const;
 
 private:
     LocalStore store_;

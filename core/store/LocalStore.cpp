@@ -285,6 +285,18 @@ OpenFile openFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
+std::vector<std::filesystem::path> LocalStore::stateBackups() const {
+    std::vector<std::filesystem::path> backups;
+    const std::filesystem::path folder = stateBackupsFolder();
+    const OpenFile open = openFolder(folder);
+    if (open.isOpen()) {
+        for (const ListedBackup& backup : stateBackupsIn(open)) {
+            backups.push_back(folder / backup.name);
+        }
+    }
+    return backups;
+}
+
 LocalStore::KeptFile LocalStore::keepPreviousFile(const std::filesystem::path& file) const {
     // An older installation's file; a hard link would pass its mode on. (Not
     // a file that a link in its place leads to: that one is the user's.)

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace kestrelane {
 
@@ -84,6 +85,9 @@ public:
     const std::filesystem::path& url() const { return url_; }
     std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
+    // The state backups in that folder: regular files named as a save names
+    // them, never a symbolic link; none when the folder cannot be read.
+    std::vector<std::filesystem::path> stateBackups() const;
 
     // The document as stored, or PersistedState::initial() when the file does
     // not exist (nothing is created); a file that cannot even be looked at,

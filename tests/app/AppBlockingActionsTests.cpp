@@ -483,8 +483,10 @@ TEST(AppBlockingActions, AFailedExportShowsWhyAndKeepsTheStatus) {
 }
 
 TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
-    const Backup backup;
-    ActionScene scene(Groups().state());
+    const Backup backup; // at revision 41
+    PersistedState current = Groups().state();
+    current.revision = 85;
+    ActionScene scene(current);
     const fs::path file = scene.fixture.folder / "Chosen" / "Old Backup.json";
     Backup::write(file, backup.state());
     const Instant now = scene.later();
@@ -494,7 +496,9 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_FALSE(scene.model->editorError());
     EXPECT_EQ(scene.model->now(), now);
     EXPECT_EQ(scene.model->backupStatus(), "Restored \xC2\xB7 Old Backup.json");
-    EXPECT_EQ(scene.model->taskSnapshot().revision, 41);
+    // A new revision, above every one before: none names two documents.
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 86);
+    EXPECT_EQ(scene.stored().revision, 86);
     EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
     EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
     EXPECT_EQ(scene.model->selectedGroupID(), backup.reading.id);
@@ -509,6 +513,13 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_EQ(stored[0].rules[1].domain, "news.example");
     EXPECT_EQ(stored[1], backup.games);
     EXPECT_EQ(scene.stored().tasks, std::vector{backup.task});
+
+    // The next change goes on from there.
+    scene.model->setQuickTitle("After the restore");
+    await(scene.model->addTask());
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 87);
+    EXPECT_EQ(scene.stored().revision, 87);
 }
 
 TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {

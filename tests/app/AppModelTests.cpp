@@ -365,12 +365,12 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
 
     // Asked for before anything was saved: said plainly, without an alert,
     // by the day's backup and by an export alike.
-    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    testing::published(*model).setBackupStatus(BackupStatus::preparing());
     await(model->createDailyBackup());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
     const fs::path exported = fixture.folder / "Exports" / "Kestrelane Backup.json";
-    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    testing::published(*model).setBackupStatus(BackupStatus::preparing());
     await(model->exportBackup(exported));
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
@@ -392,7 +392,7 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
     await(model->addTask());
-    testing::published(*model).setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
+    testing::published(*model).setBackupStatus(BackupStatus::exported("Kestrelane Backup.json"));
     await(model->heartbeat());
     EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
@@ -951,6 +951,116 @@ TEST(AppModelCalendarDay, QuickAddAfterMidnightPlansOnTheNewDay) {
         EXPECT_EQ(stored.tasks[0].plannedDay, day(2026, 11, 2));
         EXPECT_EQ(model->selectedDay(), day(2026, 11, 2));
     }
+}
+
+// ---- The daily backup of a run that lasts for days ------------------------------
+
+// 09:00 UTC on the Monday of AppFixture::start(), moved by whole days and to
+// the given time of day.
+Instant onDay(int daysLater, int hour, int minute, int second = 0) {
+    return AppFixture::start().advanced(daysLater * 86400.0 + (hour - 9) * 3600.0 + minute * 60.0 +
+                                        second);
+}
+
+// Left running with the window closed (only the expiry timer wakes the
+// model), the app backs up each new day at its first beat, and the status
+// names the day it holds: "Protected today" only for a backup of today.
+TEST(AppModelDailyBackup, EachNewDayIsBackedUpByItsFirstBeatWithTheWindowClosed) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Monday's task", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    const auto copyOf = [&](const char* date) {
+        return fixture.dailyBackupFolder() / ("Kestrelane-" + std::string(date) + ".json");
+    };
+    await(model->recover()); // the window shows on Monday, then closes
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+    const std::string monday = readFile(copyOf("2026-12-14"));
+
+    // A change in the evening, then the timer's beats across midnight.
+    model->setQuickTitle("Evening task");
+    await(model->addTask());
+    fixture.clock.set(onDay(0, 23, 58, 30));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_FALSE(fs::exists(copyOf("2026-12-15")));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    ASSERT_EQ(model->now(), onDay(1, 0, 0, 30));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-15.json");
+    ASSERT_TRUE(fs::exists(copyOf("2026-12-15")));
+    EXPECT_EQ(readFile(copyOf("2026-12-15")), readFile(fixture.stateFile()));
+    EXPECT_EQ(readFile(copyOf("2026-12-14")), monday) << "a day's copy stays as it was";
+    EXPECT_FALSE(model->editorError());
+
+    // Wednesday, after a night asleep: the first beat's status already says
+    // that today has no backup yet; the beat then makes it.
+    fixture.clock.set(onDay(2, 7, 30));
+    QFuture<void> beat = model->heartbeat();
+    EXPECT_EQ(model->backupStatus(), "No backup yet today \u00b7 last: Kestrelane-2026-12-15.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
+    await(beat);
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-16.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+
+    // Thursday's backup fails: said once, by the status and an alert, and
+    // not asked again at every beat of the day.
+    const fs::path folder = fixture.dailyBackupFolder();
+    fs::rename(folder, fixture.folder / "Moved Backups");
+    writeTextFile(folder, "in the way");
+    fixture.clock.set(onDay(3, 0, 0, 10));
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
+    EXPECT_TRUE(model->editorError());
+    testing::published(*model).setEditorError(std::nullopt);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_FALSE(model->editorError());
+
+    // Friday, with the folder back: backed up again.
+    fs::remove(folder);
+    fs::rename(fixture.folder / "Moved Backups", folder);
+    fixture.clock.set(onDay(4, 0, 0, 10));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-18.json");
+    EXPECT_FALSE(fs::exists(copyOf("2026-12-17")));
+}
+
+// "Back Up Now" writes the current data over the day's copy and says when;
+// the automatic backup of the day leaves that copy as it is.
+TEST(AppModelDailyBackup, BackUpNowWritesTheCurrentDataAndSaysWhen) {
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Morning task", day(2026, 12, 14), AppFixture::start())};
+    testing::ActionScene scene(stored);
+    AppFixture& fixture = scene.fixture;
+    AppModel& model = *scene.model;
+    const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
+    const std::string morning = readFile(today);
+    await(model.completeTask(model.tasks().front()));
+    ASSERT_EQ(model.tasks().front().status, TaskStatus::completed);
+
+    fixture.clock.set(onDay(0, 14, 32));
+    await(model.createDailyBackup());
+
+    EXPECT_FALSE(model.editorError());
+    EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
+    EXPECT_NE(readFile(today), morning);
+    const std::string backedUp =
+        "Backed up today at 2:32\u202fPM \u00b7 Kestrelane-2026-12-14.json";
+    EXPECT_EQ(model.backupStatus(), backedUp);
+    EXPECT_EQ(model.backupLevel(), BackupStatus::Level::ok);
+
+    // A later change is not copied by the day's automatic backup, nor by a
+    // new recovery: the copy is the one made at 14:32, as the status says.
+    const std::string copy = readFile(today);
+    model.setQuickTitle("Afternoon task");
+    await(model.addTask());
+    fixture.clock.set(onDay(0, 15, 0));
+    await(model.heartbeat());
+    await(model.recover());
+    EXPECT_EQ(readFile(today), copy);
+    EXPECT_EQ(model.backupStatus(), backedUp);
 }
 
 // ---- Threading ---------------------------------------------------------------

@@ -84,10 +84,10 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
 }
 
 void DataSafetyView::refresh() {
-    const std::string& text = model_.backupStatus();
-    status_->setText(qtext(text));
-    // A failed daily backup is a warning, not the shield of a success.
-    if (text == backupNeedsAttention) {
+    status_->setText(qtext(model_.backupStatus()));
+    // A status that asks for attention is a warning, not the shield of a
+    // success.
+    if (model_.backupLevel() == BackupStatus::Level::needsAttention) {
         status_->setSymbol("exclamationmark.triangle.fill");
         status_->setTone(Tone::orange);
     } else {

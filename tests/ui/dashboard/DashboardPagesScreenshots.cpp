@@ -103,7 +103,20 @@ TEST_F(DashboardPagesScreenshots, DataSafety) {
     shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
               await(f.model->recover());
-              testing::published(*f.model).setBackupStatus("Backup needs attention");
+              testing::published(*f.model).setBackupStatus(BackupStatus::failed());
+          });
+    shoot(QStringLiteral("data-safety-backed-up-now"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              await(f.model->createDailyBackup());
+          });
+    shoot(QStringLiteral("data-safety-new-day"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              const DailyBackupMade yesterday{.fileName = "Kestrelane-2026-12-13.json",
+                                              .day = LocalDay{2026, 12, 13}};
+              testing::published(*f.model).setBackupStatus(BackupStatus::of(
+                  yesterday, LocalDay{2026, 12, 14}, DateFormatter::shortTime(f.calendar)));
           });
     shoot(
         QStringLiteral("data-safety-confirm"), Destination::dataSafety,
