@@ -3,6 +3,7 @@
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/SessionRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -75,8 +76,10 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
     });
 
     // Published before the block is written so the session shows while the
-    // administrator prompt is open.
+    // administrator prompt is open, as not yet in force.
     publishSession(session);
+    publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::applying);
     changes_.announce();
     try {
         blocker_->apply(hosts);
@@ -89,9 +92,11 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         }
         publishSession(std::nullopt);
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         throw;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     announceSessionChange();
 }
@@ -144,30 +149,35 @@ std::optional<Instant> SessionEngine::nextTickDue() const {
     return finishRetries_.nextTry().value_or(activeSession_->endsAt);
 }
 
-void SessionEngine::checkProtection() {
+void SessionEngine::checkProtection(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
     if (!activeSession_ || protectionStatus_ == ProtectionStatus::attentionRequired) {
         return;
     }
-    const bool waiting = protectionStatus_ == ProtectionStatus::off;
+    const bool waiting = protectionWork_ == ProtectionWork::awaitingOtherProgram;
+    // Written so that a clock that is not a number ends the wait too.
+    const bool waitIsOver = waiting && !(now < blockAwaitedUntil_.value_or(now));
     bool inForce = false;
     try {
         inForce = blocker_->status(hostsOf(*activeSession_)) == BlockingStatus::active;
     } catch (const std::exception& error) {
-        if (!waiting) {
+        if (!waiting || waitIsOver) {
             markAttention(error);
         }
         return;
     }
     if (waiting && inForce) {
         publishStatus(ProtectionStatus::active);
+        publishWork(ProtectionWork::none);
         publishError(std::nullopt);
     } else if (!waiting && !inForce) {
         markAttention(blockMissingMessage);
+    } else if (waitIsOver && !inForce) {
+        markAttention(otherProgramBlockMissingMessage);
     }
 }
 
-void SessionEngine::followStoredSession() {
+void SessionEngine::followStoredSession(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
     std::shared_ptr<const PersistedState> stored;
     try {
@@ -191,6 +201,7 @@ void SessionEngine::followStoredSession() {
         finishRetries_.reset();
         publishSession(std::nullopt);
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         publishError(std::nullopt);
         announceSessionChange();
     }
@@ -200,10 +211,15 @@ void SessionEngine::followStoredSession() {
     finishRetries_.reset();
     BlockSession session = *theirs;
     session.state = SessionState::active;
+    // Counted from the session's start, so that a session seen late is not
+    // awaited for longer; from now should that start lie ahead (a clock set
+    // back) or not be a time at all.
+    const Instant since = session.startedAt.isFinite() ? std::min(session.startedAt, now) : now;
     publishSession(std::move(session));
     publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::awaitingOtherProgram, since.advanced(otherProgramBlockWait));
     publishError(std::nullopt);
-    checkProtection();
+    checkProtection(now);
     announceSessionChange();
 }
 
@@ -222,6 +238,7 @@ void SessionEngine::finishSession() {
     clearStoredSession(id);
     publishSession(std::nullopt);
     publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     announceSessionChange();
 }
@@ -237,6 +254,7 @@ void SessionEngine::markAttention(std::string message) {
         publishSession(marked);
     }
     publishStatus(ProtectionStatus::attentionRequired);
+    publishWork(ProtectionWork::none);
     publishError(std::move(message));
     if (marked) {
         try {
@@ -261,6 +279,7 @@ void SessionEngine::recover(Instant now) {
     takeStoredGroupsAndSession(*stored);
     if (!activeSession_) {
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         return;
     }
     if (hasExpired(*activeSession_, now)) {
@@ -271,6 +290,9 @@ void SessionEngine::recover(Instant now) {
         }
         return;
     }
+    // Not in force until the block was found or written.
+    publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::applying);
     changes_.announce();
     try {
         const std::vector<std::string> hosts = hostsOf(*activeSession_);
@@ -282,6 +304,7 @@ void SessionEngine::recover(Instant now) {
         return;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     const BlockSession session = *activeSession_;
     try {
         storeSession(session);
@@ -298,6 +321,8 @@ void SessionEngine::retryProtection() {
     if (!activeSession_) {
         return;
     }
+    publishWork(ProtectionWork::applying);
+    changes_.announce();
     try {
         blocker_->apply(hostsOf(*activeSession_));
     } catch (const std::exception& error) {
@@ -305,6 +330,7 @@ void SessionEngine::retryProtection() {
         return;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     try {
         storeSession(*activeSession_);
@@ -319,6 +345,7 @@ void SessionEngine::loadPersistedState() {
     takeStoredGroupsAndSession(*stored);
     // Stored but unexamined: nothing here looks at the hosts file.
     publishStatus(activeSession_ ? ProtectionStatus::attentionRequired : ProtectionStatus::off);
+    publishWork(ProtectionWork::none);
 }
 
 void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
@@ -380,6 +407,12 @@ void SessionEngine::publishStatus(ProtectionStatus status) {
 
 void SessionEngine::publishError(std::optional<std::string> message) {
     lastError_ = std::move(message);
+    changes_.changed();
+}
+
+void SessionEngine::publishWork(ProtectionWork work, std::optional<Instant> awaitedUntil) {
+    protectionWork_ = work;
+    blockAwaitedUntil_ = awaitedUntil;
     changes_.changed();
 }
 
