@@ -24,12 +24,16 @@ namespace {
 // Core thread: a block removed or changed by hand while protection is in
 // force shows as the attention state, and the block of a session taken up
 // from the other program shows as in force once that program has written it,
-// or as the attention state once that program had its time. One stat a beat;
-// the file is read only when that shows a change, or when the wait is over.
+// or as the attention state once that program had its time; a block that
+// comes back (written late, or put back by hand) ends that attention state.
+// One stat a beat; the file is read only when that shows a change, or when
+// the wait is over.
 void checkHostsFile(AppServices& s, Instant now) {
     SessionEngine& sessions = *s.blockingSessions;
-    if (!sessions.activeSession() ||
-        sessions.protectionStatus() == ProtectionStatus::attentionRequired) {
+    const bool otherAttention =
+        sessions.protectionStatus() == ProtectionStatus::attentionRequired &&
+        !sessions.missesItsBlock();
+    if (!sessions.activeSession() || otherAttention) {
         s.hostsWatch.forget();
         return;
     }
@@ -39,9 +43,7 @@ void checkHostsFile(AppServices& s, Instant now) {
         return;
     }
     sessions.checkProtection(now);
-    if (sessions.protectionStatus() != ProtectionStatus::attentionRequired) {
-        s.hostsWatch.noteExpected();
-    }
+    s.hostsWatch.noteExpected();
 }
 
 // Core thread: when a heartbeat next has work: the session's end, never

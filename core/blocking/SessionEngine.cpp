@@ -151,7 +151,10 @@ std::optional<Instant> SessionEngine::nextTickDue() const {
 
 void SessionEngine::checkProtection(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    if (!activeSession_ || protectionStatus_ == ProtectionStatus::attentionRequired) {
+    // Of the attention states only a missing block can end by itself: put
+    // back by hand, or written late by the other program.
+    const bool missing = protectionStatus_ == ProtectionStatus::attentionRequired;
+    if (!activeSession_ || (missing && !missesItsBlock_)) {
         return;
     }
     const bool waiting = protectionWork_ == ProtectionWork::awaitingOtherProgram;
@@ -161,20 +164,24 @@ void SessionEngine::checkProtection(Instant now) {
     try {
         inForce = blocker_->status(hostsOf(*activeSession_)) == BlockingStatus::active;
     } catch (const std::exception& error) {
-        if (!waiting || waitIsOver) {
+        if (!missing && (!waiting || waitIsOver)) {
             markAttention(error);
         }
         return;
     }
-    if (waiting && inForce) {
-        publishStatus(ProtectionStatus::active);
-        publishWork(ProtectionWork::none);
-        publishError(std::nullopt);
-    } else if (!waiting && !inForce) {
-        markAttention(blockMissingMessage);
-    } else if (waitIsOver && !inForce) {
-        markAttention(otherProgramBlockMissingMessage);
+    if (inForce) {
+        if (waiting || missing) {
+            publishStatus(ProtectionStatus::active);
+            publishWork(ProtectionWork::none);
+            publishError(std::nullopt);
+        }
+        return;
     }
+    if (missing || (waiting && !waitIsOver)) {
+        return;
+    }
+    markAttention(waiting ? otherProgramBlockMissingMessage : blockMissingMessage);
+    missesItsBlock_ = true;
 }
 
 void SessionEngine::followStoredSession(Instant now) {
@@ -248,6 +255,7 @@ void SessionEngine::markAttention(const std::exception& error) {
 }
 
 void SessionEngine::markAttention(std::string message) {
+    missesItsBlock_ = false;
     std::optional<BlockSession> marked = activeSession_;
     if (marked) {
         marked->state = SessionState::attentionRequired;
@@ -401,6 +409,9 @@ void SessionEngine::publishSession(std::optional<BlockSession> session) {
 }
 
 void SessionEngine::publishStatus(ProtectionStatus status) {
+    if (status != ProtectionStatus::attentionRequired) {
+        missesItsBlock_ = false;
+    }
     protectionStatus_ = status;
     changes_.changed();
 }

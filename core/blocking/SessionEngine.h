@@ -121,8 +121,13 @@ public:
     // other program waits for its block (see followStoredSession), finds it
     // in force once that program has written it, and from
     // blockAwaitedUntil() on enters the attention state with
-    // otherProgramBlockMissingMessage while it is not. Never throws.
+    // otherProgramBlockMissingMessage while it is not. In either attention
+    // state (missesItsBlock()) it looks again, and protection is active once
+    // the block is back (written late, or put back by hand). Never throws.
     void checkProtection(Instant now);
+    // Whether protection needs attention only because the session's block is
+    // not in the hosts file, so that checkProtection may find it back.
+    bool missesItsBlock() const { return missesItsBlock_; }
 
     // Takes up what the other program did to the stored session since this
     // engine last stored or read it, without asking for approval: a session
@@ -190,6 +195,7 @@ private:
     std::optional<std::string> lastError_;
     ProtectionWork protectionWork_ = ProtectionWork::none;
     std::optional<Instant> blockAwaitedUntil_;
+    bool missesItsBlock_ = false;
     ChangeAnnouncer changes_;
     ObserverList sessionObservers_;
 

@@ -1532,7 +1532,7 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
 // written. The task list shows meanwhile, and the pages say that the block
 // is being applied, never that the sites are blocked, also as time passes;
 // once the block was written and found they say it is; once another program
-// took it out of the hosts file, they no longer do.
+// took it out of the hosts file, they no longer do, until it is back.
 TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock) {
     PersistedState state = withBlockingTask(25);
     state.activeSession = BlockSession{.group = state.groups.front(),
@@ -1585,6 +1585,7 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
     EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
     EXPECT_EQ(claims.traySymbol, "shield.fill");
 
+    const std::string blocked = fixture.hostsText();
     writeTextFile(fixture.hostsFile, before);
     fixture.clock.advance(1);
     await(model->heartbeat());
@@ -1596,6 +1597,17 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
     EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked."));
     EXPECT_EQ(claims.domainCaption, QStringLiteral("Not blocked: protection needs attention"));
     EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Protection needs attention"));
+
+    // And put back: the pages say it is in force again, nothing was asked.
+    writeTextFile(fixture.hostsFile, blocked);
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    claims = claimsOf(*model);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+    EXPECT_EQ(claims.traySymbol, "shield.fill");
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(fixture.runner->calls(), 1);
 }
 
 // Focus changes of a blocking task, made by the app or by the agent while

@@ -806,9 +806,11 @@ TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
         EXPECT_EQ(h.seen(), (Seen{marked, ProtectionStatus::attentionRequired,
                                   SessionEngine::blockMissingMessage}));
         EXPECT_EQ(h.storedSession(), marked);
-        // Not looked at again while protection needs attention.
+        // Looked at again for the block: still not there, nothing written.
         h.engine.checkProtection(t0);
-        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
+        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 2u);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+        EXPECT_EQ(h.blocker->calls.size(), writes + 2);
 
         h.blocker->forcedStatus.reset();
         h.engine.retryProtection();
@@ -992,6 +994,7 @@ TEST(SessionEngineTests, TheOtherProgramsBlockIsAwaitedForABoundedTime) {
     };
     const Case cases[] = {
         {"written within the wait", 0, 1, wait - 1, wait},
+        {"written after the wait", 0, 1, wait + 60, wait},
         {"never written", 0, 1, std::nullopt, wait},
         {"never written, seen late", 0, wait + 30, std::nullopt, wait},
         // A clock set back since: the wait counts from the first look.
@@ -1029,7 +1032,7 @@ TEST(SessionEngineTests, TheOtherProgramsBlockIsAwaitedForABoundedTime) {
         EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
         EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::awaitingOtherProgram);
 
-        if (c.writtenAt) {
+        if (c.writtenAt && t0.advanced(*c.writtenAt) < awaitedUntil) {
             h.blocker->block = hostsOf(group);
             h.engine.checkProtection(t0.advanced(*c.writtenAt));
             EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
@@ -1050,10 +1053,36 @@ TEST(SessionEngineTests, TheOtherProgramsBlockIsAwaitedForABoundedTime) {
         // Nothing was written without the user asking.
         EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 0u);
 
+        if (c.writtenAt) {
+            // Written late: the block is found, and protection is active
+            // without a write of this engine's.
+            h.blocker->block = hostsOf(group);
+            h.engine.checkProtection(t0.advanced(*c.writtenAt));
+            EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+            EXPECT_EQ(h.engine.lastError(), std::nullopt);
+            EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 0u);
+            continue;
+        }
         h.engine.retryProtection();
         EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
         EXPECT_EQ(h.engine.lastError(), std::nullopt);
         EXPECT_EQ(h.blocker->block, hostsOf(group));
+    }
+
+    // Protection that needs attention for another reason (a write that was
+    // refused) is not looked at: only a reapply mends it.
+    {
+        Harness h;
+        h.storeDocument({group}, sessionEnding(t0.advanced(600), SessionMode::strict, group));
+        h.blocker->failNext(Op::apply, BlockingError::authorizationCancelled());
+        h.engine.recover(t0);
+        ASSERT_EQ(h.engine.lastError(), cancelledMessage);
+        EXPECT_FALSE(h.engine.missesItsBlock());
+        h.blocker->block = hostsOf(group);
+        const std::size_t calls = h.blocker->calls.size();
+        h.engine.checkProtection(t0);
+        EXPECT_EQ(h.blocker->calls.size(), calls);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
     }
 
     // Ended by the other program while its block is awaited: nothing is
