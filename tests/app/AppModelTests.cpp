@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -1418,14 +1419,15 @@ bool runToolKilledAtHelperStart(AppFixture& fixture, const std::string& input) {
         ::_exit(1);
     }
     ::close(started[1]);
+    // A tool that never gets there is killed all the same after a while.
+    pollfd ready{.fd = started[0], .events = POLLIN, .revents = 0};
+    int polled = -1;
+    while ((polled = ::poll(&ready, 1, 60'000)) < 0 && errno == EINTR) {
+    }
     char byte = 0;
-    ssize_t read = -1;
-    while ((read = ::read(started[0], &byte, 1)) < 0 && errno == EINTR) {
-    }
+    const ssize_t read = polled == 1 ? ::read(started[0], &byte, 1) : -1;
     ::close(started[0]);
-    if (read == 1) {
-        ::kill(tool, SIGKILL);
-    }
+    ::kill(tool, SIGKILL);
     int status = 0;
     while (::waitpid(tool, &status, 0) < 0 && errno == EINTR) {
     }
