@@ -20,6 +20,9 @@ struct BlockingSessionCard {
     QString group;
     // Whether "End Session" is offered (a flexible session).
     bool offersEnd = false;
+    // Under the mode line while the session's block is not in force: that
+    // its websites are not blocked (yet).
+    std::optional<QString> notBlocked;
 
     bool operator==(const BlockingSessionCard&) const = default;
 };

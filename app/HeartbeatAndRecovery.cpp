@@ -23,32 +23,41 @@ namespace {
 
 // Core thread: a block removed or changed by hand while protection is in
 // force shows as the attention state, and the block of a session taken up
-// from the other program shows as in force once that program has written it.
-// One stat a beat; the file is read only when that shows a change.
-void checkHostsFile(AppServices& s) {
+// from the other program shows as in force once that program has written it,
+// or as the attention state once that program had its time; a block that
+// comes back (written late, or put back by hand) ends that attention state.
+// One stat a beat; the file is read only when that shows a change, or when
+// the wait is over.
+void checkHostsFile(AppServices& s, Instant now) {
     SessionEngine& sessions = *s.blockingSessions;
-    if (!sessions.activeSession() ||
-        sessions.protectionStatus() == ProtectionStatus::attentionRequired) {
+    const bool otherAttention =
+        sessions.protectionStatus() == ProtectionStatus::attentionRequired &&
+        !sessions.missesItsBlock();
+    if (!sessions.activeSession() || otherAttention) {
         s.hostsWatch.forget();
         return;
     }
-    if (!s.hostsWatch.mayHaveChanged()) {
+    const std::optional<Instant>& awaitedUntil = sessions.blockAwaitedUntil();
+    const bool waitIsOver = awaitedUntil && !(now < *awaitedUntil);
+    if (!s.hostsWatch.mayHaveChanged() && !waitIsOver) {
         return;
     }
-    sessions.checkProtection();
-    if (sessions.protectionStatus() != ProtectionStatus::attentionRequired) {
-        s.hostsWatch.noteExpected();
-    }
+    sessions.checkProtection(now);
+    s.hostsWatch.noteExpected();
 }
 
-// Core thread: when a heartbeat next has work, never before the prompt's
-// back-off lets it ask for approval again.
+// Core thread: when a heartbeat next has work: the session's end, never
+// before the prompt's back-off lets it ask for approval again, or sooner the
+// end of the wait for the other program's block, which asks for nothing.
 std::optional<Instant> nextExpiry(const AppServices& s) {
     std::optional<Instant> due = s.blockingSessions->nextTickDue();
     if (due) {
         if (const auto quiet = s.runner->quietUntil()) {
             due = std::max(*due, *quiet);
         }
+    }
+    if (const auto& awaitedUntil = s.blockingSessions->blockAwaitedUntil()) {
+        due = due ? std::min(*due, *awaitedUntil) : *awaitedUntil;
     }
     return due;
 }
@@ -80,6 +89,13 @@ QFuture<void> HeartbeatAndRecovery::recover() {
         TasksRead tasks;
         std::optional<BlockSession> activeSession;
     };
+    // The tasks first: the recovery of the blocking session may wait for
+    // minutes (an administrator prompt, a hosts file the helper cannot yet
+    // lock), and the pages need not wait with it. Only a read goes ahead of
+    // it (with the opening of the state file when that is owed, which the
+    // recovery would do first anyway); every write keeps its order.
+    runtime_.onCore([](AppServices& s) { return readTasks(s); },
+                    [this](TasksRead tasks) { publishTasksRead(state_, std::move(tasks)); });
     // The bridge's steps follow the published recovery, each awaited in turn.
     auto session = std::make_shared<std::optional<BlockSession>>();
     auto recovered = runtime_.onCore(
@@ -139,12 +155,12 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
         [now, backupDue = backups_.dailyBackupDue(now)](AppServices& s) {
             // A session the other program started, ended or changed since the
             // last beat is this program's to show and to end on time.
-            s.blockingSessions->followStoredSession();
+            s.blockingSessions->followStoredSession(now);
             // A prompt the user just dismissed is not put up again every second.
             if (!s.runner->recentlyDismissed(now)) {
                 s.blockingSessions->tick(now);
             }
-            checkHostsFile(s);
+            checkHostsFile(s, now);
             TasksRead tasks = readTasks(s);
             auto backup = backupDue ? BackupActions::dailyBackup(s, now) : std::nullopt;
             return Beat{std::move(tasks), BlockingActions::protectionError(s), backupDue,

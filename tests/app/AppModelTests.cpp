@@ -1,3 +1,8 @@
+#include "app/BlockingPage.h"
+#include "app/BlockingPageModel.h"
+#include "app/DomainEditorModel.h"
+#include "app/DomainEditorPage.h"
+#include "app/ProtectionStatusLine.h"
 #include "app/ReviewPageModel.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
@@ -29,8 +34,10 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1572,6 +1579,276 @@ TEST(AppModelTwoPrograms, AChangedEndTimeIsFollowed) {
         EXPECT_FALSE(blocks(fixture));
         EXPECT_FALSE(fixture.readState().activeSession);
     }
+}
+
+// Everything the app tells of protection at one moment: the sidebar's status
+// line, the blocking page's title and session card, the domain editor's
+// caption and the tray.
+struct ProtectionClaims {
+    ProtectionStatusLine line;
+    QString title;
+    std::optional<QString> cardNotBlocked;
+    QString domainCaption;
+    std::string_view traySymbol;
+    std::optional<QString> trayNotBlocked;
+
+    // Whether any of them says that the websites are blocked.
+    bool sayBlocked() const {
+        return line.level == ProtectionLevel::active || title == QStringLiteral("Focus Active") ||
+               domainCaption == QStringLiteral("Blocked on this computer") ||
+               traySymbol == "shield.fill";
+    }
+};
+
+ProtectionClaims claimsOf(AppModel& model) {
+    const BlockingPage page = BlockingPageModel(model).page();
+    const TrayPresentation tray = TrayMenuModel(model).at(model.now());
+    ProtectionClaims claims{
+        .line = protectionStatusLine(model.protectionError(), model.blockingSessions(),
+                                     model.waitingForDataFile()),
+        .title = page.title,
+        .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
+        .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
+        .traySymbol = tray.label.symbol,
+        .trayNotBlocked = tray.menu.session ? tray.menu.session->notBlocked : std::nullopt};
+    return claims;
+}
+
+// Stands for the root helper as kestrelanectl starts it: says so through
+// `started`, then waits to be killed.
+class HelperStartWaitsForItsKill final : public PrivilegedCommandRunning {
+public:
+    explicit HelperStartWaitsForItsKill(int started) : started_(started) {}
+    void replace(const fs::path&, const fs::path&) override {
+        const char byte = 'h';
+        if (::write(started_, &byte, 1) == 1) {
+            for (;;) {
+                ::pause();
+            }
+        }
+    }
+    void refreshDNS() override {}
+
+private:
+    int started_;
+};
+
+// Runs kestrelanectl's command, as the program does, in a child process on
+// the fixture's state file and hosts file, and kills it with SIGKILL at the
+// moment it starts the hosts helper. True when it was killed there.
+bool runToolKilledAtHelperStart(AppFixture& fixture, const std::string& input) {
+    int started[2];
+    if (::pipe(started) != 0) {
+        return false;
+    }
+    const pid_t tool = ::fork();
+    if (tool == 0) {
+        ::close(started[0]);
+        try {
+            runAgentTool(
+                input,
+                AgentToolSetup{.dataFolder = fixture.stateFile().parent_path(),
+                               .hostsFile = fixture.hostsFile,
+                               .runner = std::make_shared<HelperStartWaitsForItsKill>(started[1]),
+                               .calendar = [calendar = fixture.calendar] { return calendar; },
+                               .now = fixture.clock.now()});
+        } catch (...) {
+        }
+        // The helper was never started.
+        ::_exit(1);
+    }
+    ::close(started[1]);
+    // A tool that never gets there is killed all the same after a while.
+    pollfd ready{.fd = started[0], .events = POLLIN, .revents = 0};
+    int polled = -1;
+    while ((polled = ::poll(&ready, 1, 60'000)) < 0 && errno == EINTR) {
+    }
+    char byte = 0;
+    const ssize_t read = polled == 1 ? ::read(started[0], &byte, 1) : -1;
+    ::close(started[0]);
+    ::kill(tool, SIGKILL);
+    int status = 0;
+    while (::waitpid(tool, &status, 0) < 0 && errno == EINTR) {
+    }
+    return read == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// kestrelanectl starts a task that blocks and is killed as it starts the root
+// helper: the state file holds its strict session, the hosts file no block.
+// No page says the sites are blocked, nor "Ready", while the tool may still
+// be writing; once it had its time (counted from the session's start) the
+// app says protection needs attention, and its reapply writes the block.
+// With the main window's heartbeat, and with only the expiry timer.
+TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtection) {
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+        testing::ActionScene scene(withBlockingTask(24 * 60));
+        AppFixture& fixture = scene.fixture;
+        const auto& model = scene.model;
+        const std::string before = fixture.hostsText();
+        const Instant startedAt = scene.later(30);
+        ASSERT_TRUE(runToolKilledAtHelperStart(
+            fixture, testing::envelope("tasks.start", model->taskSnapshot().revision,
+                                       R"({"mode":"strict","task_id":")" +
+                                           model->tasks()[0].id.text() + R"("})")));
+        const std::optional<BlockSession> stored = fixture.readState().activeSession;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->mode, SessionMode::strict);
+        EXPECT_EQ(stored->startedAt, startedAt);
+        ASSERT_EQ(fixture.hostsText(), before);
+        const Instant awaitedUntil = startedAt.advanced(SessionEngine::otherProgramBlockWait);
+
+        // The expiry timer was last armed by the recovery, at the start.
+        Instant armedAt = AppFixture::start();
+        const auto beat = [&] {
+            if (windowOpen) {
+                fixture.clock.advance(1);
+                await(model->heartbeat());
+                return true;
+            }
+            // The timer wakes when it is due, however late the tool ran.
+            testing::ManualSleeper::Log& timer = *fixture.expiryTimer;
+            if (!timer.woke) {
+                return false;
+            }
+            armedAt = armedAt.advanced(static_cast<double>(timer.sleeps.back().count()) / 1000);
+            fixture.clock.set(armedAt);
+            testing::ManualSleeper::wake(timer);
+            await(model->heartbeat());
+            testing::settle();
+            return true;
+        };
+        int beats = 0;
+        bool awaited = false;
+        while (!model->protectionError()) {
+            ASSERT_LT(fixture.clock.now(), awaitedUntil) << "no attention when the wait ended";
+            ASSERT_TRUE(beat());
+            ASSERT_LT(++beats, 100);
+            if (model->blockingSessions().activeSession) {
+                const ProtectionClaims claims = claimsOf(*model);
+                EXPECT_FALSE(claims.sayBlocked());
+                EXPECT_NE(claims.line.level, ProtectionLevel::ready);
+                awaited = awaited ||
+                          claims.line.caption == QStringLiteral("Waiting for protection\u2026");
+            }
+        }
+        EXPECT_TRUE(awaited);
+        EXPECT_LE(fixture.clock.now(), awaitedUntil);
+        const std::string missing = "Another Kestrelane program started this session but did not "
+                                    "write its website block to the hosts file.";
+        EXPECT_EQ(model->protectionError(), missing);
+        // Time passes: the claim stays what it is, and the app asks for nothing.
+        ASSERT_TRUE(beat());
+        ASSERT_TRUE(model->blockingSessions().activeSession);
+        EXPECT_EQ(model->countdown(),
+                  AppModel::format(stored->endsAt.secondsSince(fixture.clock.now())));
+        ProtectionClaims claims = claimsOf(*model);
+        EXPECT_FALSE(claims.sayBlocked());
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
+        EXPECT_EQ(claims.line.error, QString::fromStdString(missing)); // with "Reapply protection"
+        EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked."));
+        EXPECT_EQ(claims.domainCaption, QStringLiteral("Not blocked: protection needs attention"));
+        EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Protection needs attention"));
+        EXPECT_EQ(fixture.runner->calls(), 0);
+        EXPECT_EQ(fixture.hostsText(), before);
+
+        await(model->retryProtection());
+        EXPECT_TRUE(blocks(fixture));
+        EXPECT_EQ(fixture.runner->calls(), 1);
+        ASSERT_TRUE(beat());
+        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_FALSE(model->protectionError());
+        claims = claimsOf(*model);
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+        EXPECT_EQ(claims.title, QStringLiteral("Focus Active"));
+        EXPECT_EQ(claims.cardNotBlocked, std::nullopt);
+        EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+        EXPECT_EQ(claims.traySymbol, "shield.fill");
+        EXPECT_EQ(claims.trayNotBlocked, std::nullopt);
+    }
+}
+
+// The root helper cannot write yet (another account holds what it locks)
+// while the app starts beside a session the tool stored whose block is not
+// written. The task list shows meanwhile, and the pages say that the block
+// is being applied, never that the sites are blocked, also as time passes;
+// once the block was written and found they say it is; once another program
+// took it out of the hosts file, they no longer do, until it is back.
+TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock) {
+    PersistedState state = withBlockingTask(25);
+    state.activeSession = BlockSession{.group = state.groups.front(),
+                                       .mode = SessionMode::flexible,
+                                       .startedAt = AppFixture::start().advanced(-11),
+                                       .endsAt = AppFixture::start().advanced(3589)};
+    AppFixture fixture;
+    fixture.writeState(state);
+    const std::string before = fixture.hostsText();
+    fixture.runner->setBlocking(true);
+    const auto model = fixture.compose();
+    const QFuture<void> recovered = model->recover();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
+    testing::settle();
+
+    const auto applying = [&] {
+        EXPECT_TRUE(model->tasksLoaded());
+        ASSERT_EQ(model->tasks().size(), 1u);
+        EXPECT_EQ(model->tasks()[0].title, "Write the report");
+        const ProtectionClaims claims = claimsOf(*model);
+        EXPECT_FALSE(claims.sayBlocked());
+        EXPECT_EQ(claims.line.level, ProtectionLevel::waiting);
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Applying protection\u2026"));
+        EXPECT_EQ(claims.line.error, std::nullopt);
+        EXPECT_EQ(claims.title, QStringLiteral("Website Blocking"));
+        EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked yet."));
+        EXPECT_EQ(claims.domainCaption,
+                  QStringLiteral("Not blocked yet: protection is being applied"));
+        EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Applying protection\u2026"));
+    };
+    applying();
+    EXPECT_EQ(model->countdown(), "59:49");
+    // Two minutes on, the heartbeat the expiry timer asks for waits behind
+    // the write, and nothing has changed what the pages say.
+    ASSERT_TRUE(fixture.expiryTimer->woke);
+    fixture.clock.advance(120);
+    testing::ManualSleeper::wake(*fixture.expiryTimer);
+    testing::settle();
+    applying();
+    EXPECT_EQ(fixture.hostsText(), before);
+
+    fixture.runner->release();
+    await(recovered);
+    await(model->heartbeat());
+    ASSERT_TRUE(blocks(fixture));
+    ProtectionClaims claims = claimsOf(*model);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+    EXPECT_EQ(claims.title, QStringLiteral("Focus Active"));
+    EXPECT_EQ(claims.cardNotBlocked, std::nullopt);
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+    EXPECT_EQ(claims.traySymbol, "shield.fill");
+
+    const std::string blocked = fixture.hostsText();
+    writeTextFile(fixture.hostsFile, before);
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    claims = claimsOf(*model);
+    EXPECT_FALSE(claims.sayBlocked());
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
+    EXPECT_EQ(claims.line.error,
+              QStringLiteral("The hosts file no longer holds this session's website block."));
+    EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked."));
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Not blocked: protection needs attention"));
+    EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Protection needs attention"));
+
+    // And put back: the pages say it is in force again, nothing was asked.
+    writeTextFile(fixture.hostsFile, blocked);
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    claims = claimsOf(*model);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+    EXPECT_EQ(claims.traySymbol, "shield.fill");
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(fixture.runner->calls(), 1);
 }
 
 // Focus changes of a blocking task, made by the app or by the agent while

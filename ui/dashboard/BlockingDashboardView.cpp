@@ -63,6 +63,9 @@ Card* BlockingDashboardView::buildSessionCard() {
     sessionGroup_ = new Label(QString(), TextStyle::body, Tone::secondary);
     sessionGroup_->setWrapping(true);
     sessionGroup_->setAlignment(Qt::AlignHCenter);
+    notBlocked_ = new Label(QString(), TextStyle::body, Tone::orange);
+    notBlocked_->setWrapping(true);
+    notBlocked_->setAlignment(Qt::AlignHCenter);
     endSession_ = new ActionButton(QStringLiteral("End Session"), ButtonRole::destructive);
 
     QVBoxLayout* stack = sessionCard_->contentLayout();
@@ -70,6 +73,7 @@ Card* BlockingDashboardView::buildSessionCard() {
     stack->addWidget(countdown_, 0, Qt::AlignHCenter);
     stack->addWidget(modeLine_, 0, Qt::AlignHCenter);
     stack->addWidget(sessionGroup_);
+    stack->addWidget(notBlocked_);
     stack->addWidget(endSession_, 0, Qt::AlignHCenter);
 
     connect(endSession_, &QPushButton::clicked, this, [this] { model_.endFlexible(); });
@@ -158,6 +162,8 @@ void BlockingDashboardView::refresh() {
         countdown_->setText(session->countdown);
         modeLine_->setText(session->mode);
         sessionGroup_->setText(session->group);
+        notBlocked_->setText(session->notBlocked.value_or(QString()));
+        notBlocked_->setVisible(session->notBlocked.has_value());
         endSession_->setVisible(session->offersEnd);
         sessionCard_->setVisible(true);
         // A session that cannot end yet offers nothing to press: the page itself.

@@ -286,8 +286,7 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(protectionStatusLine(model_.protectionError(),
-                                          model_.blockingSessions().protectionStatus,
+    inset_->showLine(protectionStatusLine(model_.protectionError(), model_.blockingSessions(),
                                           model_.waitingForDataFile()));
 }
 

@@ -80,6 +80,19 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
     });
     shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
           [](RecoveredFixture& f) { await(f.model->startBlockingSession()); });
+    // A strict session whose block is gone from the hosts file, and whose
+    // reapply (the window's recovery) was refused: not blocked, needing
+    // attention.
+    shoot(
+        QStringLiteral("blocking-attention"), Destination::blocking,
+        [](RecoveredFixture& f) {
+            f.model->setSelectedMode(SessionMode::strict);
+            await(f.model->startBlockingSession());
+            f.runner->setDismissing(true);
+            testing::writeTextFile(f.hostsFile, "127.0.0.1 localhost\n");
+        },
+        // Once the window's own recovery has ended as well.
+        [](DashboardView&, RecoveredFixture& f) { await(f.model->recover()); });
 }
 
 TEST_F(DashboardPagesScreenshots, Devices) {

@@ -160,8 +160,10 @@ TEST(StatusLine, ColoursItsCircleByTheLinesLevel) {
 TEST(StatusLine, WaitingForTheDataFileSaysSo) {
     for (const auto& error :
          {std::optional<std::string>(), std::optional<std::string>("Failed.")}) {
+        SessionEngineState sessions;
+        sessions.protectionStatus = ProtectionStatus::active;
         const ProtectionStatusLine line =
-            protectionStatusLine(error, ProtectionStatus::active, /*waitingForDataFile=*/true);
+            protectionStatusLine(error, sessions, /*waitingForDataFile=*/true);
         EXPECT_EQ(line.level, ProtectionLevel::waiting);
         EXPECT_EQ(line.caption, QStringLiteral("Waiting for the data file\u2026"));
         EXPECT_FALSE(line.error);

@@ -142,7 +142,7 @@ TEST(RightToLeft, CaptionsStartWhereTheirTitlesStart) {
         EXPECT_TRUE(startsAtTheRight(*labelReading(view.page(), QStringLiteral("Your queue"))));
     });
     onPage(Destination::blocking, [](DashboardView& view) {
-        for (const char* text : {"Website Blocking", "Blocked on this computer",
+        for (const char* text : {"Website Blocking", "Blocked on this computer during a session",
                                  "No browsing history leaves this computer."}) {
             EXPECT_TRUE(startsAtTheRight(*labelReading(view.page(), QString::fromUtf8(text))));
         }
