@@ -4,6 +4,7 @@
 
 #include "app/BlockingActions.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/store/TaskStore.h"
 #include "core/support/Files.h"
@@ -46,7 +47,7 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
         capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
     const auto& unopened = services.unopenedStateFile;
     if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
-        backup.error = unopened->problem;
+        backup.error() = unopened->problem;
     }
     return backup;
 }
@@ -58,10 +59,10 @@ void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::pa
         return;
     }
     if (backup->succeeded()) {
-        state_.setBackupStatus(protectedTodayText(*backup->value));
+        state_.setBackupStatus(protectedTodayText(backup->value()));
     } else {
         state_.setBackupStatus("Backup needs attention");
-        state_.setEditorError(std::move(backup->error));
+        state_.setEditorError(std::move(backup->error()));
     }
 }
 
@@ -95,7 +96,7 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
             } else if (result->succeeded()) {
                 state_.setBackupStatus("Exported \u00b7 " + name);
             } else {
-                state_.setEditorError(std::move(result->error));
+                state_.setEditorError(std::move(result->error()));
             }
         });
 }
@@ -130,11 +131,11 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
         },
         [this, name = source.filename().string()](Outcome<Restored> result) {
             if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result.error()));
                 return;
             }
-            state_.setSelectedGroupID(result.value->firstGroupID);
-            state_.setTaskSnapshot(std::move(result.value->snapshot));
+            state_.setSelectedGroupID(result.value().firstGroupID);
+            state_.setTaskSnapshot(std::move(result.value().snapshot));
             state_.setBackupStatus("Restored \u00b7 " + name);
         });
 }

@@ -12,7 +12,7 @@ struct FileIdentity;
 class PublishedState;
 struct AppServices;
 template <class T>
-struct Outcome;
+class Outcome;
 
 // The backups of the user's data: the day's backup, and a backup exported or
 // restored by hand. Each action first sets the clock, then runs on the core
