@@ -4,6 +4,7 @@
 
 #include "app/BlockingActions.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/store/TaskStore.h"
 #include "core/support/Files.h"
@@ -41,7 +42,7 @@ BackupActions::dailyBackup(AppServices& services, Instant now,
         [&] { return services.backups.createDailyBackup(now, services.calendar, existing); });
     const auto& unopened = services.unopenedStateFile;
     if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
-        backup.error = unopened->problem;
+        backup.error() = unopened->problem;
     }
     return backup;
 }
@@ -73,7 +74,7 @@ void BackupActions::receiveDailyBackup(Instant now,
     const auto today = dayOf(state_.now());
     if (!backup->succeeded()) {
         show(BackupStatus::failed());
-        state_.setEditorError(std::move(backup->error));
+        state_.setEditorError(std::move(backup->error()));
         return;
     }
     if (!day || !today) {
@@ -81,7 +82,7 @@ void BackupActions::receiveDailyBackup(Instant now,
         show(BackupStatus::failed());
         return;
     }
-    DailyBackupMade made{.fileName = backup->value->filename().string(),
+    DailyBackupMade made{.fileName = backup->value().filename().string(),
                          .day = *day,
                          .writtenAt = writtenNow ? std::optional(now) : std::nullopt};
     // The automatic backup keeps the copy it found: one written earlier at a
@@ -135,7 +136,7 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
             } else if (result->succeeded()) {
                 show(BackupStatus::exported(file));
             } else {
-                state_.setEditorError(std::move(result->error));
+                state_.setEditorError(std::move(result->error()));
             }
         });
 }
@@ -170,11 +171,11 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
         },
         [this, source](Outcome<Restored> result) {
             if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result.error()));
                 return;
             }
-            state_.setSelectedGroupID(result.value->firstGroupID);
-            state_.setTaskSnapshot(std::move(result.value->snapshot));
+            state_.setSelectedGroupID(result.value().firstGroupID);
+            state_.setTaskSnapshot(std::move(result.value().snapshot));
             show(BackupStatus::restored(source));
         });
 }

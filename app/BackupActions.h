@@ -17,7 +17,7 @@ struct FileIdentity;
 class PublishedState;
 struct AppServices;
 template <class T>
-struct Outcome;
+class Outcome;
 
 // The backups of the user's data: the day's backup, made by recovery and by
 // the first heartbeat of each calendar day, and the backups the user asks

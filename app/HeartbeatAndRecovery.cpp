@@ -7,6 +7,7 @@
 #include "app/CrossDeviceBridge.h"
 #include "app/LoopSleeper.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "app/PromptBackoffRunner.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"

@@ -4,6 +4,7 @@
 
 #include "app/DerivedValues.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/planning/FocusCoordinator.h"
@@ -62,18 +63,18 @@ QFuture<void> TaskActions::runTaskChange(const char* action, std::optional<Uuid>
 
 void TaskActions::publishTaskChange(Outcome<TaskStoreSnapshot> result) {
     if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(*result.value));
+        state_.setTaskSnapshot(std::move(result.value()));
     } else {
-        state_.setEditorError(std::move(result.error));
+        state_.setEditorError(std::move(result.error()));
     }
 }
 
 QFuture<void> TaskActions::publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result) {
     if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(*result.value));
+        state_.setTaskSnapshot(std::move(result.value()));
         return finishedFuture();
     }
-    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(result.error)] {
+    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(result.error())] {
         state_.setEditorError(error);
         return finishedFuture();
     });

@@ -62,11 +62,12 @@ AgentResponseEnvelope failureOf(const Error& error, Instant now) {
     case ErrorCategory::productivityValidation:
         return failure(codes::validationError, messages::validationError);
     case ErrorCategory::taskStore: {
-        const auto& storeError = static_cast<const TaskStoreError&>(error);
-        if (storeError.kind() == TaskStoreError::Kind::revisionConflict) {
-            return failure(codes::revisionConflict, messages::revisionConflict, storeError.actual(),
-                           "Expected " + std::to_string(storeError.expected()) + ", current " +
-                               std::to_string(storeError.actual()) + ".");
+        const auto* storeError = error.as<TaskStoreError>();
+        if (storeError && storeError->kind() == TaskStoreError::Kind::revisionConflict) {
+            return failure(codes::revisionConflict, messages::revisionConflict,
+                           storeError->actual(),
+                           "Expected " + std::to_string(storeError->expected()) + ", current " +
+                               std::to_string(storeError->actual()) + ".");
         }
         // A revision that cannot be raised any further is no conflict the
         // agent could resolve by refreshing.
@@ -78,22 +79,27 @@ AgentResponseEnvelope failureOf(const Error& error, Instant now) {
     case ErrorCategory::localStore:
         return failure(codes::operationFailed, error.message());
     case ErrorCategory::session: {
-        const auto& sessionError = static_cast<const SessionError&>(error);
-        if (sessionError.kind() == SessionError::Kind::alreadyActive &&
-            sessionError.runningSession()) {
+        const auto* sessionError = error.as<SessionError>();
+        if (sessionError && sessionError->kind() == SessionError::Kind::alreadyActive &&
+            sessionError->runningSession()) {
             return failure(codes::operationFailed,
-                           messages::sessionStillStored(*sessionError.runningSession(), now));
+                           messages::sessionStillStored(*sessionError->runningSession(), now));
         }
         break;
     }
-    case ErrorCategory::agentService:
-        switch (static_cast<const AgentServiceError&>(error).kind()) {
+    case ErrorCategory::agentService: {
+        const auto* serviceError = error.as<AgentServiceError>();
+        if (!serviceError) {
+            break;
+        }
+        switch (serviceError->kind()) {
         case AgentServiceError::Kind::invalidPayload:
             return failure(codes::invalidPayload, error.message());
         case AgentServiceError::Kind::expectedRevisionRequired:
             return failure(codes::expectedRevisionRequired, messages::expectedRevisionRequired);
         }
         return failure(codes::operationFailed, messages::operationFailed);
+    }
     // Anything else says nothing to the agent: its message may name files
     // or carry a system's own text.
     case ErrorCategory::general:

@@ -456,8 +456,8 @@ TEST(LocalStoreTests, FailingUpdateLeavesTheFileAndFreesTheLock) {
     store.save(document(3, {"Write"}));
     const std::string bytes = readTextFile(store.url());
 
-    struct Refused : Error {
-        explicit Refused(std::string message) : Error(ErrorCategory::general, std::move(message)) {}
+    struct Refused : GeneralError {
+        using GeneralError::GeneralError;
     };
     EXPECT_THROW(store.updateAtomically([](PersistedState& state) {
         state.groups.clear();
