@@ -366,12 +366,13 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     PlannerFixture fixture;
     const auto view = showToday(*fixture.model);
     testing::published(*fixture.model)
-        .setReminderWarning("Notifications are disabled in System Settings.");
+        .setReminderWarning("No notification service answered, so reminders cannot show.");
     settle();
 
     SymbolLabel* warning = view->reminderWarning();
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_EQ(warning->text(), QStringLiteral("Notifications are disabled in System Settings."));
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("No notification service answered, so reminders cannot show."));
     EXPECT_EQ(warning->image()->symbol(), "bell.slash");
     EXPECT_EQ(warning->textLabel()->tone(), Tone::orange);
     EXPECT_EQ(warning->textLabel()->textFormat(), Qt::PlainText);
@@ -410,7 +411,7 @@ TEST(TodayView, BadgesAndTheWarningReadWellInEveryPalette) {
         QApplication::setPalette(palette);
         PlannerFixture fixture(tasks);
         testing::published(*fixture.model)
-            .setReminderWarning("Notifications are disabled in System Settings.");
+            .setReminderWarning("No notification service answered, so reminders cannot show.");
         const auto view = showToday(*fixture.model);
         settle();
         const QImage page = view->grab().toImage();
