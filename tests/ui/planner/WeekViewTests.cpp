@@ -298,6 +298,12 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     }
     expected << QStringLiteral("Unscheduled");
     EXPECT_EQ(entries, expected);
+    // The card's own day is marked, and is no move.
+    for (QAction* action : page.day(0).moveMenu()->actions()) {
+        const bool own = action == page.day(0).moveMenu()->actions().front();
+        EXPECT_EQ(action->isChecked(), own) << action->text().toStdString();
+        EXPECT_EQ(action->isEnabled(), !own) << action->text().toStdString();
+    }
 
     page.day(0).moveMenu()->actions().at(5)->trigger();
     ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == december(19); }));
@@ -369,6 +375,8 @@ TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
         SCOPED_TRACE(key);
         QTest::keyClick(monday, key);
         ASSERT_TRUE(page.day(0).moveMenu()->isVisible());
+        // It starts on the first day the card can move to: Tuesday.
+        EXPECT_EQ(page.day(0).moveMenu()->activeAction(), page.day(0).moveMenu()->actions().at(1));
         page.day(0).moveMenu()->hide();
     }
 
@@ -395,6 +403,10 @@ TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
     QTest::mouseClick(fridayCards->viewport(), Qt::LeftButton, {},
                       fridayCards->controlRect(card, 0).center());
     EXPECT_TRUE(page.day(4).moveMenu()->isVisible());
+    // Opened by the pointer, it leaves the choice to the pointer; the card's
+    // day, Friday, is marked.
+    EXPECT_FALSE(page.day(4).moveMenu()->activeAction());
+    EXPECT_TRUE(page.day(4).moveMenu()->actions().at(4)->isChecked());
     page.day(4).moveMenu()->hide();
 }
 
