@@ -99,7 +99,7 @@ QWidget* WeekColumn::buildDayHead() {
     workload_ = new Label(hoursAndMinutesText(0), TextStyle::caption, Tone::secondary);
     openButton_ = new QToolButton;
     openButton_->setAutoRaise(true);
-    openButton_->setIcon(symbolIcon("arrow.right", Tone::primary));
+    applyOpenArrow();
     openButton_->setIconSize(QSize(15, 15));
     connect(openButton_, &QToolButton::clicked, this, [this] {
         if (!day_ || !requests_->openDay) {
@@ -246,6 +246,20 @@ void WeekColumn::fillMoveMenu(const FocusTask& task) {
             connect(action, &QAction::triggered, this,
                     [requests, shown] { requests->unschedule(*shown); });
         }
+    }
+}
+
+void WeekColumn::applyOpenArrow() {
+    if (openButton_) {
+        openButton_->setIcon(
+            symbolIcon(isRightToLeft() ? "arrow.left" : "arrow.right", Tone::primary));
+    }
+}
+
+void WeekColumn::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        applyOpenArrow();
     }
 }
 
