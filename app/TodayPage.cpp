@@ -20,6 +20,11 @@ StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCo
         selected};
 }
 
+QString queuePlaceText(std::int64_t place, std::int64_t count) {
+    return QStringLiteral("Moved to place %1 of %2 in your queue.")
+        .arg(QString::number(place), QString::number(count));
+}
+
 FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
     FocusCardFace face{task, {}, {}, pageText(task.title), {}, std::nullopt, {}};
     switch (focusStage(task.status)) {

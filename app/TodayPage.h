@@ -32,6 +32,11 @@ struct StripDay {
 
 StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
 
+// What assistive technology is told once a task moved in the queue (Alt+Up,
+// Alt+Down): its new place, "Moved to place 2 of 5 in your queue.", counted
+// from 1.
+QString queuePlaceText(std::int64_t place, std::int64_t count);
+
 // The focus card's buttons, in the order the card lays them out.
 enum class FocusCardButton { pause, done, skip, resume, start, edit };
 

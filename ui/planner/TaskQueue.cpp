@@ -4,6 +4,7 @@
 #include "app/TodayPage.h"
 #include "core/model/FocusTask.h"
 #include "ui/planner/TaskRow.h"
+#include "ui/toolkit/Announcement.h"
 #include "ui/toolkit/ClickGuard.h"
 #include "ui/toolkit/DisclosureGroup.h"
 #include "ui/toolkit/FocusHandOver.h"
@@ -12,6 +13,7 @@
 #include "ui/toolkit/StaleHover.h"
 #include "ui/toolkit/Tone.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QToolButton>
@@ -104,7 +106,7 @@ void TaskQueue::refresh() {
     if (!queue) {
         return;
     }
-    sync(open_, queue->open);
+    announceMove(sync(open_, queue->open));
     sync(done_, queue->done);
     completed_->setTitle(queue->completedTitle);
     completed_->setVisible(!queue->done.empty());
@@ -113,7 +115,7 @@ void TaskQueue::refresh() {
     keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
-void TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
+bool TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
     std::unordered_map<Uuid, TaskRow*> byID;
     std::vector<TaskRow*> order;
     byID.reserve(rows.size());
@@ -170,7 +172,9 @@ void TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
         // the one it was over must not keep its hover look.
         QMetaObject::invokeMethod(
             this, [this] { clearStaleHover(this); }, Qt::QueuedConnection);
+        return true;
     }
+    return false;
 }
 
 QWidget* TaskQueue::successorOf(const RowList& list, const TaskRow* leaving,
@@ -223,7 +227,36 @@ void TaskQueue::moveRow(TaskRow* row, int step) {
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
         return;
     }
+    askedMove_ = AskedMove{row->task().id, static_cast<std::size_t>(index)};
     model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
+}
+
+void TaskQueue::announceMove(bool changed) {
+    if (!askedMove_ || !changed) {
+        return;
+    }
+    const auto at = std::find_if(open_.order.begin(), open_.order.end(), [&](const TaskRow* row) {
+        return row->task().id == askedMove_->task;
+    });
+    if (at == open_.order.end()) {
+        askedMove_.reset();
+        return;
+    }
+    const auto place = static_cast<std::size_t>(at - open_.order.begin());
+    // The order changed otherwise (the move was refused, another came
+    // first): nothing to tell of it.
+    const bool moved = place == askedMove_->place;
+    askedMove_.reset();
+    if (!moved) {
+        return;
+    }
+    // Told where the screen reader listens: the control in the row that has
+    // the focus, else the row.
+    TaskRow* row = *at;
+    QWidget* focused = QApplication::focusWidget();
+    announce(focused && row->isAncestorOf(focused) ? focused : row,
+             queuePlaceText(static_cast<std::int64_t>(place) + 1,
+                            static_cast<std::int64_t>(open_.order.size())));
 }
 
 void TaskQueue::retire(RowList& list, TaskRow* row) {

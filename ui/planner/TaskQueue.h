@@ -29,7 +29,9 @@ struct QueueRow;
 // kept hidden and shown again for the next tasks that come (another day's).
 // Once rows have moved (a completed task left, the next slid up), a click on
 // a row's button that follows within the double-click interval does nothing,
-// and the focus in a row that goes moves to the row that takes its place.
+// and the focus in a row that goes moves to the row that takes its place. A
+// row moved one place with Alt+Up or Alt+Down tells assistive technology its
+// new place once it has moved.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -59,7 +61,8 @@ private:
         std::vector<TaskRow*> spare;
     };
 
-    void sync(RowList& list, const std::vector<QueueRow>& rows);
+    // True when the rows' order changed.
+    bool sync(RowList& list, const std::vector<QueueRow>& rows);
     // Passes what a row asks on to the model.
     void wire(TaskRow* row);
     // Moves an open row `step` places, as a drop on its neighbour would.
@@ -69,8 +72,18 @@ private:
     static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
                                 const std::unordered_map<Uuid, TaskRow*>& staying);
 
+    // A row moved one place from the keyboard (or by assistive technology)
+    // tells its new place once it is there.
+    struct AskedMove {
+        Uuid task;
+        std::size_t place;
+    };
+    // After a refresh whose order `changed` (or not).
+    void announceMove(bool changed);
+
     AppModel& model_;
     const TodayPageModel& page_;
+    std::optional<AskedMove> askedMove_;
     // What the rows show.
     TodayPageModel::QueueStamp shown_;
     Label* heading_;
