@@ -21,7 +21,7 @@ StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCo
 }
 
 QString queuePlaceText(std::int64_t place, std::int64_t count) {
-    return QStringLiteral("Moved to place %1 of %2 in your queue.")
+    return QStringLiteral("Place %1 of %2 in your queue.")
         .arg(QString::number(place), QString::number(count));
 }
 

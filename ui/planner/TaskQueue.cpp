@@ -1,6 +1,7 @@
 #include "ui/planner/TaskQueue.h"
 
 #include "app/AppModel.h"
+#include "app/FutureChain.h"
 #include "app/TodayPage.h"
 #include "core/model/FocusTask.h"
 #include "ui/planner/TaskRow.h"
@@ -106,7 +107,7 @@ void TaskQueue::refresh() {
     if (!queue) {
         return;
     }
-    announceMove(sync(open_, queue->open));
+    sync(open_, queue->open);
     sync(done_, queue->done);
     completed_->setTitle(queue->completedTitle);
     completed_->setVisible(!queue->done.empty());
@@ -115,7 +116,7 @@ void TaskQueue::refresh() {
     keepScreenOrder(widgetsInLayoutOrder(layout()));
 }
 
-bool TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
+void TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
     std::unordered_map<Uuid, TaskRow*> byID;
     std::vector<TaskRow*> order;
     byID.reserve(rows.size());
@@ -172,9 +173,7 @@ bool TaskQueue::sync(RowList& list, const std::vector<QueueRow>& rows) {
         // the one it was over must not keep its hover look.
         QMetaObject::invokeMethod(
             this, [this] { clearStaleHover(this); }, Qt::QueuedConnection);
-        return true;
     }
-    return false;
 }
 
 QWidget* TaskQueue::successorOf(const RowList& list, const TaskRow* leaving,
@@ -227,27 +226,17 @@ void TaskQueue::moveRow(TaskRow* row, int step) {
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
         return;
     }
-    askedMove_ = AskedMove{row->task().id, static_cast<std::size_t>(index)};
-    model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
+    const Uuid moved = row->task().id;
+    whenFinished(model_.reorderTask(moved, open_.order[static_cast<std::size_t>(index)]->task().id),
+                 this, [this, moved](const QFuture<void>&) { announcePlace(moved); });
 }
 
-void TaskQueue::announceMove(bool changed) {
-    if (!askedMove_ || !changed) {
-        return;
-    }
-    const auto at = std::find_if(open_.order.begin(), open_.order.end(), [&](const TaskRow* row) {
-        return row->task().id == askedMove_->task;
-    });
+void TaskQueue::announcePlace(const Uuid& task) {
+    // The rows as the model now has them.
+    refresh();
+    const auto at = std::find_if(open_.order.begin(), open_.order.end(),
+                                 [&](const TaskRow* row) { return row->task().id == task; });
     if (at == open_.order.end()) {
-        askedMove_.reset();
-        return;
-    }
-    const auto place = static_cast<std::size_t>(at - open_.order.begin());
-    // The order changed otherwise (the move was refused, another came
-    // first): nothing to tell of it.
-    const bool moved = place == askedMove_->place;
-    askedMove_.reset();
-    if (!moved) {
         return;
     }
     // Told where the screen reader listens: the control in the row that has
@@ -255,7 +244,7 @@ void TaskQueue::announceMove(bool changed) {
     TaskRow* row = *at;
     QWidget* focused = QApplication::focusWidget();
     announce(focused && row->isAncestorOf(focused) ? focused : row,
-             queuePlaceText(static_cast<std::int64_t>(place) + 1,
+             queuePlaceText(static_cast<std::int64_t>(at - open_.order.begin()) + 1,
                             static_cast<std::int64_t>(open_.order.size())));
 }
 

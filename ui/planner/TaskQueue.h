@@ -61,8 +61,7 @@ private:
         std::vector<TaskRow*> spare;
     };
 
-    // True when the rows' order changed.
-    bool sync(RowList& list, const std::vector<QueueRow>& rows);
+    void sync(RowList& list, const std::vector<QueueRow>& rows);
     // Passes what a row asks on to the model.
     void wire(TaskRow* row);
     // Moves an open row `step` places, as a drop on its neighbour would.
@@ -72,18 +71,13 @@ private:
     static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
                                 const std::unordered_map<Uuid, TaskRow*>& staying);
 
-    // A row moved one place from the keyboard (or by assistive technology)
-    // tells its new place once it is there.
-    struct AskedMove {
-        Uuid task;
-        std::size_t place;
-    };
-    // After a refresh whose order `changed` (or not).
-    void announceMove(bool changed);
+    // Tells assistive technology the place of the task's row, once the
+    // model has taken the move asked of it (which may leave the row where it
+    // is: the task in focus keeps the top).
+    void announcePlace(const Uuid& task);
 
     AppModel& model_;
     const TodayPageModel& page_;
-    std::optional<AskedMove> askedMove_;
     // What the rows show.
     TodayPageModel::QueueStamp shown_;
     Label* heading_;

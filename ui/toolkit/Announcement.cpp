@@ -23,17 +23,17 @@ void announce(QWidget* about, const QString& text) {
 
 namespace {
 
-// Where the description a control had waits while it tells the news.
-constexpr const char* heldDescription = "kestrelaneHeldDescription";
+// The name a control had while it tells the news.
+constexpr const char* heldName = "kestrelaneHeldName";
 
-// Sets the control's description, which tells assistive technology of the
-// change; the same one again is told again.
-void setDescription(QWidget* control, const QString& description) {
-    if (control->accessibleDescription() != description) {
-        control->setAccessibleDescription(description);
+// Sets the control's name, which tells assistive technology of the change;
+// the same one again is told again.
+void setName(QWidget* control, const QString& name) {
+    if (control->accessibleName() != name) {
+        control->setAccessibleName(name);
         return;
     }
-    QAccessibleEvent changed(control, QAccessible::DescriptionChanged);
+    QAccessibleEvent changed(control, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }
 
@@ -43,26 +43,34 @@ void announce(QWidget* about, const QString& text) {
     if (!about || text.isEmpty()) {
         return;
     }
-    const bool holding = about->property(heldDescription).isValid();
+    // This Qt's AT-SPI bridge passes on no announcement and no change of a
+    // description, but a change of a name, which a screen reader speaks for
+    // the control with the focus: the news follows the control's own name
+    // until the focus leaves it.
+    const bool holding = about->property(heldName).isValid();
     if (!holding) {
-        about->setProperty(heldDescription, about->accessibleDescription());
+        about->setProperty(heldName, about->accessibleName());
     }
-    // Told as a change of the description, also when the same news comes
-    // twice in a row.
-    setDescription(about, text);
+    const QString own = about->property(heldName).toString();
+    const QString told = own.isEmpty() ? text : own + QStringLiteral(". ") + text;
+    setName(about, told);
     if (holding) {
         return;
     }
-    // Once the focus moves and is not on the control, its own description
-    // comes back.
+    // Once the focus moves and is not on the control, its own name comes
+    // back (unless it was named anew meanwhile).
     auto* restore = new QObject(about);
     QObject::connect(qApp, &QApplication::focusChanged, restore,
                      [restore, control = QPointer<QWidget>(about)](QWidget*, QWidget* now) {
                          if (!control || now == control) {
                              return;
                          }
-                         setDescription(control, control->property(heldDescription).toString());
-                         control->setProperty(heldDescription, QVariant());
+                         const QString ownName = control->property(heldName).toString();
+                         control->setProperty(heldName, QVariant());
+                         if (control->accessibleName().startsWith(ownName) &&
+                             control->accessibleName() != ownName) {
+                             setName(control, ownName);
+                         }
                          restore->deleteLater();
                      });
 }

@@ -250,7 +250,7 @@ TEST_F(AnnouncedFocus, ARowMovedFromTheKeyboardTellsItsNewPlace) {
     TaskRow* write = queue->openRows().at(0);
     ASSERT_EQ(write->task().title, "Write report");
     QWidget* edit = write->editButton();
-    const QString ownDescription = edit->accessibleDescription();
+    const QString ownName = edit->accessibleName();
     edit->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
     settle();
@@ -259,34 +259,37 @@ TEST_F(AnnouncedFocus, ARowMovedFromTheKeyboardTellsItsNewPlace) {
     QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return queue->openRows().at(1) == write; }));
     settle();
-    // Told where the screen reader listens, the control with the focus, as
-    // a change of its description, once; the focus stays and is not told.
-    const QString told = QStringLiteral("Moved to place 2 of 2 in your queue.");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description), told);
-    const auto changes = [&] {
-        return std::count_if(events.events().begin(), events.events().end(), [&](const auto& e) {
-            return e.type == QAccessible::DescriptionChanged && e.object == edit;
-        });
+    // Told where the screen reader listens, on the control with the focus,
+    // once (a change of its name: what this Qt passes on to AT-SPI); the
+    // focus stays and is not told again.
+    const auto told = [&] {
+        QStringList names;
+        for (const auto& event : events.events()) {
+            if (event.object == edit && (event.type == QAccessible::NameChanged ||
+                                         event.type == QAccessible::DescriptionChanged)) {
+                names << event.name;
+            }
+        }
+        return names;
     };
-    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(told(), QStringList{ownName + QStringLiteral(". Place 2 of 2 in your queue.")});
     EXPECT_TRUE(events.focused().isEmpty());
     EXPECT_TRUE(edit->hasFocus());
 
     // A heartbeat tells nothing more; moved back up, it tells that place.
     testing::await(fixture->model->heartbeat());
     settle();
-    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(told().size(), 1);
     QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return queue->openRows().at(0) == write; }));
     settle();
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description),
-              QStringLiteral("Moved to place 1 of 2 in your queue."));
-    EXPECT_EQ(changes(), 2);
+    EXPECT_EQ(told().size(), 2);
+    EXPECT_EQ(told().back(), ownName + QStringLiteral(". Place 1 of 2 in your queue."));
 
-    // Once the focus goes on, the control has its own description again.
+    // Once the focus goes on, the control has its own name again.
     queue->openRows().at(1)->editButton()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return !edit->hasFocus(); }));
-    EXPECT_EQ(edit->accessibleDescription(), ownDescription);
+    EXPECT_EQ(edit->accessibleName(), ownName);
 }
 
 TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
