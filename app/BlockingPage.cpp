@@ -61,6 +61,15 @@ BlockingPage blockingPage(const BlockingPageInput& input) {
     page.title = sessions.protectionStatus == ProtectionStatus::active
                      ? QStringLiteral("Focus Active")
                      : QStringLiteral("Website Blocking");
+    if (!sessions.activeSession) {
+        page.subtitle = QStringLiteral("Protect a task or start a standalone blocking session.");
+    } else if (input.protectedTask) {
+        page.subtitle = QStringLiteral("Blocking protects your focus on \u201c") +
+                        pageText(*input.protectedTask) + QStringLiteral("\u201d.");
+    } else {
+        page.subtitle = QStringLiteral(
+            "A standalone blocking session runs: the domains below stay blocked until it ends.");
+    }
     if (const std::optional<BlockSession>& session = sessions.activeSession) {
         page.session = BlockingSessionCard{pageText(input.countdown),
                                            session->mode == SessionMode::strict

@@ -46,6 +46,8 @@ struct BlockingStartCard {
 struct BlockingPage {
     // "Focus Active" while protection is active, else "Website Blocking".
     QString title;
+    // What the page offers, or while a session runs, what runs.
+    QString subtitle;
     std::optional<BlockingSessionCard> session;
     BlockingStartCard start;
     bool domainsLocked = false;
@@ -69,6 +71,9 @@ struct BlockingPageInput {
     SessionMode selectedMode = SessionMode::flexible;
     // The running session's countdown text.
     std::string countdown;
+    // The title of the task in focus whose group the running session blocks:
+    // the session is that task's, not a standalone one.
+    std::optional<std::string> protectedTask;
 };
 
 BlockingPage blockingPage(const BlockingPageInput& input);

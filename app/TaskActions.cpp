@@ -30,7 +30,10 @@ QFuture<void> TaskActions::refreshTasks() {
 std::string TaskActions::reminderMessage(const ReminderWarning& warning) {
     switch (warning.kind()) {
     case ReminderWarning::Kind::permissionDenied:
-        return "Notifications are disabled in System Settings.";
+        // Said as what a user here can do: nothing was scheduled, so the
+        // reminders come only with a save once a notification service runs.
+        return "No notification service answered, so reminders cannot show. Start your "
+               "desktop's notification service, then save the task again.";
     case ReminderWarning::Kind::schedulingFailed:
         break;
     }

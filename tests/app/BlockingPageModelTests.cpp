@@ -64,6 +64,30 @@ TEST(BlockingPage, ARunningSessionShowsItsCardAndOnlyAFlexibleOneOffersToEnd) {
     }
 }
 
+TEST(BlockingPage, TheSubtitleSaysWhatRuns) {
+    const struct {
+        bool session;
+        std::optional<std::string> protectedTask;
+        QString subtitle;
+    } cases[] = {
+        {false, std::nullopt,
+         QStringLiteral("Protect a task or start a standalone blocking session.")},
+        {true, std::nullopt,
+         QStringLiteral(
+             "A standalone blocking session runs: the domains below stay blocked until it ends.")},
+        {true, "Write the report",
+         QStringLiteral("Blocking protects your focus on \u201cWrite the report\u201d.")},
+    };
+    for (const auto& c : cases) {
+        BlockingPageInput input;
+        if (c.session) {
+            input.sessions = running(SessionMode::flexible);
+        }
+        input.protectedTask = c.protectedTask;
+        EXPECT_EQ(blockingPage(input).subtitle, c.subtitle);
+    }
+}
+
 TEST(BlockingPage, WithoutASessionTheStartCardShowsTheChoices) {
     BlockingPageInput input;
     EXPECT_FALSE(blockingPage(input).session);

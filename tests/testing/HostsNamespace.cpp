@@ -116,7 +116,7 @@ std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
                        "-c", "mount -t tmpfs none /mnt"};
     const auto result = runProcess(probe);
     if (!result.succeeded()) {
-        return notRunHere(NotRunCause::noMountNamespaces,
+        return notRunHere(privateMountsRefused(),
                           "private mount namespaces are refused here: " + result.standardError);
     }
     return std::nullopt;

@@ -35,10 +35,7 @@ Label* formTitle(const QString& title, QWidget* control) {
 
 BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), model_(model),
-      page_(new BlockingPageModel(model, this)),
-      header_(new PageHeader(
-          QStringLiteral("Website Blocking"),
-          QStringLiteral("Protect a task or start a standalone blocking session."))) {
+      page_(new BlockingPageModel(model, this)), header_(new PageHeader(QString(), QString())) {
     addChild(header_);
     addChild(buildSessionCard());
     addChild(buildStartCard());
@@ -154,6 +151,7 @@ Card* BlockingDashboardView::buildStartCard() {
 void BlockingDashboardView::refresh() {
     const BlockingPage page = page_->page();
     header_->title()->setText(page.title);
+    header_->subtitle()->setText(page.subtitle);
 
     // The card that comes is shown before the other goes: the focus in the
     // one that goes moves to the control that took its button's place

@@ -19,10 +19,10 @@ namespace kestrelane {
 namespace {
 
 // A card of the page: its texts and button stacked leading-aligned, 14 apart.
+// The three cards span the column, so they line up as one width.
 Card* stackedCard(std::initializer_list<QWidget*> children) {
     auto* card = new Card;
-    // Its height follows its wrapped text, not the one-line size hint.
-    card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    card->setExpandsToWidth(true);
     card->contentLayout()->setSpacing(14);
     for (QWidget* child : children) {
         const bool button = qobject_cast<QPushButton*>(child) != nullptr;

@@ -78,7 +78,9 @@ QCheckBox* switchNamed(const QString& text) {
 QHBoxLayout* labelled(const QString& text, QWidget* control) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new Label(text, TextStyle::body));
+    auto* label = new Label(text, TextStyle::body);
+    label->setBuddy(control);
+    row->addWidget(label);
     row->addWidget(control);
     control->setAccessibleName(text);
     return row;
@@ -157,7 +159,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
     sizes->addSpacing(12);
-    sizes->addWidget(estimate_);
+    // The estimate's value alone ("25 min") would not say what it is.
+    sizes->addLayout(labelled(QStringLiteral("Estimate"), estimate_));
     sizes->addStretch(1);
 
     const QLocale locale{QString::fromStdString(calendar.localeID())};
@@ -186,7 +189,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     auto* blockingRow = labelled(QStringLiteral("Website blocking"), blocking_);
     blockingRow->addStretch(1);
 
-    // No shortcuts: Return in a field does not press a button.
+    // Return in the title presses "Save", the sheet's main button (in the
+    // notes it breaks the line); no other button is a default.
     cancel_->setAutoDefault(false);
     save_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
@@ -301,6 +305,11 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                        : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
         if (group != draft_->task.blockingGroupID) {
             draft_->task.blockingGroupID = group;
+        }
+    });
+    connect(title_, &QLineEdit::returnPressed, this, [this] {
+        if (save_->isEnabled()) {
+            save_->click();
         }
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss_(); });

@@ -5,6 +5,7 @@
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Card.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/SymbolLabel.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <set>
 
 namespace kestrelane {
 namespace {
@@ -269,6 +271,29 @@ TEST(DataSafetyView, ARejectedBackupLeavesTheStatusAndShowsTheMessage) {
     ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
     EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
     EXPECT_TRUE(fixture.model->tasks().empty());
+}
+
+TEST(DataSafetyView, ItsCardsComeInOneWidth) {
+    for (const QSize size : {QSize(812, 628), QSize(480, 628)}) {
+        SCOPED_TRACE(size.width());
+        RecoveredFixture fixture;
+        DataSafetyView page(*fixture.model, fixture.context);
+        page.resize(size);
+        page.show();
+        settle();
+        std::set<std::pair<int, int>> spans; // left edge and width
+        for (const Card* card : page.findChildren<Card*>()) {
+            spans.insert({card->mapTo(&page, QPoint()).x(), card->width()});
+        }
+        EXPECT_EQ(spans.size(), 1u);
+        // Each card's text fits it, wrapped where the column is narrow.
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->text().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

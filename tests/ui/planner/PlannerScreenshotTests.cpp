@@ -114,7 +114,9 @@ TEST_F(PlannerScreenshots, Today) {
             PlannerFixture fixture(busy ? aBusyDay() : std::vector<FocusTask>{});
             if (busy) {
                 testing::published(*fixture.model)
-                    .setReminderWarning("Notifications are disabled in System Settings.");
+                    .setReminderWarning(
+                        "No notification service answered, so reminders cannot show. Start your "
+                        "desktop's notification service, then save the task again.");
             }
             for (const QSize size : testing::windowSizes) {
                 DashboardView window(*fixture.model, fixture.context);

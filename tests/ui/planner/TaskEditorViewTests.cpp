@@ -509,6 +509,58 @@ TEST(TaskEditor, ItsControlsAreNamedByWhatTheySetWithTheirValuesAsValues) {
     EXPECT_EQ(estimate->text(QAccessible::Value), QStringLiteral("30 min"));
 }
 
+TEST(TaskEditor, ReturnInTheTitleSavesAndInTheNotesBreaksTheLine) {
+    Editor editor(task([](FocusTask& t) { t.notes = "Slides"; }));
+    QPlainTextEdit* notes = editor.view.notesField();
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClick(notes, Qt::Key_A);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Slides\na"));
+    EXPECT_TRUE(editor.saves.empty());
+
+    // An empty title saves nothing; a title does, once, and closes the sheet.
+    QLineEdit* title = editor.view.titleField();
+    title->setFocus();
+    retype(title, QString());
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_TRUE(editor.saves.empty());
+    EXPECT_EQ(editor.dismissals, 0);
+    retype(title, QStringLiteral("Rehearse the talk"));
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_EQ(editor.saves.size(), 1u);
+    EXPECT_EQ(editor.dismissals, 1);
+    EXPECT_EQ(editor.saves.front().first.title, "Rehearse the talk");
+    EXPECT_EQ(editor.saves.front().first.notes, "Slides\na");
+    QTest::keyClick(title, Qt::Key_Enter);
+    EXPECT_EQ(editor.saves.size(), 1u);
+}
+
+TEST(TaskEditor, EachChoiceShowsItsNameBesideIt) {
+    // A value alone ("25 min", "Low") does not say what it sets.
+    Editor editor(task());
+    const std::pair<QWidget*, const char*> controls[] = {
+        {editor.view.priorityPicker(), "Priority"},
+        {editor.view.estimateStepper(), "Estimate"},
+        {editor.view.blockingPicker(), "Website blocking"},
+    };
+    for (const auto& [control, name] : controls) {
+        SCOPED_TRACE(name);
+        const QList<Label*> labels = editor.view.findChildren<Label*>();
+        const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label* l) {
+            return l->text() == QString::fromUtf8(name);
+        });
+        ASSERT_NE(label, labels.end());
+        EXPECT_TRUE((*label)->isVisible());
+        EXPECT_EQ((*label)->buddy(), control);
+        const QRect shown((*label)->mapTo(&editor.view, QPoint()), (*label)->size());
+        const QRect at(control->mapTo(&editor.view, QPoint()), control->size());
+        EXPECT_LE(shown.right(), at.left());
+        EXPECT_GT(shown.left(), at.left() - 160);
+        EXPECT_NEAR(shown.center().y(), at.center().y(), 3);
+    }
+}
+
 TEST(TaskEditor, ShowingTheWorkingCopyWritesNothingBack) {
     // Stored values outside what the controls offer stay as they are unless
     // the user changes them.
