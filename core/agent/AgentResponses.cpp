@@ -77,7 +77,10 @@ AgentResponseEnvelope failureOf(const Error& error, Instant now) {
     // the file is in use, cannot be read, or would grow past what can be read.
     // They name only the user's own data file.
     case ErrorCategory::localStore:
-        return failure(codes::operationFailed, error.message());
+        if (error.as<LocalStoreError>()) {
+            return failure(codes::operationFailed, error.message());
+        }
+        break;
     case ErrorCategory::session: {
         const auto* sessionError = error.as<SessionError>();
         if (sessionError && sessionError->kind() == SessionError::Kind::alreadyActive &&

@@ -154,7 +154,7 @@ TEST(CaptureTests, AnErrorIsReadAsAFamilyOnlyWhenItIsOne) {
         } catch (const Error& thrown) {
             EXPECT_EQ(errorKindOf(thrown), c.kind);
         }
-        const AgentResponseEnvelope answer = agent::failureFor(c.error);
+        const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->code, agent::codes::operationFailed);
         EXPECT_EQ(answer.error->message, agent::messages::operationFailed);
