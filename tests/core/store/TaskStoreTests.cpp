@@ -240,6 +240,12 @@ TEST(TaskStoreTests, ASnapshotsIdentityNamesItsDocumentAndKeepsNothingAlive) {
     const SnapshotIdentity gone = TaskStoreSnapshot(PersistedState::initial()).identity();
     EXPECT_NE(gone, SnapshotIdentity());
     EXPECT_NE(TaskStoreSnapshot(PersistedState::initial()).identity(), gone);
+
+    // Every read of a missing file gives the one initial document, which is a
+    // snapshot like any other.
+    TaskStore fresh(LocalStore(dir / "missing.json"));
+    EXPECT_EQ(fresh.snapshot().identity(), fresh.snapshot().identity());
+    EXPECT_NE(fresh.snapshot().identity(), SnapshotIdentity());
 }
 
 // Nothing outside the store can hold a document without the store seeing it:
