@@ -45,7 +45,7 @@ void PublishedState::publish(T& field, T value, PublishedValue which) {
 
 void PublishedState::setTaskSnapshot(TaskStoreSnapshot value) {
     tasksLoaded_ = true;
-    std::shared_ptr<const PersistedState> previous = taskSnapshot_.state;
+    SharedDocument previous = taskSnapshot_.state;
     publish(taskSnapshot_, std::move(value), PublishedValue::taskSnapshot);
     if (core_ && previous != taskSnapshot_.state) {
         // A replaced document is freed where documents are made: the GUI

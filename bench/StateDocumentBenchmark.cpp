@@ -5,6 +5,7 @@
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/LocalStore.h"
+#include "core/store/TaskStore.h"
 #include "core/support/ContentHash.h"
 #include "core/support/Files.h"
 #include "core/support/JsonReader.h"
@@ -351,6 +352,32 @@ void LocalStoreLoadAndSave(benchmark::State& state) {
     countBytes(state);
 }
 
+// What one change through the task store costs with no snapshot out: the
+// loaded document is changed where it lies (no CopyDocument), then saved with
+// its backup. Holding a snapshot across the loop would add a copy each time.
+void TaskStoreTransaction(benchmark::State& state) {
+    const fs::path storeFolder = corpus().folder() / "transactions";
+    const fs::path storeFile = storeFolder / "state.json";
+    createDirectories(storeFolder);
+    copyFileAtomically(corpus().stateFile(), storeFile);
+    TaskStore store{LocalStore(storeFile)};
+    std::int64_t revision = store.snapshot().revision;
+    std::int64_t second = 0;
+    for (auto _ : state) {
+        revision = store
+                       .transact(revision, MutationSource::app, "task.update", std::nullopt,
+                                 Instant(++second),
+                                 [](PersistedState& document) {
+                                     document.tasks.front().title = "Changed in a benchmark";
+                                 })
+                       .revision;
+        state.PauseTiming();
+        fs::remove_all(store.store().stateBackupsFolder());
+        state.ResumeTiming();
+    }
+    countBytes(state);
+}
+
 // Prints each figure as a multiple of the bare I/O after the usual table: the
 // median of repeated runs (--benchmark_repetitions), else the single run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -410,6 +437,7 @@ void registerAll() {
         {"RoundTripInMemory", RoundTripInMemory},
         {"RoundTripFile", RoundTripFile},
         {"LocalStoreLoadAndSave", LocalStoreLoadAndSave},
+        {"TaskStoreTransaction", TaskStoreTransaction},
     };
     for (const auto& [name, function] : steps) {
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/SessionRules.h"
+#include "core/store/SharedDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,7 +187,7 @@ void SessionEngine::checkProtection(Instant now) {
 
 void SessionEngine::followStoredSession(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    std::shared_ptr<const PersistedState> stored;
+    SharedDocument stored;
     try {
         stored = store_.loadShared();
     } catch (const std::exception&) {
@@ -277,7 +278,7 @@ void SessionEngine::markAttention(std::string message) {
 void SessionEngine::recover(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
     finishRetries_.reset();
-    std::shared_ptr<const PersistedState> stored;
+    SharedDocument stored;
     try {
         stored = store_.loadShared();
     } catch (const std::exception& error) {

@@ -8,7 +8,6 @@
 #include "core/support/JsonWriter.h"
 #include "core/support/ThreadHandOff.h"
 
-#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -114,20 +113,19 @@ PersistedState LocalStore::decode(std::string_view text, const VersionCheck& che
 }
 
 struct LocalStore::Memory {
-    std::shared_ptr<const PersistedState> state;
+    SharedDocument state;
     // The file the document came from, held open, with its identity then.
     HeldFile file;
     // The size and hash of the file's bytes, for a file whose identity alone
     // cannot prove it unchanged.
     std::optional<FileFingerprint> fingerprint;
 
-    void remember(std::shared_ptr<const PersistedState> document, HeldFile from,
-                  std::optional<FileFingerprint> bytes) {
+    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> bytes) {
         state = std::move(document);
         file = std::move(from);
         fingerprint = bytes;
     }
-    void forget() { remember(nullptr, HeldFile(), std::nullopt); }
+    void forget() { remember(SharedDocument(), HeldFile(), std::nullopt); }
 
     // How many locks a store of this family holds right now (on its thread).
     int locksHeld = 0;
@@ -139,15 +137,13 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
       retention_(retention ? std::make_shared<const StateBackupRetention>(std::move(*retention))
                            : nullptr) {}
 
-std::shared_ptr<const PersistedState>
-LocalStore::readAndRemember(std::int64_t* storedVersion) const {
+SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
     PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_, readWatch_.get());
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
         fingerprint = FileFingerprint{read.bytes.size(), ContentHash::of(read.bytes)};
     }
-    // Made changeable, for takeForChange(); shared only as const.
-    const auto state = std::make_shared<PersistedState>(readDocument(
+    const SharedDocument state(readDocument(
         read.bytes, true,
         [&](std::int64_t version) {
             refuseNewerVersions(version);
@@ -165,16 +161,18 @@ LocalStore::readAndRemember(std::int64_t* storedVersion) const {
 
 namespace {
 
-// The initial document, shared without copying it.
-std::shared_ptr<const PersistedState> sharedInitial() {
-    return std::shared_ptr<const PersistedState>(std::shared_ptr<void>(),
-                                                 &PersistedState::initial());
+// The initial document: one for every read of a missing file, so that they
+// all show as the same snapshot. The holder here keeps it from ever being
+// taken over for a change (see takeForChange).
+SharedDocument sharedInitial() {
+    static const SharedDocument initial(PersistedState::initial());
+    return initial;
 }
 
 // Runs a read of the state file: a missing file gives the initial document, and
 // every failure but the store's own becomes `unreadable`.
 template <class Read>
-std::shared_ptr<const PersistedState> readStateFile(const std::filesystem::path& url, Read read) {
+SharedDocument readStateFile(const std::filesystem::path& url, Read read) {
     try {
         const auto identity = fileIdentity(url);
         return identity ? read(*identity) : sharedInitial();
@@ -187,14 +185,14 @@ std::shared_ptr<const PersistedState> readStateFile(const std::filesystem::path&
 
 } // namespace
 
-std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
+SharedDocument LocalStore::loadShared() const {
     return readStateFile(url_, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         return memory.state && memory.file.identity == identity ? memory.state : readAndRemember();
     });
 }
 
-std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
+SharedDocument LocalStore::loadForUpdateShared() const {
     return readStateFile(url_, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         if (!memory.state || memory.file.identity != identity) {
@@ -216,29 +214,23 @@ std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
     });
 }
 
-PersistedState LocalStore::takeForChange(std::shared_ptr<const PersistedState>& document) const {
+PersistedState LocalStore::takeForChange(SharedDocument& document) const {
     Memory& memory = *memory_;
-    const long holders = memory.state == document ? 2 : 1;
-    // The initial document is shared without an owner (no count at all): it
-    // is always copied.
-    if (document.use_count() != holders) {
+    // The memory lets go of its holder first, so that `document` is the only
+    // one left unless something outside the store holds the document too.
+    const bool remembered = memory.state == document;
+    if (remembered) {
+        memory.state.reset();
+    }
+    std::optional<PersistedState> taken = document.takeIfOnlyHolder();
+    if (!taken) {
+        if (remembered) {
+            memory.state = document;
+        }
         return *document;
     }
-    // The last other holder, on whatever thread, released it before the count
-    // fell: its reads happen before the changes made from here on.
-#if KESTRELANE_THREAD_SANITIZER
-    // ThreadSanitizer does not model fences; the compare-exchange with which
-    // weak_ptr::lock takes a reference acquires the count as it can see.
-    (void)std::weak_ptr<const PersistedState>(document).lock();
-#else
-    std::atomic_thread_fence(std::memory_order_acquire);
-#endif
     memory.forget();
-    // The document was made changeable (readAndRemember, saveShared); only
-    // the pointers to it were const.
-    PersistedState taken = std::move(const_cast<PersistedState&>(*document));
-    document.reset();
-    return taken;
+    return std::move(*taken);
 }
 
 void LocalStore::save(const PersistedState& state) const {
@@ -338,7 +330,7 @@ void LocalStore::removeBackupsOfLiveFile(const std::filesystem::path& file) cons
     }
 }
 
-std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& state) const {
+SharedDocument LocalStore::saveShared(PersistedState&& state) const {
     if (reading_ != Reading::whole) {
         throw std::logic_error("A store that reads documents without their audit log cannot save");
     }
@@ -399,8 +391,7 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
         discardBackup(backup);
         throw;
     }
-    std::shared_ptr<const PersistedState> saved =
-        std::make_shared<PersistedState>(std::move(state));
+    SharedDocument saved(std::move(state));
     memory_->remember(saved, std::move(held), FileFingerprint{size, hash.value()});
     if (memory_->locksHeld > 0) {
         tidyUnderLock(backup);

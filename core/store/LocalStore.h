@@ -3,6 +3,7 @@
 #include "core/model/PersistedState.h"
 #include "core/store/LocalStoreError.h"
 #include "core/store/LockWait.h"
+#include "core/store/SharedDocument.h"
 #include "core/store/StateBackupRetention.h"
 #include "core/support/Files.h"
 
@@ -103,24 +104,21 @@ public:
     // cannot be written over. The document is taken over without a copy when
     // nothing else holds it (see takeForChange).
     PersistedState loadForUpdate() const {
-        std::shared_ptr<const PersistedState> document = loadForUpdateShared();
+        SharedDocument document = loadForUpdateShared();
         return takeForChange(document);
     }
-    // The same two reads without copying the document: the pointer shares
+    // The same two reads without copying the document: the handle shares
     // what the store remembers.
-    std::shared_ptr<const PersistedState> loadShared() const;
-    std::shared_ptr<const PersistedState> loadForUpdateShared() const;
+    SharedDocument loadShared() const;
+    SharedDocument loadForUpdateShared() const;
 
     // `document`, read from this store, as a value to change. When `document`
     // and this store's memory are all that hold it, it is taken over without a
     // copy: `document` is reset and the store forgets it (a change that fails
     // leaves nothing half-done in its memory; the next read reads the file
     // again). Otherwise it is copied and `document` kept: anything else that
-    // holds it, such as a snapshot handed out, must see it unchanged. Sound
-    // only while no holder can appear once the count is read: nothing outside
-    // the store keeps a weak_ptr to a document (a snapshot's SnapshotIdentity
-    // stands in for one).
-    PersistedState takeForChange(std::shared_ptr<const PersistedState>& document) const;
+    // holds it, such as a snapshot handed out, must see it unchanged.
+    PersistedState takeForChange(SharedDocument& document) const;
 
     // Validates every task, writes the pretty-printed, key-sorted document to
     // a new file beside the state file, and once that is whole and on disk
@@ -139,7 +137,7 @@ public:
     // save() that takes the document over once it is saved (a failed save
     // leaves `state` as it was) and returns it as remembered, so a caller
     // that keeps it needs no copy.
-    std::shared_ptr<const PersistedState> saveShared(PersistedState&& state) const;
+    SharedDocument saveShared(PersistedState&& state) const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the
@@ -215,8 +213,7 @@ private:
     };
 
     // `storedVersion`, when given, receives the version the file holds.
-    std::shared_ptr<const PersistedState>
-    readAndRemember(std::int64_t* storedVersion = nullptr) const;
+    SharedDocument readAndRemember(std::int64_t* storedVersion = nullptr) const;
 
     // The copy of the previous file that a save keeps.
     struct KeptFile {

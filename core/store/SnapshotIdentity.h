@@ -16,19 +16,20 @@ struct PersistedState;
 // There is no way back from an identity to its document, on purpose: a
 // holder that could appear again (as a weak_ptr's lock() makes one) after
 // LocalStore::takeForChange found none would see the document change under
-// it while the store moves it out.
+// it while the store moves it out (see SharedDocument).
 class SnapshotIdentity {
 public:
     // Of no snapshot: equal only to another such identity.
     SnapshotIdentity() = default;
-    explicit SnapshotIdentity(const std::shared_ptr<const PersistedState>& document)
-        : owner_(document) {}
 
     bool operator==(const SnapshotIdentity& other) const {
         return !owner_.owner_before(other.owner_) && !other.owner_.owner_before(owner_);
     }
 
 private:
+    friend class SharedDocument;
+    explicit SnapshotIdentity(const std::shared_ptr<PersistedState>& document) : owner_(document) {}
+
     // Compared by owner only; never locked.
     std::weak_ptr<const void> owner_;
 };

@@ -7,8 +7,7 @@ namespace kestrelane {
 TaskStore::TaskStore(LocalStore store) : store_(std::move(store)), state_(store_.loadShared()) {}
 
 TaskStore::TaskStore(LocalStore store, PersistedState recoveryState)
-    : store_(std::move(store)),
-      state_(std::make_shared<const PersistedState>(std::move(recoveryState))) {}
+    : store_(std::move(store)), state_(std::move(recoveryState)) {}
 
 void TaskStore::open() {
     state_ = store_.loadShared();
@@ -31,7 +30,7 @@ void TaskStore::reloadAfterFailedChange() {
         // stored document known any more, the store starts over from the
         // initial one, as a store opened on an unreadable file does. It still
         // never writes it: every transaction reads the file first.
-        state_ = std::make_shared<const PersistedState>(PersistedState::initial());
+        state_ = SharedDocument(PersistedState::initial());
     }
 }
 
@@ -39,7 +38,7 @@ TaskStoreSnapshot TaskStore::transact(std::int64_t expectedRevision, MutationSou
                                       const std::string& action, std::optional<Uuid> taskID,
                                       Instant now, const Body& body) {
     return store_.withExclusiveLock([&] {
-        std::shared_ptr<const PersistedState> loaded = store_.loadForUpdateShared();
+        SharedDocument loaded = store_.loadForUpdateShared();
         state_ = loaded;
         if (expectedRevision != loaded->revision) {
             throw TaskStoreError::revisionConflict(expectedRevision, loaded->revision);

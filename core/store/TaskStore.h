@@ -2,12 +2,12 @@
 
 #include "core/model/PersistedState.h"
 #include "core/store/LocalStore.h"
+#include "core/store/SharedDocument.h"
 #include "core/store/TaskStoreError.h"
 #include "core/store/TaskStoreSnapshot.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,7 +58,7 @@ private:
     LocalStore store_;
     // The last document read or saved, shared with the local store's memory
     // and with the snapshots handed out.
-    std::shared_ptr<const PersistedState> state_;
+    SharedDocument state_;
 };
 
 } // namespace kestrelane

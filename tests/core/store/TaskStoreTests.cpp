@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <climits>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace kestrelane {
 namespace {
@@ -223,20 +228,93 @@ TEST(TaskStoreTests, ASnapshotsIdentityNamesItsDocumentAndKeepsNothingAlive) {
     // Holding only the identity, the next transaction finds no other holder
     // and changes the document in place; the identity then names no snapshot
     // the store hands out, not even one at the freed document's address.
-    std::weak_ptr<const PersistedState> watch = store.snapshot().state;
+    const FocusTask* const tasks = store.snapshot().state->tasks.data();
     const auto changed = store.transact(2, MutationSource::app, "task.update", std::nullopt,
                                         Instant(3), [](PersistedState&) {});
-    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(changed.state->tasks.data(), tasks);
     EXPECT_NE(changed.identity(), seen);
     EXPECT_NE(store.snapshot().identity(), seen);
     EXPECT_EQ(store.snapshot().identity(), changed.identity());
 
-    // An identity keeps its document no longer than its snapshots do.
-    auto alone = std::make_shared<const PersistedState>(PersistedState::initial());
-    const std::weak_ptr<const PersistedState> aloneWatch = alone;
-    const SnapshotIdentity aloneIdentity = TaskStoreSnapshot(std::move(alone)).identity();
-    EXPECT_TRUE(aloneWatch.expired());
-    EXPECT_NE(aloneIdentity, SnapshotIdentity());
+    // A document that is gone names no later one either.
+    const SnapshotIdentity gone = TaskStoreSnapshot(PersistedState::initial()).identity();
+    EXPECT_NE(gone, SnapshotIdentity());
+    EXPECT_NE(TaskStoreSnapshot(PersistedState::initial()).identity(), gone);
+
+    // Every read of a missing file gives the one initial document, which is a
+    // snapshot like any other.
+    TaskStore fresh(LocalStore(dir / "missing.json"));
+    EXPECT_EQ(fresh.snapshot().identity(), fresh.snapshot().identity());
+    EXPECT_NE(fresh.snapshot().identity(), SnapshotIdentity());
+}
+
+// Nothing outside the store can hold a document without the store seeing it:
+// neither a snapshot nor a read hands out a pointer that could be kept as a
+// weak reference (which could hold the document again once the store found it
+// free) or that aliases the document.
+static_assert(!std::is_convertible_v<decltype(TaskStoreSnapshot::state),
+                                     std::weak_ptr<const PersistedState>>);
+static_assert(!std::is_convertible_v<decltype(TaskStoreSnapshot::state),
+                                     std::shared_ptr<const PersistedState>>);
+static_assert(!std::is_convertible_v<decltype(std::declval<LocalStore>().loadShared()),
+                                     std::weak_ptr<const PersistedState>>);
+
+// A transaction changes the loaded document where it lies, without a copy,
+// only when nothing but the store holds it; anything else that holds it keeps
+// seeing it as it was.
+TEST(TaskStoreTests, ATransactionChangesTheDocumentInPlaceOnlyWhenNothingElseHoldsIt) {
+    using Keep = std::function<std::any(const TaskStoreSnapshot&, const LocalStore&)>;
+    const struct {
+        const char* held;
+        Keep keep; // kept until the transaction is over
+        bool inPlace;
+    } cases[] = {
+        {"nothing", [](const TaskStoreSnapshot&, const LocalStore&) { return std::any(); }, true},
+        {"the snapshot's identity",
+         [](const TaskStoreSnapshot& snapshot, const LocalStore&) {
+             return std::any(snapshot.identity());
+         },
+         true},
+        {"the snapshot",
+         [](const TaskStoreSnapshot& snapshot, const LocalStore&) { return std::any(snapshot); },
+         false},
+        {"the snapshot's document",
+         [](const TaskStoreSnapshot& snapshot, const LocalStore&) {
+             return std::any(snapshot.state);
+         },
+         false},
+        {"a read of the local store",
+         [](const TaskStoreSnapshot&, const LocalStore& local) {
+             return std::any(local.loadShared());
+         },
+         false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.held);
+        TemporaryDirectory dir;
+        const LocalStore local(dir / "state.json");
+        local.save(document(2, {"Write"}));
+        TaskStore store(local);
+
+        const PersistedState* document = nullptr;
+        std::any kept;
+        {
+            const TaskStoreSnapshot before = store.snapshot();
+            document = &*before.state;
+            kept = test.keep(before, local);
+        }
+        const FocusTask* const tasks = document->tasks.data();
+        const auto changed =
+            store.transact(2, MutationSource::app, "task.update", std::nullopt, Instant(3),
+                           [](PersistedState& state) { state.tasks[0].title = "Changed"; });
+        EXPECT_EQ(changed.state->tasks[0].title, "Changed");
+        // The tasks moved along with the document, or were copied beside it.
+        EXPECT_EQ(changed.state->tasks.data() == tasks, test.inPlace);
+        if (!test.inPlace) {
+            ASSERT_EQ(document->tasks.size(), 1U);
+            EXPECT_EQ(document->tasks[0].title, "Write");
+        }
+    }
 }
 
 // With no snapshot out, a transaction changes the loaded document itself; when
