@@ -77,6 +77,12 @@ void AppModel::receiveOpenProblem(std::string message) {
     state_->setEditorError(std::move(message));
 }
 
+void AppModel::stopWaitingForDataFile() {
+    if (CoreThread* core = runtime_->core()) {
+        core->stopWaits();
+    }
+}
+
 void AppModel::receiveDataFileWaiting(bool waiting) {
     state_->setWaitingForDataFile(waiting);
 }

@@ -209,6 +209,10 @@ public:
     QFuture<void> refreshTasks();
     QFuture<void> createDailyBackup();
     QFuture<void> retryProtection();
+    // The app is about to end: every wait for the data file's lock, under
+    // way or still to come, gives up at once (another program's lock must
+    // not keep it from quitting). Work already asked for still runs.
+    void stopWaitingForDataFile();
 
     // ---- Task and planning actions ---------------------------------------------
 
