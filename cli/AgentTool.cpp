@@ -69,6 +69,15 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     try {
         store = std::make_shared<TaskStore>(localStore);
         calendar = calendarOnce();
+    } catch (const LocalStoreError& error) {
+        // A state file that is gone beside its backups, or a data folder that
+        // is not the user's alone, is no fault of the input: the agent is
+        // told, and nothing is written (no fresh start).
+        if (error.kind() == LocalStoreError::Kind::missing ||
+            error.kind() == LocalStoreError::Kind::unprotected) {
+            return {encodeResponse(agent::failureFor(std::current_exception())) + '\n', 0};
+        }
+        return refused();
     } catch (const std::exception&) {
         return refused();
     }

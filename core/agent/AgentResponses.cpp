@@ -48,12 +48,20 @@ AgentResponseEnvelope failureOf(const Error& error) {
         // agent could resolve by refreshing.
         return failure(codes::operationFailed, messages::operationFailed);
     }
-    case ErrorCategory::localStore: {
-        const bool busy =
-            static_cast<const LocalStoreError&>(error).kind() == LocalStoreError::Kind::lockBusy;
-        return failure(codes::operationFailed,
-                       busy ? messages::dataFileBusy : messages::operationFailed);
-    }
+    case ErrorCategory::localStore:
+        switch (static_cast<const LocalStoreError&>(error).kind()) {
+        case LocalStoreError::Kind::lockBusy:
+            return failure(codes::operationFailed, messages::dataFileBusy);
+        case LocalStoreError::Kind::missing:
+            return failure(codes::operationFailed, messages::dataFileMissing);
+        case LocalStoreError::Kind::unprotected:
+            return failure(codes::operationFailed, messages::dataFolderNotPrivate);
+        case LocalStoreError::Kind::unsupportedSchema:
+        case LocalStoreError::Kind::unreadable:
+        case LocalStoreError::Kind::lockFailed:
+            break;
+        }
+        return failure(codes::operationFailed, messages::operationFailed);
     case ErrorCategory::agentService:
         switch (static_cast<const AgentServiceError&>(error).kind()) {
         case AgentServiceError::Kind::invalidPayload:

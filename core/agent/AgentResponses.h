@@ -49,6 +49,16 @@ inline constexpr std::string_view expectedRevisionRequired =
 inline constexpr std::string_view operationFailed = "The command could not be completed.";
 // An operation_failed whose change waited for the state file's lock in vain.
 inline constexpr std::string_view dataFileBusy = LocalStoreError::lockBusyMessage;
+// An operation_failed on a state file that is gone while its state backups
+// are kept: the user decides how to go on, never the tool by starting afresh.
+inline constexpr std::string_view dataFileMissing =
+    "The Kestrelane data file is missing, though earlier versions of it are kept. Nothing was "
+    "changed. Ask the user to restore the data in Wrenmoor, or to start afresh there.";
+// An operation_failed on a data folder that is not the user's alone.
+inline constexpr std::string_view dataFolderNotPrivate =
+    "The Kestrelane data folder or a file in it belongs to another account or can be changed "
+    "by others, so it was not used. Nothing was changed. Wrenmoor tells the user which and "
+    "how to fix it.";
 inline constexpr std::string_view invalidEnvelope = "Input must be a valid versioned JSON command.";
 inline constexpr std::string_view taskNotFound = "Task not found.";
 } // namespace messages

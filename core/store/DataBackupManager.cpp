@@ -47,6 +47,7 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
                                                            const Calendar& calendar) const {
+    store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
@@ -68,6 +69,7 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
 }
 
 void DataBackupManager::exportBackup(const std::filesystem::path& destination) const {
+    store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The chosen folder is the user's: made as any folder would be, and left
     // as it is. The export itself holds every task: private.

@@ -1,5 +1,6 @@
 #include "core/store/LocalStore.h"
 
+#include "core/store/DataFolderCheck.h"
 #include "core/store/DataLocations.h"
 #include "core/support/ContentHash.h"
 #include "core/support/Files.h"
@@ -59,7 +60,7 @@ std::filesystem::path LocalStore::lockURL() const {
 }
 
 std::filesystem::path LocalStore::stateBackupsFolder() const {
-    return folderOf(url_) / "State Backups";
+    return folderOf(url_) / stateBackupsFolderName;
 }
 
 void LocalStore::refuseNewerVersions(std::int64_t storedVersion) {
@@ -171,31 +172,45 @@ std::shared_ptr<const PersistedState> sharedInitial() {
                                                  &PersistedState::initial());
 }
 
-// Runs a read of the state file: a missing file gives the initial document, and
-// every failure but the store's own becomes `unreadable`.
+// Whether `folder` holds a state backup.
+bool holdsStateBackups(const std::filesystem::path& folder);
+
+// Runs a read of the state file in a data folder that is the user's alone: a
+// missing file gives the initial document unless state backups show that it
+// was there, and every failure but the store's own becomes `unreadable`.
 template <class Read>
-std::shared_ptr<const PersistedState> readStateFile(const std::filesystem::path& url, Read read) {
+std::shared_ptr<const PersistedState> readStateFile(const LocalStore& store, Read read) {
+    store.refuseUnprotectedFolder();
     try {
-        const auto identity = fileIdentity(url);
-        return identity ? read(*identity) : sharedInitial();
+        if (const auto identity = fileIdentity(store.url())) {
+            return read(*identity);
+        }
     } catch (const LocalStoreError&) {
         throw;
     } catch (const Error& error) {
         throw LocalStoreError::unreadable(error.message());
     }
+    if (holdsStateBackups(store.stateBackupsFolder())) {
+        throw LocalStoreError::missing(store.url(), store.stateBackupsFolder());
+    }
+    return sharedInitial();
 }
 
 } // namespace
 
+void LocalStore::refuseUnprotectedFolder() const {
+    checkDataFolder(url_, ::geteuid());
+}
+
 std::shared_ptr<const PersistedState> LocalStore::loadShared() const {
-    return readStateFile(url_, [&](const FileIdentity& identity) {
+    return readStateFile(*this, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         return memory.state && memory.file.identity == identity ? memory.state : readAndRemember();
     });
 }
 
 std::shared_ptr<const PersistedState> LocalStore::loadForUpdateShared() const {
-    return readStateFile(url_, [&](const FileIdentity& identity) {
+    return readStateFile(*this, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         if (!memory.state || memory.file.identity != identity) {
             return readAndRemember();
@@ -283,6 +298,11 @@ OpenFile openFolder(const std::filesystem::path& folder) {
     return OpenFile(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+bool holdsStateBackups(const std::filesystem::path& folder) {
+    const OpenFile open = openFolder(folder);
+    return open.isOpen() && !stateBackupsIn(open).empty();
+}
+
 } // namespace
 
 LocalStore::KeptFile LocalStore::keepPreviousFile(const std::filesystem::path& file) const {
@@ -335,6 +355,7 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
     }
     state.validateTasks();
     createPrivateFolder(folderOf(url_));
+    refuseUnprotectedFolder();
     if (url_.has_parent_path()) {
         restrictPermissions(url_.parent_path(), 0700);
     }
@@ -438,6 +459,7 @@ void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
 }
 
 void LocalStore::migrateToCurrentSchema() const {
+    refuseUnprotectedFolder();
     // Checked before the lock too, so that a fresh installation gets no folder
     // and no lock file from a migration that has nothing to do.
     if (!fileIdentity(url_)) {
@@ -467,6 +489,7 @@ void LocalStore::migrateToCurrentSchema() const {
 
 LocalStore::LockGuard::LockGuard(const LocalStore& store) {
     createPrivateFolder(folderOf(store.url_));
+    store.refuseUnprotectedFolder();
     const auto path = store.lockURL();
     // Never through a link: the lock file is made in the data folder and
     // nowhere else.

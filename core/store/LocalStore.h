@@ -82,11 +82,16 @@ public:
     const LockWait& lockWait() const { return *lockWait_; }
 
     const std::filesystem::path& url() const { return url_; }
+    // Throws LocalStoreError::unprotected when the data folder or a file in
+    // it is not the user's alone (see checkDataFolder). Every read, save and
+    // lock checks this first.
+    void refuseUnprotectedFolder() const;
     std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
 
     // The document as stored, or PersistedState::initial() when the file does
-    // not exist (nothing is created); a file that cannot even be looked at,
+    // not exist (nothing is created) and never did: a missing file beside
+    // state backups is LocalStoreError::missing. A file that cannot even be looked at,
     // or a symbolic link that leads to no file (a drive not mounted), is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered
