@@ -153,6 +153,10 @@ const std::string& AppModel::backupStatus() const {
 bool AppModel::tasksLoaded() const {
     return state_->tasksLoaded();
 }
+const std::optional<DataFileProblem>& AppModel::dataFileProblem() const {
+    return state_->dataFileProblem();
+}
+
 bool AppModel::waitingForDataFile() const {
     return state_->waitingForDataFile();
 }
@@ -371,6 +375,14 @@ QFuture<void> AppModel::exportBackup(const std::filesystem::path& destination) {
 }
 QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
     return backups_->restoreBackup(source);
+}
+
+QFuture<void> AppModel::restoreLatestStateBackup() {
+    return backups_->restoreLatestStateBackup();
+}
+
+QFuture<void> AppModel::startAfresh() {
+    return backups_->startAfresh();
 }
 
 // ---- Cross-device bridge ----------------------------------------------------------

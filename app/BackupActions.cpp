@@ -6,7 +6,10 @@
 #include "app/ModelRuntime.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/store/TaskStore.h"
+#include "core/support/CheckedMath.h"
 #include "core/support/Files.h"
+
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -39,7 +42,16 @@ bool BackupActions::hasData(AppServices& services) {
 std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
                                                                          Instant now) {
     if (!hasData(services)) {
-        return std::nullopt;
+        // A file gone beside its state backups is a loss to report, not
+        // nothing to back up yet.
+        auto read = capture([&] {
+            services.taskStore->store().loadShared();
+            return std::filesystem::path();
+        });
+        if (read.succeeded()) {
+            return std::nullopt;
+        }
+        return read;
     }
     const std::filesystem::path& file = services.taskStore->store().url();
     auto backup =
@@ -100,43 +112,111 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
         });
 }
 
+namespace {
+
+// What replacing the data (a restore, a fresh start) gives the pages.
+struct Replaced {
+    std::optional<Uuid> firstGroupID;
+    TaskStoreSnapshot snapshot;
+    std::optional<DataFileProblem> problem;
+};
+
+// Core thread: after the state file was replaced with other data, the
+// running session and the session engine follow it, and the tasks are read.
+Replaced afterReplacingData(AppServices& s, Instant now) {
+    // A running session belongs to this computer, not to the file's past:
+    // it goes on in the new file, so its block is still removed at its end
+    // and a strict one stays locked.
+    if (const auto running = s.blockingSessions->activeSession()) {
+        s.taskStore->store().updateAtomically(
+            [&](PersistedState& state) { state.activeSession = *running; });
+    }
+    // The session engine takes the new groups and session as it does on
+    // recovery; otherwise the next domain edit would write the groups from
+    // before over them.
+    s.blockingSessions->recover(now);
+    std::exception_ptr failure;
+    TaskStoreSnapshot snapshot = s.taskStore->snapshot(failure);
+    return Replaced{BlockingActions::firstGroupID(s), std::move(snapshot),
+                    s.dataFileProblems.find(failure, s.taskStore->store())};
+}
+
+// Core thread: a new, empty state file in place of one that is missing or
+// cannot be read. A file that reads again by now (the other program restored
+// it) is left as it is. Its revision is above any known, `lastRead` (the
+// last document read) and the latest state backup's, so that no revision
+// names two documents.
+void writeFreshFile(const LocalStore& store, std::int64_t lastRead) {
+    store.withExclusiveLock([&] {
+        try {
+            store.loadForUpdateShared();
+            return;
+        } catch (const LocalStoreError& error) {
+            if (error.kind() == LocalStoreError::Kind::unprotected) {
+                throw;
+            }
+        }
+        PersistedState fresh = PersistedState::initial();
+        std::int64_t highest = lastRead;
+        if (const auto latest = store.newestReadableStateBackup()) {
+            highest = std::max(highest, latest->revision);
+        }
+        fresh.revision = checkedAdd(highest, 1).value_or(highest);
+        store.save(fresh);
+    });
+}
+
+} // namespace
+
+template <class Job>
+QFuture<void> BackupActions::replaceData(Job job, std::optional<std::string> status) {
+    return runtime_.onCore([job](AppServices& s) { return capture([&] { return job(s); }); },
+                           [this, status](Outcome<Replaced> result) {
+                               if (!result.succeeded()) {
+                                   state_.setEditorError(std::move(result.error));
+                                   return;
+                               }
+                               state_.setSelectedGroupID(result.value->firstGroupID);
+                               state_.setTaskSnapshot(std::move(result.value->snapshot));
+                               state_.setDataFileProblem(std::move(result.value->problem));
+                               if (status) {
+                                   state_.setBackupStatus(*status);
+                               }
+                           });
+}
+
 QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
     const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
+    if (runtime_.refuseRestoreWithoutStorage()) {
         return finishedFuture();
     }
-    struct Restored {
-        std::optional<Uuid> firstGroupID;
-        TaskStoreSnapshot snapshot;
-    };
-    return runtime_.onCore(
+    return replaceData(
         [source, now](AppServices& s) {
-            return capture([&] {
-                s.backups.restoreBackup(source);
-                // A running session belongs to this computer, not to the file's
-                // past: it goes on in the restored file, so its block is still
-                // removed at its end and a strict one stays locked.
-                if (const auto running = s.blockingSessions->activeSession()) {
-                    s.taskStore->store().updateAtomically(
-                        [&](PersistedState& state) { state.activeSession = *running; });
-                }
-                // The session engine takes the restored groups and session as it
-                // does on recovery; otherwise the next domain edit would write
-                // the groups from before the restore over the restored ones.
-                s.blockingSessions->recover(now);
-                auto groupID = BlockingActions::firstGroupID(s);
-                return Restored{groupID, s.taskStore->snapshot()};
-            });
+            s.backups.restoreBackup(source);
+            return afterReplacingData(s, now);
         },
-        [this, name = source.filename().string()](Outcome<Restored> result) {
-            if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
-                return;
-            }
-            state_.setSelectedGroupID(result.value->firstGroupID);
-            state_.setTaskSnapshot(std::move(result.value->snapshot));
-            state_.setBackupStatus("Restored \u00b7 " + name);
-        });
+        "Restored \u00b7 " + source.filename().string());
+}
+
+QFuture<void> BackupActions::restoreLatestStateBackup() {
+    const auto& problem = state_.dataFileProblem();
+    if (!problem || !problem->latestStateBackup) {
+        return finishedFuture();
+    }
+    return restoreBackup(problem->latestStateBackup->file);
+}
+
+QFuture<void> BackupActions::startAfresh() {
+    const Instant now = runtime_.advanceClock();
+    if (!state_.dataFileProblem() || runtime_.refuseRestoreWithoutStorage()) {
+        return finishedFuture();
+    }
+    return replaceData(
+        [now](AppServices& s) {
+            writeFreshFile(s.taskStore->store(), s.taskStore->snapshot().revision);
+            return afterReplacingData(s, now);
+        },
+        std::nullopt);
 }
 
 } // namespace kestrelane

@@ -9,6 +9,7 @@
 #include "core/support/JsonWriter.h"
 #include "core/support/ThreadHandOff.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -185,13 +186,13 @@ std::shared_ptr<const PersistedState> readStateFile(const LocalStore& store, Rea
         if (const auto identity = fileIdentity(store.url())) {
             return read(*identity);
         }
-    } catch (const LocalStoreError&) {
-        throw;
+    } catch (const LocalStoreError& error) {
+        throw error.inFile(store.url());
     } catch (const Error& error) {
-        throw LocalStoreError::unreadable(error.message());
+        throw LocalStoreError::unreadable(error.message()).inFile(store.url());
     }
     if (holdsStateBackups(store.stateBackupsFolder())) {
-        throw LocalStoreError::missing(store.url(), store.stateBackupsFolder());
+        throw LocalStoreError::missing(store.url(), store.stateBackupsFolder()).inFile(store.url());
     }
     return sharedInitial();
 }
@@ -456,6 +457,37 @@ void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
             ::unlinkat(folder.descriptor(), name.c_str(), 0);
         }
     }
+}
+
+std::optional<LocalStore::StateBackup> LocalStore::newestReadableStateBackup() const {
+    const OpenFile folder = openFolder(stateBackupsFolder());
+    if (!folder.isOpen()) {
+        return std::nullopt;
+    }
+    std::vector<ListedBackup> backups = stateBackupsIn(folder);
+    const auto time = [](const ListedBackup& backup) {
+        return std::pair(backup.info.st_mtim.tv_sec, backup.info.st_mtim.tv_nsec);
+    };
+    std::sort(backups.begin(), backups.end(), [&](const ListedBackup& a, const ListedBackup& b) {
+        return time(a) != time(b) ? time(a) > time(b) : a.name < b.name;
+    });
+    for (const ListedBackup& backup : backups) {
+        const std::filesystem::path file = stateBackupsFolder() / backup.name;
+        try {
+            const PersistedState state =
+                decode(readFile(file, largestFile_), [](std::int64_t version) {
+                    if (version != PersistedState::currentSchemaVersion) {
+                        throw LocalStoreError::unsupportedSchema(version);
+                    }
+                });
+            const double seconds = static_cast<double>(backup.info.st_mtim.tv_sec) +
+                                   static_cast<double>(backup.info.st_mtim.tv_nsec) / 1e9;
+            return StateBackup{file, Instant::fromUnixSeconds(seconds), state.revision};
+        } catch (const Error&) {
+            // Not one to restore: the next older one may be.
+        }
+    }
+    return std::nullopt;
 }
 
 void LocalStore::migrateToCurrentSchema() const {

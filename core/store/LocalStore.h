@@ -5,6 +5,7 @@
 #include "core/store/LockWait.h"
 #include "core/store/StateBackupRetention.h"
 #include "core/support/Files.h"
+#include "core/support/Instant.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -140,6 +141,19 @@ public:
     // leaves `state` as it was) and returns it as remembered, so a caller
     // that keeps it needs no copy.
     std::shared_ptr<const PersistedState> saveShared(PersistedState&& state) const;
+
+    // A version of the state file kept in "State Backups".
+    struct StateBackup {
+        std::filesystem::path file;
+        Instant savedAt; // when that version was saved (the copy keeps its time)
+        std::int64_t revision = 0;
+
+        bool operator==(const StateBackup&) const = default;
+    };
+    // The newest state backup that a restore would take (a whole document of
+    // the current version, every task valid); none when no backup reads so.
+    // Backups are tried newest first, each read whole, until one reads.
+    std::optional<StateBackup> newestReadableStateBackup() const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the

@@ -65,8 +65,21 @@ public:
 
     std::int64_t schemaVersion() const { return schemaVersion_; }
     const std::string& description() const { return description_; }
+    // The state file a read failed on, where the store tells (it does for
+    // every read of its file; not for a lock, nor for text handed to decode).
+    // It is no part of the error's value: the message stays as it is.
+    const std::filesystem::path& file() const { return file_; }
+    LocalStoreError inFile(std::filesystem::path file) const {
+        LocalStoreError located = *this;
+        located.file_ = std::move(file);
+        return located;
+    }
 
-    bool operator==(const LocalStoreError&) const = default;
+    // The same case with equal details.
+    bool operator==(const LocalStoreError& other) const {
+        return KindedError::operator==(other) && schemaVersion_ == other.schemaVersion_ &&
+               description_ == other.description_;
+    }
 
 private:
     LocalStoreError(Kind kind, std::int64_t version, std::string description, std::string message)
@@ -75,6 +88,7 @@ private:
 
     std::int64_t schemaVersion_;
     std::string description_;
+    std::filesystem::path file_;
 };
 
 } // namespace kestrelane
