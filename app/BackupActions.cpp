@@ -39,15 +39,25 @@ bool BackupActions::hasData(AppServices& services) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
+namespace {
+
+// Core thread: how a read of the state file fails as the store reads it
+// (naming the file and the way back); a success when it reads.
+Outcome<std::filesystem::path> readOfStateFile(AppServices& services) {
+    return capture([&] {
+        services.taskStore->store().loadShared();
+        return std::filesystem::path();
+    });
+}
+
+} // namespace
+
 std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
                                                                          Instant now) {
     if (!hasData(services)) {
         // A file gone beside its state backups is a loss to report, not
         // nothing to back up yet.
-        auto read = capture([&] {
-            services.taskStore->store().loadShared();
-            return std::filesystem::path();
-        });
+        auto read = readOfStateFile(services);
         if (read.succeeded()) {
             return std::nullopt;
         }
@@ -56,9 +66,16 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
     const std::filesystem::path& file = services.taskStore->store().url();
     auto backup =
         capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+    if (backup.succeeded()) {
+        return backup;
+    }
     const auto& unopened = services.unopenedStateFile;
-    if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
+    if (unopened && unopened->identity == identityOf(file)) {
         backup.error = unopened->problem;
+    } else if (auto read = readOfStateFile(services); !read.succeeded()) {
+        // The backup's check of a file the store cannot read says it in the
+        // reader's words alone; the store's names the file and the way back.
+        backup.error = std::move(read.error);
     }
     return backup;
 }
@@ -116,6 +133,7 @@ namespace {
 
 // What replacing the data (a restore, a fresh start) gives the pages.
 struct Replaced {
+    std::optional<std::string> protectionError;
     std::optional<Uuid> firstGroupID;
     TaskStoreSnapshot snapshot;
     std::optional<DataFileProblem> problem;
@@ -137,8 +155,8 @@ Replaced afterReplacingData(AppServices& s, Instant now) {
     s.blockingSessions->recover(now);
     std::exception_ptr failure;
     TaskStoreSnapshot snapshot = s.taskStore->snapshot(failure);
-    return Replaced{BlockingActions::firstGroupID(s), std::move(snapshot),
-                    s.dataFileProblems.find(failure, s.taskStore->store())};
+    return Replaced{BlockingActions::protectionError(s), BlockingActions::firstGroupID(s),
+                    std::move(snapshot), s.dataFileProblems.find(failure, s.taskStore->store())};
 }
 
 // Core thread: a new, empty state file in place of one that is missing or
@@ -176,6 +194,9 @@ QFuture<void> BackupActions::replaceData(Job job, std::optional<std::string> sta
                                    state_.setEditorError(std::move(result.error));
                                    return;
                                }
+                               // The session engine read the new file too: what
+                               // it failed on before is history.
+                               state_.setProtectionError(std::move(result.value->protectionError));
                                state_.setSelectedGroupID(result.value->firstGroupID);
                                state_.setTaskSnapshot(std::move(result.value->snapshot));
                                state_.setDataFileProblem(std::move(result.value->problem));

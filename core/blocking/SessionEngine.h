@@ -167,6 +167,8 @@ private:
     std::optional<BlockSession> activeSession_;
     ProtectionStatus protectionStatus_ = ProtectionStatus::off;
     std::optional<std::string> lastError_;
+    // Whether `lastError_` says that recover() could not read the state file.
+    bool errorIsUnreadFile_ = false;
     ChangeAnnouncer changes_;
     ObserverList sessionObservers_;
 

@@ -181,10 +181,18 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         EXPECT_TRUE(model->editorError());
         EXPECT_FALSE(model->blockingSessions().activeSession);
         model->dismissError();
+        // The window shown again recovers, and cannot read the file either:
+        // its day's backup fails, naming the file.
+        await(model->recover());
+        ASSERT_TRUE(model->editorError());
+        EXPECT_NE(model->editorError()->find(file.string()), std::string::npos)
+            << *model->editorError();
+        model->dismissError();
         fixture.clock.advance(1);
         await(model->heartbeat());
         EXPECT_EQ(placeOf(file), place);
         EXPECT_TRUE(model->dataFileProblem());
+        EXPECT_EQ(statusLineOf(*model), line);
 
         if (!c.noteAfterName) {
             continue;
@@ -196,6 +204,8 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         await(model->restoreLatestStateBackup());
         EXPECT_FALSE(model->editorError()) << *model->editorError();
         EXPECT_FALSE(model->dataFileProblem());
+        // What the failed reads left is history, not a protection failure.
+        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
         EXPECT_EQ(statusLineOf(*model).caption.toStdString(), "Ready");
         ASSERT_EQ(model->tasks().size(), 1u);
         EXPECT_EQ(model->tasks()[0].title, "Write report");
