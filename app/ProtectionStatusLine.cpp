@@ -62,8 +62,8 @@ ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const Da
     line.note = pageText(note);
     if (problem.offersWayBack()) {
         if (problem.latestStateBackup) {
-            line.actions.push_back({DataFileAction::restoreLatestStateBackup,
-                                    QStringLiteral("Restore Latest State Backup")});
+            line.actions.push_back(
+                {DataFileAction::restoreLatestStateBackup, QStringLiteral("Restore State Backup")});
         }
         line.actions.push_back(
             {DataFileAction::restoreBackup, QStringLiteral("Restore Backup\u2026")});

@@ -14,12 +14,16 @@
 #include "core/support/Files.h"
 #include "tests/app/AppTesting.h"
 #include "tests/testing/FileModesHeld.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/OtherAccount.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelane {
 namespace {
@@ -154,7 +158,7 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
                                                     c.noteAfterName(file) +
                                                     "Restore the latest state backup (saved " +
                                                     saved + ") or a backup file, or start afresh.");
-            EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Restore Latest State Backup"),
+            EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Restore State Backup"),
                                                     QStringLiteral("Restore Backup\u2026"),
                                                     QStringLiteral("Start Afresh\u2026")}));
         } else {
@@ -264,6 +268,62 @@ TEST(DataFileProblemTests, TheStartUpAlertNamesTheFileAndTheWayBack) {
                   "\". Restore a backup, or start afresh. The choices are at the foot of the "
                   "sidebar.");
     EXPECT_EQ(model->dataFileProblem()->kind, Kind::unreadable);
+}
+
+// With XDG_DATA_HOME in a folder every account may use, another account made
+// "Kestrelane" first and linked state.json to a file of its own. Before, the
+// app showed that account's task and saved the user's next one into its
+// world-readable file. Now it reads and writes nothing there, and its status
+// line says why and what to do.
+TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
+    if (!testing::canActAsOtherAccount()) {
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "only root can act as another account");
+    }
+    AppFixture fixture;
+    const fs::path shared = fixture.stateFile().parent_path().parent_path();
+    ::chmod(fixture.folder.path().c_str(), 0755);
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path data = fixture.stateFile().parent_path();
+    const fs::path planted = shared / "planted.json";
+    const std::string plantedText = R"({"schemaVersion":2,"revision":7,"tasks":[]})";
+    ASSERT_TRUE(testing::asOtherAccount([&] {
+        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool written = fd >= 0 && ::write(fd, plantedText.data(), plantedText.size()) ==
+                                            static_cast<ssize_t>(plantedText.size());
+        return fd >= 0 && ::close(fd) == 0 && written && ::mkdir(data.c_str(), 0777) == 0 &&
+               ::chmod(data.c_str(), 0777) == 0 &&
+               ::symlink(planted.c_str(), fixture.stateFile().c_str()) == 0;
+    }));
+    const std::string refusal =
+        "The Kestrelane data folder \"" + data.string() +
+        "\" belongs to another account: it could read your tasks or put its own in their "
+        "place, so Kestrelane did not use it. Ask an administrator to remove it, or set "
+        "XDG_DATA_HOME to a folder of your own.";
+
+    const auto model = fixture.compose();
+    await(model->recover());
+    ASSERT_TRUE(model->dataFileProblem());
+    EXPECT_EQ(model->dataFileProblem()->kind, Kind::notPrivate);
+    const ProtectionStatusLine line = statusLineOf(*model);
+    EXPECT_EQ(line.caption.toStdString(), "Data folder not private");
+    EXPECT_EQ(line.note->toStdString(), refusal);
+    EXPECT_TRUE(line.actions.empty());
+    EXPECT_TRUE(model->tasks().empty());
+    model->dismissError();
+
+    model->setQuickTitle("Mine");
+    await(model->addTask());
+    EXPECT_EQ(model->editorError(), "Nothing was saved. " + refusal);
+    await(model->heartbeat());
+    EXPECT_EQ(readTextFile(planted), plantedText);
+    EXPECT_EQ(fs::read_symlink(fixture.stateFile()), planted);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"state.json"});
 }
 
 // A first run, with no data folder at all, is no loss: it starts afresh.

@@ -216,7 +216,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
         EXPECT_TRUE(button->isVisible());
         labels << button->text();
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Restore Latest State Backup"),
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Restore State Backup"),
                                    QStringLiteral("Restore Backup\u2026"),
                                    QStringLiteral("Start Afresh\u2026")}));
 
