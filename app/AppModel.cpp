@@ -148,7 +148,10 @@ PairingState AppModel::pairingState() const {
     return state_->pairingState();
 }
 const std::string& AppModel::backupStatus() const {
-    return state_->backupStatus();
+    return state_->backupStatus().text;
+}
+BackupStatus::Level AppModel::backupLevel() const {
+    return state_->backupStatus().level;
 }
 bool AppModel::tasksLoaded() const {
     return state_->tasksLoaded();

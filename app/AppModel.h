@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTypes.h"
+#include "app/BackupStatus.h"
 #include "app/PublishedValues.h"
 #include "core/planning/TimeSpent.h"
 
@@ -120,7 +121,9 @@ public:
     const std::map<std::string, DeviceProtectionStatus>& pairedDeviceProtection() const;
     const std::vector<PairedDevice>& pairedDevices() const;
     PairingState pairingState() const;
+    // The data-safety page's status line, and whether it asks for attention.
     const std::string& backupStatus() const;
+    BackupStatus::Level backupLevel() const;
     // Whether the task list has been read (it is published with the first
     // snapshot): until then the model holds the initial, empty state, which
     // says nothing about the user's tasks.

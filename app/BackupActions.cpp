@@ -4,24 +4,18 @@
 
 #include "app/BlockingActions.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/store/TaskStore.h"
-#include "core/support/CheckedMath.h"
 #include "core/support/Files.h"
 
 #include <algorithm>
 
 namespace kestrelane {
 
-namespace {
-
-std::string protectedTodayText(const std::filesystem::path& file) {
-    return "Protected today \u00b7 " + file.filename().string();
-}
-
-} // namespace
-
-BackupActions::BackupActions(ModelRuntime& runtime) : runtime_(runtime), state_(runtime.state()) {}
+BackupActions::BackupActions(ModelRuntime& runtime)
+    : runtime_(runtime), state_(runtime.state()),
+      shortTime_(DateFormatter::shortTime(runtime.calendar())) {}
 
 std::optional<FileIdentity> BackupActions::identityOf(const std::filesystem::path& path) {
     try {
@@ -52,8 +46,9 @@ Outcome<std::filesystem::path> readOfStateFile(AppServices& services) {
 
 } // namespace
 
-std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServices& services,
-                                                                         Instant now) {
+std::optional<Outcome<std::filesystem::path>>
+BackupActions::dailyBackup(AppServices& services, Instant now,
+                           DataBackupManager::TodaysBackup existing) {
     if (!hasData(services)) {
         // A file gone beside its state backups is a loss to report, not
         // nothing to back up yet.
@@ -64,46 +59,91 @@ std::optional<Outcome<std::filesystem::path>> BackupActions::dailyBackup(AppServ
         return read;
     }
     const std::filesystem::path& file = services.taskStore->store().url();
-    auto backup =
-        capture([&] { return services.backups.createDailyBackup(now, services.calendar); });
+    auto backup = capture(
+        [&] { return services.backups.createDailyBackup(now, services.calendar, existing); });
     if (backup.succeeded()) {
         return backup;
     }
     const auto& unopened = services.unopenedStateFile;
     if (unopened && unopened->identity == identityOf(file)) {
-        backup.error = unopened->problem;
+        backup.error() = unopened->problem;
     } else if (auto read = readOfStateFile(services); !read.succeeded()) {
         // The backup's check of a file the store cannot read says it in the
         // reader's words alone; the store's names the file and the way back.
-        backup.error = std::move(read.error);
+        backup.error() = std::move(read.error());
     }
     return backup;
 }
 
-void BackupActions::receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup) {
+std::optional<LocalDay> BackupActions::dayOf(Instant instant) const {
+    return LocalDay::containing(instant, runtime_.calendar());
+}
+
+bool BackupActions::dailyBackupDue(Instant now) const {
+    const auto today = dayOf(now);
+    return today && (dailyBackupOwed_ || today != dailyBackupTriedOn_);
+}
+
+void BackupActions::show(BackupStatus status) {
+    shown_.reset();
+    state_.setBackupStatus(std::move(status));
+}
+
+void BackupActions::receiveDailyBackup(Instant now,
+                                       std::optional<Outcome<std::filesystem::path>> backup,
+                                       bool writtenNow) {
+    const auto day = dayOf(now);
     dailyBackupOwed_ = !backup;
+    dailyBackupTriedOn_ = day;
     if (!backup) {
-        state_.setBackupStatus(nothingToBackUpText);
+        show(BackupStatus::nothingToBackUp());
         return;
     }
-    if (backup->succeeded()) {
-        state_.setBackupStatus(protectedTodayText(*backup->value));
-    } else {
-        state_.setBackupStatus("Backup needs attention");
-        state_.setEditorError(std::move(backup->error));
+    const auto today = dayOf(state_.now());
+    if (!backup->succeeded()) {
+        show(BackupStatus::failed());
+        state_.setEditorError(std::move(backup->error()));
+        return;
+    }
+    if (!day || !today) {
+        // A clock that the calendar cannot place names no day.
+        show(BackupStatus::failed());
+        return;
+    }
+    DailyBackupMade made{.fileName = backup->value().filename().string(),
+                         .day = *day,
+                         .writtenAt = writtenNow ? std::optional(now) : std::nullopt};
+    // The automatic backup keeps the copy it found: one written earlier at a
+    // known time still is.
+    if (!writtenNow && shown_ && shown_->day == made.day && shown_->fileName == made.fileName) {
+        made.writtenAt = shown_->writtenAt;
+    }
+    shown_ = std::move(made);
+    shownOn_ = today;
+    state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
+}
+
+void BackupActions::followDay(Instant now) {
+    const auto today = dayOf(now);
+    if (shown_ && today && today != shownOn_) {
+        shownOn_ = today;
+        state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
     }
 }
 
 QFuture<void> BackupActions::createDailyBackup() {
     const Instant now = runtime_.advanceClock();
     if (runtime_.refuseWithoutStorage()) {
-        state_.setBackupStatus("Backup needs attention");
+        show(BackupStatus::failed());
         return finishedFuture();
     }
-    return runtime_.onCore([now](AppServices& s) { return dailyBackup(s, now); },
-                           [this](std::optional<Outcome<std::filesystem::path>> backup) {
-                               receiveDailyBackup(std::move(backup));
-                           });
+    return runtime_.onCore(
+        [now](AppServices& s) {
+            return dailyBackup(s, now, DataBackupManager::TodaysBackup::replace);
+        },
+        [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
+            receiveDailyBackup(now, std::move(backup), true);
+        });
 }
 
 QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destination) {
@@ -118,13 +158,13 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
             }
             return capture([&] { s.backups.exportBackup(destination); });
         },
-        [this, name = destination.filename().string()](std::optional<Outcome<void>> result) {
+        [this, file = destination](std::optional<Outcome<void>> result) {
             if (!result) {
-                state_.setBackupStatus(nothingToBackUpText);
+                show(BackupStatus::nothingToBackUp());
             } else if (result->succeeded()) {
-                state_.setBackupStatus("Exported \u00b7 " + name);
+                show(BackupStatus::exported(file));
             } else {
-                state_.setEditorError(std::move(result->error));
+                state_.setEditorError(std::move(result->error()));
             }
         });
 }
@@ -139,16 +179,28 @@ struct Replaced {
     std::optional<DataFileProblem> problem;
 };
 
+// Core thread: a running session belongs to this computer, not to the
+// file's past: it goes on in the data that replaces the file, so its block is
+// still removed at its end and a strict one stays locked.
+DataBackupManager::RestoreAdjustment keepRunningSession(AppServices& s) {
+    return [running = s.blockingSessions->activeSession()](PersistedState& state) {
+        if (running) {
+            state.activeSession = *running;
+        }
+    };
+}
+
+// Core thread: the revision last read of the state file, which a file gone
+// or spoilt since no longer shows: the data that replaces it goes above it.
+// None before anything was saved.
+std::optional<std::int64_t> lastRead(AppServices& s) {
+    const std::int64_t revision = s.taskStore->snapshot().revision;
+    return revision > 0 ? std::optional(revision) : std::nullopt;
+}
+
 // Core thread: after the state file was replaced with other data, the
-// running session and the session engine follow it, and the tasks are read.
+// session engine follows it, and the tasks are read.
 Replaced afterReplacingData(AppServices& s, Instant now) {
-    // A running session belongs to this computer, not to the file's past:
-    // it goes on in the new file, so its block is still removed at its end
-    // and a strict one stays locked.
-    if (const auto running = s.blockingSessions->activeSession()) {
-        s.taskStore->store().updateAtomically(
-            [&](PersistedState& state) { state.activeSession = *running; });
-    }
     // The session engine takes the new groups and session as it does on
     // recovery; otherwise the next domain edit would write the groups from
     // before over them.
@@ -159,51 +211,32 @@ Replaced afterReplacingData(AppServices& s, Instant now) {
                     std::move(snapshot), s.dataFileProblems.find(failure, s.taskStore->store())};
 }
 
-// Core thread: a new, empty state file in place of one that is missing or
-// cannot be read. A file that reads again by now (the other program restored
-// it) is left as it is. Its revision is above any known, `lastRead` (the
-// last document read) and the latest state backup's, so that no revision
-// names two documents.
-void writeFreshFile(const LocalStore& store, std::int64_t lastRead) {
-    store.withExclusiveLock([&] {
-        try {
-            store.loadForUpdateShared();
-            return;
-        } catch (const LocalStoreError& error) {
-            if (error.kind() == LocalStoreError::Kind::unprotected) {
-                throw;
-            }
-        }
-        PersistedState fresh = PersistedState::initial();
-        std::int64_t highest = lastRead;
-        if (const auto latest = store.newestReadableStateBackup()) {
-            highest = std::max(highest, latest->revision);
-        }
-        fresh.revision = checkedAdd(highest, 1).value_or(highest);
-        store.save(fresh);
-    });
-}
-
 } // namespace
 
 template <class Job>
-QFuture<void> BackupActions::replaceData(Job job, std::optional<std::string> status) {
-    return runtime_.onCore([job](AppServices& s) { return capture([&] { return job(s); }); },
-                           [this, status](Outcome<Replaced> result) {
-                               if (!result.succeeded()) {
-                                   state_.setEditorError(std::move(result.error));
-                                   return;
-                               }
-                               // The session engine read the new file too: what
-                               // it failed on before is history.
-                               state_.setProtectionError(std::move(result.value->protectionError));
-                               state_.setSelectedGroupID(result.value->firstGroupID);
-                               state_.setTaskSnapshot(std::move(result.value->snapshot));
-                               state_.setDataFileProblem(std::move(result.value->problem));
-                               if (status) {
-                                   state_.setBackupStatus(*status);
-                               }
-                           });
+QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<BackupStatus> status) {
+    return runtime_.onCore(
+        [job, now](AppServices& s) {
+            return capture([&] {
+                job(s);
+                return afterReplacingData(s, now);
+            });
+        },
+        [this, status](Outcome<Replaced> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error()));
+                return;
+            }
+            // The session engine read the new file too: what it failed on
+            // before is history.
+            state_.setProtectionError(std::move(result.value().protectionError));
+            state_.setSelectedGroupID(result.value().firstGroupID);
+            state_.setTaskSnapshot(std::move(result.value().snapshot));
+            state_.setDataFileProblem(std::move(result.value().problem));
+            if (status) {
+                show(*status);
+            }
+        });
 }
 
 QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
@@ -212,11 +245,11 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
         return finishedFuture();
     }
     return replaceData(
-        [source, now](AppServices& s) {
-            s.backups.restoreBackup(source);
-            return afterReplacingData(s, now);
+        now,
+        [source](AppServices& s) {
+            s.backups.restoreBackup(source, keepRunningSession(s), lastRead(s));
         },
-        "Restored \u00b7 " + source.filename().string());
+        BackupStatus::restored(source));
 }
 
 QFuture<void> BackupActions::restoreLatestStateBackup() {
@@ -233,10 +266,7 @@ QFuture<void> BackupActions::startAfresh() {
         return finishedFuture();
     }
     return replaceData(
-        [now](AppServices& s) {
-            writeFreshFile(s.taskStore->store(), s.taskStore->snapshot().revision);
-            return afterReplacingData(s, now);
-        },
+        now, [](AppServices& s) { s.backups.startAfresh(keepRunningSession(s), lastRead(s)); },
         std::nullopt);
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "app/BackupStatus.h"
+#include "core/model/LocalDay.h"
+#include "core/store/DataBackupManager.h"
+#include "core/support/DateFormatter.h"
+
 #include <QFuture>
 #include <filesystem>
 #include <optional>
@@ -13,20 +18,19 @@ struct FileIdentity;
 class PublishedState;
 struct AppServices;
 template <class T>
-struct Outcome;
+class Outcome;
 
-// The backups of the user's data: the day's backup, and a backup exported or
-// restored by hand. Each action first sets the clock, then runs on the core
-// thread; none throws: a failure ends in `editorError`.
+// The backups of the user's data: the day's backup, made by recovery and by
+// the first heartbeat of each calendar day, and the backups the user asks
+// for ("Back Up Now", an export, a restore). Each action first sets the
+// clock, then runs on the core thread; none throws: a failure ends in
+// `editorError`.
 class BackupActions {
 public:
-    // The status until the first change is saved: there is no state file to
-    // copy yet, which is no fault (the day's backup, "Back Up Now" and
-    // "Export Backup…" all say so, without an alert).
-    static constexpr const char* nothingToBackUpText = "Nothing to back up yet";
-
     explicit BackupActions(ModelRuntime& runtime);
 
+    // "Back Up Now": the current data, written over the day's backup made
+    // earlier; the status says when.
     QFuture<void> createDailyBackup();
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
@@ -44,32 +48,48 @@ public:
     // A backup that fails on the very state file that could not be opened at
     // start tells what start-up told, not what the backup's check of that
     // file found.
-    static std::optional<Outcome<std::filesystem::path>> dailyBackup(AppServices& services,
-                                                                     Instant now);
+    static std::optional<Outcome<std::filesystem::path>>
+    dailyBackup(AppServices& services, Instant now,
+                DataBackupManager::TodaysBackup existing = DataBackupManager::TodaysBackup::keep);
     // The identity of the file at `path`, or none when it cannot be seen.
     static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
     // Core thread: whether there is a state file to back up (a file that
     // cannot be looked at counts, so that the copy reports why).
     static bool hasData(AppServices& services);
 
-    // Whether the day's backup waits for the state file (there was none when
-    // it was last tried).
-    bool dailyBackupOwed() const { return dailyBackupOwed_; }
-    // What a try at the day's backup gave: none leaves it owed and says
-    // there is nothing to back up yet; a backup made shows its status, one
-    // that failed its alert.
-    void receiveDailyBackup(std::optional<Outcome<std::filesystem::path>> backup);
+    // Whether the day of `now` is still to be backed up automatically: no
+    // backup of it was tried yet, or the last try found no state file.
+    bool dailyBackupDue(Instant now) const;
+    // What a try at the day's backup at `now` gave: none leaves it owed and
+    // says there is nothing to back up yet; a backup made shows its status,
+    // one that failed its alert. `writtenNow`: the try was asked to write the
+    // current data (not to keep a copy made earlier that day).
+    void receiveDailyBackup(Instant now, std::optional<Outcome<std::filesystem::path>> backup,
+                            bool writtenNow = false);
+    // The clock moved to `now`: a status that names a day's backup says
+    // "Protected today" only while that day lasts.
+    void followDay(Instant now);
 
 private:
     // Runs `job`, which replaces the state file's data, on the core thread,
     // then publishes the data as it is now (and `status`, when given); a
     // failure ends in the alert.
     template <class Job>
-    QFuture<void> replaceData(Job job, std::optional<std::string> status);
+    QFuture<void> replaceData(Instant now, Job job, std::optional<BackupStatus> status);
+    std::optional<LocalDay> dayOf(Instant instant) const;
+    // A status that names no day's backup.
+    void show(BackupStatus status);
 
     ModelRuntime& runtime_;
     PublishedState& state_;
+    DateFormatter shortTime_;
     bool dailyBackupOwed_ = false;
+    // The last day whose backup was tried.
+    std::optional<LocalDay> dailyBackupTriedOn_;
+    // The day's backup that the status names, and the day the status was
+    // written for.
+    std::optional<DailyBackupMade> shown_;
+    std::optional<LocalDay> shownOn_;
 };
 
 } // namespace kestrelane

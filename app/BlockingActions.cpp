@@ -4,6 +4,7 @@
 
 #include "app/DerivedValues.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/planning/FocusCoordinator.h"
@@ -44,7 +45,7 @@ QFuture<void> BlockingActions::startSession() {
         },
         [this](Outcome<void> result) {
             if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result.error()));
             }
         });
 }
@@ -59,7 +60,7 @@ QFuture<void> BlockingActions::endFlexible() {
         [=](AppServices& s) { return capture([&] { s.blockingSessions->endFlexible(clock()); }); },
         [this](Outcome<void> result) {
             if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
+                state_.setEditorError(std::move(result.error()));
             }
         });
 }
@@ -95,6 +96,17 @@ DomainGroup* findGroup(std::vector<DomainGroup>& groups, const Uuid& id) {
     return nullptr;
 }
 
+// Whether `rule` blocks `domain` (normalised) already: the name the editor
+// lists for it, which for a domain an earlier version stored may differ from
+// the stored text.
+bool blocks(const DomainRule& rule, const std::string& domain) {
+    try {
+        return DomainRules::normalize(rule.domain) == domain;
+    } catch (const DomainRuleError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 QFuture<void> BlockingActions::replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
@@ -112,8 +124,8 @@ QFuture<void> BlockingActions::replaceGroups(std::function<bool(std::vector<Doma
         },
         [this, afterSuccess](Outcome<GroupEdit> result) {
             if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error));
-            } else if (*result.value == GroupEdit::saved && afterSuccess) {
+                state_.setEditorError(std::move(result.error()));
+            } else if (result.value() == GroupEdit::saved && afterSuccess) {
                 afterSuccess();
             }
         });
@@ -139,8 +151,8 @@ QFuture<void> BlockingActions::addDomain() {
                 return false;
             }
             for (const DomainRule& rule : group->rules) {
-                if (rule.domain == domain) {
-                    throw Error(ErrorCategory::general, "That domain is already in this group.");
+                if (blocks(rule, domain)) {
+                    throw GeneralError("That domain is already in this group.");
                 }
             }
             group->rules.push_back(DomainRule{.id = Uuid::random(), .domain = domain});

@@ -9,6 +9,21 @@ namespace kestrelane {
 
 namespace {
 
+// What the session card says while the block is not in force.
+std::optional<QString> notBlockedText(SessionProtection protection) {
+    switch (protection) {
+    case SessionProtection::applying:
+    case SessionProtection::awaitingOtherProgram:
+        return QStringLiteral("Websites are not blocked yet.");
+    case SessionProtection::notInForce:
+        return QStringLiteral("Websites are not blocked.");
+    case SessionProtection::noSession:
+    case SessionProtection::inForce:
+        break;
+    }
+    return std::nullopt;
+}
+
 int indexOf(DurationChoice choice) {
     const auto& cases = DurationChoice::allCases;
     return static_cast<int>(std::find(cases.begin(), cases.end(), choice.value()) - cases.begin());
@@ -42,15 +57,26 @@ QString BlockingPage::minutesText(int minutes) {
 BlockingPage blockingPage(const BlockingPageInput& input) {
     const SessionEngineState& sessions = input.sessions;
     BlockingPage page;
+    // The engine is active only once the block was written and found.
     page.title = sessions.protectionStatus == ProtectionStatus::active
                      ? QStringLiteral("Focus Active")
                      : QStringLiteral("Website Blocking");
+    if (!sessions.activeSession) {
+        page.subtitle = QStringLiteral("Protect a task or start a standalone blocking session.");
+    } else if (input.protectedTask) {
+        page.subtitle = QStringLiteral("Blocking protects your focus on \u201c") +
+                        pageText(*input.protectedTask) + QStringLiteral("\u201d.");
+    } else {
+        page.subtitle = QStringLiteral(
+            "A standalone blocking session runs: the domains below stay blocked until it ends.");
+    }
     if (const std::optional<BlockSession>& session = sessions.activeSession) {
         page.session = BlockingSessionCard{pageText(input.countdown),
                                            session->mode == SessionMode::strict
                                                ? QStringLiteral("Strict session")
                                                : QStringLiteral("Flexible session"),
-                                           pageText(session->group.name), sessions.offersEnd()};
+                                           pageText(session->group.name), sessions.offersEnd(),
+                                           notBlockedText(sessions.protection())};
     }
     page.start.durationIndex = indexOf(input.durationChoice);
     page.start.customMinutesShown = input.durationChoice == DurationChoice::custom;

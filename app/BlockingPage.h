@@ -20,6 +20,9 @@ struct BlockingSessionCard {
     QString group;
     // Whether "End Session" is offered (a flexible session).
     bool offersEnd = false;
+    // Under the mode line while the session's block is not in force: that
+    // its websites are not blocked (yet).
+    std::optional<QString> notBlocked;
 
     bool operator==(const BlockingSessionCard&) const = default;
 };
@@ -43,6 +46,8 @@ struct BlockingStartCard {
 struct BlockingPage {
     // "Focus Active" while protection is active, else "Website Blocking".
     QString title;
+    // What the page offers, or while a session runs, what runs.
+    QString subtitle;
     std::optional<BlockingSessionCard> session;
     BlockingStartCard start;
     bool domainsLocked = false;
@@ -66,6 +71,9 @@ struct BlockingPageInput {
     SessionMode selectedMode = SessionMode::flexible;
     // The running session's countdown text.
     std::string countdown;
+    // The title of the task in focus whose group the running session blocks:
+    // the session is that task's, not a standalone one.
+    std::optional<std::string> protectedTask;
 };
 
 BlockingPage blockingPage(const BlockingPageInput& input);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/BlockingPage.h"
+#include "core/model/FocusTask.h"
 
 namespace kestrelane {
 
@@ -10,18 +11,27 @@ BlockingPageModel::BlockingPageModel(AppModel& model, QObject* parent) : PageMod
 PublishedValues BlockingPageModel::shown() const {
     using enum PublishedValue;
     PublishedValues shown{blockingSessions, durationChoice, customMinutes, selectedMode};
-    // The clock only while a session's countdown runs.
+    // The clock and the task in focus only while a session runs.
     if (model().blockingSessions().activeSession) {
         shown |= now;
+        shown |= taskSnapshot;
     }
     return shown;
 }
 
 BlockingPage BlockingPageModel::page() const {
     const SessionEngineState& sessions = model().blockingSessions();
-    return blockingPage({sessions, model().durationChoice(), model().customMinutes(),
-                         model().selectedMode(),
-                         sessions.activeSession ? model().countdown() : std::string()});
+    std::optional<std::string> protectedTask;
+    if (sessions.activeSession) {
+        // A task's session blocks the task's own group while it is in focus.
+        const std::optional<FocusTask> inFocus = model().taskInFocus();
+        if (inFocus && inFocus->blockingGroupID == sessions.activeSession->group.id) {
+            protectedTask = inFocus->title;
+        }
+    }
+    return blockingPage(
+        {sessions, model().durationChoice(), model().customMinutes(), model().selectedMode(),
+         sessions.activeSession ? model().countdown() : std::string(), std::move(protectedTask)});
 }
 
 } // namespace kestrelane

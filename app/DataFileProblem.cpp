@@ -52,6 +52,7 @@ DataFileProblem problemOf(const std::exception_ptr& failure, const std::filesyst
         case LocalStoreError::Kind::unsupportedSchema:
         case LocalStoreError::Kind::lockFailed:
         case LocalStoreError::Kind::lockBusy:
+        case LocalStoreError::Kind::tooLarge:
             problem.reason = error.message();
             break;
         }
@@ -165,7 +166,8 @@ std::string unreadableFileNextStep(const std::filesystem::path& file) {
 }
 
 std::string dataFileNextStep(const std::exception& error) {
-    const auto* store = dynamic_cast<const LocalStoreError*>(&error);
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    const auto* store = ours ? ours->as<LocalStoreError>() : nullptr;
     if (!store || store->file().empty()) {
         return {};
     }
@@ -178,6 +180,7 @@ std::string dataFileNextStep(const std::exception& error) {
     case LocalStoreError::Kind::unprotected:
     case LocalStoreError::Kind::lockFailed:
     case LocalStoreError::Kind::lockBusy:
+    case LocalStoreError::Kind::tooLarge:
         break;
     }
     return {};

@@ -14,7 +14,8 @@ PublishedValues DomainEditorModel::shown() const {
 }
 
 DomainEditorPage DomainEditorModel::page(bool locked) const {
-    return domainEditorPage(model().selectedGroup(), model().domainInput(), locked);
+    return domainEditorPage(model().selectedGroup(), model().domainInput(), locked,
+                            model().blockingSessions());
 }
 
 std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {

@@ -6,8 +6,19 @@
 namespace kestrelane {
 
 DomainRow domainRow(const DomainRule& rule) {
-    const QString shown = pageText(DomainRules::shownName(rule.domain));
-    const QString domain = pageText(rule.domain);
+    // The row names what the block holds for the rule: its domain normalised,
+    // which differs from the stored one only where an earlier version kept it
+    // otherwise ("www.example.com" for "www.www.example.com").
+    std::string blocked;
+    try {
+        blocked = DomainRules::normalize(rule.domain);
+    } catch (const DomainRuleError& error) {
+        const QString stored = pageText(rule.domain);
+        return {rule, stored + QStringLiteral(" — not blocked: ") + pageText(error.message()),
+                stored, QStringLiteral("Remove ") + stored};
+    }
+    const QString shown = pageText(DomainRules::shownName(blocked));
+    const QString domain = pageText(blocked);
     return {rule,
             shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")"),
             shown, QStringLiteral("Remove ") + shown};
@@ -17,9 +28,30 @@ bool canAddDomain(bool locked, const QString& input) {
     return !locked && !input.isEmpty();
 }
 
-DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked) {
+QString blockedCaption(const DomainGroup& group, const SessionEngineState& sessions) {
+    const SessionProtection protection =
+        sessions.activeSession && sessions.activeSession->group.id == group.id
+            ? sessions.protection()
+            : SessionProtection::noSession;
+    switch (protection) {
+    case SessionProtection::inForce:
+        return QStringLiteral("Blocked on this computer");
+    case SessionProtection::applying:
+    case SessionProtection::awaitingOtherProgram:
+        return QStringLiteral("Not blocked yet: protection is being applied");
+    case SessionProtection::notInForce:
+        return QStringLiteral("Not blocked: protection needs attention");
+    case SessionProtection::noSession:
+        break;
+    }
+    return QStringLiteral("Blocked on this computer during a session");
+}
+
+DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
+                                  const SessionEngineState& sessions) {
     DomainEditorPage page;
     page.groupName = pageText(group.name);
+    page.caption = blockedCaption(group, sessions);
     page.rows.reserve(group.rules.size());
     for (const DomainRule& rule : group.rules) {
         page.rows.push_back(domainRow(rule));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SessionEngineState.h"
 #include "core/model/DomainGroup.h"
 
 #include <QString>
@@ -15,9 +16,11 @@ class Uuid;
 // remove button's name.
 struct DomainRow {
     DomainRule rule;
-    // An internationalised domain in its own letters, then the ASCII form
-    // that is stored and blocked: "münchen.de (xn--mnchen-3ya.de)"; any
-    // other domain as it is.
+    // The name the block holds: an internationalised domain in its own
+    // letters, then the ASCII form that is stored and blocked: "münchen.de
+    // (xn--mnchen-3ya.de)"; one whose scripts are mixed, and any other, in
+    // ASCII. A stored text that blocks nothing says why: "127.1 — not
+    // blocked: Enter a domain name, not an IP address."
     QString text;
     // The domain as shown to the user ("münchen.de").
     QString name;
@@ -32,6 +35,10 @@ DomainRow domainRow(const DomainRule& rule);
 // What the domain editor shows of the selected group.
 struct DomainEditorPage {
     QString groupName;
+    // Under the name: "Blocked on this computer" only while a session of
+    // this group runs with its block in force; what stands in the way while
+    // its block is not; else when the domains are blocked.
+    QString caption;
     // One per rule, in stored order.
     std::vector<DomainRow> rows;
     // The typed domain.
@@ -46,6 +53,10 @@ struct DomainEditorPage {
 // Whether "Add" can be pressed with `input` typed.
 bool canAddDomain(bool locked, const QString& input);
 
-DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked);
+// The caption under the group's name, for the session engine's values.
+QString blockedCaption(const DomainGroup& group, const SessionEngineState& sessions);
+
+DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
+                                  const SessionEngineState& sessions);
 
 } // namespace kestrelane

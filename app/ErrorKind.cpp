@@ -13,16 +13,18 @@ ErrorKind errorKindOf(const std::exception& error) noexcept {
         return ErrorKind::other;
     }
     switch (ours->category()) {
-    case ErrorCategory::blocking:
-        return static_cast<const BlockingError*>(ours)->kind() ==
-                       BlockingError::Kind::authorizationCancelled
+    case ErrorCategory::blocking: {
+        const auto* blocking = ours->as<BlockingError>();
+        return blocking && blocking->kind() == BlockingError::Kind::authorizationCancelled
                    ? ErrorKind::promptDismissed
                    : ErrorKind::blockingFailed;
-    case ErrorCategory::taskStore:
-        return static_cast<const TaskStoreError*>(ours)->kind() ==
-                       TaskStoreError::Kind::revisionConflict
+    }
+    case ErrorCategory::taskStore: {
+        const auto* store = ours->as<TaskStoreError>();
+        return store && store->kind() == TaskStoreError::Kind::revisionConflict
                    ? ErrorKind::revisionConflict
                    : ErrorKind::storageFailed;
+    }
     case ErrorCategory::system:
     case ErrorCategory::localStore:
     case ErrorCategory::dataBackup:

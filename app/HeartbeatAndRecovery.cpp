@@ -7,6 +7,7 @@
 #include "app/CrossDeviceBridge.h"
 #include "app/LoopSleeper.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "app/PromptBackoffRunner.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"
@@ -23,32 +24,41 @@ namespace {
 
 // Core thread: a block removed or changed by hand while protection is in
 // force shows as the attention state, and the block of a session taken up
-// from the other program shows as in force once that program has written it.
-// One stat a beat; the file is read only when that shows a change.
-void checkHostsFile(AppServices& s) {
+// from the other program shows as in force once that program has written it,
+// or as the attention state once that program had its time; a block that
+// comes back (written late, or put back by hand) ends that attention state.
+// One stat a beat; the file is read only when that shows a change, or when
+// the wait is over.
+void checkHostsFile(AppServices& s, Instant now) {
     SessionEngine& sessions = *s.blockingSessions;
-    if (!sessions.activeSession() ||
-        sessions.protectionStatus() == ProtectionStatus::attentionRequired) {
+    const bool otherAttention =
+        sessions.protectionStatus() == ProtectionStatus::attentionRequired &&
+        !sessions.missesItsBlock();
+    if (!sessions.activeSession() || otherAttention) {
         s.hostsWatch.forget();
         return;
     }
-    if (!s.hostsWatch.mayHaveChanged()) {
+    const std::optional<Instant>& awaitedUntil = sessions.blockAwaitedUntil();
+    const bool waitIsOver = awaitedUntil && !(now < *awaitedUntil);
+    if (!s.hostsWatch.mayHaveChanged() && !waitIsOver) {
         return;
     }
-    sessions.checkProtection();
-    if (sessions.protectionStatus() != ProtectionStatus::attentionRequired) {
-        s.hostsWatch.noteExpected();
-    }
+    sessions.checkProtection(now);
+    s.hostsWatch.noteExpected();
 }
 
-// Core thread: when a heartbeat next has work, never before the prompt's
-// back-off lets it ask for approval again.
+// Core thread: when a heartbeat next has work: the session's end, never
+// before the prompt's back-off lets it ask for approval again, or sooner the
+// end of the wait for the other program's block, which asks for nothing.
 std::optional<Instant> nextExpiry(const AppServices& s) {
     std::optional<Instant> due = s.blockingSessions->nextTickDue();
     if (due) {
         if (const auto quiet = s.runner->quietUntil()) {
             due = std::max(*due, *quiet);
         }
+    }
+    if (const auto& awaitedUntil = s.blockingSessions->blockAwaitedUntil()) {
+        due = due ? std::min(*due, *awaitedUntil) : *awaitedUntil;
     }
     return due;
 }
@@ -80,6 +90,13 @@ QFuture<void> HeartbeatAndRecovery::recover() {
         TasksRead tasks;
         std::optional<BlockSession> activeSession;
     };
+    // The tasks first: the recovery of the blocking session may wait for
+    // minutes (an administrator prompt, a hosts file the helper cannot yet
+    // lock), and the pages need not wait with it. Only a read goes ahead of
+    // it (with the opening of the state file when that is owed, which the
+    // recovery would do first anyway); every write keeps its order.
+    runtime_.onCore([](AppServices& s) { return readTasks(s); },
+                    [this](TasksRead tasks) { publishTasksRead(state_, std::move(tasks)); });
     // The bridge's steps follow the published recovery, each awaited in turn.
     auto session = std::make_shared<std::optional<BlockSession>>();
     auto recovered = runtime_.onCore(
@@ -100,10 +117,10 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     // tasks meanwhile.
     auto backedUp = andThen(recovered, &runtime_.context(), [this, now] {
         return runtime_.onCore([now](AppServices& s) { return BackupActions::dailyBackup(s, now); },
-                               [this](std::optional<Outcome<std::filesystem::path>> backup) {
+                               [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
                                    // Without data yet, the day's backup is made by the
                                    // first heartbeat that finds the state file.
-                                   backups_.receiveDailyBackup(std::move(backup));
+                                   backups_.receiveDailyBackup(now, std::move(backup));
                                });
     });
     auto synced = andThen(backedUp, &runtime_.context(), [this, session] {
@@ -117,8 +134,8 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     if (!heartbeatInFlight_.isFinished()) {
         return heartbeatInFlight_;
     }
-    const Instant now = runtime_.clock()();
-    state_.setNow(now);
+    const Instant now = runtime_.advanceClock();
+    backups_.followDay(now);
     if (!runtime_.hasStorage()) {
         heartbeatInFlight_ = bridge_.refreshPairedProtection();
         return heartbeatInFlight_;
@@ -126,29 +143,35 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     struct Beat {
         TasksRead tasks;
         std::optional<std::string> protectionError;
+        // Whether the day's backup was tried, and what that gave.
+        bool backupTried = false;
         std::optional<Outcome<std::filesystem::path>> backup;
         std::optional<Instant> nextExpiry;
     };
+    // The first beat of each calendar day backs it up, whether the window is
+    // open or not (the expiry timer beats while it is closed): a tray app
+    // runs for weeks. So does every beat while there is nothing to back up
+    // yet, until the first change is saved.
     auto beat = runtime_.onCore(
-        [now, backupOwed = backups_.dailyBackupOwed()](AppServices& s) {
+        [now, backupDue = backups_.dailyBackupDue(now)](AppServices& s) {
             // A session the other program started, ended or changed since the
             // last beat is this program's to show and to end on time.
-            s.blockingSessions->followStoredSession();
+            s.blockingSessions->followStoredSession(now);
             // A prompt the user just dismissed is not put up again every second.
             if (!s.runner->recentlyDismissed(now)) {
                 s.blockingSessions->tick(now);
             }
-            checkHostsFile(s);
+            checkHostsFile(s, now);
             TasksRead tasks = readTasks(s);
-            auto backup = backupOwed ? BackupActions::dailyBackup(s, now) : std::nullopt;
-            return Beat{std::move(tasks), BlockingActions::protectionError(s), std::move(backup),
-                        nextExpiry(s)};
+            auto backup = backupDue ? BackupActions::dailyBackup(s, now) : std::nullopt;
+            return Beat{std::move(tasks), BlockingActions::protectionError(s), backupDue,
+                        std::move(backup), nextExpiry(s)};
         },
-        [this](Beat b) {
+        [this, now](Beat b) {
             publishTasksRead(state_, std::move(b.tasks));
             state_.setProtectionError(std::move(b.protectionError));
-            if (b.backup && backups_.dailyBackupOwed()) {
-                backups_.receiveDailyBackup(std::move(b.backup));
+            if (b.backupTried) {
+                backups_.receiveDailyBackup(now, std::move(b.backup));
             }
             armExpiry(b.nextExpiry);
         });

@@ -23,11 +23,13 @@ class PublishedState;
 // The main window's loop asks for a heartbeat every second while it is open.
 // Whether it is or not, a session ends on time: the expiry timer wakes the
 // model for a heartbeat when the running session is due to end (or to be
-// tried again after a finish that failed), and at least every
+// tried again after a finish that failed, or when the wait for the block of
+// a session the other program started is over), and at least every
 // `longestExpiryWait`, so that a clock set forward, or a block removed by
 // hand, shows soon, and a session that the other program started, ended or
 // changed in the state file is taken up (no session is shorter than that
-// wait, so each is seen before its end).
+// wait, so each is seen before its end), and the first beat of a new
+// calendar day makes that day's backup.
 class HeartbeatAndRecovery {
 public:
     static constexpr std::chrono::seconds longestExpiryWait{60};

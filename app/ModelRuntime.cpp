@@ -1,5 +1,6 @@
 #include "app/ModelRuntime.h"
 
+#include "app/CurrentDayFollowing.h"
 #include "app/DataFileWait.h"
 #include "core/store/LocalStoreError.h"
 
@@ -31,6 +32,7 @@ ModelRuntime::~ModelRuntime() {
 
 Instant ModelRuntime::advanceClock() {
     const Instant now = clock_();
+    followCurrentDay(*state_, now, calendar_, planningCalendar_);
     state_->setNow(now);
     return now;
 }

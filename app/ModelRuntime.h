@@ -65,8 +65,10 @@ public:
     const Calendar& calendar() const { return calendar_; }
     const Calendar& planningCalendar() const { return planningCalendar_; }
 
-    // Sets `now` from the clock before an action, so a tray action taken while
-    // the window is closed is not stamped with the last heartbeat's time.
+    // Sets `now` from the clock (the heartbeat's, or before an action, so a
+    // tray action taken while the window is closed is not stamped with the
+    // last heartbeat's time); a new calendar day moves the shown day and week
+    // that were the current ones.
     Instant advanceClock();
     // Whether the data folder was found (and the collaborators built).
     bool hasStorage() const { return !storageError_; }

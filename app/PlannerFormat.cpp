@@ -11,6 +11,11 @@ QString hoursAndMinutesText(std::int64_t minutes) {
     return QString::fromStdString(hoursAndMinutes(minutes));
 }
 
+QString taskCountText(std::int64_t count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+}
+
 QString estimateText(std::int64_t minutes) {
     return QString::number(minutes) + QStringLiteral("m");
 }

@@ -6,11 +6,14 @@
 
 namespace kestrelane {
 
-// The number texts of the Week and Review pages; numbers in plain decimal
+// The number texts of the planner pages; numbers in plain decimal
 // digits, without grouping or padding.
 
 // "1h 30m": the core's hoursAndMinutes.
 QString hoursAndMinutesText(std::int64_t minutes);
+
+// "1 task", "0 tasks", "3 tasks": a count of tasks, one in the singular.
+QString taskCountText(std::int64_t count);
 
 // "25m": a task's estimate.
 QString estimateText(std::int64_t minutes);

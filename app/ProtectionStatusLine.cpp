@@ -8,7 +8,8 @@
 namespace kestrelane {
 
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status, bool waitingForDataFile) {
+                                          const SessionEngineState& sessions,
+                                          bool waitingForDataFile) {
     if (waitingForDataFile) {
         return {ProtectionLevel::waiting,
                 QStringLiteral("Waiting for the data file\u2026"),
@@ -17,6 +18,33 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
                                "is free."),
                 {}};
     }
+    switch (sessions.protection()) {
+    case SessionProtection::applying:
+        return {ProtectionLevel::waiting,
+                QStringLiteral("Applying protection\u2026"),
+                std::nullopt,
+                QStringLiteral("Websites are not blocked until the hosts file holds the block."),
+                {}};
+    case SessionProtection::awaitingOtherProgram:
+        return {ProtectionLevel::waiting,
+                QStringLiteral("Waiting for protection\u2026"),
+                std::nullopt,
+                QStringLiteral("Another Kestrelane program started this session and is writing "
+                               "its block to the hosts file. Websites are not blocked until it "
+                               "has."),
+                {}};
+    case SessionProtection::notInForce:
+        // Also before the model has published the engine's error.
+        return {ProtectionLevel::needsAttention,
+                QStringLiteral("Protection needs attention"),
+                pageText(protectionError.value_or(
+                    sessions.lastError.value_or("The websites of this session are not blocked."))),
+                std::nullopt,
+                {}};
+    case SessionProtection::noSession:
+    case SessionProtection::inForce:
+        break;
+    }
     if (protectionError) {
         return {ProtectionLevel::needsAttention,
                 QStringLiteral("Protection needs attention"),
@@ -24,7 +52,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
                 std::nullopt,
                 {}};
     }
-    if (status == ProtectionStatus::active) {
+    if (sessions.protectionStatus == ProtectionStatus::active) {
         return {ProtectionLevel::active,
                 QStringLiteral("Blocking active"),
                 std::nullopt,
@@ -76,7 +104,7 @@ ProtectionStatusLine statusLineOf(const AppModel& model) {
     if (const auto& problem = model.dataFileProblem()) {
         return dataFileStatusLine(*problem, model.dateText());
     }
-    return protectionStatusLine(model.protectionError(), model.blockingSessions().protectionStatus,
+    return protectionStatusLine(model.protectionError(), model.blockingSessions(),
                                 model.waitingForDataFile());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/blocking/ProtectionStatus.h"
+#include "app/SessionEngineState.h"
 
 #include <QString>
 #include <optional>
@@ -48,11 +48,16 @@ struct ProtectionStatusLine {
 };
 
 // While the model waits for the state file, it reads "Waiting for the data
-// file…" with a note that names who holds it. Otherwise an error (whatever
-// the engine reports) reads "Protection needs attention" with the error; an
-// active engine reads "Blocking active", and anything else "Ready".
+// file…" with a note that names who holds it. While the session's block is
+// being written, or awaited from the other program, it says so, with a note
+// that the websites are not blocked yet. Otherwise an error (whatever the
+// engine reports) reads "Protection needs attention" with the error, as does
+// a session whose block is not in force without one (never "Ready" beside a
+// countdown that blocks nothing); an active engine reads "Blocking active",
+// and anything else "Ready".
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
-                                          ProtectionStatus status, bool waitingForDataFile = false);
+                                          const SessionEngineState& sessions,
+                                          bool waitingForDataFile = false);
 
 // A state file that is missing or cannot be read: what is wrong, the file,
 // the way back and the buttons for it. Comes before everything else: until

@@ -107,7 +107,7 @@ void PublishedState::setPairedDevices(std::vector<PairedDevice> value) {
 void PublishedState::setPairingState(PairingState value) {
     publish(pairingState_, value, PublishedValue::pairingState);
 }
-void PublishedState::setBackupStatus(std::string value) {
+void PublishedState::setBackupStatus(BackupStatus value) {
     publish(backupStatus_, std::move(value), PublishedValue::backupStatus);
 }
 void PublishedState::setBlockingSessions(SessionEngineState value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTypes.h"
+#include "app/BackupStatus.h"
 #include "app/DataFileProblem.h"
 #include "app/PublishedValues.h"
 #include "app/SessionEngineState.h"
@@ -78,7 +79,7 @@ public:
     }
     const std::vector<PairedDevice>& pairedDevices() const { return pairedDevices_; }
     PairingState pairingState() const { return pairingState_; }
-    const std::string& backupStatus() const { return backupStatus_; }
+    const BackupStatus& backupStatus() const { return backupStatus_; }
     bool tasksLoaded() const { return tasksLoaded_; }
     bool waitingForDataFile() const { return waitingForDataFile_; }
     const std::optional<DataFileProblem>& dataFileProblem() const { return dataFileProblem_; }
@@ -104,7 +105,7 @@ public:
     void setPairedDeviceProtection(std::map<std::string, DeviceProtectionStatus> value);
     void setPairedDevices(std::vector<PairedDevice> value);
     void setPairingState(PairingState value);
-    void setBackupStatus(std::string value);
+    void setBackupStatus(BackupStatus value);
     void setBlockingSessions(SessionEngineState value);
     void setWaitingForDataFile(bool value);
     void setDataFileProblem(std::optional<DataFileProblem> value);
@@ -137,7 +138,7 @@ private:
     std::map<std::string, DeviceProtectionStatus> pairedDeviceProtection_;
     std::vector<PairedDevice> pairedDevices_;
     PairingState pairingState_ = PairingState::waitingForICloud;
-    std::string backupStatus_ = "Preparing backup\u2026";
+    BackupStatus backupStatus_ = BackupStatus::preparing();
     bool tasksLoaded_ = false;
     SessionEngineState blockingSessions_;
     bool waitingForDataFile_ = false;

@@ -51,7 +51,7 @@ ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
     page.metrics = {{
         {completionText(review.completedTaskCount, review.plannedTaskCount),
          number(review.completedTaskCount) + QStringLiteral(" of ") +
-             number(review.plannedTaskCount) + QStringLiteral(" tasks")},
+             taskCountText(review.plannedTaskCount)},
         {hoursAndMinutesText(review.plannedMinutes), QStringLiteral("estimated work")},
         {hoursAndMinutesText(review.actualMinutes), QStringLiteral("recorded time")},
         {number(review.carryoverTaskIDs.size()), QStringLiteral("unfinished tasks")},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocking/ProtectionStatus.h"
+#include "core/blocking/ProtectionWork.h"
 #include "core/model/BlockSession.h"
 #include "core/model/DomainGroup.h"
 #include "core/support/Instant.h"
@@ -14,6 +15,20 @@ namespace kestrelane {
 
 class SessionEngine;
 
+// Where the running session's block stands, as every page tells it: a site is
+// said to be blocked only once the block was written and found in force.
+enum class SessionProtection {
+    // No session runs.
+    noSession,
+    inForce,
+    // This program is writing the block (it may wait for approval).
+    applying,
+    // The other program started the session and is to write its block.
+    awaitingOtherProgram,
+    // Not in force, and nothing is under way: it needs the user.
+    notInForce,
+};
+
 // A copy of the session engine's published values, taken on the core thread
 // and handed to the GUI thread, where the pages read it.
 struct SessionEngineState {
@@ -21,6 +36,7 @@ struct SessionEngineState {
     std::optional<BlockSession> activeSession;
     ProtectionStatus protectionStatus = ProtectionStatus::off;
     std::optional<std::string> lastError;
+    ProtectionWork protectionWork = ProtectionWork::none;
 
     // The engine's values as they stand (core thread only).
     static SessionEngineState of(const SessionEngine& engine);
@@ -34,6 +50,7 @@ struct SessionEngineState {
     // Whether the session keeps the domain rules from being edited (a strict
     // one, until the engine has finished it).
     bool domainsLocked() const;
+    SessionProtection protection() const;
     // The first group with this identifier.
     std::optional<DomainGroup> group(const Uuid& id) const;
 

@@ -4,6 +4,7 @@
 
 #include "app/DerivedValues.h"
 #include "app/ModelRuntime.h"
+#include "app/Outcome.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/planning/FocusCoordinator.h"
@@ -29,7 +30,10 @@ QFuture<void> TaskActions::refreshTasks() {
 std::string TaskActions::reminderMessage(const ReminderWarning& warning) {
     switch (warning.kind()) {
     case ReminderWarning::Kind::permissionDenied:
-        return "Notifications are disabled in System Settings.";
+        // Said as what a user here can do: nothing was scheduled, so the
+        // reminders come only with a save once a notification service runs.
+        return "No notification service answered, so reminders cannot show. Start your "
+               "desktop's notification service, then save the task again.";
     case ReminderWarning::Kind::schedulingFailed:
         break;
     }
@@ -62,18 +66,18 @@ QFuture<void> TaskActions::runTaskChange(const char* action, std::optional<Uuid>
 
 void TaskActions::publishTaskChange(Outcome<TaskStoreSnapshot> result) {
     if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(*result.value));
+        state_.setTaskSnapshot(std::move(result.value()));
     } else {
-        state_.setEditorError(std::move(result.error));
+        state_.setEditorError(std::move(result.error()));
     }
 }
 
 QFuture<void> TaskActions::publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result) {
     if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(*result.value));
+        state_.setTaskSnapshot(std::move(result.value()));
         return finishedFuture();
     }
-    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(result.error)] {
+    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(result.error())] {
         state_.setEditorError(error);
         return finishedFuture();
     });

@@ -23,7 +23,7 @@ struct PersistedState;
 struct PlanningProposal;
 struct TaskStoreSnapshot;
 template <class T>
-struct Outcome;
+class Outcome;
 
 // The user's actions on tasks: edits, focus and the planning proposals. Each
 // first sets the clock, then runs its engine work on the core thread and

@@ -1,26 +1,28 @@
 #include "app/TodayPage.h"
 
 #include "app/PageText.h"
+#include "app/PlannerFormat.h"
 #include "core/planning/WorkloadSummary.h"
 #include "core/support/Text.h"
 
 namespace kestrelane {
 
 QString workloadText(const WorkloadSummary& workload) {
-    return QStringLiteral("%1 tasks \u00B7 %2")
-        .arg(QString::number(workload.taskCount),
-             pageText(hoursAndMinutes(workload.estimatedMinutes)));
+    return taskCountText(workload.taskCount) + QStringLiteral(" \u00B7 ") +
+           pageText(hoursAndMinutes(workload.estimatedMinutes));
 }
 
 StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount,
                   bool selected) {
     const QString count = QString::number(taskCount);
-    return {day,
-            label,
-            taskCount,
-            count,
-            label + QStringLiteral(", ") + count + QStringLiteral(" tasks"),
-            selected};
+    return {
+        day,     label, taskCount, count, label + QStringLiteral(", ") + taskCountText(taskCount),
+        selected};
+}
+
+QString queuePlaceText(std::int64_t place, std::int64_t count) {
+    return QStringLiteral("Place %1 of %2 in your queue.")
+        .arg(QString::number(place), QString::number(count));
 }
 
 FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {

@@ -32,6 +32,11 @@ struct StripDay {
 
 StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount, bool selected);
 
+// What assistive technology is told once a task was moved in the queue
+// (Alt+Up, Alt+Down): its place now, "Place 2 of 5 in your queue.", counted
+// from 1 (the task in focus keeps the top, so a move may leave it there).
+QString queuePlaceText(std::int64_t place, std::int64_t count);
+
 // The focus card's buttons, in the order the card lays them out.
 enum class FocusCardButton { pause, done, skip, resume, start, edit };
 

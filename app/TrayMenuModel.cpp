@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FocusTimeText.h"
+#include "app/ProtectionStatusLine.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
 
@@ -26,6 +27,9 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
         shown.menu.session = TrayMenuState::Session{.remaining = QString::fromStdString(remaining),
                                                     .strict = session->mode == SessionMode::strict,
                                                     .canEnd = sessions.offersEnd()};
+        if (sessions.protection() != SessionProtection::inForce) {
+            shown.menu.session->notBlocked = protectionStatusLine(std::nullopt, sessions).caption;
+        }
         if (!inFocus) {
             shown.label.text = remaining;
             shown.clockRuns = true;

@@ -34,6 +34,9 @@ struct TrayMenuState {
         bool strict = false;
         // Whether "End Session" is offered (a strict session cannot end early).
         bool canEnd = false;
+        // While its block is not in force, what the status line says of it
+        // ("Applying protection…", "Protection needs attention").
+        std::optional<QString> notBlocked;
 
         bool operator==(const Session&) const = default;
     };

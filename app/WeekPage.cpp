@@ -16,4 +16,15 @@ WeekCardText weekCardText(const FocusTask& task) {
     return card;
 }
 
+std::vector<MoveEntry> moveEntries(const std::vector<MoveDestination>& days,
+                                   const std::optional<LocalDay>& plannedDay) {
+    std::vector<MoveEntry> entries;
+    entries.reserve(days.size() + 1);
+    for (const MoveDestination& destination : days) {
+        entries.push_back({destination.day, destination.label, destination.day == plannedDay});
+    }
+    entries.push_back({std::nullopt, QStringLiteral("Unscheduled"), !plannedDay});
+    return entries;
+}
+
 } // namespace kestrelane

@@ -49,4 +49,21 @@ struct MoveDestination {
     bool operator==(const MoveDestination&) const = default;
 };
 
+// One entry of a card's "Move" menu: a day of the week shown, or
+// "Unscheduled" (no day) last. The card's own place is marked `current`: it
+// is no move, and the menu opened from the keyboard starts on the first
+// entry that is one.
+struct MoveEntry {
+    std::optional<LocalDay> day;
+    QString label;
+    bool current = false;
+
+    bool operator==(const MoveEntry&) const = default;
+};
+
+// The entries of the "Move" menu of a card planned on `plannedDay` (none:
+// unscheduled), over the week's `days`.
+std::vector<MoveEntry> moveEntries(const std::vector<MoveDestination>& days,
+                                   const std::optional<LocalDay>& plannedDay);
+
 } // namespace kestrelane

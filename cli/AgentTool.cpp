@@ -8,8 +8,10 @@
 #include "core/planning/RecommendationEngine.h"
 #include "core/planning/TaskSessionEngine.h"
 #include "core/store/DataLocations.h"
+#include "core/store/LocalStoreError.h"
 #include "core/store/TaskStore.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -26,7 +28,32 @@ std::string invalidEnvelopeLine() {
 namespace {
 
 AgentToolRun refused() {
-    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
+    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus, {}};
+}
+
+// The refusal of a run whose state file cannot be used. A state file gone
+// beside its backups, or a data folder not the user's alone, is the user's to
+// settle in the app: the agent is told so, and nothing is written (no fresh
+// start). Otherwise the line is the same as for input the tool cannot read, so
+// standard error says which it was: an agent must not take the fault for its
+// own.
+AgentToolRun refusedForStateFile(const std::filesystem::path& stateFile,
+                                 const std::exception& error, Instant now) {
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    if (const auto* storeError = ours ? ours->as<LocalStoreError>() : nullptr;
+        storeError && (storeError->kind() == LocalStoreError::Kind::missing ||
+                       storeError->kind() == LocalStoreError::Kind::unprotected)) {
+        return {encodeResponse(agent::failureFor(std::make_exception_ptr(*storeError), now)) + '\n',
+                0,
+                {}};
+    }
+    std::string reason = "kestrelanectl: the command was not run because the state file \"" +
+                         stateFile.string() + "\" cannot be used: " + error.what();
+    // One line, whatever the path or the reason holds.
+    std::replace_if(
+        reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    reason += '\n';
+    return {invalidEnvelopeLine(), invalidEnvelopeExitStatus, std::move(reason)};
 }
 
 } // namespace
@@ -65,19 +92,14 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
                        : LocalStore::Reading::whole)
             .withReadWatch(setup.stateReadWatch);
     std::shared_ptr<TaskStore> store;
-    std::optional<Calendar> calendar;
     try {
         store = std::make_shared<TaskStore>(localStore);
+    } catch (const std::exception& error) {
+        return refusedForStateFile(localStore.url(), error, setup.now);
+    }
+    std::optional<Calendar> calendar;
+    try {
         calendar = calendarOnce();
-    } catch (const LocalStoreError& error) {
-        // A state file that is gone beside its backups, or a data folder that
-        // is not the user's alone, is no fault of the input: the agent is
-        // told, and nothing is written (no fresh start).
-        if (error.kind() == LocalStoreError::Kind::missing ||
-            error.kind() == LocalStoreError::Kind::unprotected) {
-            return {encodeResponse(agent::failureFor(std::current_exception())) + '\n', 0};
-        }
-        return refused();
     } catch (const std::exception&) {
         return refused();
     }
@@ -91,8 +113,8 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     try {
         // The stored groups and session, without reading or changing the hosts file.
         blocking->loadPersistedState();
-    } catch (const std::exception&) {
-        return refused();
+    } catch (const std::exception& error) {
+        return refusedForStateFile(localStore.url(), error, setup.now);
     }
 
     RecommendationEngine recommendations(store);

@@ -33,6 +33,10 @@ struct AgentToolSetup {
 struct AgentToolRun {
     std::string output; // one JSON line, ending in a newline
     int exitStatus = 0; // 0 for every answer of the command service, 64 for a refused input
+    // For standard error: why the tool refused to run when the refusal line
+    // cannot say it (the state file cannot be used), as one line ending in a
+    // newline; empty otherwise.
+    std::string diagnostics;
 };
 
 // Standard input larger than this is refused without being read further:

@@ -1,5 +1,6 @@
 // kestrelanectl: one agent command from standard input, one JSON response line
-// on standard output. Takes no arguments and writes nothing to standard error.
+// on standard output. Takes no arguments; writes to standard error only why it
+// refused to run on a state file it cannot use.
 
 #include "cli/AgentTool.h"
 #include "core/blocking/HostsHelperLocation.h"
@@ -37,9 +38,9 @@ std::optional<std::string> readStandardInput() {
     }
 }
 
-void writeStandardOutput(std::string_view text) {
+void writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t count = ::write(fd, text.data(), text.size());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,7 +62,7 @@ int main() {
 
     const auto input = readStandardInput();
     if (!input) {
-        writeStandardOutput(invalidEnvelopeLine());
+        writeAll(STDOUT_FILENO, invalidEnvelopeLine());
         return invalidEnvelopeExitStatus;
     }
     AgentToolRun run;
@@ -79,6 +80,7 @@ int main() {
     } catch (const std::exception&) {
         run = {invalidEnvelopeLine(), invalidEnvelopeExitStatus};
     }
-    writeStandardOutput(run.output);
+    writeAll(STDERR_FILENO, run.diagnostics);
+    writeAll(STDOUT_FILENO, run.output);
     return run.exitStatus;
 }

@@ -10,17 +10,14 @@
 #include "core/support/ProtectedPath.h"
 #include "core/support/Text.h"
 #include "core/support/Uuid.h"
+#include "helper/SignalsHeld.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdint>
 #include <fcntl.h>
 #include <optional>
 #include <ostream>
-#include <pthread.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,46 +100,6 @@ std::string ownPrefix(const fs::path& file) {
     return "." + file.filename().string() + ".kestrelane-";
 }
 
-// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT off while alive; one that arrives
-// meanwhile is delivered when it ends.
-class TerminationSignalsHeld {
-public:
-    TerminationSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&held, signal);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-    ~TerminationSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
-
-// An exclusive flock on the folder that holds the file: one helper at a time
-// reads, checks and replaces it, and none removes another's temporary file.
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder)
-        : fd_(openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_.get() < 0) {
-            failWrite(folder, errno);
-        }
-        while (::flock(fd_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                failWrite(folder, errno);
-            }
-        }
-    }
-
-private:
-    Descriptor fd_;
-};
-
 // Removes what a helper killed mid-write left beside `file`: our temporary
 // files, ".<name>.kestrelane-<UUID>". Recovery files are kept.
 void removeStaleTemporaryFiles(const fs::path& file) {
@@ -218,48 +175,69 @@ private:
     fs::path path_;
 };
 
+std::string quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+// Moves our file `from` to the fixed name `copy` beside `target`. What lies
+// there and cannot be replaced (a folder with files in it, where an empty one
+// was removed when the copies were settled) is named in the refusal.
+void moveToCopyName(const fs::path& from, const fs::path& copy, const fs::path& target) {
+    if (::rename(from.c_str(), copy.c_str()) == 0) {
+        return;
+    }
+    const int error = errno;
+    ::unlink(from.c_str());
+    struct stat info {};
+    if (::lstat(copy.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw HostsHelperError(Kind::foreignCopy,
+                               quoted(copy) + " is " + fileTypeName(info.st_mode) +
+                                   " that the helper could not replace (" + describeErrno(error) +
+                                   "), and it keeps a copy of the hosts file there while it "
+                                   "rewrites it in place" +
+                                   leftUnchanged + " Remove it and try again.");
+    }
+    failWrite(target, error);
+}
+
 // Keeps `bytes` beside `target` under the fixed name `copy`: written whole
 // under a temporary name first, so the copy never exists in part.
 void keepCopy(const fs::path& copy, std::string_view bytes, const FileOwner& owner,
               const fs::path& target) {
     const fs::path temporary = folderOf(copy) / (ownPrefix(target) + Uuid::random().text());
     writeNewFile(temporary, bytes, owner, target);
-    if (::rename(temporary.c_str(), copy.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        failWrite(target, error);
+    moveToCopyName(temporary, copy, target);
+}
+
+// Removes what lies at `path`, a folder only when empty; best effort.
+void removeAtName(const fs::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno == EISDIR) {
+        ::rmdir(path.c_str());
     }
 }
 
-// The text of our copy `path`, or none without one. A link, or anything but
-// a regular file of a size we write, under that name is not ours: it is
-// removed, never followed or read.
-std::optional<std::string> readOwnCopy(const fs::path& path) {
-    Descriptor fd(openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const int openError = fd.get() < 0 ? errno : 0;
-    if (openError == ENOENT) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (openError == ELOOP || openError == ENXIO ||
-        (openError == 0 && ::fstat(fd.get(), &info) == 0 &&
-         (!S_ISREG(info.st_mode) ||
-          static_cast<std::uint64_t>(info.st_size) > maximumHostsTextBytes))) {
-        ::unlink(path.c_str());
-        return std::nullopt;
-    }
-    const auto unreadable = [&](int errorNumber) {
-        return HostsHelperError(Kind::currentUnreadable, "Could not read \"" + path.string() +
-                                                             "\": " + describeErrno(errorNumber));
-    };
-    if (openError != 0) {
-        throw unreadable(openError);
-    }
+// The text of our copy `path`, or none without one. What lies under that
+// name and is not a copy the helper kept (HostsRewriteCopies::examine: a file
+// of another user's or that others may write, a hard link, a symbolic link,
+// a folder) is never read: it is removed, a folder only when empty.
+std::optional<std::string> takeUpCopy(const fs::path& path, const FileOwner& owner) {
+    using Found = HostsRewriteCopies::Found;
+    Found found;
     try {
-        return readInput(fd.get(), maximumHostsTextBytes);
-    } catch (const HostsHelperError&) {
-        throw unreadable(errno);
+        found = HostsRewriteCopies::examine(path, owner.user);
+    } catch (const SystemError& error) {
+        throw HostsHelperError(Kind::currentUnreadable, error.message());
     }
+    switch (found.kind) {
+    case Found::Kind::nothing:
+        return std::nullopt;
+    case Found::Kind::copy:
+        return std::move(found.text);
+    case Found::Kind::somethingElse:
+        removeAtName(path);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // Writes `bytes` over the whole of the open file `fd`: new bytes first, then
@@ -288,12 +266,6 @@ void removeCopies(const HostsRewriteCopies& copies) {
     ::unlink(copies.recovery().c_str());
     ::unlink(copies.incoming().c_str());
     syncFolder(folderOf(copies.recovery()));
-}
-
-constexpr char leftUnchanged[] = "; the hosts file was left unchanged.";
-
-std::string quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
 }
 
 // Why the symbolic link `target` cannot be followed to a file to write.
@@ -457,15 +429,15 @@ void validateReplacement(const HostsDocument& current, const HostsDocument& repl
     }
 }
 
-void settleInterruptedRewrite(const fs::path& file) {
+bool settleInterruptedRewrite(const fs::path& file, const FileOwner& owner) {
     const HostsRewriteCopies copies(file);
-    const std::optional<std::string> recovery = readOwnCopy(copies.recovery());
+    const std::optional<std::string> recovery = takeUpCopy(copies.recovery(), owner);
     if (!recovery) {
         // The rewrite had not begun, or had finished.
-        ::unlink(copies.incoming().c_str());
-        return;
+        removeAtName(copies.incoming());
+        return false;
     }
-    const std::optional<std::string> incoming = readOwnCopy(copies.incoming());
+    const std::optional<std::string> incoming = takeUpCopy(copies.incoming(), owner);
     std::string current;
     try {
         current = readFile(file, maximumHostsTextBytes);
@@ -475,7 +447,7 @@ void settleInterruptedRewrite(const fs::path& file) {
     const auto settlement = HostsRewriteCopies::settle(
         current, *recovery, incoming ? std::optional<std::string_view>(*incoming) : std::nullopt);
     if (settlement == HostsRewriteCopies::Settlement::putBackRecovery) {
-        const TerminationSignalsHeld held;
+        const SignalsHeld held;
         // From here the recovery copy alone says the old text is going back,
         // should this helper be cut short too.
         if (incoming) {
@@ -493,6 +465,7 @@ void settleInterruptedRewrite(const fs::path& file) {
         }
     }
     removeCopies(copies);
+    return settlement == HostsRewriteCopies::Settlement::putBackRecovery;
 }
 
 namespace {
@@ -500,16 +473,14 @@ namespace {
 void rewriteInPlace(const fs::path& target, std::string_view replacement, std::string_view current,
                     const FileOwner& owner, const WriteProbe& probe,
                     const fs::path& writtenReplacement) {
-    const TerminationSignalsHeld held;
+    const SignalsHeld held;
     const fs::path folder = folderOf(target);
     const HostsRewriteCopies copies(target);
     // Both texts are kept, the new one first (see HostsRewriteCopies).
     if (writtenReplacement.empty()) {
         keepCopy(copies.incoming(), replacement, owner, target);
-    } else if (::rename(writtenReplacement.c_str(), copies.incoming().c_str()) != 0) {
-        const int error = errno;
-        ::unlink(writtenReplacement.c_str());
-        failWrite(target, error);
+    } else {
+        moveToCopyName(writtenReplacement, copies.incoming(), target);
     }
     try {
         keepCopy(copies.recovery(), current, owner, target);
@@ -557,17 +528,14 @@ void rewriteInPlace(const fs::path& target, std::string_view replacement, std::s
     removeCopies(copies);
 }
 
-// The new text made from the current one, while the helper holds the folder.
+// The new text made from the current one, while the helper has its turn.
 using Replacement = std::function<std::string(const std::string& current)>;
 
-WriteOutcome installReplacement(const fs::path& target, const Replacement& replacementFor,
-                                const FileOwner& owner, const WriteProbe& probe) {
-    const fs::path file = fileToWrite(target, owner);
+// Makes the change to `file` once what an earlier helper left beside it is
+// settled.
+WriteOutcome installSettled(const fs::path& file, const Replacement& replacementFor,
+                            const FileOwner& owner, const WriteProbe& probe) {
     const fs::path folder = folderOf(file);
-    const FolderLock lock(folder);
-    removeStaleTemporaryFiles(file);
-    settleInterruptedRewrite(file);
-
     std::string currentText;
     try {
         currentText = readFile(file, maximumHostsTextBytes);
@@ -606,7 +574,7 @@ WriteOutcome installReplacement(const fs::path& target, const Replacement& repla
     const std::string_view current = now.source();
     const std::string_view replacement = next.source();
 
-    const TerminationSignalsHeld held;
+    const SignalsHeld held;
     const fs::path temporary = folder / (ownPrefix(file) + Uuid::random().text());
     writeNewFile(temporary, replacement, owner, file);
     RemoveUnlessReleased removeTemporary(temporary);
@@ -626,6 +594,25 @@ WriteOutcome installReplacement(const fs::path& target, const Replacement& repla
     removeTemporary.release();
     syncFolder(folder);
     return WriteOutcome::replaced;
+}
+
+WriteOutcome installReplacement(const fs::path& target, const Replacement& replacementFor,
+                                const FileOwner& owner, const WriteProbe& probe) {
+    const fs::path file = fileToWrite(target, owner);
+    removeStaleTemporaryFiles(file);
+    const bool putBack = settleInterruptedRewrite(file, owner);
+    try {
+        return installSettled(file, replacementFor, owner, probe);
+    } catch (const Error& error) {
+        if (!putBack) {
+            throw;
+        }
+        // What was refused or failed left the file as the put-back made it.
+        throw HostsHelperError(Kind::failedAfterPutBack,
+                               error.message() + " Before that, the helper put back the text " +
+                                   quoted(file) +
+                                   " held before an interrupted write; nothing else was written.");
+    }
 }
 
 } // namespace
@@ -678,7 +665,7 @@ void flushDnsCaches() {
 }
 
 int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::ostream& errors,
-                   const fs::path& target, const FileOwner& owner) {
+                   const fs::path& target, const FileOwner& owner, const HelperLockPlace& lock) {
     const bool removingBlock = arguments.size() == 1 && arguments.front() == removeBlockArgument;
     if (!arguments.empty() && !removingBlock) {
         errors << "kestrelane-hosts-helper reads the new hosts text from standard input and takes "
@@ -688,9 +675,13 @@ int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::
     }
     try {
         if (removingBlock) {
+            const HelperLock turn(lock, owner.user);
             removeManagedBlock(target, owner);
         } else {
-            installHostsText(target, readInput(inputFd), owner);
+            // Read whole before the turn begins: the caller feeds it at its pace.
+            std::string text = readInput(inputFd);
+            const HelperLock turn(lock, owner.user);
+            installHostsText(target, std::move(text), owner);
         }
         return 0;
     } catch (const Error& error) {

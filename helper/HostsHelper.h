@@ -2,7 +2,8 @@
 
 #include "core/blocking/HostsDocument.h"
 #include "core/blocking/HostsFileLimits.h"
-#include "core/support/Error.h"
+#include "helper/HelperLock.h"
+#include "helper/HostsHelperError.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -19,27 +20,6 @@ namespace kestrelane::helper {
 // takes the target file from its caller (the program builds in /etc/hosts;
 // tests use temporary files) and the new text from standard input, and never
 // lets that text change anything but Kestrelane's managed block.
-
-enum class HostsHelperErrorKind {
-    unexpectedArguments,
-    inputTooLarge,
-    notUtf8,
-    currentUnreadable,
-    changesOutsideBlock,
-    invalidBlock,
-    unsafeTarget,
-    writeFailed,
-    currentTooLarge,
-};
-
-class HostsHelperError : public KindedError<HostsHelperErrorKind, ErrorCategory::hostsHelper> {
-public:
-    HostsHelperError(Kind kind, std::string message) : KindedError(kind, std::move(message)) {}
-
-    bool operator==(const HostsHelperError& other) const {
-        return kind() == other.kind() && message() == other.message();
-    }
-};
 
 struct FileOwner {
     uid_t user = 0;
@@ -84,14 +64,17 @@ using WriteProbe = std::function<void(WriteStep)>;
 // - Where the file is a mount point (the rename fails with EBUSY, as for a
 //   bind-mounted /etc/hosts in a container) it is rewritten in place instead
 //   (rewriteHostsInPlace).
-// - SIGINT, SIGTERM, SIGHUP and SIGQUIT are held off from the first byte
-//   written until the new text is in place, so they cannot cut a write short.
-// - Helpers take turns on the folder (flock). What an earlier helper left
-//   behind, killed beyond holding off, is dealt with first: its temporary
-//   files are removed, and the copies of a rewrite in place that it cut short
-//   are settled (HostsRewriteCopies): the old text is put back where the file
-//   is torn, and both copies go. Recovery copies of older versions
+// - The signals SignalsHeld names (those that end the helper, and the stop
+//   signals) are held off from the first byte written until the new text is
+//   in place, so they cannot cut a write short or stop it half-way.
+// - Callers hold the helpers' lock (HelperLock): one helper at a time reads,
+//   checks and writes. What an earlier helper left behind, killed beyond
+//   holding off, is dealt with first: its temporary files are removed, and
+//   the copies of a rewrite in place that it cut short are settled
+//   (settleInterruptedRewrite). Recovery copies of older versions
 //   (".<name>.kestrelane-recovery-<UUID>") go once the file has been checked.
+// - A refusal or failure after the old text was put back says so
+//   (failedAfterPutBack): every message tells what was written.
 // `probe` runs at each WriteStep the write reaches.
 // The current file is read up to the same limits as the new text, so what the
 // helper holds stays within a few times maximumHostsTextBytes.
@@ -112,13 +95,17 @@ void rewriteHostsInPlace(const std::filesystem::path& target, std::string_view r
 // Settles the copies an in-place rewrite of `file` that was cut short left
 // beside it (see HostsRewriteCopies): puts the old text back where the file
 // is torn, then removes both copies. Nothing to do without a recovery copy.
-// Callers hold the folder's lock. Throws HostsHelperError.
-void settleInterruptedRewrite(const std::filesystem::path& file);
+// Only copies that root, or `owner` besides, could have written are taken up
+// (HostsRewriteCopies::examine); anything else under their names is removed
+// unread, a folder when empty (one with files in it is named when a rewrite
+// in place needs its name). Returns whether the old text was put back.
+// Callers hold the helpers' lock. Throws HostsHelperError.
+bool settleInterruptedRewrite(const std::filesystem::path& file, const FileOwner& owner);
 
 // Removes Kestrelane's block from `target`, written as installHostsText
-// writes, the new text made from the current one while the helper holds the
-// folder. A file without a block stays as it is; malformed markers are
-// refused (HostsDocumentError, naming the file) and nothing is written.
+// writes, the new text made from the current one during the helper's turn. A file without a block
+// stays as it is; malformed markers are refused (HostsDocumentError, naming the file) and nothing
+// is written.
 WriteOutcome removeManagedBlock(const std::filesystem::path& target, const FileOwner& owner);
 
 // The helper's one argument: remove the block instead of reading a new text.
@@ -131,10 +118,12 @@ void flushDnsCaches();
 
 // The helper program: without arguments it reads the new text from
 // `inputFd`; with removeBlockArgument alone it removes the block and reads
-// nothing. Problems go to `errors` as one line. Returns the exit status: 0
-// done, 1 refused or failed, 2 wrong arguments. Never 126 or 127, which stay
-// pkexec's own.
+// nothing. Either change is made during the helper's turn (HelperLock at
+// `lock`), which begins once the input is read. Problems go to `errors` as one
+// line. Returns the exit status: 0 done, 1 refused or failed, 2 wrong
+// arguments. Never 126 or 127, which stay pkexec's own.
 int runHostsHelper(const std::vector<std::string>& arguments, int inputFd, std::ostream& errors,
-                   const std::filesystem::path& target, const FileOwner& owner);
+                   const std::filesystem::path& target, const FileOwner& owner,
+                   const HelperLockPlace& lock);
 
 } // namespace kestrelane::helper

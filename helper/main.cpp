@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = helper::runHostsHelper(
-        arguments, STDIN_FILENO, std::cerr, std::string(systemHostsFile), helper::FileOwner{0, 0});
+        arguments, STDIN_FILENO, std::cerr, std::string(systemHostsFile), helper::FileOwner{0, 0},
+        helper::HelperLockPlace{std::string(helper::systemHelperLockFolder)});
     if (status == 0) {
         helper::flushDnsCaches();
     }

@@ -3,6 +3,7 @@
 #include "core/agent/AgentPayloadReaders.h"
 #include "core/agent/AgentResponses.h"
 #include "core/agent/AgentServiceError.h"
+#include "core/blocking/SessionError.h"
 #include "core/planning/FocusCoordinator.h"
 #include "core/planning/RecommendationEngine.h"
 #include "core/planning/ReminderCoordinator.h"
@@ -19,22 +20,32 @@
 
 namespace kestrelane {
 
+// What a focus command reads of the current snapshot: a copy of the first task
+// that matches, the snapshot's revision and the stored blocking session.
+struct agent::FoundTask {
+    std::optional<FocusTask> task;
+    std::int64_t revision = 0;
+    std::optional<BlockSession> storedSession;
+};
+
 using agent::failure;
+using agent::FoundTask;
 using agent::success;
 namespace codes = agent::codes;
 namespace messages = agent::messages;
 
 namespace {
 
-// A copy of the first task of the current snapshot that `matches`, and the
-// snapshot's revision. The snapshot is let go at once, so that the transaction
-// that follows may change the stored document in place instead of copying it.
+// The FoundTask of the current snapshot. The snapshot is let go at once, so
+// that the transaction that follows may change the stored document in place
+// instead of copying it.
 template <class Match>
-std::pair<std::optional<FocusTask>, std::int64_t> currentTask(TaskStore& store, Match matches) {
+FoundTask currentTask(TaskStore& store, Match matches) {
     const TaskStoreSnapshot snapshot = store.snapshot();
     const auto& tasks = snapshot.state->tasks;
     const auto it = std::find_if(tasks.begin(), tasks.end(), matches);
-    return {it == tasks.end() ? std::nullopt : std::optional<FocusTask>(*it), snapshot.revision};
+    return {it == tasks.end() ? std::nullopt : std::optional<FocusTask>(*it), snapshot.revision,
+            snapshot.state->activeSession};
 }
 
 auto hasStatus(TaskStatus status) {
@@ -100,7 +111,7 @@ AgentResponseEnvelope AgentCommandService::execute(const AgentCommandEnvelope& e
         try {
             answered.envelope.result = resultValue(answered.result);
         } catch (...) {
-            return agent::failureFor(std::current_exception());
+            return agent::failureFor(std::current_exception(), now);
         }
     }
     return std::move(answered.envelope);
@@ -115,7 +126,7 @@ std::string AgentCommandService::respond(const AgentCommandEnvelope& envelope, I
         return encodeResponse(answered.envelope, answered.result);
     } catch (...) {
         // As when the result fails to become a value inside the command.
-        return encodeResponse(agent::failureFor(std::current_exception()));
+        return encodeResponse(agent::failureFor(std::current_exception(), now));
     }
 }
 
@@ -128,7 +139,7 @@ agent::AgentAnswer AgentCommandService::answer(const AgentCommandEnvelope& envel
             try {
                 return (this->*command.run)(envelope, now);
             } catch (...) {
-                return agent::failureFor(std::current_exception());
+                return agent::failureFor(std::current_exception(), now);
             }
         }
     }
@@ -213,16 +224,15 @@ agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& e
                                                    Instant now) {
     const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const auto [task, snapshotRevision] =
+    const FoundTask found =
         currentTask(store_, [&](const FocusTask& candidate) { return candidate.id == taskID; });
-    if (!task) {
+    if (!found.task) {
         throw AgentServiceError::invalidPayload(std::string(messages::taskNotFound));
     }
-    if (!task->blockingGroupID) {
+    if (!found.task->blockingGroupID) {
         return success(taskFocus_.start(taskID, now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshotRevision, messages::startBlockedInApp,
-                            expectedRevision, now);
+    return startBlockedTask(found, envelope, messages::startBlockedInApp, expectedRevision, now);
 }
 
 agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& envelope,
@@ -233,15 +243,14 @@ agent::AgentAnswer AgentCommandService::tasksPause(const AgentCommandEnvelope& e
 agent::AgentAnswer AgentCommandService::tasksResume(const AgentCommandEnvelope& envelope,
                                                     Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const auto [task, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::paused));
-    if (!task) {
+    const FoundTask found = currentTask(store_, hasStatus(TaskStatus::paused));
+    if (!found.task) {
         throw TaskSessionError::noActiveTask();
     }
-    if (!task->blockingGroupID) {
+    if (!found.task->blockingGroupID) {
         return success(taskFocus_.resume(now, expectedRevision).revision);
     }
-    return startBlockedTask(*task, envelope, snapshotRevision, messages::resumeBlockedInApp,
-                            expectedRevision, now);
+    return startBlockedTask(found, envelope, messages::resumeBlockedInApp, expectedRevision, now);
 }
 
 agent::AgentAnswer AgentCommandService::tasksSkip(const AgentCommandEnvelope& envelope,
@@ -264,10 +273,11 @@ agent::AgentAnswer AgentCommandService::changeRunningTask(const AgentCommandEnve
 agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
                                                       Instant now) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const auto [running, snapshotRevision] = currentTask(store_, hasStatus(TaskStatus::active));
+    const FoundTask found = currentTask(store_, hasStatus(TaskStatus::active));
+    const std::optional<FocusTask>& running = found.task;
     // Without a reminder coordinator the task's notifications would outlive it.
     if (running && running->reminder && running->reminder->isEnabled && !engines_.reminders) {
-        return failure(codes::reminderRequiresApp, messages::completeInApp, snapshotRevision);
+        return failure(codes::reminderRequiresApp, messages::completeInApp, found.revision);
     }
     const std::optional<Uuid> runningID = running ? std::optional<Uuid>(running->id) : std::nullopt;
     const TaskStoreSnapshot completed =
@@ -285,14 +295,23 @@ agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope
     return success(completed.revision);
 }
 
-agent::AgentAnswer AgentCommandService::startBlockedTask(
-    const FocusTask& task, const AgentCommandEnvelope& envelope, std::int64_t snapshotRevision,
-    std::string_view refusalMessage, std::int64_t expectedRevision, Instant now) {
+agent::AgentAnswer AgentCommandService::startBlockedTask(const FoundTask& found,
+                                                         const AgentCommandEnvelope& envelope,
+                                                         std::string_view refusalMessage,
+                                                         std::int64_t expectedRevision,
+                                                         Instant now) {
+    const FocusTask& task = *found.task;
     // The coordinator blocks the group it finds; a task whose group it cannot
     // find is refused here rather than started without blocking.
     if (!engines_.focusCoordinator || !engines_.blocking ||
         !engines_.focusCoordinator->blockingGroupOf(task)) {
-        return failure(codes::blockingRequiresApp, refusalMessage, snapshotRevision);
+        return failure(codes::blockingRequiresApp, refusalMessage, found.revision);
+    }
+    // A stored session refuses a second one. Said before the task is touched,
+    // rather than after a start that would then be undone: the agent learns
+    // which session runs and until when, and the task and revision stay.
+    if (found.storedSession) {
+        throw SessionError::alreadyActive(found.storedSession);
     }
     const TaskStoreSnapshot started = engines_.focusCoordinator->startTask(
         task, payloadMode(envelope.payload), now, expectedRevision);

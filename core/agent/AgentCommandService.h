@@ -19,6 +19,9 @@ class FocusCoordinator;
 class SessionEngine;
 class ReminderCoordinator;
 struct TaskStoreSnapshot;
+namespace agent {
+struct FoundTask;
+}
 
 // The collaborators a program may go without. Each absence has its own answer,
 // so an agent never sees a half-done change. Owned by the caller and outliving
@@ -105,11 +108,13 @@ private:
     agent::AgentAnswer changeRunningTask(const AgentCommandEnvelope& envelope, Instant now,
                                          CoordinatorChange viaCoordinator, EngineChange direct);
 
-    // Starts `task`, which names a blocking group, through the coordinator with
-    // a blocking session over that group; refused with `refusalMessage` and the
-    // snapshot's revision when the service cannot start that session.
-    agent::AgentAnswer startBlockedTask(const FocusTask& task, const AgentCommandEnvelope& envelope,
-                                        std::int64_t snapshotRevision,
+    // Starts the task found, which names a blocking group, through the
+    // coordinator with a blocking session over that group; refused with
+    // `refusalMessage` and the snapshot's revision when the service cannot
+    // start that session, and with SessionError::alreadyActive while the
+    // snapshot holds a stored session.
+    agent::AgentAnswer startBlockedTask(const agent::FoundTask& found,
+                                        const AgentCommandEnvelope& envelope,
                                         std::string_view refusalMessage,
                                         std::int64_t expectedRevision, Instant now);
 

@@ -1,6 +1,8 @@
 #include "core/agent/AgentResponses.h"
 
 #include "core/agent/AgentServiceError.h"
+#include "core/blocking/SessionError.h"
+#include "core/blocking/SessionRules.h"
 #include "core/store/LocalStoreError.h"
 #include "core/store/TaskStoreError.h"
 #include "core/support/Error.h"
@@ -30,28 +32,58 @@ AgentResponseEnvelope success(std::int64_t revision, std::optional<JSONValue> va
     return response;
 }
 
+std::string messages::sessionStillStored(const BlockSession& session, Instant now) {
+    // Written as results write them: an upper-case id, the mode's own name and
+    // an ISO 8601 time in UTC.
+    const std::string id = session.id.text();
+    const std::string mode(rawValue(session.mode));
+    const std::string end = iso8601(session.endsAt).value_or("an unknown time");
+    if (hasExpired(session, now)) {
+        // Only the app finishes a session; until it does, the stored session
+        // refuses every start, its end long past or not.
+        return "A website blocking session is still active: the " + mode + " session " + id +
+               " ended at " + end +
+               " but has not been finished yet. Wrenmoor finishes it when it runs: open "
+               "Wrenmoor, then try again.";
+    }
+    if (session.mode == SessionMode::strict) {
+        return "A website blocking session is already active: the strict session " + id +
+               " runs until " + end + " and cannot be ended before then. Try again after its end.";
+    }
+    return "A website blocking session is already active: the flexible session " + id +
+           " runs until " + end + ". End it in Wrenmoor or wait for its end, then try again.";
+}
+
 namespace {
 
 // The failure for one of our own errors, by its family.
-AgentResponseEnvelope failureOf(const Error& error) {
+AgentResponseEnvelope failureOf(const Error& error, Instant now) {
     switch (error.category()) {
     case ErrorCategory::productivityValidation:
         return failure(codes::validationError, messages::validationError);
     case ErrorCategory::taskStore: {
-        const auto& storeError = static_cast<const TaskStoreError&>(error);
-        if (storeError.kind() == TaskStoreError::Kind::revisionConflict) {
-            return failure(codes::revisionConflict, messages::revisionConflict, storeError.actual(),
-                           "Expected " + std::to_string(storeError.expected()) + ", current " +
-                               std::to_string(storeError.actual()) + ".");
+        const auto* storeError = error.as<TaskStoreError>();
+        if (storeError && storeError->kind() == TaskStoreError::Kind::revisionConflict) {
+            return failure(codes::revisionConflict, messages::revisionConflict,
+                           storeError->actual(),
+                           "Expected " + std::to_string(storeError->expected()) + ", current " +
+                               std::to_string(storeError->actual()) + ".");
         }
         // A revision that cannot be raised any further is no conflict the
         // agent could resolve by refreshing.
         return failure(codes::operationFailed, messages::operationFailed);
     }
-    case ErrorCategory::localStore:
-        switch (static_cast<const LocalStoreError&>(error).kind()) {
-        case LocalStoreError::Kind::lockBusy:
-            return failure(codes::operationFailed, messages::dataFileBusy);
+    // The data file's refusals say what an agent cannot tell by itself: that
+    // the file is in use, cannot be read, or would grow past what can be read.
+    // They name only the user's own data file. A file gone beside its backups
+    // or a folder not the user's alone is the user's to settle in the app, and
+    // the store's own words for those name other places: the agent hears that.
+    case ErrorCategory::localStore: {
+        const auto* storeError = error.as<LocalStoreError>();
+        if (!storeError) {
+            break;
+        }
+        switch (storeError->kind()) {
         case LocalStoreError::Kind::missing:
             return failure(codes::operationFailed, messages::dataFileMissing);
         case LocalStoreError::Kind::unprotected:
@@ -59,17 +91,34 @@ AgentResponseEnvelope failureOf(const Error& error) {
         case LocalStoreError::Kind::unsupportedSchema:
         case LocalStoreError::Kind::unreadable:
         case LocalStoreError::Kind::lockFailed:
+        case LocalStoreError::Kind::lockBusy:
+        case LocalStoreError::Kind::tooLarge:
             break;
         }
-        return failure(codes::operationFailed, messages::operationFailed);
-    case ErrorCategory::agentService:
-        switch (static_cast<const AgentServiceError&>(error).kind()) {
+        return failure(codes::operationFailed, error.message());
+    }
+    case ErrorCategory::session: {
+        const auto* sessionError = error.as<SessionError>();
+        if (sessionError && sessionError->kind() == SessionError::Kind::alreadyActive &&
+            sessionError->runningSession()) {
+            return failure(codes::operationFailed,
+                           messages::sessionStillStored(*sessionError->runningSession(), now));
+        }
+        break;
+    }
+    case ErrorCategory::agentService: {
+        const auto* serviceError = error.as<AgentServiceError>();
+        if (!serviceError) {
+            break;
+        }
+        switch (serviceError->kind()) {
         case AgentServiceError::Kind::invalidPayload:
             return failure(codes::invalidPayload, error.message());
         case AgentServiceError::Kind::expectedRevisionRequired:
             return failure(codes::expectedRevisionRequired, messages::expectedRevisionRequired);
         }
         return failure(codes::operationFailed, messages::operationFailed);
+    }
     // Anything else says nothing to the agent: its message may name files
     // or carry a system's own text.
     case ErrorCategory::general:
@@ -81,7 +130,6 @@ AgentResponseEnvelope failureOf(const Error& error) {
     case ErrorCategory::blocking:
     case ErrorCategory::hostsDocument:
     case ErrorCategory::domainRule:
-    case ErrorCategory::session:
     case ErrorCategory::taskSession:
     case ErrorCategory::recommendation:
     case ErrorCategory::hostsHelper:
@@ -95,14 +143,14 @@ AgentResponseEnvelope failureOf(const Error& error) {
 
 } // namespace
 
-AgentResponseEnvelope failureFor(const std::exception_ptr& error) {
+AgentResponseEnvelope failureFor(const std::exception_ptr& error, Instant now) {
     if (!error) {
         return failure(codes::operationFailed, messages::operationFailed);
     }
     try {
         std::rethrow_exception(error);
     } catch (const Error& ours) {
-        return failureOf(ours);
+        return failureOf(ours, now);
     } catch (...) {
         return failure(codes::operationFailed, messages::operationFailed);
     }

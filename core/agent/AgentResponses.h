@@ -2,7 +2,8 @@
 
 #include "core/agent/AgentResponseEnvelope.h"
 #include "core/agent/JSONValue.h"
-#include "core/store/LocalStoreError.h"
+#include "core/model/BlockSession.h"
+#include "core/support/Instant.h"
 #include "core/support/JsonWriter.h"
 
 #include <cstdint>
@@ -13,8 +14,10 @@
 
 namespace kestrelane::agent {
 
-// The protocol's error codes and their fixed messages. Other subsystems' error
-// texts never reach an agent: every failure is one of these.
+// The protocol's error codes and their messages. Other subsystems' error texts
+// reach an agent only where they say what the agent needs to know and nothing
+// else: the data file's own refusals, and the blocking session that refuses a
+// start.
 namespace codes {
 inline constexpr std::string_view unsupportedVersion = "unsupported_version";
 inline constexpr std::string_view unknownCommand = "unknown_command";
@@ -47,8 +50,6 @@ inline constexpr std::string_view revisionConflict = "Refresh and retry.";
 inline constexpr std::string_view expectedRevisionRequired =
     "Mutating commands require expected_revision.";
 inline constexpr std::string_view operationFailed = "The command could not be completed.";
-// An operation_failed whose change waited for the state file's lock in vain.
-inline constexpr std::string_view dataFileBusy = LocalStoreError::lockBusyMessage;
 // An operation_failed on a state file that is gone while its state backups
 // are kept: the user decides how to go on, never the tool by starting afresh.
 inline constexpr std::string_view dataFileMissing =
@@ -59,6 +60,10 @@ inline constexpr std::string_view dataFolderNotPrivate =
     "The Kestrelane data folder or a file in it belongs to another account or can be changed "
     "by others, so it was not used. Nothing was changed. Wrenmoor tells the user which and "
     "how to fix it.";
+// The operation_failed of a blocked start while `session` is stored, which
+// refuses a second session: which session it is, in its mode, and until when
+// it runs, or since when it waits for the app to finish it.
+std::string sessionStillStored(const BlockSession& session, Instant now);
 inline constexpr std::string_view invalidEnvelope = "Input must be a valid versioned JSON command.";
 inline constexpr std::string_view taskNotFound = "Task not found.";
 } // namespace messages
@@ -93,8 +98,11 @@ AgentAnswer successWithRecords(std::int64_t revision, Record record) {
 
 // The failure for a thrown error, by its category: a task validation error,
 // a revision conflict (with the stored revision and a detail naming both),
-// the service's own argument errors, and anything else as "operation_failed".
-AgentResponseEnvelope failureFor(const std::exception_ptr& error);
+// the service's own argument errors, and anything else as "operation_failed",
+// whose message is fixed but for the data file's refusals (their own text)
+// and a stored session that refuses a start (see sessionStillStored, judged
+// at `now`).
+AgentResponseEnvelope failureFor(const std::exception_ptr& error, Instant now);
 
 // A record (or list of records) as a result: written in its own JSON form with
 // instants as ISO 8601 UTC texts with whole seconds, then read back. Throws

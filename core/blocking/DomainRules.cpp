@@ -3,9 +3,11 @@
 #include "core/support/Text.h"
 
 #include <idn2.h>
+#include <unicode/uspoof.h>
 #include <uriparser/Uri.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +26,10 @@ std::string messageFor(DomainRuleError::Kind kind) {
         return "Enter a domain name, not an IP address.";
     case DomainRuleError::Kind::invalidHost:
         return "That domain is not valid.";
+    case DomainRuleError::Kind::invalidPunycode:
+        return "The xn-- part of that domain does not encode a valid name.";
+    case DomainRuleError::Kind::characterNotAllowed:
+        return "That domain holds a character that domain names cannot hold.";
     }
     return {};
 }
@@ -115,19 +121,89 @@ struct Idn2Text {
     void operator()(char* text) const { idn2_free(text); }
 };
 
-// IDNA 2008 with the processing of Unicode TR46 (mapping, so capitals and
-// full-width forms read as they look): non-transitional first, then, as
-// browsers and resolvers do, transitional for what only that takes. None when
-// neither takes the name.
-std::optional<std::string> asciiName(const std::string& name) {
-    for (const int processing : {IDN2_NONTRANSITIONAL, IDN2_TRANSITIONAL}) {
-        char* converted = nullptr;
-        if (idn2_to_ascii_8z(name.c_str(), &converted, IDN2_NFC_INPUT | processing) == IDN2_OK) {
-            const std::unique_ptr<char, Idn2Text> owned(converted);
-            return std::string(converted);
+// Why IDNA refused a name: a character that no domain name holds (a symbol,
+// an emoji, punctuation), or another rule of names.
+DomainRuleError::Kind refusalOf(int idnaResult) {
+    switch (idnaResult) {
+    case IDN2_DISALLOWED:
+    case IDN2_UNASSIGNED:
+    case IDN2_INVALID_NONTRANSITIONAL:
+        return DomainRuleError::Kind::characterNotAllowed;
+    default:
+        return DomainRuleError::Kind::invalidHost;
+    }
+}
+
+// The ASCII form of a name by IDNA 2008, after the mapping of Unicode TR46
+// (non-transitional, as browsers do), so that capitals and full-width forms
+// read as they look. Throws DomainRuleError.
+std::string asciiName(const std::string& name) {
+    char* converted = nullptr;
+    const int result =
+        idn2_to_ascii_8z(name.c_str(), &converted, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    if (result != IDN2_OK) {
+        throw DomainRuleError(refusalOf(result));
+    }
+    const std::unique_ptr<char, Idn2Text> owned(converted);
+    return asciiLowercased(converted);
+}
+
+// The name in its own letters, undoing each "xn--" label's encoding; none
+// when a label does not decode. Decoding checks nothing else.
+std::optional<std::string> decodedName(const std::string& ascii) {
+    char* converted = nullptr;
+    if (idn2_to_unicode_8z8z(ascii.c_str(), &converted, 0) != IDN2_OK) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<char, Idn2Text> owned(converted);
+    std::string name(converted);
+    if (!isValidUtf8(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// An "xn--" label typed in ASCII stands for a name only when it is what IDNA
+// makes of its own decoding: "xn--zz" decodes to nothing, "xn--ls8h" to a
+// symbol, "xn--ber-ska" to a capital. Throws DomainRuleError.
+void checkEncodedLabels(std::string_view host) {
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        const std::size_t end = std::min(host.find('.', start), host.size());
+        const std::string label(host.substr(start, end - start));
+        start = end + 1;
+        if (!label.starts_with("xn--")) {
+            continue;
+        }
+        const std::optional<std::string> decoded = decodedName(label);
+        if (!decoded || decoded->empty() || isAscii(*decoded)) {
+            throw DomainRuleError(DomainRuleError::Kind::invalidPunycode);
+        }
+        std::string encoded;
+        try {
+            encoded = asciiName(*decoded);
+        } catch (const DomainRuleError&) {
+            throw DomainRuleError(DomainRuleError::Kind::invalidPunycode);
+        }
+        if (encoded != label) {
+            throw DomainRuleError(DomainRuleError::Kind::invalidPunycode);
         }
     }
-    return std::nullopt;
+}
+
+// Whether a name shows in its own letters without mixing scripts in a way
+// that lets it pass for another: one script, or Latin with the scripts of
+// Chinese, Japanese or Korean ("highly restrictive" in Unicode TS 39), and
+// digits of one kind. "аррӏе.com" mixes Cyrillic with Latin, so it does not.
+bool showsSafely(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<USpoofChecker, decltype(&uspoof_close)> checker(uspoof_open(&status),
+                                                                          &uspoof_close);
+    uspoof_setChecks(checker.get(), USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS, &status);
+    uspoof_setRestrictionLevel(checker.get(), USPOOF_HIGHLY_RESTRICTIVE);
+    const std::int32_t problems = uspoof_checkUTF8(
+        checker.get(), name.data(), static_cast<std::int32_t>(name.size()), nullptr, &status);
+    return U_SUCCESS(status) && problems == 0;
 }
 
 // Whether a host holds only what a host name can: ASCII letters, digits, "-"
@@ -204,17 +280,23 @@ std::string normalize(std::string_view text) {
     // An internationalised name is kept and blocked in its ASCII form
     // ("münchen.de" as "xn--mnchen-3ya.de"), the one that resolvers look up.
     if (!isAscii(host)) {
-        std::optional<std::string> ascii = isValidUtf8(host) ? asciiName(host) : std::nullopt;
-        if (!ascii || !holdsOnlyHostNameCharacters(asciiLowercased(*ascii))) {
+        if (!isValidUtf8(host)) {
             throw DomainRuleError(Kind::invalidHost);
         }
-        host = asciiLowercased(*ascii);
+        host = asciiName(host);
+        if (!holdsOnlyHostNameCharacters(host)) {
+            throw DomainRuleError(Kind::invalidHost);
+        }
     }
 
     while (!host.empty() && host.back() == '.') {
         host.pop_back();
     }
-    if (host.starts_with("www.")) {
+    // Every leading "www." goes while a name of two labels is left, so that a
+    // stored name normalises to itself and the block lists exactly it and its
+    // "www." form: "www.www.example.com" is "example.com", "www.www.com" is
+    // "www.com".
+    while (host.starts_with("www.") && host.find('.', 4) != std::string::npos) {
         host.erase(0, 4);
     }
     if (host.empty()) {
@@ -226,34 +308,46 @@ std::string normalize(std::string_view text) {
     if (!isValidHostname(host)) {
         throw DomainRuleError(Kind::invalidHost);
     }
+    checkEncodedLabels(host);
     return host;
 }
 
 std::string shownName(std::string_view domain) {
-    if (domain.find("xn--") == std::string_view::npos) {
-        return std::string(domain);
-    }
     const std::string ascii(domain);
-    char* converted = nullptr;
-    if (idn2_to_unicode_8z8z(ascii.c_str(), &converted, 0) != IDN2_OK) {
+    if (ascii.find("xn--") == std::string::npos) {
         return ascii;
     }
-    const std::unique_ptr<char, Idn2Text> owned(converted);
-    std::string unicode(converted);
+    const std::optional<std::string> unicode = decodedName(ascii);
+    if (!unicode || !showsSafely(*unicode)) {
+        return ascii;
+    }
     // Decoding checks nothing: only a name that leads back to the domain
     // stands for it.
-    const auto back = isValidUtf8(unicode) ? asciiName(unicode) : std::nullopt;
-    return back && asciiLowercased(*back) == ascii ? unicode : ascii;
+    try {
+        return asciiName(*unicode) == ascii ? *unicode : ascii;
+    } catch (const DomainRuleError&) {
+        return ascii;
+    }
 }
 
 std::vector<std::string> expandedHosts(const std::vector<std::string>& domains) {
     std::set<std::string> distinct;
+    std::optional<DomainRuleError> firstRefusal;
     for (const auto& domain : domains) {
         try {
             distinct.insert(normalize(domain));
         } catch (const DomainRuleError& error) {
-            throw DomainRuleError(error.kind(), domain);
+            if (!firstRefusal) {
+                firstRefusal.emplace(error.kind(), domain);
+            }
         }
+    }
+    // A text that does not normalise (stored by an earlier version, or edited
+    // by hand) would block nothing: it leaves the others blocked, and the
+    // domain editor says why it is not. Only a list of such texts alone is
+    // refused, as it would protect nothing.
+    if (distinct.empty() && firstRefusal) {
+        throw *firstRefusal;
     }
     std::vector<std::string> hosts;
     hosts.reserve(distinct.size() * 2);

@@ -1,6 +1,8 @@
 #include "core/blocking/HostNameRules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kestrelane {
@@ -37,6 +39,37 @@ bool isOctet(std::string_view piece) {
     return negative ? value == 0 : value <= 255;
 }
 
+// The value of one part of an address in the number forms that resolvers
+// (inet_aton) and browsers take: "0x" and hexadecimal digits, "0" and octal
+// digits, or decimal digits. None for anything else, or above 2^32 - 1.
+std::optional<std::uint32_t> addressNumber(std::string_view part) {
+    unsigned base = 10;
+    if (part.starts_with("0x") || part.starts_with("0X")) {
+        base = 16;
+        part.remove_prefix(2); // "0x" alone is 0
+    } else if (part.size() > 1 && part.front() == '0') {
+        base = 8;
+        part.remove_prefix(1);
+    } else if (part.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : part) {
+        const unsigned digit = isAsciiDigit(c)          ? static_cast<unsigned>(c - '0')
+                               : (c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
+                               : (c >= 'A' && c <= 'F') ? static_cast<unsigned>(c - 'A' + 10)
+                                                        : base;
+        if (digit >= base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 0xFFFF'FFFF) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
@@ -50,6 +83,24 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+// One to four parts in the number forms, every part but the last one byte,
+// the last one the bytes that are left ("1.2.65535" is 1.2.255.255).
+bool isShortOrNumberFormAddress(const std::vector<std::string_view>& parts) {
+    if (parts.empty() || parts.size() > 4) {
+        return false;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<std::uint32_t> value = addressNumber(parts[i]);
+        const bool last = i + 1 == parts.size();
+        const std::uint64_t limit =
+            last ? (std::uint64_t{1} << (8 * (5 - parts.size()))) - 1 : std::uint64_t{255};
+        if (!value || *value > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace DomainRules {
@@ -59,6 +110,11 @@ bool isIPAddress(std::string_view host) {
         return true;
     }
     std::vector<std::string_view> pieces = split(host, '.');
+    // A resolver reads the short forms too, so blocking their name would do
+    // nothing: "127.1", "0x7f.0.0.1", "1.2.3" are addresses.
+    if (isShortOrNumberFormAddress(pieces)) {
+        return true;
+    }
     std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
     return pieces.size() == 4 && std::all_of(pieces.begin(), pieces.end(), isOctet);
 }

@@ -10,8 +10,11 @@ namespace kestrelane {
 // thread may call them.
 namespace DomainRules {
 
-// Whether a lower-case host is an IP address: anything holding ":" (IPv6), or
-// four dot-separated decimal numbers in 0...255 (empty pieces ignored).
+// Whether a lower-case host is an IP address: anything holding ":" (IPv6);
+// four dot-separated decimal numbers in 0...255 (empty pieces ignored); or
+// one to four parts that resolvers and browsers read as an IPv4 address, in
+// decimal, octal ("0177") or hexadecimal ("0x7f"), every part but the last one
+// byte and the last the bytes left ("127.1", "0x7f.0.0.1", "1.2.3").
 bool isIPAddress(std::string_view host);
 
 // Whether a lower-case host is a valid host name: at most 253 characters, at

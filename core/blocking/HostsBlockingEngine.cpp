@@ -9,6 +9,7 @@
 #include "core/support/Text.h"
 
 #include <set>
+#include <unistd.h>
 
 namespace kestrelane {
 
@@ -41,18 +42,26 @@ std::optional<std::string> HostsBlockingEngine::textToPutBack() const {
         return std::nullopt;
     }
     const HostsRewriteCopies copies(file);
+    // The helper takes up only copies of root's; this program's own user
+    // stands in for root where tests run both as one user.
+    const uid_t trusted = ::geteuid();
+    using Kind = HostsRewriteCopies::Found::Kind;
     std::string recovery;
     std::string current;
-    try {
-        recovery = readFile(copies.recovery(), maximumHostsTextBytes);
-        current = readFile(file);
-    } catch (const SystemError&) {
-        return std::nullopt; // no copy, most of the time
-    }
     std::optional<std::string> incoming;
     try {
-        incoming = readFile(copies.incoming(), maximumHostsTextBytes);
+        auto found = HostsRewriteCopies::examine(copies.recovery(), trusted);
+        if (found.kind != Kind::copy) {
+            return std::nullopt; // no copy, most of the time
+        }
+        recovery = std::move(found.text);
+        current = readFile(file);
+        found = HostsRewriteCopies::examine(copies.incoming(), trusted);
+        if (found.kind == Kind::copy) {
+            incoming = std::move(found.text);
+        }
     } catch (const SystemError&) {
+        return std::nullopt;
     }
     if (!isValidUtf8(recovery) || HostsRewriteCopies::settle(current, recovery, incoming) !=
                                       HostsRewriteCopies::Settlement::putBackRecovery) {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace kestrelane {
 
@@ -15,6 +17,11 @@ namespace kestrelane {
 // short, and removes both. Both are written whole before the rewrite starts;
 // the new text's copy goes first when a put-back starts, so a recovery copy
 // alone means the old text is on its way back.
+//
+// A copy is taken up only when the helper could have written it and nobody
+// else could have changed it since: a regular file of root's, with one link,
+// that group and others may not write. Anything else under those names (a
+// file of another user's, a hard link, a folder) is not a copy.
 class HostsRewriteCopies {
 public:
     // What the file's text tells of an interrupted rewrite.
@@ -28,6 +35,24 @@ public:
 
     const std::filesystem::path& incoming() const { return incoming_; }
     const std::filesystem::path& recovery() const { return recovery_; }
+
+    // What lies under one of the copies' names.
+    struct Found {
+        enum class Kind {
+            nothing,
+            copy,         // a copy as described above; `text` holds it
+            somethingElse // not a copy: `what` says what it is
+        };
+        Kind kind = Kind::nothing;
+        std::string text;
+        std::string what; // "a folder", "a file of user 1000", ...
+    };
+
+    // Looks at `path` without following a link. A copy belongs to root, or
+    // to `trustedUser` besides (the user that tests writing temporary files
+    // run as), and is at most maximumHostsTextBytes long. Throws SystemError
+    // when it cannot be examined or read.
+    static Found examine(const std::filesystem::path& path, uid_t trustedUser = 0);
 
     // Given the file's text now, the old text kept and the new one (none once
     // a put-back has begun). The file is kept when it holds the old or the new

@@ -1,12 +1,14 @@
 #include "core/blocking/LinuxPrivilegedCommandRunner.h"
 
 #include "core/blocking/HostsHelperLocation.h"
+#include "core/support/DurationText.h"
 #include "core/support/Files.h"
 #include "core/support/Process.h"
 #include "core/support/ProtectedPath.h"
 #include "core/support/Text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -43,9 +45,10 @@ std::string firstLineOf(std::string_view text) {
 } // namespace
 
 LinuxPrivilegedCommandRunner::LinuxPrivilegedCommandRunner(fs::path helperPath, fs::path pkexecPath,
-                                                           Elevation elevation, uid_t helperOwner)
+                                                           Elevation elevation, uid_t helperOwner,
+                                                           HelperTimeLimits limits)
     : helperPath_(std::move(helperPath)), pkexecPath_(std::move(pkexecPath)), elevation_(elevation),
-      helperOwner_(helperOwner) {}
+      helperOwner_(helperOwner), limits_(limits) {}
 
 fs::path LinuxPrivilegedCommandRunner::protectedHelper() const {
     try {
@@ -89,6 +92,7 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     request.newSession = true;
     request.standardOutput = ProcessRequest::Output::discard;
     request.standardError = ProcessRequest::Output::capture;
+    request.timeLimit = throughPkexec ? limits_.prompt : limits_.direct;
 
     ProcessResult result;
     try {
@@ -102,6 +106,17 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
     }
     if (result.succeeded()) {
         return;
+    }
+    // Killed at the limit. (A helper that pkexec already runs as root cannot
+    // be killed; its own outcome is then read as any other.)
+    if (result.timedOut && result.terminatingSignal == SIGKILL) {
+        const std::string limit = durationInWords(*request.timeLimit);
+        if (throughPkexec) {
+            throw BlockingError::authorizationCancelled(
+                "The administrator prompt was not answered within " + limit + ".");
+        }
+        throw BlockingError::writeFailed("The hosts helper did not finish within " + limit +
+                                         " and was stopped.");
     }
     const std::string errorText(isValidUtf8(result.standardError)
                                     ? trimmedWhitespace(result.standardError)

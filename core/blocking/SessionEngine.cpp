@@ -3,6 +3,7 @@
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/SessionRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -66,7 +67,7 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         // Only the stored session guards against a second one: it may have
         // been started by the other program, or have expired unfinished.
         if (state.activeSession) {
-            throw SessionError::alreadyActive();
+            throw SessionError::alreadyActive(state.activeSession);
         }
         if (groupsAreTheUsers_) {
             state.groups = groups_;
@@ -75,8 +76,10 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
     });
 
     // Published before the block is written so the session shows while the
-    // administrator prompt is open.
+    // administrator prompt is open, as not yet in force.
     publishSession(session);
+    publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::applying);
     changes_.announce();
     try {
         blocker_->apply(hosts);
@@ -89,9 +92,11 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         }
         publishSession(std::nullopt);
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         throw;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     announceSessionChange();
 }
@@ -144,30 +149,42 @@ std::optional<Instant> SessionEngine::nextTickDue() const {
     return finishRetries_.nextTry().value_or(activeSession_->endsAt);
 }
 
-void SessionEngine::checkProtection() {
+void SessionEngine::checkProtection(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    if (!activeSession_ || protectionStatus_ == ProtectionStatus::attentionRequired) {
+    // Of the attention states only a missing block can end by itself: put
+    // back by hand, or written late by the other program.
+    const bool missing = protectionStatus_ == ProtectionStatus::attentionRequired;
+    if (!activeSession_ || (missing && !missesItsBlock_)) {
         return;
     }
-    const bool waiting = protectionStatus_ == ProtectionStatus::off;
+    const bool waiting = protectionWork_ == ProtectionWork::awaitingOtherProgram;
+    // Written so that a clock that is not a number ends the wait too.
+    const bool waitIsOver = waiting && !(now < blockAwaitedUntil_.value_or(now));
     bool inForce = false;
     try {
         inForce = blocker_->status(hostsOf(*activeSession_)) == BlockingStatus::active;
     } catch (const std::exception& error) {
-        if (!waiting) {
+        if (!missing && (!waiting || waitIsOver)) {
             markAttention(error);
         }
         return;
     }
-    if (waiting && inForce) {
-        publishStatus(ProtectionStatus::active);
-        publishError(std::nullopt);
-    } else if (!waiting && !inForce) {
-        markAttention(blockMissingMessage);
+    if (inForce) {
+        if (waiting || missing) {
+            publishStatus(ProtectionStatus::active);
+            publishWork(ProtectionWork::none);
+            publishError(std::nullopt);
+        }
+        return;
     }
+    if (missing || (waiting && !waitIsOver)) {
+        return;
+    }
+    markAttention(waiting ? otherProgramBlockMissingMessage : blockMissingMessage);
+    missesItsBlock_ = true;
 }
 
-void SessionEngine::followStoredSession() {
+void SessionEngine::followStoredSession(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
     std::shared_ptr<const PersistedState> stored;
     try {
@@ -191,6 +208,7 @@ void SessionEngine::followStoredSession() {
         finishRetries_.reset();
         publishSession(std::nullopt);
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         publishError(std::nullopt);
         announceSessionChange();
     }
@@ -200,10 +218,15 @@ void SessionEngine::followStoredSession() {
     finishRetries_.reset();
     BlockSession session = *theirs;
     session.state = SessionState::active;
+    // Counted from the session's start, so that a session seen late is not
+    // awaited for longer; from now should that start lie ahead (a clock set
+    // back) or not be a time at all.
+    const Instant since = session.startedAt.isFinite() ? std::min(session.startedAt, now) : now;
     publishSession(std::move(session));
     publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::awaitingOtherProgram, since.advanced(otherProgramBlockWait));
     publishError(std::nullopt);
-    checkProtection();
+    checkProtection(now);
     announceSessionChange();
 }
 
@@ -222,6 +245,7 @@ void SessionEngine::finishSession() {
     clearStoredSession(id);
     publishSession(std::nullopt);
     publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     announceSessionChange();
 }
@@ -231,12 +255,14 @@ void SessionEngine::markAttention(const std::exception& error) {
 }
 
 void SessionEngine::markAttention(std::string message) {
+    missesItsBlock_ = false;
     std::optional<BlockSession> marked = activeSession_;
     if (marked) {
         marked->state = SessionState::attentionRequired;
         publishSession(marked);
     }
     publishStatus(ProtectionStatus::attentionRequired);
+    publishWork(ProtectionWork::none);
     publishError(std::move(message));
     if (marked) {
         try {
@@ -267,6 +293,7 @@ void SessionEngine::recover(Instant now) {
     takeStoredGroupsAndSession(*stored);
     if (!activeSession_) {
         publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
         return;
     }
     if (hasExpired(*activeSession_, now)) {
@@ -277,6 +304,9 @@ void SessionEngine::recover(Instant now) {
         }
         return;
     }
+    // Not in force until the block was found or written.
+    publishStatus(ProtectionStatus::off);
+    publishWork(ProtectionWork::applying);
     changes_.announce();
     try {
         const std::vector<std::string> hosts = hostsOf(*activeSession_);
@@ -288,6 +318,7 @@ void SessionEngine::recover(Instant now) {
         return;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     const BlockSession session = *activeSession_;
     try {
         storeSession(session);
@@ -304,6 +335,8 @@ void SessionEngine::retryProtection() {
     if (!activeSession_) {
         return;
     }
+    publishWork(ProtectionWork::applying);
+    changes_.announce();
     try {
         blocker_->apply(hostsOf(*activeSession_));
     } catch (const std::exception& error) {
@@ -311,6 +344,7 @@ void SessionEngine::retryProtection() {
         return;
     }
     publishStatus(ProtectionStatus::active);
+    publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     try {
         storeSession(*activeSession_);
@@ -325,6 +359,7 @@ void SessionEngine::loadPersistedState() {
     takeStoredGroupsAndSession(*stored);
     // Stored but unexamined: nothing here looks at the hosts file.
     publishStatus(activeSession_ ? ProtectionStatus::attentionRequired : ProtectionStatus::off);
+    publishWork(ProtectionWork::none);
 }
 
 void SessionEngine::replaceGroups(std::vector<DomainGroup> groups) {
@@ -380,6 +415,9 @@ void SessionEngine::publishSession(std::optional<BlockSession> session) {
 }
 
 void SessionEngine::publishStatus(ProtectionStatus status) {
+    if (status != ProtectionStatus::attentionRequired) {
+        missesItsBlock_ = false;
+    }
     protectionStatus_ = status;
     changes_.changed();
 }
@@ -387,6 +425,12 @@ void SessionEngine::publishStatus(ProtectionStatus status) {
 void SessionEngine::publishError(std::optional<std::string> message) {
     lastError_ = std::move(message);
     errorIsUnreadFile_ = false;
+    changes_.changed();
+}
+
+void SessionEngine::publishWork(ProtectionWork work, std::optional<Instant> awaitedUntil) {
+    protectionWork_ = work;
+    blockAwaitedUntil_ = awaitedUntil;
     changes_.changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/blocking/BlockingEngine.h"
 #include "core/blocking/ProtectionStatus.h"
+#include "core/blocking/ProtectionWork.h"
 #include "core/blocking/SessionError.h"
 #include "core/model/BlockSession.h"
 #include "core/model/DomainGroup.h"
@@ -42,6 +43,16 @@ public:
     // The attention message when the session's block is no longer in force.
     static constexpr const char* blockMissingMessage =
         "The hosts file no longer holds this session's website block.";
+    // How long, from its start, a session taken up from the other program may
+    // go without its block before protection needs attention: that program
+    // may be showing an administrator prompt, and a minute lets it be
+    // answered, while a user who sees the countdown learns within that minute
+    // that it blocks nothing (the program may have been killed).
+    static constexpr double otherProgramBlockWait = 60;
+    // The attention message when that wait ended without the block.
+    static constexpr const char* otherProgramBlockMissingMessage =
+        "Another Kestrelane program started this session but did not write its website "
+        "block to the hosts file.";
 
     // Reads nothing and touches no file. `blocker` must not be null.
     SessionEngine(LocalStore store, std::shared_ptr<BlockingEngine> blocker);
@@ -57,12 +68,18 @@ public:
     ProtectionStatus protectionStatus() const { return protectionStatus_; }
     // The user-facing message of the last protection failure.
     const std::optional<std::string>& lastError() const { return lastError_; }
+    // What the engine is doing about the session's block; protectionStatus()
+    // is active only once the block was written and found in force.
+    ProtectionWork protectionWork() const { return protectionWork_; }
+    // While awaiting the other program's block: the time from which
+    // checkProtection enters the attention state unless the block is there.
+    const std::optional<Instant>& blockAwaitedUntil() const { return blockAwaitedUntil_; }
 
     // Tells `observer` of the published values: after every operation that
-    // assigned any of them (also to the values they held), and before a wait
-    // for the blocking backend when the operation assigned some already (a
-    // new session shows while its administrator prompt is open). The values
-    // agree with each other whenever observers are called. Observers read the
+    // assigned any of them (also to the values they held), and before each
+    // write of the block, which shows as protectionWork() applying (a new
+    // session shows, not yet in force, while its administrator prompt is
+    // open). The values agree with each other whenever observers are called. Observers read the
     // getters; they must not call the engine's operations.
     [[nodiscard]] Subscription observe(std::function<void()> observer);
     // Tells `observer` of a change of session: after a successful start or
@@ -102,8 +119,15 @@ public:
     // the attention state with blockMissingMessage, from which
     // retryProtection writes it again. While a session taken up from the
     // other program waits for its block (see followStoredSession), finds it
-    // in force once that program has written it. Never throws.
-    void checkProtection();
+    // in force once that program has written it, and from
+    // blockAwaitedUntil() on enters the attention state with
+    // otherProgramBlockMissingMessage while it is not. In either attention
+    // state (missesItsBlock()) it looks again, and protection is active once
+    // the block is back (written late, or put back by hand). Never throws.
+    void checkProtection(Instant now);
+    // Whether protection needs attention only because the session's block is
+    // not in the hosts file, so that checkProtection may find it back.
+    bool missesItsBlock() const { return missesItsBlock_; }
 
     // Takes up what the other program did to the stored session since this
     // engine last stored or read it, without asking for approval: a session
@@ -111,10 +135,11 @@ public:
     // tick at or after its end); one it ended (or replaced) is dropped, its
     // block being that program's to remove; a change of end time or mode is
     // followed. A session taken up is `active` when its block is in force,
-    // else `off` while the other program may still be writing it
-    // (checkProtection looks again). The session's `state` is this engine's
-    // own. A file that cannot be read changes nothing. Never throws.
-    void followStoredSession();
+    // else `off`, awaiting the other program's block for at most
+    // otherProgramBlockWait from the session's start (checkProtection looks
+    // again). The session's `state` is this engine's own. A file that cannot
+    // be read changes nothing. Never throws.
+    void followStoredSession(Instant now);
 
     // Seconds from `now` to the session's end; 0 without a session, after its
     // end, or when `now` is not a number.
@@ -153,6 +178,7 @@ private:
     void publishSession(std::optional<BlockSession> session);
     void publishStatus(ProtectionStatus status);
     void publishError(std::optional<std::string> message);
+    void publishWork(ProtectionWork work, std::optional<Instant> awaitedUntil = std::nullopt);
     // Announces the changes, then the change of session.
     void announceSessionChange();
 
@@ -167,6 +193,9 @@ private:
     std::optional<BlockSession> activeSession_;
     ProtectionStatus protectionStatus_ = ProtectionStatus::off;
     std::optional<std::string> lastError_;
+    ProtectionWork protectionWork_ = ProtectionWork::none;
+    std::optional<Instant> blockAwaitedUntil_;
+    bool missesItsBlock_ = false;
     // Whether `lastError_` says that recover() could not read the state file.
     bool errorIsUnreadFile_ = false;
     ChangeAnnouncer changes_;

@@ -47,19 +47,20 @@ TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
                                           double duration, SessionMode mode, Instant now,
                                           std::int64_t revision) {
     const ChangeAnnouncer::Scope announcing(changes_);
-    const TaskStoreSnapshot started = tasks_->start(taskID, now, revision);
+    TaskSessionEngine::UndoableStart taskStart = tasks_->startUndoably(taskID, now, revision);
     if (!blockingGroup) {
         publishLastError(std::nullopt);
-        return started;
+        return std::move(taskStart.started);
     }
     try {
         blocking_->start(*blockingGroup, duration, mode, now);
     } catch (const std::exception& error) {
-        // Undone against the start's own revision, not the caller's. Should
-        // another writer have moved it meanwhile, the task stays active; the
-        // caller still learns why blocking failed.
+        // Undone against the start's own revision, not the caller's, back to
+        // the task as it was. Should another writer have moved the revision
+        // meanwhile, the task stays active; the caller still learns why
+        // blocking failed.
         try {
-            tasks_->cancelStart(taskID, now, started.revision);
+            tasks_->cancelStart(taskStart.before, now, taskStart.started.revision);
         } catch (...) {
         }
         publishLastError(error.what());

@@ -63,7 +63,13 @@ Subscription TaskSessionEngine::observe(std::function<void()> observer) {
 
 TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
                                            std::int64_t expectedRevision) {
+    return startUndoably(taskID, now, expectedRevision).started;
+}
+
+TaskSessionEngine::UndoableStart TaskSessionEngine::startUndoably(const Uuid& taskID, Instant now,
+                                                                  std::int64_t expectedRevision) {
     const ChangeAnnouncer::Scope announcing(changes_);
+    FocusTask before;
     TaskStoreSnapshot result = store_->transact(
         expectedRevision, MutationSource::app, startAction, taskID, now,
         [&](PersistedState& state) {
@@ -81,6 +87,7 @@ TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
             if (task->status != TaskStatus::pending && task->status != TaskStatus::paused) {
                 throw TaskSessionError::invalidState();
             }
+            before = *task;
             task->status = TaskStatus::active;
             if (!task->startedAt) {
                 task->startedAt = now;
@@ -90,7 +97,7 @@ TaskStoreSnapshot TaskSessionEngine::start(const Uuid& taskID, Instant now,
         });
     publishRunningTaskID(taskID);
     publishNextTaskID(std::nullopt);
-    return result;
+    return {std::move(result), std::move(before)};
 }
 
 TaskStoreSnapshot TaskSessionEngine::pause(Instant now, std::int64_t expectedRevision) {
@@ -181,21 +188,20 @@ TaskStoreSnapshot TaskSessionEngine::complete(Instant now, std::int64_t expected
     return result;
 }
 
-TaskStoreSnapshot TaskSessionEngine::cancelStart(const Uuid& taskID, Instant now,
+TaskStoreSnapshot TaskSessionEngine::cancelStart(const FocusTask& before, Instant now,
                                                  std::int64_t expectedRevision) {
     const ChangeAnnouncer::Scope announcing(changes_);
     TaskStoreSnapshot result =
-        store_->transact(expectedRevision, MutationSource::app, cancelStartAction, taskID, now,
+        store_->transact(expectedRevision, MutationSource::app, cancelStartAction, before.id, now,
                          [&](PersistedState& state) {
-                             FocusTask* task = findTask(state.tasks, taskID);
+                             FocusTask* task = findTask(state.tasks, before.id);
                              if (task == nullptr || task->status != TaskStatus::active) {
                                  throw TaskSessionError::taskNotFound();
                              }
-                             // The running segment is dropped, not counted: the start is undone.
-                             task->status = TaskStatus::pending;
-                             task->activeSegmentStartedAt.reset();
-                             task->startedAt.reset();
-                             task->updatedAt = now;
+                             // The start is undone as if it never was: a paused
+                             // task stays paused, and the segment it began
+                             // counts for nothing.
+                             *task = before;
                          });
     publishRunningTaskID(std::nullopt);
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/FocusTask.h"
 #include "core/planning/TaskSessionError.h"
 #include "core/store/TaskStore.h"
 #include "core/support/Calendar.h"
@@ -49,6 +50,15 @@ public:
     // store's errors, the revision conflict first.
     TaskStoreSnapshot start(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
 
+    // A start and what it takes to undo it: the snapshot after the start and
+    // the task as it was just before.
+    struct UndoableStart {
+        TaskStoreSnapshot started;
+        FocusTask before;
+    };
+    // start() for a caller that may have to undo it (see cancelStart).
+    UndoableStart startUndoably(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
+
     // The operations below act on the running task, the first active one in
     // stored order, found in an unlocked read before the transaction: without
     // one they throw noActiveTask before any revision is compared.
@@ -67,10 +77,14 @@ public:
     // suggests the next task of its planned day (today when unscheduled).
     TaskStoreSnapshot complete(Instant now, std::int64_t expectedRevision);
 
-    // Undoes a start: the active task `taskID` becomes pending with its start
-    // time and running segment dropped, its focused time unchanged
-    // ("task.start.cancel"). taskNotFound when it is missing or not active.
-    TaskStoreSnapshot cancelStart(const Uuid& taskID, Instant now, std::int64_t expectedRevision);
+    // Undoes a start: the active task `before.id` becomes `before` again, the
+    // task as it was before the start, pending or paused, with its start time,
+    // segment and focused time as they were; the running segment is dropped,
+    // not counted ("task.start.cancel"). taskNotFound when it is missing or not
+    // active. Given the start's own revision, nothing else can have changed the
+    // task in between.
+    TaskStoreSnapshot cancelStart(const FocusTask& before, Instant now,
+                                  std::int64_t expectedRevision);
 
     // Re-finds the first active task with a running segment; writes nothing.
     void recover(Instant now);

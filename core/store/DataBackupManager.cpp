@@ -1,8 +1,13 @@
 #include "core/store/DataBackupManager.h"
 
+#include "core/store/LocalStoreError.h"
+#include "core/store/RevisionHistory.h"
+#include "core/store/TaskStoreError.h"
+#include "core/support/CheckedMath.h"
 #include "core/support/Files.h"
 #include "core/support/FolderUpkeep.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <stdexcept>
@@ -45,8 +50,8 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
     return name;
 }
 
-std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
-                                                           const Calendar& calendar) const {
+std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Calendar& calendar,
+                                                           TodaysBackup existing) const {
     store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The folder is the program's own: private, as is every backup in it,
@@ -62,7 +67,7 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now,
         throw std::invalid_argument("The calendar cannot place the given instant.");
     }
     const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
-    if (!fileExists(destination)) {
+    if (existing == TodaysBackup::replace || !fileExists(destination)) {
         writeFileAtomically(destination, current.bytes, 0600);
     }
     return destination;
@@ -77,10 +82,50 @@ void DataBackupManager::exportBackup(const std::filesystem::path& destination) c
     writeFileAtomically(destination, current.bytes, 0600);
 }
 
-PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source) const {
+void DataBackupManager::saveAsNewRevision(PersistedState& document, const RestoreAdjustment& adjust,
+                                          std::optional<std::int64_t> seen) const {
+    std::optional<std::int64_t> highest = highestRevisionSoFar(store_);
+    if (seen) {
+        highest = std::max(highest.value_or(*seen), *seen);
+    }
+    if (highest) {
+        const auto next = checkedAdd(*highest, 1);
+        if (!next) {
+            throw TaskStoreError::revisionExhausted(*highest);
+        }
+        document.revision = *next;
+    }
+    if (adjust) {
+        adjust(document);
+    }
+    store_.save(document);
+}
+
+PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source,
+                                                const RestoreAdjustment& adjust,
+                                                std::optional<std::int64_t> seen) const {
     CheckedFile candidate = checkFile(source);
-    store_.withExclusiveLock([&] { store_.save(candidate.state); });
-    return std::move(candidate.state);
+    PersistedState& restored = candidate.state;
+    store_.withExclusiveLock([&] { saveAsNewRevision(restored, adjust, seen); });
+    return std::move(restored);
+}
+
+std::optional<PersistedState>
+DataBackupManager::startAfresh(const RestoreAdjustment& adjust,
+                               std::optional<std::int64_t> seen) const {
+    return store_.withExclusiveLock([&]() -> std::optional<PersistedState> {
+        try {
+            store_.loadForUpdateShared();
+            return std::nullopt;
+        } catch (const LocalStoreError& error) {
+            if (error.kind() == LocalStoreError::Kind::unprotected) {
+                throw;
+            }
+        }
+        PersistedState fresh = PersistedState::initial();
+        saveAsNewRevision(fresh, adjust, seen);
+        return fresh;
+    });
 }
 
 } // namespace kestrelane

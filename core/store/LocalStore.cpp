@@ -306,6 +306,18 @@ bool holdsStateBackups(const std::filesystem::path& folder) {
 
 } // namespace
 
+std::vector<std::filesystem::path> LocalStore::stateBackups() const {
+    std::vector<std::filesystem::path> backups;
+    const std::filesystem::path folder = stateBackupsFolder();
+    const OpenFile open = openFolder(folder);
+    if (open.isOpen()) {
+        for (const ListedBackup& backup : stateBackupsIn(open)) {
+            backups.push_back(folder / backup.name);
+        }
+    }
+    return backups;
+}
+
 LocalStore::KeptFile LocalStore::keepPreviousFile(const std::filesystem::path& file) const {
     // An older installation's file; a hard link would pass its mode on. (Not
     // a file that a link in its place leads to: that one is the user's.)
@@ -381,15 +393,21 @@ std::shared_ptr<const PersistedState> LocalStore::saveShared(PersistedState&& st
     }
     ContentHash hash;
     std::uint64_t size = 0;
-    json::Writer writer(
-        [&](std::string_view chunk) {
-            file.write(chunk);
-            hash.update(chunk);
-            size += chunk.size();
-        },
-        json::Writer::Style::pretty);
-    write(writer, state);
-    writer.finish();
+    try {
+        json::Writer writer(
+            [&](std::string_view chunk) {
+                file.write(chunk);
+                hash.update(chunk);
+                size += chunk.size();
+            },
+            json::Writer::Style::pretty);
+        write(writer, state);
+        writer.finish();
+    } catch (const FileTooLargeError& error) {
+        // The store's own refusal, so that callers can tell it from a write
+        // that failed (a full disk) and say what it means.
+        throw LocalStoreError::tooLarge(error.message());
+    }
     // Only once the new file is whole and on disk does the previous one get
     // its backup, a moment before it is replaced: a save that fails on the
     // way (a full disk, a size limit) leaves no second name of the live file,

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace kestrelane {
 
@@ -54,8 +55,8 @@ public:
 
     // This store with another largest state file, for tests that would
     // otherwise need a file of hundreds of megabytes: it reads no larger file,
-    // and a save that would write one is refused (a SystemError) and changes
-    // nothing. Both programs keep the default, maximumReadableFileBytes, so
+    // and a save that would write one is refused (LocalStoreError::tooLarge)
+    // and changes nothing. Both programs keep the default, maximumReadableFileBytes, so
     // that neither writes a file that the other refuses. The copy shares what
     // this store remembers.
     LocalStore withLargestFile(std::uint64_t bytes) const {
@@ -89,6 +90,9 @@ public:
     void refuseUnprotectedFolder() const;
     std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
+    // The state backups in that folder: regular files named as a save names
+    // them, never a symbolic link; none when the folder cannot be read.
+    std::vector<std::filesystem::path> stateBackups() const;
 
     // The document as stored, or PersistedState::initial() when the file does
     // not exist (nothing is created) and never did: a missing file beside
@@ -134,8 +138,9 @@ public:
     // keeping its mode) and the link stays; a link that leads to no file is
     // refused before anything is written. Takes no lock; when the caller
     // holds it, tidies up (see above). Refuses a document whose schemaVersion
-    // is not 2, and one whose file would be larger than largestFile(): the
-    // writing stops there, before the previous file is kept or replaced.
+    // is not 2, and one whose file would be larger than largestFile()
+    // (LocalStoreError::tooLarge): the writing stops there, before the
+    // previous file is kept or replaced.
     void save(const PersistedState& state) const;
     // save() that takes the document over once it is saved (a failed save
     // leaves `state` as it was) and returns it as remembered, so a caller

@@ -14,6 +14,7 @@ enum class LocalStoreErrorKind {
     unreadable,
     lockFailed,
     lockBusy,
+    tooLarge,
     missing,
     unprotected,
 };
@@ -37,6 +38,13 @@ public:
     static LocalStoreError lockFailed(std::string description) {
         return {Kind::lockFailed, 0, description,
                 "Kestrelane data could not be locked: " + description};
+    }
+
+    // A save refused because the file would be larger than the programs
+    // read; nothing was changed. `description`: the writer's own text, which
+    // names the file and the limit.
+    static LocalStoreError tooLarge(std::string description) {
+        return {Kind::tooLarge, 0, description, description};
     }
 
     // Another program held the lock for longer than the caller waits (see

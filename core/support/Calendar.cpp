@@ -140,6 +140,46 @@ std::optional<Instant> Calendar::instant(CivilDate date, int hour, int minute, i
     return Instant::fromUnixSeconds(static_cast<double>(zone_.instantOfLocalTime(local)));
 }
 
+std::optional<PickedTime> Calendar::pickedTime(CivilDate date, int hour, int minute, int second,
+                                               Instant previous) const {
+    const std::optional<Instant> valid = instant(date, hour, minute, second);
+    if (!valid) {
+        return std::nullopt;
+    }
+    const std::int64_t local = daysOf(date) * secondsPerDay + hour * 3600 + minute * 60 + second;
+    const TimeZone::LocalTimeReadings readings = zone_.readingsOfLocalTime(local);
+    const auto at = [](std::int64_t seconds) {
+        return Instant::fromUnixSeconds(static_cast<double>(seconds));
+    };
+    switch (readings.kind) {
+    case TimeZone::LocalTimeReadings::Kind::once:
+        return PickedTime{at(readings.earlier), WallClockReading::only};
+    case TimeZone::LocalTimeReadings::Kind::skipped:
+        return PickedTime{at(readings.later), WallClockReading::movedForward};
+    case TimeZone::LocalTimeReadings::Kind::twice:
+        break;
+    }
+    const std::optional<std::int32_t> kept = utcOffset(previous);
+    if (kept && *kept == zone_.offsetAt(readings.later) &&
+        *kept != zone_.offsetAt(readings.earlier)) {
+        return PickedTime{at(readings.later), WallClockReading::second};
+    }
+    return PickedTime{at(readings.earlier), WallClockReading::first};
+}
+
+std::optional<WallClockReading> Calendar::readingOf(Instant instant) const {
+    const auto seconds = wholeUnixSeconds(instant);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    const TimeZone::LocalTimeReadings readings =
+        zone_.readingsOfLocalTime(*seconds + zone_.offsetAt(*seconds));
+    if (readings.kind != TimeZone::LocalTimeReadings::Kind::twice) {
+        return WallClockReading::only;
+    }
+    return *seconds == readings.later ? WallClockReading::second : WallClockReading::first;
+}
+
 std::optional<Instant> Calendar::startOfDay(CivilDate date) const {
     return instant(date, 0, 0, 0);
 }

@@ -35,6 +35,28 @@ struct DateInterval {
     bool operator==(const DateInterval&) const = default;
 };
 
+// Which reading of its wall-clock time an instant is, or what became of a
+// wall-clock time picked on a night the clocks change.
+enum class WallClockReading {
+    // The clocks read it once.
+    only,
+    // Clocks were turned back over it: the first or the second of its two
+    // readings.
+    first,
+    second,
+    // Clocks skipped the time picked (turned forward over it): the instant is
+    // later by the length of the skip.
+    movedForward,
+};
+
+// A wall-clock time picked, as an instant.
+struct PickedTime {
+    Instant instant;
+    WallClockReading reading = WallClockReading::only;
+
+    bool operator==(const PickedTime&) const = default;
+};
+
 // The proleptic Gregorian calendar in one time zone, with the week of a locale.
 // Zone rules are the operating system's (see TimeZone); the locale supplies
 // the first weekday, the minimal days of the first week, and the language and
@@ -85,6 +107,20 @@ public:
     // time that occurs twice is its first occurrence; a skipped time is the
     // first valid time after it.
     std::optional<Instant> instant(CivilDate date, int hour, int minute, int second) const;
+
+    // The instant of a wall-clock time picked in place of `previous` (an
+    // edit of that time). Where clocks read the time twice, the reading with
+    // the UTC offset in force at `previous` when one has it, else the first:
+    // 02:05 of the first pass moved to 02:30 stays in the first pass, 25
+    // minutes later rather than 85. Where clocks skip the time, the time read
+    // with the offset before the skip, so moved forward by its length (02:30
+    // is 03:30 when clocks go from 02:00 to 03:00). None when the numbers
+    // cannot form a time.
+    std::optional<PickedTime> pickedTime(CivilDate date, int hour, int minute, int second,
+                                         Instant previous) const;
+    // Which reading of its wall-clock time `instant` is (only, first or
+    // second); none for an instant the calendar cannot place.
+    std::optional<WallClockReading> readingOf(Instant instant) const;
 
     // The week (first weekday 00:00 to the same time seven days later) that
     // holds `instant`, half-open.

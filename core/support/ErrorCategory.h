@@ -3,11 +3,13 @@
 namespace kestrelane {
 
 // The family an error belongs to, one per error type, stated once by the type
-// itself (see Error). Whoever maps errors (the app's error kinds, the agent's
-// codes) switches over it without a default case, so that the compiler names
-// every mapping a new family has yet to be added to.
+// itself (FamilyError or KindedError, see Error). Whoever maps errors (the
+// app's error kinds, the agent's codes) switches over it without a default
+// case, so that the compiler names every mapping a new family has yet to be
+// added to. That is why families of the layers above are named here too: only
+// by name, as nothing here includes them.
 enum class ErrorCategory {
-    general,                // Error itself: a refusal that says all in its message
+    general,                // GeneralError
     system,                 // SystemError
     encoding,               // EncodingError
     jsonRead,               // json::ReadError and json::SyntaxError

@@ -560,10 +560,9 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::makeRoomFor(std::uint64_t count) const {
     if (count > largestFile_ - written_) {
-        throw SystemError("Could not write \"" + destination_.string() +
-                              "\": The new file would be larger than " + sizeText(largestFile_) +
-                              ", the most Kestrelane can read, so the file was left as it was",
-                          EFBIG);
+        throw FileTooLargeError("Could not write \"" + destination_.string() +
+                                "\": The new file would be larger than " + sizeText(largestFile_) +
+                                ", the most Kestrelane can read, so the file was left as it was");
     }
 }
 

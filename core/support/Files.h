@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 #include "core/support/Memory.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -212,6 +213,15 @@ void createDirectories(const std::filesystem::path& path, unsigned mode = 0777,
 // links not allowed); any other failure throws.
 bool linkFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// The refusal of a write that would make a file larger than its writer allows
+// (EFBIG, with a message that says so). It is told apart from the system's
+// own refusals, a full disk or a process's file-size limit (ulimit -f), which
+// are plain SystemErrors, so that a caller can say which it was.
+class FileTooLargeError : public SystemError {
+public:
+    explicit FileTooLargeError(std::string message) : SystemError(std::move(message), EFBIG) {}
+};
+
 // Writes a file whole or not at all: the bytes go to a temporary file in the
 // destination's folder, which is flushed to disk, renamed over the
 // destination, and the folder flushed. A reader sees the old or the new file,
@@ -226,7 +236,7 @@ bool linkFile(const std::filesystem::path& source, const std::filesystem::path& 
 //
 // The new file may hold at most `largestFile` bytes, what the reads above
 // accept: the write or copy that would pass it is refused before it writes
-// (EFBIG, a SystemError that says so), and the writer then commits nothing.
+// (a FileTooLargeError), and the writer then commits nothing.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path destination, unsigned mode = 0600,

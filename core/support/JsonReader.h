@@ -39,9 +39,9 @@
 namespace kestrelane::json {
 
 // Malformed JSON, or JSON of the wrong shape for the record being read.
-class ReadError : public Error {
+class ReadError : public FamilyError<ErrorCategory::jsonRead> {
 public:
-    explicit ReadError(std::string message) : Error(ErrorCategory::jsonRead, std::move(message)) {}
+    explicit ReadError(std::string message) : FamilyError(std::move(message)) {}
 };
 
 // Text that is not valid JSON at all, as opposed to valid JSON of the wrong

@@ -317,6 +317,10 @@ ProcessResult runProcess(const ProcessRequest& request) {
                 break;
             }
             if (ready == 0) {
+                // A long limit is waited for in slices: only its end kills.
+                if (Clock::now() < *deadline) {
+                    continue;
+                }
                 ::kill(pid, SIGKILL);
                 result.timedOut = true;
                 break;

@@ -11,7 +11,7 @@ namespace kestrelane {
 // A path that does not lead to a regular file that only its trusted owners
 // could change or replace. The message names the path and what is wrong;
 // reason() and entry() let a caller say it in its own words.
-class UnprotectedPathError : public Error {
+class UnprotectedPathError : public FamilyError<ErrorCategory::unprotectedPath> {
 public:
     enum class Reason {
         unresolved, // the path or a link on it leads to nothing (errorNumber())
@@ -22,8 +22,8 @@ public:
 
     UnprotectedPathError(Reason reason, std::filesystem::path entry, std::string message,
                          int errorNumber = 0)
-        : Error(ErrorCategory::unprotectedPath, std::move(message)), reason_(reason),
-          entry_(std::move(entry)), errorNumber_(errorNumber) {}
+        : FamilyError(std::move(message)), reason_(reason), entry_(std::move(entry)),
+          errorNumber_(errorNumber) {}
 
     Reason reason() const { return reason_; }
     // The file or folder the reason concerns (for unresolved: the path given).

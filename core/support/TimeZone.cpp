@@ -360,31 +360,46 @@ std::optional<std::int64_t> TimeZone::nextTransitionAfter(std::int64_t unixSecon
 }
 
 std::int64_t TimeZone::instantOfLocalTime(std::int64_t localSeconds) const {
+    return readingsOfLocalTime(localSeconds).earlier;
+}
+
+TimeZone::LocalTimeReadings TimeZone::readingsOfLocalTime(std::int64_t localSeconds) const {
+    using enum LocalTimeReadings::Kind;
     // Offsets stay within 26 hours of UTC, so every instant that can read
     // `localSeconds` lies inside this window around it.
     constexpr std::int64_t window = 2 * 86400;
     std::int64_t from = localSeconds - window;
     std::int32_t offset = offsetAt(from);
-    std::optional<std::int64_t> skippedAt;
-    // Walk the spans of constant offset through the window in time order: the
-    // first span that reads `localSeconds` gives the earlier of two readings.
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+    std::optional<LocalTimeReadings> gap;
+    // Walk the spans of constant offset through the window in time order:
+    // each span that reads `localSeconds` gives one reading.
     for (;;) {
         const auto next = nextTransitionAfter(from);
         const std::int64_t candidate = localSeconds - offset;
         if (candidate >= from && (!next || candidate < *next)) {
-            return candidate;
+            first = first.value_or(candidate);
+            last = candidate;
         }
         if (!next || *next > localSeconds + window) {
             break;
         }
         const std::int32_t offsetAfter = offsetAt(*next);
-        if (!skippedAt && *next + offset <= localSeconds && localSeconds < *next + offsetAfter) {
-            skippedAt = *next;
+        if (!first && !gap && *next + offset <= localSeconds &&
+            localSeconds < *next + offsetAfter) {
+            gap = LocalTimeReadings{skipped, *next, localSeconds - offset};
         }
         from = *next;
         offset = offsetAfter;
     }
-    return skippedAt.value_or(localSeconds - offset);
+    if (first) {
+        return {*first == *last ? once : twice, *first, *last};
+    }
+    if (gap) {
+        return *gap;
+    }
+    return {once, localSeconds - offset, localSeconds - offset};
 }
 
 } // namespace kestrelane

@@ -60,6 +60,24 @@ public:
     // is the instant of the change, the first valid time after it.
     std::int64_t instantOfLocalTime(std::int64_t localSeconds) const;
 
+    // Every instant at which the zone's clocks read a wall-clock time.
+    struct LocalTimeReadings {
+        enum class Kind {
+            once,
+            // Clocks turned back over it: `earlier` and `later` both read it.
+            twice,
+            // Clocks turned forward over it: no instant reads it. `earlier` is
+            // the change, the first valid time after it; `later` is the time
+            // read with the offset in force before the change, that is moved
+            // forward by the length of the skip.
+            skipped,
+        };
+        Kind kind = Kind::once;
+        std::int64_t earlier = 0;
+        std::int64_t later = 0; // `earlier` when read once
+    };
+    LocalTimeReadings readingsOfLocalTime(std::int64_t localSeconds) const;
+
 private:
     struct Rules;
     explicit TimeZone(std::shared_ptr<const Rules> rules);

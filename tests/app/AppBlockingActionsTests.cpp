@@ -1,3 +1,4 @@
+#include "app/DomainEditorPage.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/blocking/HostsDocument.h"
 #include "core/model/FocusTask.h"
@@ -10,6 +11,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <set>
 
 namespace kestrelane {
 namespace {
@@ -250,6 +252,16 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
         {"an internationalised name", "https://www.M\u00DCnchen.de/", "xn--mnchen-3ya.de", ""},
         {"a name that is not valid in any script", "m\u00FCnchen..de", std::nullopt,
          "That domain is not valid."},
+        {"a second www.", "www.www.com", "www.com", ""},
+        {"a lookalike", "\u0430\u0440\u0440\u04CF\u0435.com", "xn--80ak6aa92e.com", ""},
+        {"the lookalike in ASCII", "xn--80ak6aa92e.com", "xn--80ak6aa92e.com", ""},
+        {"an encoding of no name", "xn--zz.com", std::nullopt,
+         "The xn-- part of that domain does not encode a valid name."},
+        {"a short address", "127.1", std::nullopt, "Enter a domain name, not an IP address."},
+        {"a hexadecimal address", "0x7f.0.0.1", std::nullopt,
+         "Enter a domain name, not an IP address."},
+        {"an emoji", "\U0001F4A9.la", std::nullopt,
+         "That domain holds a character that domain names cannot hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +292,53 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
                   groups.work.rules);
         EXPECT_EQ(stored[0].rules[2].domain, *c.added);
         EXPECT_TRUE(stored[0].rules[2].isEnabled);
+    }
+}
+
+// The name the list shows for a typed domain is the one the block holds,
+// with its "www." form. Names the group kept from an earlier version read so
+// too: one that blocks nothing leaves the rest of the group blocked.
+TEST(AppBlockingActions, TheListShowsWhatTheBlockHolds) {
+    struct Case {
+        const char* typed;
+        QString shown;
+        std::set<std::string> blocked;
+    };
+    const std::vector<Case> cases{
+        {"www.www.com", QStringLiteral("www.com"), {"www.com", "www.www.com"}},
+        {"www.www.example.com", QStringLiteral("example.com"), {"example.com", "www.example.com"}},
+        {"https://WWW.www.M\u00FCnchen.de/",
+         QStringLiteral("münchen.de (xn--mnchen-3ya.de)"),
+         {"xn--mnchen-3ya.de", "www.xn--mnchen-3ya.de"}},
+        {"\u0430\u0440\u0440\u04CF\u0435.com",
+         QStringLiteral("xn--80ak6aa92e.com"),
+         {"xn--80ak6aa92e.com", "www.xn--80ak6aa92e.com"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Groups groups;
+        // As an earlier version stored "127.1" and "www.www.old.example".
+        groups.work.rules = {rule("127.1"), rule("www.old.example")};
+        ActionScene scene(groups.state());
+        scene.model->setDomainInput(c.typed);
+        await(scene.model->addDomain());
+        ASSERT_FALSE(scene.model->editorError());
+
+        const DomainGroup& shown = scene.model->selectedGroup();
+        ASSERT_EQ(shown.rules.size(), 3u);
+        EXPECT_EQ(domainRow(shown.rules[1]).text, QStringLiteral("old.example"));
+        EXPECT_EQ(domainRow(shown.rules[2]).text, c.shown);
+        await(scene.model->startBlockingSession());
+
+        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        std::set<std::string> blocked = c.blocked;
+        blocked.insert({"old.example", "www.old.example"});
+        EXPECT_EQ(HostsDocument(scene.fixture.hostsText()).managedHosts(), blocked);
+
+        scene.model->setDomainInput("old.example");
+        await(scene.model->addDomain());
+        EXPECT_EQ(scene.model->editorError(), "That domain is already in this group.");
     }
 }
 
@@ -424,8 +483,10 @@ TEST(AppBlockingActions, AFailedExportShowsWhyAndKeepsTheStatus) {
 }
 
 TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
-    const Backup backup;
-    ActionScene scene(Groups().state());
+    const Backup backup; // at revision 41
+    PersistedState current = Groups().state();
+    current.revision = 85;
+    ActionScene scene(current);
     const fs::path file = scene.fixture.folder / "Chosen" / "Old Backup.json";
     Backup::write(file, backup.state());
     const Instant now = scene.later();
@@ -435,7 +496,9 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_FALSE(scene.model->editorError());
     EXPECT_EQ(scene.model->now(), now);
     EXPECT_EQ(scene.model->backupStatus(), "Restored \xC2\xB7 Old Backup.json");
-    EXPECT_EQ(scene.model->taskSnapshot().revision, 41);
+    // A new revision, above every one before: none names two documents.
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 86);
+    EXPECT_EQ(scene.stored().revision, 86);
     EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
     EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
     EXPECT_EQ(scene.model->selectedGroupID(), backup.reading.id);
@@ -450,6 +513,13 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     EXPECT_EQ(stored[0].rules[1].domain, "news.example");
     EXPECT_EQ(stored[1], backup.games);
     EXPECT_EQ(scene.stored().tasks, std::vector{backup.task});
+
+    // The next change goes on from there.
+    scene.model->setQuickTitle("After the restore");
+    await(scene.model->addTask());
+    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->taskSnapshot().revision, 87);
+    EXPECT_EQ(scene.stored().revision, 87);
 }
 
 TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {

@@ -1,4 +1,14 @@
+#include "app/BlockingPage.h"
+#include "app/BlockingPageModel.h"
+#include "app/DomainEditorModel.h"
+#include "app/DomainEditorPage.h"
+#include "app/ProtectionStatusLine.h"
+#include "app/ReviewPageModel.h"
+#include "app/TodayPage.h"
+#include "app/TodayPageModel.h"
 #include "app/TrayMenuModel.h"
+#include "app/WeekPage.h"
+#include "app/WeekPageModel.h"
 #include "cli/AgentTool.h"
 #include "core/agent/AgentResponseEnvelope.h"
 #include "core/blocking/DomainRules.h"
@@ -24,8 +34,10 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -360,12 +372,12 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
 
     // Asked for before anything was saved: said plainly, without an alert,
     // by the day's backup and by an export alike.
-    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    testing::published(*model).setBackupStatus(BackupStatus::preparing());
     await(model->createDailyBackup());
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
     const fs::path exported = fixture.folder / "Exports" / "Kestrelane Backup.json";
-    testing::published(*model).setBackupStatus("Preparing backup\xE2\x80\xA6");
+    testing::published(*model).setBackupStatus(BackupStatus::preparing());
     await(model->exportBackup(exported));
     EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
     EXPECT_FALSE(model->editorError());
@@ -387,7 +399,7 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
     await(model->addTask());
-    testing::published(*model).setBackupStatus("Exported \xC2\xB7 Kestrelane Backup.json");
+    testing::published(*model).setBackupStatus(BackupStatus::exported("Kestrelane Backup.json"));
     await(model->heartbeat());
     EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
@@ -822,6 +834,240 @@ TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
     EXPECT_FALSE(model->blockingSessions().activeSession);
     // The session's end is published before the heartbeat's status line.
     EXPECT_TRUE(waitUntil([&] { return !model->protectionError(); }));
+}
+
+// ---- The calendar day -------------------------------------------------------
+
+// A wall-clock time on the fixture's UTC calendar.
+Instant at(std::int64_t month, std::int64_t dayOfMonth, int hour, int minute, int second = 0) {
+    return *AppFixture::utc().instant({2026, month, dayOfMonth}, hour, minute, second);
+}
+
+// A model made at `started`, recovered as when the window first shows.
+std::unique_ptr<AppModel> composedAt(AppFixture& fixture, Instant started) {
+    fixture.clock.set(started);
+    fixture.writeState(PersistedState::initial());
+    auto model = fixture.compose();
+    await(model->recover());
+    return model;
+}
+
+// Left open across midnight, the app stayed on the day it started: the Today
+// page on yesterday, the Week and Review pages on last week. A day or week
+// that was the current one follows the clock; one the user chose stays. The
+// clock moves with the window's heartbeat and, with the window closed, with
+// the timer that wakes the model at least once a minute.
+TEST(AppModelCalendarDay, ADayOrWeekThatWasCurrentFollowsTheClock) {
+    struct Case {
+        const char* name;
+        Instant started;
+        std::function<void(AppModel&)> choose;
+        Instant later;
+        LocalDay selected;
+        LocalDay reviewWeekStart;
+    };
+    const std::vector<Case> cases{
+        {"midnight within a week",
+         at(12, 15, 23, 59, 30),
+         {},
+         at(12, 16, 0, 0, 55),
+         day(2026, 12, 16),
+         day(2026, 12, 14)},
+        {"midnight at the week's end",
+         at(12, 20, 23, 59),
+         {},
+         at(12, 21, 0, 1, 25),
+         day(2026, 12, 21),
+         day(2026, 12, 21)},
+        {"a suspend of many days",
+         at(12, 14, 9, 0),
+         {},
+         at(12, 31, 8, 0),
+         day(2026, 12, 31),
+         day(2026, 12, 28)},
+        {"a day the user chose stays, the week that was current follows", at(12, 20, 23, 59),
+         [](AppModel& model) { model.setSelectedDay(day(2026, 12, 18)); }, at(12, 21, 0, 1, 25),
+         day(2026, 12, 18), day(2026, 12, 21)},
+        {"a week the user chose stays, the day that was current follows", at(12, 20, 23, 59),
+         [](AppModel& model) { model.changeReviewWeek(-1); }, at(12, 21, 0, 1, 25),
+         day(2026, 12, 21), day(2026, 12, 7)},
+        {"the current day chosen again is the current day", at(12, 16, 23, 59),
+         [](AppModel& model) {
+             model.setSelectedDay(day(2026, 12, 17));
+             model.setSelectedDay(day(2026, 12, 16));
+         },
+         at(12, 17, 0, 0, 30), day(2026, 12, 17), day(2026, 12, 14)},
+    };
+    for (const bool windowOpen : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (windowOpen ? ", window open" : ", window closed"));
+            AppFixture fixture;
+            const auto model = composedAt(fixture, c.started);
+            if (c.choose) {
+                c.choose(*model);
+            }
+            fixture.clock.set(c.later);
+            if (windowOpen) {
+                await(model->heartbeat());
+            } else {
+                ASSERT_TRUE(fixture.expiryTimer->woke);
+                testing::ManualSleeper::wake(*fixture.expiryTimer);
+                ASSERT_TRUE(waitUntil([&] { return model->now() == c.later; }));
+                await(model->heartbeat());
+            }
+            EXPECT_EQ(model->selectedDay(), c.selected);
+            EXPECT_EQ(model->reviewWeekDays().front(), c.reviewWeekStart);
+        }
+    }
+}
+
+// The pages say so: the Today page's date, the Week page's columns and the
+// Review page's range are the new week's.
+TEST(AppModelCalendarDay, ThePagesShowTheNewDayAfterAWeeksEnd) {
+    AppFixture fixture;
+    const auto model = composedAt(fixture, at(11, 1, 23, 59)); // Sunday, November 1
+    TodayPageModel today(*model);
+    WeekPageModel week(*model);
+    ReviewPageModel review(*model);
+    EXPECT_EQ(today.page().date, QStringLiteral("Sunday, November 1"));
+
+    fixture.clock.set(at(11, 2, 0, 1, 25));
+    await(model->heartbeat());
+    EXPECT_EQ(today.page().date, QStringLiteral("Monday, November 2"));
+    EXPECT_EQ(week.days().front().day, day(2026, 11, 2));
+    EXPECT_EQ(review.page(Qt::LeftToRight).range, QStringLiteral("Nov 2 \u2013 Nov 8"));
+}
+
+// A task added after midnight was planned on yesterday. It is planned on the
+// day the page shows, also when the first heartbeat of the day has not come
+// yet: the add reads the clock itself.
+TEST(AppModelCalendarDay, QuickAddAfterMidnightPlansOnTheNewDay) {
+    for (const bool heartbeatFirst : {true, false}) {
+        SCOPED_TRACE(heartbeatFirst ? "after the day's first heartbeat" : "before it");
+        AppFixture fixture;
+        const auto model = composedAt(fixture, at(11, 1, 23, 59, 59));
+        fixture.clock.set(at(11, 2, 0, 1));
+        if (heartbeatFirst) {
+            await(model->heartbeat());
+        }
+        model->setQuickTitle("Call the bank");
+        await(model->addTask());
+        ASSERT_FALSE(model->editorError());
+        const PersistedState stored = fixture.readState();
+        ASSERT_EQ(stored.tasks.size(), 1u);
+        EXPECT_EQ(stored.tasks[0].plannedDay, day(2026, 11, 2));
+        EXPECT_EQ(model->selectedDay(), day(2026, 11, 2));
+    }
+}
+
+// ---- The daily backup of a run that lasts for days ------------------------------
+
+// 09:00 UTC on the Monday of AppFixture::start(), moved by whole days and to
+// the given time of day.
+Instant onDay(int daysLater, int hour, int minute, int second = 0) {
+    return AppFixture::start().advanced(daysLater * 86400.0 + (hour - 9) * 3600.0 + minute * 60.0 +
+                                        second);
+}
+
+// Left running with the window closed (only the expiry timer wakes the
+// model), the app backs up each new day at its first beat, and the status
+// names the day it holds: "Protected today" only for a backup of today.
+TEST(AppModelDailyBackup, EachNewDayIsBackedUpByItsFirstBeatWithTheWindowClosed) {
+    AppFixture fixture;
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Monday's task", day(2026, 12, 14), AppFixture::start())};
+    fixture.writeState(stored);
+    const auto model = fixture.compose();
+    const auto copyOf = [&](const char* date) {
+        return fixture.dailyBackupFolder() / ("Kestrelane-" + std::string(date) + ".json");
+    };
+    await(model->recover()); // the window shows on Monday, then closes
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+    const std::string monday = readFile(copyOf("2026-12-14"));
+
+    // A change in the evening, then the timer's beats across midnight.
+    model->setQuickTitle("Evening task");
+    await(model->addTask());
+    fixture.clock.set(onDay(0, 23, 58, 30));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_FALSE(fs::exists(copyOf("2026-12-15")));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    ASSERT_EQ(model->now(), onDay(1, 0, 0, 30));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-15.json");
+    ASSERT_TRUE(fs::exists(copyOf("2026-12-15")));
+    EXPECT_EQ(readFile(copyOf("2026-12-15")), readFile(fixture.stateFile()));
+    EXPECT_EQ(readFile(copyOf("2026-12-14")), monday) << "a day's copy stays as it was";
+    EXPECT_FALSE(model->editorError());
+
+    // Wednesday, after a night asleep: the first beat's status already says
+    // that today has no backup yet; the beat then makes it.
+    fixture.clock.set(onDay(2, 7, 30));
+    QFuture<void> beat = model->heartbeat();
+    EXPECT_EQ(model->backupStatus(), "No backup yet today \u00b7 last: Kestrelane-2026-12-15.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
+    await(beat);
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-16.json");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+
+    // Thursday's backup fails: said once, by the status and an alert, and
+    // not asked again at every beat of the day.
+    const fs::path folder = fixture.dailyBackupFolder();
+    fs::rename(folder, fixture.folder / "Moved Backups");
+    writeTextFile(folder, "in the way");
+    fixture.clock.set(onDay(3, 0, 0, 10));
+    await(model->heartbeat());
+    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
+    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
+    EXPECT_TRUE(model->editorError());
+    testing::published(*model).setEditorError(std::nullopt);
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_FALSE(model->editorError());
+
+    // Friday, with the folder back: backed up again.
+    fs::remove(folder);
+    fs::rename(fixture.folder / "Moved Backups", folder);
+    fixture.clock.set(onDay(4, 0, 0, 10));
+    ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-18.json");
+    EXPECT_FALSE(fs::exists(copyOf("2026-12-17")));
+}
+
+// "Back Up Now" writes the current data over the day's copy and says when;
+// the automatic backup of the day leaves that copy as it is.
+TEST(AppModelDailyBackup, BackUpNowWritesTheCurrentDataAndSaysWhen) {
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Morning task", day(2026, 12, 14), AppFixture::start())};
+    testing::ActionScene scene(stored);
+    AppFixture& fixture = scene.fixture;
+    AppModel& model = *scene.model;
+    const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
+    const std::string morning = readFile(today);
+    await(model.completeTask(model.tasks().front()));
+    ASSERT_EQ(model.tasks().front().status, TaskStatus::completed);
+
+    fixture.clock.set(onDay(0, 14, 32));
+    await(model.createDailyBackup());
+
+    EXPECT_FALSE(model.editorError());
+    EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
+    EXPECT_NE(readFile(today), morning);
+    const std::string backedUp =
+        "Backed up today at 2:32\u202fPM \u00b7 Kestrelane-2026-12-14.json";
+    EXPECT_EQ(model.backupStatus(), backedUp);
+    EXPECT_EQ(model.backupLevel(), BackupStatus::Level::ok);
+
+    // A later change is not copied by the day's automatic backup, nor by a
+    // new recovery: the copy is the one made at 14:32, as the status says.
+    const std::string copy = readFile(today);
+    model.setQuickTitle("Afternoon task");
+    await(model.addTask());
+    fixture.clock.set(onDay(0, 15, 0));
+    await(model.heartbeat());
+    await(model.recover());
+    EXPECT_EQ(readFile(today), copy);
+    EXPECT_EQ(model.backupStatus(), backedUp);
 }
 
 // ---- Threading ---------------------------------------------------------------
@@ -1333,6 +1579,276 @@ TEST(AppModelTwoPrograms, AChangedEndTimeIsFollowed) {
         EXPECT_FALSE(blocks(fixture));
         EXPECT_FALSE(fixture.readState().activeSession);
     }
+}
+
+// Everything the app tells of protection at one moment: the sidebar's status
+// line, the blocking page's title and session card, the domain editor's
+// caption and the tray.
+struct ProtectionClaims {
+    ProtectionStatusLine line;
+    QString title;
+    std::optional<QString> cardNotBlocked;
+    QString domainCaption;
+    std::string_view traySymbol;
+    std::optional<QString> trayNotBlocked;
+
+    // Whether any of them says that the websites are blocked.
+    bool sayBlocked() const {
+        return line.level == ProtectionLevel::active || title == QStringLiteral("Focus Active") ||
+               domainCaption == QStringLiteral("Blocked on this computer") ||
+               traySymbol == "shield.fill";
+    }
+};
+
+ProtectionClaims claimsOf(AppModel& model) {
+    const BlockingPage page = BlockingPageModel(model).page();
+    const TrayPresentation tray = TrayMenuModel(model).at(model.now());
+    ProtectionClaims claims{
+        .line = protectionStatusLine(model.protectionError(), model.blockingSessions(),
+                                     model.waitingForDataFile()),
+        .title = page.title,
+        .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
+        .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
+        .traySymbol = tray.label.symbol,
+        .trayNotBlocked = tray.menu.session ? tray.menu.session->notBlocked : std::nullopt};
+    return claims;
+}
+
+// Stands for the root helper as kestrelanectl starts it: says so through
+// `started`, then waits to be killed.
+class HelperStartWaitsForItsKill final : public PrivilegedCommandRunning {
+public:
+    explicit HelperStartWaitsForItsKill(int started) : started_(started) {}
+    void replace(const fs::path&, const fs::path&) override {
+        const char byte = 'h';
+        if (::write(started_, &byte, 1) == 1) {
+            for (;;) {
+                ::pause();
+            }
+        }
+    }
+    void refreshDNS() override {}
+
+private:
+    int started_;
+};
+
+// Runs kestrelanectl's command, as the program does, in a child process on
+// the fixture's state file and hosts file, and kills it with SIGKILL at the
+// moment it starts the hosts helper. True when it was killed there.
+bool runToolKilledAtHelperStart(AppFixture& fixture, const std::string& input) {
+    int started[2];
+    if (::pipe(started) != 0) {
+        return false;
+    }
+    const pid_t tool = ::fork();
+    if (tool == 0) {
+        ::close(started[0]);
+        try {
+            runAgentTool(
+                input,
+                AgentToolSetup{.dataFolder = fixture.stateFile().parent_path(),
+                               .hostsFile = fixture.hostsFile,
+                               .runner = std::make_shared<HelperStartWaitsForItsKill>(started[1]),
+                               .calendar = [calendar = fixture.calendar] { return calendar; },
+                               .now = fixture.clock.now()});
+        } catch (...) {
+        }
+        // The helper was never started.
+        ::_exit(1);
+    }
+    ::close(started[1]);
+    // A tool that never gets there is killed all the same after a while.
+    pollfd ready{.fd = started[0], .events = POLLIN, .revents = 0};
+    int polled = -1;
+    while ((polled = ::poll(&ready, 1, 60'000)) < 0 && errno == EINTR) {
+    }
+    char byte = 0;
+    const ssize_t read = polled == 1 ? ::read(started[0], &byte, 1) : -1;
+    ::close(started[0]);
+    ::kill(tool, SIGKILL);
+    int status = 0;
+    while (::waitpid(tool, &status, 0) < 0 && errno == EINTR) {
+    }
+    return read == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// kestrelanectl starts a task that blocks and is killed as it starts the root
+// helper: the state file holds its strict session, the hosts file no block.
+// No page says the sites are blocked, nor "Ready", while the tool may still
+// be writing; once it had its time (counted from the session's start) the
+// app says protection needs attention, and its reapply writes the block.
+// With the main window's heartbeat, and with only the expiry timer.
+TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtection) {
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+        testing::ActionScene scene(withBlockingTask(24 * 60));
+        AppFixture& fixture = scene.fixture;
+        const auto& model = scene.model;
+        const std::string before = fixture.hostsText();
+        const Instant startedAt = scene.later(30);
+        ASSERT_TRUE(runToolKilledAtHelperStart(
+            fixture, testing::envelope("tasks.start", model->taskSnapshot().revision,
+                                       R"({"mode":"strict","task_id":")" +
+                                           model->tasks()[0].id.text() + R"("})")));
+        const std::optional<BlockSession> stored = fixture.readState().activeSession;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->mode, SessionMode::strict);
+        EXPECT_EQ(stored->startedAt, startedAt);
+        ASSERT_EQ(fixture.hostsText(), before);
+        const Instant awaitedUntil = startedAt.advanced(SessionEngine::otherProgramBlockWait);
+
+        // The expiry timer was last armed by the recovery, at the start.
+        Instant armedAt = AppFixture::start();
+        const auto beat = [&] {
+            if (windowOpen) {
+                fixture.clock.advance(1);
+                await(model->heartbeat());
+                return true;
+            }
+            // The timer wakes when it is due, however late the tool ran.
+            testing::ManualSleeper::Log& timer = *fixture.expiryTimer;
+            if (!timer.woke) {
+                return false;
+            }
+            armedAt = armedAt.advanced(static_cast<double>(timer.sleeps.back().count()) / 1000);
+            fixture.clock.set(armedAt);
+            testing::ManualSleeper::wake(timer);
+            await(model->heartbeat());
+            testing::settle();
+            return true;
+        };
+        int beats = 0;
+        bool awaited = false;
+        while (!model->protectionError()) {
+            ASSERT_LT(fixture.clock.now(), awaitedUntil) << "no attention when the wait ended";
+            ASSERT_TRUE(beat());
+            ASSERT_LT(++beats, 100);
+            if (model->blockingSessions().activeSession) {
+                const ProtectionClaims claims = claimsOf(*model);
+                EXPECT_FALSE(claims.sayBlocked());
+                EXPECT_NE(claims.line.level, ProtectionLevel::ready);
+                awaited = awaited ||
+                          claims.line.caption == QStringLiteral("Waiting for protection\u2026");
+            }
+        }
+        EXPECT_TRUE(awaited);
+        EXPECT_LE(fixture.clock.now(), awaitedUntil);
+        const std::string missing = "Another Kestrelane program started this session but did not "
+                                    "write its website block to the hosts file.";
+        EXPECT_EQ(model->protectionError(), missing);
+        // Time passes: the claim stays what it is, and the app asks for nothing.
+        ASSERT_TRUE(beat());
+        ASSERT_TRUE(model->blockingSessions().activeSession);
+        EXPECT_EQ(model->countdown(),
+                  AppModel::format(stored->endsAt.secondsSince(fixture.clock.now())));
+        ProtectionClaims claims = claimsOf(*model);
+        EXPECT_FALSE(claims.sayBlocked());
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
+        EXPECT_EQ(claims.line.error, QString::fromStdString(missing)); // with "Reapply protection"
+        EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked."));
+        EXPECT_EQ(claims.domainCaption, QStringLiteral("Not blocked: protection needs attention"));
+        EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Protection needs attention"));
+        EXPECT_EQ(fixture.runner->calls(), 0);
+        EXPECT_EQ(fixture.hostsText(), before);
+
+        await(model->retryProtection());
+        EXPECT_TRUE(blocks(fixture));
+        EXPECT_EQ(fixture.runner->calls(), 1);
+        ASSERT_TRUE(beat());
+        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_FALSE(model->protectionError());
+        claims = claimsOf(*model);
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+        EXPECT_EQ(claims.title, QStringLiteral("Focus Active"));
+        EXPECT_EQ(claims.cardNotBlocked, std::nullopt);
+        EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+        EXPECT_EQ(claims.traySymbol, "shield.fill");
+        EXPECT_EQ(claims.trayNotBlocked, std::nullopt);
+    }
+}
+
+// The root helper cannot write yet (another account holds what it locks)
+// while the app starts beside a session the tool stored whose block is not
+// written. The task list shows meanwhile, and the pages say that the block
+// is being applied, never that the sites are blocked, also as time passes;
+// once the block was written and found they say it is; once another program
+// took it out of the hosts file, they no longer do, until it is back.
+TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock) {
+    PersistedState state = withBlockingTask(25);
+    state.activeSession = BlockSession{.group = state.groups.front(),
+                                       .mode = SessionMode::flexible,
+                                       .startedAt = AppFixture::start().advanced(-11),
+                                       .endsAt = AppFixture::start().advanced(3589)};
+    AppFixture fixture;
+    fixture.writeState(state);
+    const std::string before = fixture.hostsText();
+    fixture.runner->setBlocking(true);
+    const auto model = fixture.compose();
+    const QFuture<void> recovered = model->recover();
+    ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
+    testing::settle();
+
+    const auto applying = [&] {
+        EXPECT_TRUE(model->tasksLoaded());
+        ASSERT_EQ(model->tasks().size(), 1u);
+        EXPECT_EQ(model->tasks()[0].title, "Write the report");
+        const ProtectionClaims claims = claimsOf(*model);
+        EXPECT_FALSE(claims.sayBlocked());
+        EXPECT_EQ(claims.line.level, ProtectionLevel::waiting);
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Applying protection\u2026"));
+        EXPECT_EQ(claims.line.error, std::nullopt);
+        EXPECT_EQ(claims.title, QStringLiteral("Website Blocking"));
+        EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked yet."));
+        EXPECT_EQ(claims.domainCaption,
+                  QStringLiteral("Not blocked yet: protection is being applied"));
+        EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Applying protection\u2026"));
+    };
+    applying();
+    EXPECT_EQ(model->countdown(), "59:49");
+    // Two minutes on, the heartbeat the expiry timer asks for waits behind
+    // the write, and nothing has changed what the pages say.
+    ASSERT_TRUE(fixture.expiryTimer->woke);
+    fixture.clock.advance(120);
+    testing::ManualSleeper::wake(*fixture.expiryTimer);
+    testing::settle();
+    applying();
+    EXPECT_EQ(fixture.hostsText(), before);
+
+    fixture.runner->release();
+    await(recovered);
+    await(model->heartbeat());
+    ASSERT_TRUE(blocks(fixture));
+    ProtectionClaims claims = claimsOf(*model);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+    EXPECT_EQ(claims.title, QStringLiteral("Focus Active"));
+    EXPECT_EQ(claims.cardNotBlocked, std::nullopt);
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+    EXPECT_EQ(claims.traySymbol, "shield.fill");
+
+    const std::string blocked = fixture.hostsText();
+    writeTextFile(fixture.hostsFile, before);
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    claims = claimsOf(*model);
+    EXPECT_FALSE(claims.sayBlocked());
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
+    EXPECT_EQ(claims.line.error,
+              QStringLiteral("The hosts file no longer holds this session's website block."));
+    EXPECT_EQ(claims.cardNotBlocked, QStringLiteral("Websites are not blocked."));
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Not blocked: protection needs attention"));
+    EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Protection needs attention"));
+
+    // And put back: the pages say it is in force again, nothing was asked.
+    writeTextFile(fixture.hostsFile, blocked);
+    fixture.clock.advance(1);
+    await(model->heartbeat());
+    claims = claimsOf(*model);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
+    EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
+    EXPECT_EQ(claims.traySymbol, "shield.fill");
+    EXPECT_FALSE(model->protectionError());
+    EXPECT_EQ(fixture.runner->calls(), 1);
 }
 
 // Focus changes of a blocking task, made by the app or by the agent while

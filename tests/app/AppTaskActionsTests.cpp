@@ -291,16 +291,17 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
     ActionScene scene(stateWith({first, second}));
     auto& notifications = *scene.fixture.notifications;
 
+    const std::string denied = AppModel::reminderMessage(ReminderWarning::permissionDenied());
     notifications.status = ReminderAuthorization::denied;
     await(scene.model->saveTask(first));
-    EXPECT_EQ(scene.model->reminderWarning(), "Notifications are disabled in System Settings.");
+    EXPECT_EQ(scene.model->reminderWarning(), denied);
     EXPECT_EQ(scene.stored().revision, 1);
     EXPECT_TRUE(notifications.pending.empty());
 
     // A save whose reminders schedule fine leaves the warning shown.
     notifications.status = ReminderAuthorization::authorized;
     await(scene.model->saveTask(second));
-    EXPECT_EQ(scene.model->reminderWarning(), "Notifications are disabled in System Settings.");
+    EXPECT_EQ(scene.model->reminderWarning(), denied);
     EXPECT_EQ(notifications.pendingRequests(), ReminderPlanner::requests(second));
 
     notifications.failAfter = 0;
@@ -312,7 +313,8 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
 
 TEST(AppTaskActions, ReminderMessagesNameTheWarning) {
     EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::permissionDenied()),
-              "Notifications are disabled in System Settings.");
+              "No notification service answered, so reminders cannot show. Start your "
+              "desktop's notification service, then save the task again.");
     EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::schedulingFailed("bus error")),
               "The task was saved, but its reminder could not be scheduled.");
 }

@@ -1,6 +1,8 @@
 #include "app/BlockingPage.h"
 #include "app/DomainEditorPage.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/TrayMenuModel.h"
+#include "core/model/FocusTask.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,30 @@ TEST(BlockingPage, ARunningSessionShowsItsCardAndOnlyAFlexibleOneOffersToEnd) {
     }
 }
 
+TEST(BlockingPage, TheSubtitleSaysWhatRuns) {
+    const struct {
+        bool session;
+        std::optional<std::string> protectedTask;
+        QString subtitle;
+    } cases[] = {
+        {false, std::nullopt,
+         QStringLiteral("Protect a task or start a standalone blocking session.")},
+        {true, std::nullopt,
+         QStringLiteral(
+             "A standalone blocking session runs: the domains below stay blocked until it ends.")},
+        {true, "Write the report",
+         QStringLiteral("Blocking protects your focus on \u201cWrite the report\u201d.")},
+    };
+    for (const auto& c : cases) {
+        BlockingPageInput input;
+        if (c.session) {
+            input.sessions = running(SessionMode::flexible);
+        }
+        input.protectedTask = c.protectedTask;
+        EXPECT_EQ(blockingPage(input).subtitle, c.subtitle);
+    }
+}
+
 TEST(BlockingPage, WithoutASessionTheStartCardShowsTheChoices) {
     BlockingPageInput input;
     EXPECT_FALSE(blockingPage(input).session);
@@ -110,7 +136,10 @@ TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
     EXPECT_EQ(BlockingPage::minutesText(90), QStringLiteral("90 minutes"));
 }
 
-TEST(DomainEditorPage, EachRuleReadsAsItsDomainAndAnInternationalisedOneInBothForms) {
+// A row reads as the name the block holds for it: an internationalised one in
+// both forms unless its scripts are mixed, and a stored one that blocks
+// nothing says so and why.
+TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocks) {
     const struct {
         std::string domain;
         QString text;
@@ -119,6 +148,17 @@ TEST(DomainEditorPage, EachRuleReadsAsItsDomainAndAnInternationalisedOneInBothFo
         {"reddit.com", QStringLiteral("reddit.com"), QStringLiteral("reddit.com")},
         {"xn--mnchen-3ya.de", QStringLiteral("münchen.de (xn--mnchen-3ya.de)"),
          QStringLiteral("münchen.de")},
+        {"www.com", QStringLiteral("www.com"), QStringLiteral("www.com")},
+        {"xn--80ak6aa92e.com", QStringLiteral("xn--80ak6aa92e.com"),
+         QStringLiteral("xn--80ak6aa92e.com")},
+        // Kept by an earlier version, which stored "www.www.example.com" so.
+        {"www.example.com", QStringLiteral("example.com"), QStringLiteral("example.com")},
+        {"127.1", QStringLiteral("127.1 — not blocked: Enter a domain name, not an IP address."),
+         QStringLiteral("127.1")},
+        {"xn--zz.com",
+         QStringLiteral("xn--zz.com — not blocked: The xn-- part of that domain does not encode "
+                        "a valid name."),
+         QStringLiteral("xn--zz.com")},
     };
     for (const auto& c : cases) {
         const DomainRow row = domainRow(DomainRule{Uuid::random(), c.domain, true});
@@ -141,11 +181,11 @@ TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
         {"example.com", true, false},
     };
     for (const auto& c : cases) {
-        const DomainEditorPage page = domainEditorPage(group, c.input, c.locked);
+        const DomainEditorPage page = domainEditorPage(group, c.input, c.locked, {});
         EXPECT_EQ(page.addEnabled, c.addEnabled) << c.input << c.locked;
         EXPECT_EQ(page.input, QString::fromStdString(c.input));
     }
-    const DomainEditorPage page = domainEditorPage(group, "", false);
+    const DomainEditorPage page = domainEditorPage(group, "", false, {});
     EXPECT_EQ(page.groupName, QStringLiteral("Social Distractions"));
     ASSERT_EQ(page.rows.size(), group.rules.size());
     for (std::size_t i = 0; i < group.rules.size(); ++i) {
@@ -173,12 +213,96 @@ TEST(ProtectionStatusLine, FollowsTheErrorThenTheEngine) {
         {std::nullopt, ProtectionStatus::attentionRequired, ready, QStringLiteral("Ready")},
     };
     for (const auto& c : cases) {
-        const ProtectionStatusLine line = protectionStatusLine(c.error, c.status);
+        SessionEngineState sessions;
+        sessions.protectionStatus = c.status;
+        const ProtectionStatusLine line = protectionStatusLine(c.error, sessions);
         EXPECT_EQ(line.level, c.level) << c.caption.toStdString();
         EXPECT_EQ(line.caption, c.caption);
         EXPECT_EQ(line.error,
                   c.error ? std::optional(QString::fromStdString(*c.error)) : std::nullopt);
     }
+}
+
+// The status line, the blocking page, the domain editor and the tray say that
+// websites are blocked only while the session's block was written and found
+// in force; otherwise each says what stands in the way, and the status line
+// never reads "Ready" beside a running session.
+TEST(ProtectionClaims, EveryPageSaysASiteIsBlockedOnlyWhileTheBlockIsInForce) {
+    const DomainGroup group = DomainGroup::socialDistractions();
+    BlockSession session = sessionOf(SessionMode::flexible);
+    session.group = group;
+    const auto sessions = [&](ProtectionStatus status, ProtectionWork work,
+                              std::optional<std::string> error = std::nullopt) {
+        return SessionEngineState{{group}, session, status, std::move(error), work};
+    };
+    const QString applying = QStringLiteral("Applying protection\u2026");
+    const QString attention = QStringLiteral("Protection needs attention");
+    using enum ProtectionLevel;
+    const struct Case {
+        const char* name;
+        SessionEngineState sessions;
+        std::optional<std::string> protectionError;
+        ProtectionLevel level;
+        QString line;
+        std::optional<QString> card;
+        QString caption;
+        std::optional<QString> tray;
+    } cases[] = {
+        {"no session", SessionEngineState{{group}}, std::nullopt, ready, QStringLiteral("Ready"),
+         std::nullopt, QStringLiteral("Blocked on this computer during a session"), std::nullopt},
+        {"started, its block being written",
+         sessions(ProtectionStatus::off, ProtectionWork::applying), std::nullopt, waiting, applying,
+         QStringLiteral("Websites are not blocked yet."),
+         QStringLiteral("Not blocked yet: protection is being applied"), applying},
+        // What is under way wins over the failure it mends.
+        {"reapplied after a failure",
+         sessions(ProtectionStatus::attentionRequired, ProtectionWork::applying, "Cancelled."),
+         "Cancelled.", waiting, applying, QStringLiteral("Websites are not blocked yet."),
+         QStringLiteral("Not blocked yet: protection is being applied"), applying},
+        {"started by the other program",
+         sessions(ProtectionStatus::off, ProtectionWork::awaitingOtherProgram), std::nullopt,
+         waiting, QStringLiteral("Waiting for protection\u2026"),
+         QStringLiteral("Websites are not blocked yet."),
+         QStringLiteral("Not blocked yet: protection is being applied"),
+         QStringLiteral("Waiting for protection\u2026")},
+        // Before the model has published the engine's error.
+        {"its block missing",
+         sessions(ProtectionStatus::attentionRequired, ProtectionWork::none, "Gone."), std::nullopt,
+         needsAttention, attention, QStringLiteral("Websites are not blocked."),
+         QStringLiteral("Not blocked: protection needs attention"), attention},
+        {"in force", sessions(ProtectionStatus::active, ProtectionWork::none), std::nullopt, active,
+         QStringLiteral("Blocking active"), std::nullopt,
+         QStringLiteral("Blocked on this computer"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProtectionStatusLine line = protectionStatusLine(c.protectionError, c.sessions);
+        EXPECT_EQ(line.level, c.level);
+        EXPECT_EQ(line.caption, c.line);
+        // "Reapply protection" only when something needs it.
+        EXPECT_EQ(line.error.has_value(), c.level == needsAttention);
+        if (c.level == needsAttention) {
+            EXPECT_EQ(line.error, QStringLiteral("Gone."));
+        }
+
+        BlockingPageInput input;
+        input.sessions = c.sessions;
+        const BlockingPage page = blockingPage(input);
+        EXPECT_EQ(page.title, c.level == active ? QStringLiteral("Focus Active")
+                                                : QStringLiteral("Website Blocking"));
+        EXPECT_EQ(page.session ? page.session->notBlocked : std::nullopt, c.card);
+        EXPECT_EQ(domainEditorPage(group, "", false, c.sessions).caption, c.caption);
+
+        const TrayPresentation tray = trayPresentation(std::nullopt, c.sessions, Instant());
+        EXPECT_EQ(tray.label.symbol, c.level == active ? "shield.fill" : "shield");
+        EXPECT_EQ(tray.menu.session ? tray.menu.session->notBlocked : std::nullopt, c.tray);
+    }
+
+    // A session of another group in force says nothing of the group shown.
+    DomainGroup other = group;
+    other.id = Uuid::random();
+    EXPECT_EQ(blockedCaption(other, sessions(ProtectionStatus::active, ProtectionWork::none)),
+              QStringLiteral("Blocked on this computer during a session"));
 }
 
 } // namespace

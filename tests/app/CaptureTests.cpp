@@ -1,4 +1,4 @@
-#include "app/FutureChain.h"
+#include "app/Outcome.h"
 #include "core/agent/AgentResponses.h"
 #include "core/agent/AgentServiceError.h"
 #include "core/blocking/BlockingEngine.h"
@@ -23,6 +23,9 @@
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <variant>
 
 namespace kestrelane {
 namespace {
@@ -68,19 +71,95 @@ TEST(CaptureTests, AFailureKeepsItsMessageAndKind) {
         }
         const Outcome<void> failed = capture([&] { c.fail(); });
         EXPECT_FALSE(failed.succeeded());
-        EXPECT_EQ(failed.error, message);
-        EXPECT_EQ(failed.errorKind, c.kind);
+        EXPECT_EQ(failed.error(), message);
+        EXPECT_EQ(failed.errorKind(), c.kind);
 
         const Outcome<int> failedValue = capture([&] {
             c.fail();
             return 1;
         });
         EXPECT_FALSE(failedValue.succeeded());
-        EXPECT_EQ(failedValue.error, message);
-        EXPECT_EQ(failedValue.errorKind, c.kind);
+        EXPECT_EQ(failedValue.error(), message);
+        EXPECT_EQ(failedValue.errorKind(), c.kind);
     }
-    EXPECT_EQ(capture([] { return 7; }).value, 7);
+    EXPECT_EQ(capture([] { return 7; }).value(), 7);
     EXPECT_TRUE(capture([] {}).succeeded());
+}
+
+// An outcome is a value or a failure, never both: asking for the case it is
+// not throws instead of giving an empty or stale one.
+TEST(CaptureTests, AnOutcomeIsAValueOrAFailureNeverBoth) {
+    Outcome<int> failed = capture([]() -> int { throw SessionError::alreadyActive(); });
+    EXPECT_THROW((void)failed.value(), std::bad_variant_access);
+    failed.error() = "Replaced.";
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_THROW((void)failed.value(), std::bad_variant_access);
+
+    const Outcome<int> value = capture([] { return 7; });
+    EXPECT_THROW((void)value.error(), std::bad_variant_access);
+    EXPECT_THROW((void)value.errorKind(), std::bad_variant_access);
+    EXPECT_THROW((void)capture([] {}).error(), std::bad_variant_access);
+}
+
+// Only a family states a category: neither an Error, nor a type derived from
+// it straight away, nor a family's base can be made with one of its choosing.
+struct Stray : Error {
+    using Error::Error;
+};
+static_assert(!std::is_constructible_v<Error, ErrorCategory, std::string>);
+static_assert(!std::is_constructible_v<Stray, ErrorCategory, std::string>);
+static_assert(!std::is_constructible_v<FamilyError<ErrorCategory::blocking>, std::string>);
+
+// A type that states another family's category, holding a kind where that
+// family keeps its own.
+template <ErrorCategory category, class Kind>
+struct Impostor : FamilyError<category> {
+    Impostor(std::string message, Kind kind)
+        : FamilyError<category>(std::move(message)), claimedKind(kind) {}
+    Kind claimedKind;
+};
+
+// The mappings read a family's own members only from an error of that type:
+// an impostor maps as its category's plain case, and its message does not
+// reach the agent.
+TEST(CaptureTests, AnErrorIsReadAsAFamilyOnlyWhenItIsOne) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        ErrorKind kind;
+    };
+    const auto error = [](auto e) { return std::make_exception_ptr(std::move(e)); };
+    const Case cases[] = {
+        {"blocking",
+         error(Impostor<ErrorCategory::blocking, BlockingErrorKind>(
+             "x", BlockingErrorKind::authorizationCancelled)),
+         ErrorKind::blockingFailed},
+        {"task store",
+         error(Impostor<ErrorCategory::taskStore, TaskStoreErrorKind>(
+             "x", TaskStoreErrorKind::revisionConflict)),
+         ErrorKind::storageFailed},
+        {"local store",
+         error(Impostor<ErrorCategory::localStore, LocalStoreErrorKind>(
+             "x", LocalStoreErrorKind::lockBusy)),
+         ErrorKind::storageFailed},
+        {"agent service",
+         error(Impostor<ErrorCategory::agentService, AgentServiceErrorKind>(
+             "/home/someone/private", AgentServiceErrorKind::invalidPayload)),
+         ErrorKind::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const Error& thrown) {
+            EXPECT_EQ(errorKindOf(thrown), c.kind);
+        }
+        const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, agent::codes::operationFailed);
+        EXPECT_EQ(answer.error->message, agent::messages::operationFailed);
+        EXPECT_FALSE(answer.revision);
+    }
 }
 
 // One error of each category through both mappings: the kind the app gives it
@@ -96,7 +175,7 @@ TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
     using C = ErrorCategory;
     using K = ErrorKind;
     const Case cases[] = {
-        {C::general, error(Error(C::general, "That domain is already in this group.")), K::other,
+        {C::general, error(GeneralError("That domain is already in this group.")), K::other,
          "operation_failed"},
         {C::system, error(SystemError("Could not write", EIO)), K::storageFailed,
          "operation_failed"},
@@ -141,7 +220,7 @@ TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
             EXPECT_EQ(thrown.category(), c.category);
             EXPECT_EQ(errorKindOf(thrown), c.kind);
         }
-        const AgentResponseEnvelope answer = agent::failureFor(c.error);
+        const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->code, c.agentCode);
     }

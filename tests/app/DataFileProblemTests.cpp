@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -214,6 +213,8 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         ASSERT_EQ(model->tasks().size(), 1u);
         EXPECT_EQ(model->tasks()[0].title, "Write report");
         EXPECT_EQ(fixture.readState().tasks.size(), 1u);
+        // Above the revision 5 the app read, which no file may show any more.
+        EXPECT_EQ(fixture.readState().revision, 6);
         std::vector<std::string> expectedBackups = backupsBefore;
         if (place != "nothing") {
             expectedBackups.push_back(place);
@@ -288,14 +289,7 @@ TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
     const fs::path data = fixture.stateFile().parent_path();
     const fs::path planted = shared / "planted.json";
     const std::string plantedText = R"({"schemaVersion":2,"revision":7,"tasks":[]})";
-    ASSERT_TRUE(testing::asOtherAccount([&] {
-        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        const bool written = fd >= 0 && ::write(fd, plantedText.data(), plantedText.size()) ==
-                                            static_cast<ssize_t>(plantedText.size());
-        return fd >= 0 && ::close(fd) == 0 && written && ::mkdir(data.c_str(), 0777) == 0 &&
-               ::chmod(data.c_str(), 0777) == 0 &&
-               ::symlink(planted.c_str(), fixture.stateFile().c_str()) == 0;
-    }));
+    ASSERT_TRUE(testing::plantForeignDataFolder(data, planted, plantedText));
     const std::string refusal =
         "The Kestrelane data folder \"" + data.string() +
         "\" belongs to another account: it could read your tasks or put its own in their "

@@ -21,6 +21,11 @@ TEST(PlannerFormat, WritesPercentagesTimesAndBarHeights) {
 
     EXPECT_EQ(hoursAndMinutesText(90), QStringLiteral("1h 30m"));
     EXPECT_EQ(estimateText(25), QStringLiteral("25m"));
+    // One task in the singular.
+    for (const auto& [count, text] : {std::pair{0, "0 tasks"}, std::pair{1, "1 task"},
+                                      std::pair{2, "2 tasks"}, std::pair{-1, "-1 tasks"}}) {
+        EXPECT_EQ(taskCountText(count), QString::fromUtf8(text));
+    }
 
     struct Bar {
         std::int64_t minutes;

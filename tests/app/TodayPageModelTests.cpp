@@ -30,7 +30,7 @@ TEST(TodayPage, TheWorkloadLineCountsTasksThenHoursAndMinutes) {
         QString text;
     } cases[] = {
         {{0, 0}, QStringLiteral("0 tasks \u00B7 0h 0m")},
-        {{1, 25}, QStringLiteral("1 tasks \u00B7 0h 25m")},
+        {{1, 25}, QStringLiteral("1 task \u00B7 0h 25m")},
         {{4, 125}, QStringLiteral("4 tasks \u00B7 2h 5m")},
         {{2, 60}, QStringLiteral("2 tasks \u00B7 1h 0m")},
     };
@@ -126,11 +126,11 @@ TEST(TodayPageModel, TheDaysQueueSplitsOpenAndCompletedAndKeepsItsRowsForTheSame
 
     const TodayPage shown = page.page();
     ASSERT_TRUE(shown.loaded);
-    EXPECT_EQ(shown.workload, QStringLiteral("1 tasks \u00B7 0h 25m"));
+    EXPECT_EQ(shown.workload, QStringLiteral("1 task \u00B7 0h 25m"));
     ASSERT_EQ(shown.strip.size(), 7u);
     EXPECT_TRUE(shown.strip.front().selected);
     EXPECT_EQ(shown.strip.front().taskCount, 1);
-    EXPECT_EQ(shown.strip.front().announced, QStringLiteral("14 Mon, 1 tasks"));
+    EXPECT_EQ(shown.strip.front().announced, QStringLiteral("14 Mon, 1 task"));
     EXPECT_EQ(shown.strip.back().count, QStringLiteral("0"));
     ASSERT_TRUE(shown.card);
     EXPECT_EQ(shown.card->task.id, open.id);

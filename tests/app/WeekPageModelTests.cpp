@@ -40,6 +40,30 @@ TEST(WeekPage, ACardReadsAsItsTitlePriorityAndEstimate) {
     }
 }
 
+TEST(WeekPage, TheMoveMenuMarksTheCardsOwnPlace) {
+    const LocalDay tuesday{2026, 12, 15};
+    const std::vector<MoveDestination> days{{monday, QStringLiteral("14 Mon")},
+                                            {tuesday, QStringLiteral("15 Tue")}};
+    const struct {
+        std::optional<LocalDay> planned;
+        std::vector<bool> current;
+    } cases[] = {
+        {monday, {true, false, false}},
+        {tuesday, {false, true, false}},
+        {std::nullopt, {false, false, true}},
+        // A day outside the week shown: every entry is a move.
+        {LocalDay{2026, 12, 30}, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<MoveEntry> entries = moveEntries(days, c.planned);
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[0], (MoveEntry{monday, QStringLiteral("14 Mon"), c.current[0]}));
+        EXPECT_EQ(entries[1], (MoveEntry{tuesday, QStringLiteral("15 Tue"), c.current[1]}));
+        EXPECT_EQ(entries[2],
+                  (MoveEntry{std::nullopt, QStringLiteral("Unscheduled"), c.current[2]}));
+    }
+}
+
 TEST(WeekPageModel, EachDayHasItsLabelAndTheNameOfItsOpenButton) {
     ActionScene scene;
     const WeekPageModel page(*scene.model);

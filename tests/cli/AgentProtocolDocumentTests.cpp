@@ -1,8 +1,13 @@
 // The examples of docs/agent-protocol.md, run against the real program: every
 // transcript in a "console" block, in document order, on one fresh data
-// folder; every "json" block must at least be JSON.
+// folder; every "json" block must at least be JSON, and the weekly review's
+// example is what the tool answers for the week the document describes.
 
+#include "cli/AgentTool.h"
 #include "core/agent/JSONValue.h"
+#include "core/model/FocusTask.h"
+#include "core/model/PersistedState.h"
+#include "core/support/Calendar.h"
 #include "tests/cli/AgentToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +159,69 @@ TEST(AgentProtocolDocumentTests, EveryJSONSampleIsJSON) {
     for (const auto& [line, text] : document.jsonLines) {
         EXPECT_NO_THROW(JSONValue::parse(text)) << "docs/agent-protocol.md line " << line;
     }
+}
+
+// The first line of the first "json" block after the line `heading`.
+std::string jsonExampleAfter(const std::string& text, std::string_view heading) {
+    const auto at = text.find("\n" + std::string(heading) + "\n");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no heading " << heading;
+        return {};
+    }
+    constexpr std::string_view fence = "\n```json\n";
+    const auto block = text.find(fence, at);
+    if (block == std::string::npos) {
+        ADD_FAILURE() << "no json block after " << heading;
+        return {};
+    }
+    const auto start = block + fence.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// The review.get example shows the week the document describes beside it: on
+// Monday 9 March 2026, "Write report" (60 minutes, high) completed after 50
+// focused minutes, and "Plan the week" (45 minutes) still open. Only open
+// tasks count towards the daily workload; the example used to show the
+// completed task's minutes there.
+TEST(AgentProtocolDocumentTests, TheReviewExampleIsWhatTheToolAnswers) {
+    const std::string example =
+        jsonExampleAfter(readTextFile(KESTRELANE_AGENT_PROTOCOL_DOCUMENT), "### `review.get`");
+    const Instant monday(794707200); // 2026-03-09T00:00:00Z
+    PersistedState state = PersistedState::initial();
+    state.revision = 9;
+    state.tasks = {
+        FocusTask::create({.id = *Uuid::parse("0D4C1E2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D"),
+                           .title = "Write report",
+                           .plannedDay = LocalDay{2026, 3, 9},
+                           .estimatedMinutes = 60,
+                           .priority = TaskPriority::high,
+                           .status = TaskStatus::completed,
+                           .createdAt = monday.advanced(8 * 3600),
+                           .startedAt = monday.advanced(9 * 3600),
+                           .completedAt = monday.advanced(10 * 3600),
+                           .accumulatedFocusSeconds = 50 * 60}),
+        FocusTask::create({.id = *Uuid::parse("5A1E0B9C-7D2F-4E3A-9B8C-1D2E3F4A5B6C"),
+                           .title = "Plan the week",
+                           .plannedDay = LocalDay{2026, 3, 9},
+                           .estimatedMinutes = 45,
+                           .manualPosition = 1,
+                           .createdAt = monday.advanced(8 * 3600)}),
+    };
+    AgentToolHarness tool;
+    tool.writeState(state);
+
+    const AgentToolRun run = runAgentTool(
+        testing::envelope("review.get"),
+        AgentToolSetup{.dataFolder = tool.dataFolder(),
+                       .hostsFile = tool.root() / "hosts",
+                       .runner = nullptr,
+                       .calendar = [] { return Calendar::fixed("UTC", Calendar::monday); },
+                       .now = monday.advanced(12 * 3600)});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const JSONValue answer = JSONValue::parse(run.output);
+    ASSERT_TRUE(answer.object() && answer.object()->contains("result")) << run.output;
+    EXPECT_EQ(answer.object()->at("result"), JSONValue::parse(example))
+        << "the document shows " << example << "\nthe tool answers " << run.output;
 }
 
 } // namespace

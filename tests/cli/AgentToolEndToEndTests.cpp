@@ -59,7 +59,8 @@ TEST_P(ExactLineTests, AnswersTheDocumentedLineAndStatus) {
     const auto run = tool.run(c.input);
     EXPECT_EQ(run.output, c.line);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.errors, "");
+    // Silent, but for a state file the tool cannot use.
+    EXPECT_EQ(run.errors, c.stateFile ? testing::stateFileRefusalErrors(tool) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

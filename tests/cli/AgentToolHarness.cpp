@@ -124,6 +124,16 @@ void AgentToolHarness::writeState(const PersistedState& state) const {
     LocalStore(stateFile()).save(state);
 }
 
+std::string stateFileRefusalErrors(const AgentToolHarness& tool) {
+    try {
+        LocalStore(tool.stateFile()).load();
+    } catch (const Error& error) {
+        return "kestrelanectl: the command was not run because the state file \"" +
+               tool.stateFile().string() + "\" cannot be used: " + error.message() + "\n";
+    }
+    return "";
+}
+
 std::string envelope(std::string_view command, std::optional<std::int64_t> expectedRevision,
                      std::string_view payload) {
     std::string text = R"({"version":1,"command":")" + std::string(command) + '"';

@@ -76,6 +76,11 @@ std::string envelope(std::string_view command,
 // The tool's own refusal, byte for byte.
 std::string refusalLine();
 
+// What the program writes on standard error as it refuses to run on the state
+// file of `tool` as it stands: the file's path and the reason the store gives
+// for not reading it. Empty when the store reads it.
+std::string stateFileRefusalErrors(const AgentToolHarness& tool);
+
 // The error code of a response, or "" for a success.
 std::string errorCode(const AgentResponseEnvelope& response);
 

@@ -223,7 +223,8 @@ TEST(DataFolderTests, AStateFileLinkThatLeadsNowhereIsRefusedAndKept) {
         const auto run = tool.run(input);
         EXPECT_EQ(run.exitCode, 64);
         EXPECT_EQ(run.output, testing::refusalLine());
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, testing::stateFileRefusalErrors(tool));
+        EXPECT_NE(run.errors, "");
     }
     EXPECT_EQ(fs::read_symlink(tool.stateFile()), drive);
     EXPECT_FALSE(fs::exists(tool.root() / "drive"));
@@ -276,14 +277,7 @@ TEST(DataFolderTests, ADataFolderThatAnotherAccountMadeFirstIsNotUsed) {
     const fs::path data = shared / "Kestrelane";
     const fs::path planted = shared / "planted.json";
     const std::string plantedText = R"({"schemaVersion":2,"revision":7,"tasks":[]})";
-    ASSERT_TRUE(testing::asOtherAccount([&] {
-        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        const bool written = fd >= 0 && ::write(fd, plantedText.data(), plantedText.size()) ==
-                                            static_cast<ssize_t>(plantedText.size());
-        return fd >= 0 && ::close(fd) == 0 && written && ::mkdir(data.c_str(), 0777) == 0 &&
-               ::chmod(data.c_str(), 0777) == 0 &&
-               ::symlink(planted.c_str(), (data / "state.json").c_str()) == 0;
-    }));
+    ASSERT_TRUE(testing::plantForeignDataFolder(data, planted, plantedText));
 
     for (const auto& input : {envelope("tasks.list"), create(7, "Mine")}) {
         const auto answer = tool.command(input);

@@ -2,11 +2,13 @@
 // their documented answer and exit status, never a crash or a sanitizer
 // report, and the state file is left exactly as it was.
 
+#include "core/support/Files.h"
 #include "tests/cli/AgentToolHarness.h"
 #include "tests/testing/OddFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,9 @@ std::vector<std::string> dataEntries(const AgentToolHarness& tool) {
     return names;
 }
 
-// Runs `input` against `state` and checks the answer, the silence of standard
-// error, and that the data folder holds exactly what it held before.
+// Runs `input` against `state` and checks the answer, standard error (silent
+// but for a state file the tool cannot use, which it names with the reason),
+// and that the data folder holds exactly what it held before.
 void expectAnswerAndNothingChanged(const std::string& state, const std::string& input,
                                    const Answer& answer) {
     AgentToolHarness tool;
@@ -86,7 +89,7 @@ void expectAnswerAndNothingChanged(const std::string& state, const std::string& 
     const auto entriesBefore = dataEntries(tool);
 
     const auto run = tool.run(input);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, answer.refused ? testing::stateFileRefusalErrors(tool) : "");
     EXPECT_EQ(run.signal, 0);
     if (answer.refused) {
         EXPECT_EQ(run.exitCode, 64);
@@ -508,7 +511,7 @@ TEST(MalformedStateTests, AStateFileThatIsAFolderIsRefused) {
         const auto run = tool.run(input);
         EXPECT_EQ(run.exitCode, 64);
         EXPECT_EQ(run.output, refusalLine());
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, testing::stateFileRefusalErrors(tool));
     }
     EXPECT_TRUE(fs::is_directory(tool.stateFile()));
     EXPECT_TRUE(folderEntries(tool.stateFile()).empty());
@@ -528,9 +531,64 @@ TEST(MalformedStateTests, OddAndOversizedStateFilesAreRefusedAtOnce) {
             EXPECT_FALSE(run.timedOut) << "the tool waited on the state file";
             EXPECT_EQ(run.exitCode, 64);
             EXPECT_EQ(run.output, refusalLine());
-            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(run.errors, testing::stateFileRefusalErrors(tool));
         }
         EXPECT_EQ(dataEntries(tool), std::vector<std::string>{"state.json"});
+    }
+}
+
+// The refusal line is the one for input the tool cannot read, so standard
+// error says that the state file is at fault, and why: the file's path and
+// the store's own reason. Before, it said nothing, and an agent would blame
+// its own, valid, command.
+TEST(MalformedStateTests, AStateFileThatCannotBeUsedIsNamedOnStandardErrorWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason; // the end of what standard error says
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [](const fs::path& file) { testing::makeOddFile(testing::OddFileKind::fifo, file); },
+         "\": It is a named pipe (FIFO), not a regular file\n"},
+        {"a folder", [](const fs::path& file) { fs::create_directories(file); },
+         "\": Is a directory\n"},
+        {"a link to /dev/null",
+         [](const fs::path& file) {
+             fs::create_directories(file.parent_path());
+             fs::create_symlink("/dev/null", file);
+         },
+         "\": It is a device, not a regular file\n"},
+        {"a sparse file beyond the limit",
+         [](const fs::path& file) { testing::makeSparseFile(file, maximumReadableFileBytes + 1); },
+         "\": The file is larger than 512 MiB\n"},
+        {"truncated JSON",
+         [](const fs::path& file) {
+             testing::writeTextFile(file, baseDocument.substr(0, baseDocument.size() - 1));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentToolHarness tool;
+        c.make(tool.stateFile());
+        const std::string prefix = "kestrelanectl: the command was not run because the state file "
+                                   "\"" +
+                                   tool.stateFile().string() +
+                                   "\" cannot be used: Kestrelane data could not be read: ";
+        const std::string expected = testing::stateFileRefusalErrors(tool);
+        ASSERT_TRUE(expected.starts_with(prefix)) << expected;
+        ASSERT_TRUE(expected.ends_with(c.reason)) << expected;
+        for (const auto& input :
+             {envelope("tasks.list"),
+              envelope("tasks.start", 7,
+                       R"({"task_id":"00000000-0000-0000-0000-000000000000"})")}) {
+            const auto run = tool.run(input, std::chrono::seconds(20));
+            EXPECT_FALSE(run.timedOut);
+            EXPECT_EQ(run.exitCode, 64);
+            EXPECT_EQ(run.output, refusalLine());
+            EXPECT_EQ(run.errors, expected);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrelane::helper {
@@ -529,6 +530,54 @@ TEST(HostsHelperTests, TerminationSignalsWaitUntilTheNewTextIsInPlace) {
     }
 }
 
+// A stop signal (Ctrl-Z in the terminal that runs the helper, or one sent to
+// it) that arrives while the new text is being written stops the writer only
+// once the text is in place: stopped mid-way, it would leave the file torn for
+// as long as it stays stopped.
+TEST(HostsHelperTests, StopSignalsWaitUntilTheNewTextIsInPlace) {
+    const std::string applied = withBlock(base, {"a.com"});
+    for (const bool inPlace : {false, true}) {
+        for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+            SCOPED_TRACE(std::string(inPlace ? "in place, " : "by rename, ") + ::strsignal(signal));
+            TemporaryDirectory dir;
+            testing::writeTextFile(dir / "hosts", base);
+            const WriteStep midWrite =
+                inPlace ? WriteStep::halfRewritten : WriteStep::newFileWritten;
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                // A process group of its own, whose parent is outside it: the
+                // kernel drops these signals in a group without one.
+                ::setpgid(0, 0);
+                const WriteProbe probe = [&](WriteStep step) {
+                    if (step == midWrite) {
+                        ::raise(signal);
+                    }
+                };
+                try {
+                    if (inPlace) {
+                        rewriteHostsInPlace(dir / "hosts", applied, base, ourselves(), probe);
+                    } else {
+                        installHostsText(dir / "hosts", applied, ourselves(), probe);
+                    }
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the stop signal never arrived";
+            // Where it stopped: the new text whole, nothing beside it.
+            EXPECT_EQ(readFile(dir / "hosts"), applied);
+            EXPECT_EQ(entriesIn(dir.path()), 1u);
+            ::kill(pid, SIGCONT);
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+}
+
 // The names of our own files beside the hosts file in `folder`.
 std::vector<std::string> ownFilesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -632,7 +681,7 @@ TEST(HostsHelperTests, HelpersKilledMidRewriteLeaveOneCopyEachThatTheNextOneSett
             }
         }
     }
-    settleInterruptedRewrite(target);
+    settleInterruptedRewrite(target, ourselves());
     EXPECT_TRUE(readFile(target) == settled);
     EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
 
@@ -725,10 +774,147 @@ TEST(HostsHelperTests, SettlesTheCopiesOfAnInterruptedRewriteFirst) {
     testing::writeTextFile(dir / "elsewhere", "not ours");
     fs::create_symlink(dir / "elsewhere", dir / ".hosts.kestrelane-recovery");
     fs::create_directory(dir / ".hosts.kestrelane-incoming");
-    settleInterruptedRewrite(dir / "hosts");
+    settleInterruptedRewrite(dir / "hosts", ourselves());
     EXPECT_EQ(readFile(dir / "hosts"), old);
     EXPECT_EQ(readFile(dir / "elsewhere"), "not ours");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".hosts.kestrelane-recovery")));
+}
+
+// A recovery copy is put back only when the helper could have written it and
+// nobody else could have changed it since: a regular file of root's (here, of
+// the test's user) with one link that group and others may not write. Where
+// the hosts file's folder is open to all but sticky (as /tmp, which a link at
+// the hosts file may lead into), anyone can leave a file at that name, or a
+// hard link to a file elsewhere. Such a file is removed unread, and the
+// engine, which makes its change to the text the helper will put back, does
+// not take it up either.
+TEST(HostsHelperTests, PutsBackOnlyARecoveryCopyThatRootKept) {
+    const std::string planted = "6.6.6.6 bank.example\n" + base;
+    const uid_t other = 65534;
+    struct Case {
+        std::string name;
+        bool needsRoot;
+        std::function<void(const fs::path& copy)> plant;
+    };
+    const auto plantedFile = [&](mode_t mode, std::optional<uid_t> owner) {
+        return [&planted, mode, owner](const fs::path& copy) {
+            testing::writeTextFile(copy, planted);
+            ASSERT_EQ(::chmod(copy.c_str(), mode), 0);
+            if (owner) {
+                ASSERT_EQ(::chown(copy.c_str(), *owner, *owner), 0);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"another user's, open to all", true, plantedFile(0666, other)},
+        {"another user's", true, plantedFile(0644, other)},
+        {"others may write it", false, plantedFile(0666, std::nullopt)},
+        {"the group may write it", false, plantedFile(0664, std::nullopt)},
+        {"a hard link to a file elsewhere", false,
+         [&](const fs::path& copy) {
+             plantedFile(0644, std::nullopt)(copy.parent_path() / "elsewhere");
+             fs::create_hard_link(copy.parent_path() / "elsewhere", copy);
+         }},
+        {"a symbolic link", false,
+         [&](const fs::path& copy) {
+             plantedFile(0644, std::nullopt)(copy.parent_path() / "elsewhere");
+             fs::create_symlink("elsewhere", copy);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // only root can give a file to another user
+        }
+        TemporaryDirectory dir;
+        testing::writeTextFile(dir / "hosts", base);
+        c.plant(dir / ".hosts.kestrelane-recovery");
+        const auto runner = std::make_shared<testing::InProcessHelperRunner>();
+        HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+        engine.apply({"a.com"});
+        EXPECT_EQ(readFile(dir / "hosts"), withBlock(base, {"a.com"}));
+        EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+        if (fs::exists(dir / "elsewhere")) {
+            EXPECT_EQ(readFile(dir / "elsewhere"), planted);
+        }
+    }
+}
+
+// A folder at either copy's name once made every later rewrite in place fail
+// with "Is a directory". An empty one is removed; one with files in it, which
+// the helper did not make and does not delete, is named in the refusal of a
+// rewrite in place, and stands in the way of nothing else.
+TEST(HostsHelperTests, AFolderAtACopysNameIsRemovedOrNamedInTheRefusal) {
+    if (const auto reason = testing::smallFileSystemUnavailable()) {
+        GTEST_SKIP() << "Needs a private mount namespace: " << *reason;
+    }
+    const std::string applied = withBlock(base, {"a.com"});
+    for (const std::string& name : bothCopies) {
+        for (const bool withFiles : {false, true}) {
+            for (const bool inPlace : {true, false}) {
+                SCOPED_TRACE(name + (withFiles ? ", a folder with files" : ", an empty folder") +
+                             (inPlace ? ", in place" : ", by rename"));
+                TemporaryDirectory dir;
+                const auto target = dir / "hosts";
+                testing::writeTextFile(target, base);
+                fs::create_directory(dir / name);
+                if (withFiles) {
+                    testing::writeTextFile(dir / name / "notes", "kept");
+                }
+                const std::string report = testing::reportFromChild([&]() -> std::string {
+                    if (inPlace &&
+                        (::unshare(CLONE_NEWNS) != 0 ||
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                         ::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)) {
+                        return "could not bind the target over itself\n";
+                    }
+                    installHostsText(target, applied, ourselves());
+                    return "";
+                });
+                if (withFiles && inPlace) {
+                    EXPECT_EQ(report, "threw: \"" + (dir / name).string() +
+                                          "\" is a folder that the helper could not replace (Is "
+                                          "a directory), and it keeps a copy of the hosts file "
+                                          "there while it rewrites it in place; the hosts file "
+                                          "was left unchanged. Remove it and try again.");
+                    EXPECT_EQ(readFile(target), base);
+                } else {
+                    EXPECT_EQ(report, "");
+                    EXPECT_EQ(readFile(target), applied);
+                }
+                EXPECT_EQ(ownFilesIn(dir.path()),
+                          withFiles ? std::vector<std::string>{name} : std::vector<std::string>{});
+                if (withFiles) {
+                    EXPECT_EQ(readFile(dir / name / "notes"), "kept");
+                }
+            }
+        }
+    }
+}
+
+// Once the text from before an interrupted write is back, a refusal of the
+// change asked for says so, rather than that the file was left unchanged.
+TEST(HostsHelperTests, ARefusalAfterAPutBackSaysTheOldTextWentBack) {
+    const std::string old = withBlock(base, {"a.com"});
+    const std::string next = withBlock(base, {"b.com", "c.com", "d.com"});
+    TemporaryDirectory dir;
+    testing::writeTextFile(dir / "hosts", next.substr(0, next.size() - 20)); // torn
+    testing::writeTextFile(dir / ".hosts.kestrelane-incoming", next);
+    testing::writeTextFile(dir / ".hosts.kestrelane-recovery", old);
+    try {
+        installHostsText(dir / "hosts", "6.6.6.6 bank.example\n", ourselves());
+        FAIL() << "not refused";
+    } catch (const HostsHelperError& error) {
+        EXPECT_EQ(error, HostsHelperError(Kind::failedAfterPutBack,
+                                          "The new hosts text changes lines outside the Kestrelane "
+                                          "block; the hosts file was left unchanged. Before that, "
+                                          "the helper put back the text \"" +
+                                              (dir / "hosts").string() +
+                                              "\" held before an interrupted write; nothing else "
+                                              "was written."));
+    }
+    EXPECT_EQ(readFile(dir / "hosts"), old);
+    EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
 }
 
 // Helpers before this one left a recovery copy of its own name for every
@@ -834,7 +1020,9 @@ TEST(HostsHelperTests, ProgramTakesTheNewTextOrRemovesTheBlockAndReportsRefusals
         testing::writeTextFile(dir / "input", c.input);
         const int fd = ::open((dir / "input").c_str(), O_RDONLY | O_CLOEXEC);
         std::ostringstream errors;
-        EXPECT_EQ(runHostsHelper(c.arguments, fd, errors, dir / "hosts", ourselves()), c.status);
+        EXPECT_EQ(runHostsHelper(c.arguments, fd, errors, dir / "hosts", ourselves(),
+                                 HelperLockPlace{dir / "lock"}),
+                  c.status);
         ::close(fd);
         std::string expectedErrors = c.errors;
         if (const auto at = expectedErrors.find("{hosts}"); at != std::string::npos) {

@@ -7,7 +7,8 @@ namespace kestrelane::testing {
 // The privileged runner's stand-in for tests and benchmarks that need the root
 // helper's real checks: it hands the new text to the helper's own core
 // (installHostsText), in this process and as this user, on whatever hosts
-// file the engine names, the way the helper program writes /etc/hosts. A
+// file the engine names, the way the helper program writes /etc/hosts, but
+// without the helpers' lock: its callers change one file at a time. A
 // refusal or failure is writeFailed with the helper's message, as the real
 // runner reports what the helper printed.
 class InProcessHelperRunner final : public PrivilegedCommandRunning {

@@ -24,12 +24,15 @@ const fs::path unshareProgram = "/usr/bin/unshare";
 const char* const installFolder = "kestrelane-e2e-bin";
 
 // Binds the copy of /etc over /etc and the hosts file, if any, over
-// /etc/hosts, hides a name cache, then becomes the driver.
+// /etc/hosts, mounts an empty /run of its own (marked with the token) where
+// the helper keeps its lock and no name cache answers, then becomes the
+// driver.
 const char* const namespaceScript = R"(set -eu
-etc_copy=$1; hosts_file=$2; shift 2
+etc_copy=$1; hosts_file=$2; token=$3; shift 3
 mount --bind "$etc_copy" /etc
 if [ -n "$hosts_file" ]; then mount --bind "$hosts_file" /etc/hosts; fi
-if [ -d /run/nscd ]; then mount -t tmpfs none /run/nscd; fi
+mount -t tmpfs -o mode=0755 none /run
+: > "/run/kestrelane-e2e-$token"
 exec "$@"
 )";
 
@@ -113,7 +116,7 @@ std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout) {
                        "-c", "mount -t tmpfs none /mnt"};
     const auto result = runProcess(probe);
     if (!result.succeeded()) {
-        return notRunHere(NotRunCause::noMountNamespaces,
+        return notRunHere(privateMountsRefused(),
                           "private mount namespaces are refused here: " + result.standardError);
     }
     return std::nullopt;
@@ -195,6 +198,7 @@ ProcessResult HostsNamespace::run(const fs::path& program, std::vector<std::stri
                          "kestrelane-e2e",
                          etcCopy_.string(),
                          layout_ == HostsLayout::mounted ? hostsFile_.string() : std::string(),
+                         token_,
                          program.string()};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.environment = std::move(environment);
@@ -207,6 +211,7 @@ void requireTestHosts(const std::string& token, const std::string& outerNamespac
                       HostsLayout layout) {
     require(mountNamespace() != outerNamespace, "not in a private mount namespace");
     require(fs::exists("/etc/kestrelane-e2e-" + token), "/etc is not the test's copy");
+    require(fs::exists("/run/kestrelane-e2e-" + token), "/run is not the namespace's own");
     require(readFile("/etc/hosts").find("# kestrelane-e2e " + token + "\n") != std::string::npos,
             "/etc/hosts is not the test's file");
     const bool mounted = layout == HostsLayout::mounted;

@@ -26,9 +26,9 @@ std::optional<std::string> hostsNamespaceUnavailable(HostsLayout layout = HostsL
 // The stage of an end-to-end test that writes /etc/hosts for real: a private
 // copy of /etc, marked with a random token, and a hosts file laid out as
 // `layout` says, which run() binds over /etc (and, if mounted, /etc/hosts)
-// inside a private mount namespace. The mounts vanish with the namespace,
-// whatever happens inside it; the machine's own /etc/hosts is never opened
-// for writing.
+// inside a private mount namespace, with an empty /run of its own (where the
+// helper keeps its lock). The mounts vanish with the namespace, whatever
+// happens inside it; the machine's own /etc/hosts and /run are never written.
 //
 // Name lookups inside read the hosts file only (no DNS server, no cache), and
 // programs the test wants to run as root from a root-owned folder chain can be
@@ -72,8 +72,8 @@ private:
 
 // Inside the namespace, before anything writes: throws unless this process is
 // in a mount namespace other than `outerNamespace`, /etc is the copy marked
-// with `token` and a mount, and /etc/hosts is the test's file laid out as
-// `layout` says.
+// with `token` and a mount, /run is the namespace's own marked with `token`,
+// and /etc/hosts is the test's file laid out as `layout` says.
 void requireTestHosts(const std::string& token, const std::string& outerNamespace,
                       HostsLayout layout = HostsLayout::mounted);
 

@@ -1,5 +1,10 @@
 #include "tests/testing/NotRunHere.h"
 
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
 namespace kestrelane::testing {
 
 namespace {
@@ -10,6 +15,8 @@ std::string_view causeText(NotRunCause cause) {
         return "root needed";
     case NotRunCause::noMountNamespaces:
         return "no mount namespaces";
+    case NotRunCause::rootNotMounted:
+        return "/ not a mount point";
     case NotRunCause::noDisplay:
         return "no display";
     case NotRunCause::toolMissing:
@@ -20,7 +27,33 @@ std::string_view causeText(NotRunCause cause) {
     return "unknown";
 }
 
+// Whether "/" as this process sees it is the root of a mount. Where the
+// kernel does not say (before Linux 5.8), whether the mount table lists a
+// mount at "/" (a chroot's table lists only the mounts inside it).
+bool rootIsAMountPoint() {
+    struct statx info {};
+    if (::statx(AT_FDCWD, "/", 0, 0, &info) == 0 &&
+        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    std::ifstream mountInfo("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mountInfo, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        fields >> id >> parent >> device >> root >> mountPoint;
+        if (mountPoint == "/") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+NotRunCause privateMountsRefused() {
+    return rootIsAMountPoint() ? NotRunCause::noMountNamespaces : NotRunCause::rootNotMounted;
+}
 
 std::string notRunHere(NotRunCause cause, std::string_view detail) {
     std::string text = "[not run here: ";

@@ -12,11 +12,16 @@ namespace kestrelane::testing {
 enum class NotRunCause {
     rootNeeded,        // as a normal user
     noMountNamespaces, // private mount namespaces refused (a container)
+    rootNotMounted,    // "/" is no mount of its own (a chroot): nothing can be made private
     noDisplay,         // no X server to start (Xvfb)
     toolMissing,       // a program the test drives is not installed
     notOnThisSystem,   // a kernel feature or file system the test needs
 };
 
 std::string notRunHere(NotRunCause cause, std::string_view detail);
+
+// Why private mounts failed here: "/" is no mount point (a chroot, where no
+// mount can be made private), else namespaces are refused (a container).
+NotRunCause privateMountsRefused();
 
 } // namespace kestrelane::testing

@@ -1,7 +1,9 @@
 #include "tests/testing/OtherAccount.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,19 @@ bool asOtherAccount(const std::function<bool()>& work) {
         ended = ::waitpid(child, &status, 0);
     } while (ended < 0 && errno == EINTR);
     return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool plantForeignDataFolder(const std::filesystem::path& dataFolder,
+                            const std::filesystem::path& planted, const std::string& text) {
+    const std::filesystem::path link = dataFolder / "state.json";
+    return asOtherAccount([&] {
+        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return fd >= 0 && ::close(fd) == 0 && written && ::mkdir(dataFolder.c_str(), 0777) == 0 &&
+               ::chmod(dataFolder.c_str(), 0777) == 0 &&
+               ::symlink(planted.c_str(), link.c_str()) == 0;
+    });
 }
 
 } // namespace kestrelane::testing

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace kestrelane::testing {
@@ -16,5 +18,12 @@ bool canActAsOtherAccount();
 // user on the machine would run it, and waits for it. True when `work`
 // returned true. `work` makes files with system calls only.
 bool asOtherAccount(const std::function<bool()>& work);
+
+// As `otherAccount`: writes `text` to `planted` (0644), makes `dataFolder`
+// open to all (0777) and links its state.json to `planted`, as another
+// account that got to a shared folder first could. True when all of it was
+// done.
+bool plantForeignDataFolder(const std::filesystem::path& dataFolder,
+                            const std::filesystem::path& planted, const std::string& text);
 
 } // namespace kestrelane::testing

@@ -107,8 +107,7 @@ std::optional<std::string> smallFileSystemUnavailable() {
         reportFromChild([&] { return mountSmallFileSystem(pattern, 65536); });
     ::rmdir(pattern);
     if (!failure.empty()) {
-        return notRunHere(NotRunCause::noMountNamespaces,
-                          "private mounts are refused here: " + failure);
+        return notRunHere(privateMountsRefused(), "private mounts are refused here: " + failure);
     }
     return std::nullopt;
 }

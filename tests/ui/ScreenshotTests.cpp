@@ -6,11 +6,15 @@
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
+#include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DataSafetyView.h"
+#include "ui/dashboard/DomainEditorView.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/planner/PriorityBadge.h"
 #include "ui/planner/TaskQueue.h"
 #include "ui/planner/TodayView.h"
+#include "ui/planner/WeekColumn.h"
+#include "ui/planner/WeekView.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Card.h"
 #include "ui/toolkit/CheckBox.h"
@@ -18,6 +22,7 @@
 #include "ui/toolkit/EmptyPlaceholder.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/PageFrame.h"
+#include "ui/toolkit/RowListView.h"
 #include "ui/toolkit/SegmentedPicker.h"
 #include "ui/toolkit/Stepper.h"
 #include "ui/toolkit/SymbolLabel.h"
@@ -31,13 +36,16 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <map>
 
 namespace kestrelane {
@@ -477,6 +485,87 @@ TEST_F(Screenshots, EveryPageFromRightToLeft) {
         settle();
         testing::screenshot(view, QStringLiteral("rtl-") +
                                       qtext(destination.rawValue()).toLower().remove(' '));
+    }
+}
+
+// Where the keyboard left the focus, in a 1024 x 700 window at 9 and 12
+// points in every appearance: the Blocking page after Return added a domain,
+// a Week card after a keyboard "Move", the Devices page, and Today and Week
+// laid out from right to left (-reverse).
+TEST_F(Screenshots, WhereTheKeyboardLeftTheFocus) {
+    const QSize size(1024, 700);
+    for (const int points : {9, 12}) {
+        const testing::ApplicationFontSize font(points);
+        for (const Appearance& appearance : appearances()) {
+            QApplication::setPalette(appearance.palette);
+            testing::ViewFixture fixture;
+            fixture.writeState(aDayOf(20));
+            auto model = fixture.compose();
+            const QString suffix =
+                QStringLiteral("-%1pt-").arg(points) + QLatin1String(appearance.name);
+            {
+                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                ASSERT_TRUE(showRecovered(view, size));
+                view.activateWindow();
+                view.setAttribute(Qt::WA_KeyboardFocusChange);
+
+                model->setDestination(Destination::blocking);
+                settle();
+                auto* blocking = qobject_cast<BlockingDashboardView*>(view.page());
+                ASSERT_TRUE(blocking);
+                QLineEdit* field = blocking->domainEditor()->domainField();
+                field->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(field, QStringLiteral("news.example.org"));
+                QTest::keyClick(field, Qt::Key_Return);
+                ASSERT_TRUE(testing::waitUntil([&] { return field->text().isEmpty(); }));
+                settle();
+                settle();
+                testing::screenshot(view, QStringLiteral("focus-blocking-added-domain") + suffix);
+
+                model->setDestination(Destination::devices);
+                settle();
+                testing::screenshot(view, QStringLiteral("focus-devices") + suffix);
+
+                model->setDestination(Destination::week);
+                settle();
+                auto* week = qobject_cast<WeekView*>(view.page());
+                ASSERT_TRUE(week);
+                WeekColumn* monday = week->dayColumns().at(0);
+                WeekColumn* wednesday = week->dayColumns().at(2);
+                const Uuid moved = model->tasks().at(2).id;
+                monday->cards()->focusRow(*monday->rowOf(moved), 0, Qt::TabFocusReason);
+                settle();
+                QTest::keyClick(monday->cards(), Qt::Key_Space);
+                QMenu* menu = monday->moveMenu();
+                ASSERT_TRUE(menu && menu->isVisible());
+                menu->setActiveAction(menu->actions().at(2));
+                QTest::keyClick(menu, Qt::Key_Return);
+                ASSERT_TRUE(
+                    testing::waitUntil([&] { return wednesday->rowOf(moved).has_value(); }));
+                view.activateWindow();
+                ASSERT_TRUE(testing::waitUntil([&] { return wednesday->cards()->hasFocus(); }));
+                settle();
+                settle();
+                testing::screenshot(view, QStringLiteral("focus-week-after-move") + suffix);
+            }
+            {
+                const Qt::LayoutDirection saved = QApplication::layoutDirection();
+                const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
+                QApplication::setLayoutDirection(Qt::RightToLeft);
+                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                ASSERT_TRUE(showRecovered(view, size));
+                for (const Destination destination : {Destination::today, Destination::week}) {
+                    model->setDestination(destination);
+                    settle();
+                    settle();
+                    if (auto* today = qobject_cast<TodayView*>(view.page())) {
+                        today->queue()->completedGroup()->setExpanded(false);
+                    }
+                    testing::screenshot(view, QStringLiteral("focus-rtl-") +
+                                                  qtext(destination.rawValue()).toLower() + suffix);
+                }
+            }
+        }
     }
 }
 

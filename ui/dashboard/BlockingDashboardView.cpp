@@ -35,10 +35,7 @@ Label* formTitle(const QString& title, QWidget* control) {
 
 BlockingDashboardView::BlockingDashboardView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), model_(model),
-      page_(new BlockingPageModel(model, this)),
-      header_(new PageHeader(
-          QStringLiteral("Website Blocking"),
-          QStringLiteral("Protect a task or start a standalone blocking session."))) {
+      page_(new BlockingPageModel(model, this)), header_(new PageHeader(QString(), QString())) {
     addChild(header_);
     addChild(buildSessionCard());
     addChild(buildStartCard());
@@ -63,6 +60,9 @@ Card* BlockingDashboardView::buildSessionCard() {
     sessionGroup_ = new Label(QString(), TextStyle::body, Tone::secondary);
     sessionGroup_->setWrapping(true);
     sessionGroup_->setAlignment(Qt::AlignHCenter);
+    notBlocked_ = new Label(QString(), TextStyle::body, Tone::orange);
+    notBlocked_->setWrapping(true);
+    notBlocked_->setAlignment(Qt::AlignHCenter);
     endSession_ = new ActionButton(QStringLiteral("End Session"), ButtonRole::destructive);
 
     QVBoxLayout* stack = sessionCard_->contentLayout();
@@ -70,6 +70,7 @@ Card* BlockingDashboardView::buildSessionCard() {
     stack->addWidget(countdown_, 0, Qt::AlignHCenter);
     stack->addWidget(modeLine_, 0, Qt::AlignHCenter);
     stack->addWidget(sessionGroup_);
+    stack->addWidget(notBlocked_);
     stack->addWidget(endSession_, 0, Qt::AlignHCenter);
 
     connect(endSession_, &QPushButton::clicked, this, [this] { model_.endFlexible(); });
@@ -150,6 +151,7 @@ Card* BlockingDashboardView::buildStartCard() {
 void BlockingDashboardView::refresh() {
     const BlockingPage page = page_->page();
     header_->title()->setText(page.title);
+    header_->subtitle()->setText(page.subtitle);
 
     // The card that comes is shown before the other goes: the focus in the
     // one that goes moves to the control that took its button's place
@@ -158,6 +160,8 @@ void BlockingDashboardView::refresh() {
         countdown_->setText(session->countdown);
         modeLine_->setText(session->mode);
         sessionGroup_->setText(session->group);
+        notBlocked_->setText(session->notBlocked.value_or(QString()));
+        notBlocked_->setVisible(session->notBlocked.has_value());
         endSession_->setVisible(session->offersEnd);
         sessionCard_->setVisible(true);
         // A session that cannot end yet offers nothing to press: the page itself.

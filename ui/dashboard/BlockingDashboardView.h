@@ -41,6 +41,8 @@ public:
     Label* countdown() const { return countdown_; }
     Label* modeLine() const { return modeLine_; }
     Label* sessionGroup() const { return sessionGroup_; }
+    // Shown while the session's block is not in force.
+    Label* notBlocked() const { return notBlocked_; }
     ActionButton* endSessionButton() const { return endSession_; }
     Card* startCard() const { return startCard_; }
     SegmentedPicker* durationPicker() const { return duration_; }
@@ -60,6 +62,7 @@ private:
     Label* countdown_ = nullptr;
     Label* modeLine_ = nullptr;
     Label* sessionGroup_ = nullptr;
+    Label* notBlocked_ = nullptr;
     ActionButton* endSession_ = nullptr;
     Card* startCard_ = nullptr;
     SegmentedPicker* duration_ = nullptr;

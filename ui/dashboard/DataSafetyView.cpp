@@ -19,10 +19,10 @@ namespace kestrelane {
 namespace {
 
 // A card of the page: its texts and button stacked leading-aligned, 14 apart.
+// The three cards span the column, so they line up as one width.
 Card* stackedCard(std::initializer_list<QWidget*> children) {
     auto* card = new Card;
-    // Its height follows its wrapped text, not the one-line size hint.
-    card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    card->setExpandsToWidth(true);
     card->contentLayout()->setSpacing(14);
     for (QWidget* child : children) {
         const bool button = qobject_cast<QPushButton*>(child) != nullptr;
@@ -84,10 +84,10 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
 }
 
 void DataSafetyView::refresh() {
-    const std::string& text = model_.backupStatus();
-    status_->setText(qtext(text));
-    // A failed daily backup is a warning, not the shield of a success.
-    if (text == backupNeedsAttention) {
+    status_->setText(qtext(model_.backupStatus()));
+    // A status that asks for attention is a warning, not the shield of a
+    // success.
+    if (model_.backupLevel() == BackupStatus::Level::needsAttention) {
         status_->setSymbol("exclamationmark.triangle.fill");
         status_->setTone(Tone::orange);
     } else {

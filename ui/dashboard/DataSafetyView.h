@@ -30,8 +30,6 @@ class DataSafetyView : public PageFrame {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view backupNeedsAttention = "Backup needs attention";
-
     DataSafetyView(AppModel& model, ViewContext& context, QWidget* parent = nullptr);
 
     void refresh();

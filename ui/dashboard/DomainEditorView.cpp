@@ -112,6 +112,7 @@ private:
 DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent)
     : QWidget(parent), model_(model), editorModel_(new DomainEditorModel(model, this)),
       locked_(locked), name_(new Label(QString(), TextStyle::title3)),
+      caption_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       lockedLabel_(new SymbolLabel("lock.fill", QStringLiteral("Locked"), TextStyle::caption,
                                    Tone::secondary)),
       rows_(new QVBoxLayout), field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
@@ -122,8 +123,8 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(name_);
-    titles->addWidget(
-        new Label(QStringLiteral("Blocked on this computer"), TextStyle::caption, Tone::secondary));
+    caption_->setWrapping(true);
+    titles->addWidget(caption_);
     auto* header = new QHBoxLayout;
     header->addLayout(titles, 1);
     header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);
@@ -186,6 +187,7 @@ void DomainEditorView::setLocked(bool locked) {
 void DomainEditorView::refresh() {
     const DomainEditorPage page = editorModel_->page(locked_);
     name_->setText(page.groupName);
+    caption_->setText(page.caption);
     keyed_->sync(
         page.rows, [](const DomainRow& row) { return row.rule.id; },
         [this](const DomainRow& row) { return new Row(model_, *editorModel_, row); },

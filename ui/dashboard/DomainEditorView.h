@@ -24,8 +24,9 @@ class SymbolLabel;
 class UpdateCoalescer;
 
 // The panel of the blocking page in which the user edits the blocked domains
-// of the selected group: the group's name over "Blocked on this computer"
-// ("Locked" at the trailing edge while locked), one row per rule (a toggle
+// of the selected group: the group's name over the model's caption ("Blocked
+// on this computer" while its block is in force; "Locked" at the trailing
+// edge while locked), one row per rule (a toggle
 // labelled with the domain and a remove button), and the add row (a field
 // and "Add").
 //
@@ -53,6 +54,7 @@ public:
     void refresh();
 
     Label* groupName() const { return name_; }
+    Label* caption() const { return caption_; }
     SymbolLabel* lockedLabel() const { return lockedLabel_; }
     QLineEdit* domainField() const { return field_; }
     ActionButton* addButton() const { return add_; }
@@ -78,6 +80,7 @@ private:
     DomainEditorModel* editorModel_;
     bool locked_;
     Label* name_;
+    Label* caption_;
     SymbolLabel* lockedLabel_;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_;

@@ -31,6 +31,8 @@ MenuBarContent::MenuBarContent(Actions actions, QObject* parent)
     taskDivider_ = menu_->addSeparator();
     remaining_ = addLine();
     sessionMode_ = addLine();
+    notBlocked_ = addLine();
+    notBlocked_->setTone(Tone::orange);
     endSession_ = addCommand(QStringLiteral("End Session"));
     protectionOff_ = addLine();
     protectionOff_->setLine(QStringLiteral("Protection Off"));
@@ -87,12 +89,16 @@ void MenuBarContent::display(const TrayMenuState& state) {
     const std::optional<TrayMenuState::Session>& session = state.session;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
+    setShown(notBlocked_, session && session->notBlocked);
     setShown(endSession_, session && session->canEnd);
     setShown(protectionOff_, !session);
     if (session) {
         remaining_->setLine(session->remaining + QStringLiteral(" remaining"));
         sessionMode_->setLine(session->strict ? QStringLiteral("Strict mode")
                                               : QStringLiteral("Flexible mode"));
+        if (session->notBlocked) {
+            notBlocked_->setLine(*session->notBlocked);
+        }
     }
 }
 

@@ -17,9 +17,10 @@ class MenuTextLine;
 // The tray's menu: "Open Kestrelane"; the task in focus (its title, its
 // focused time, "Pause Task" and "Complete Task" while it is active, "Resume
 // Task" while it is paused); the running session (the time remaining, its
-// mode and, for a session that offers it, "End Session") or "Protection Off"; "Quit".
+// mode, while its block is not in force what stands in the way, and, for a
+// session that offers it, "End Session") or "Protection Off"; "Quit".
 //
-// The menu's fourteen items are made once; display() only shows, hides and
+// The menu's items are made once; display() only shows, hides and
 // renames them, so a menu that is open stays usable. The menu knows nothing
 // of the model: the task and session commands come out as signals, and the
 // shell gives the two things it cannot ask for that way: open (or raise) the
@@ -39,7 +40,7 @@ public:
 
     // The menu, owned by this object; hand it to the tray icon. Its lines of
     // text (the task's title, its focused time, the time remaining, the mode,
-    // "Protection Off") are MenuTextLine items, its commands plain actions.
+    // the block not in force, "Protection Off") are MenuTextLine items, its commands plain actions.
     QMenu* menu() const { return menu_.get(); }
 
     // Brings the items in line with `state`.
@@ -68,6 +69,7 @@ private:
     QAction* taskDivider_;
     MenuTextLine* remaining_;
     MenuTextLine* sessionMode_;
+    MenuTextLine* notBlocked_;
     QAction* endSession_;
     MenuTextLine* protectionOff_;
     QAction* quit_;

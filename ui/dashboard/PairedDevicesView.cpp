@@ -1,6 +1,7 @@
 #include "ui/dashboard/PairedDevicesView.h"
 
 #include "app/AppModel.h"
+#include "app/DevicesPage.h"
 #include "app/PageModel.h"
 #include "sync/PairingViewModel.h"
 #include "ui/toolkit/Card.h"
@@ -68,45 +69,29 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), model_(model), statusCard_(new Card),
       headline_(new SymbolLabel("iphone.and.arrow.forward", QString(), TextStyle::title2)),
       detail_(new Label(QString(), TextStyle::body, Tone::secondary)),
-      modeMessage_(new Label(QString(), TextStyle::callout, Tone::secondary)),
-      instructions_(new Card) {
-    addChild(new PageHeader(
-        QStringLiteral("Devices"),
-        QStringLiteral(
-            "See whether your iPhone confirmed protection. No app selections leave the phone.")));
+      modeMessage_(new Label(QString(), TextStyle::callout, Tone::secondary)) {
+    addChild(new PageHeader(QStringLiteral("Devices"), devicesPageSubtitle()));
 
     headline_->setWeight(QFont::Bold);
-    // The status and instructions cards hug their text, wrapping it only in
-    // a narrow column.
+    // The status card hugs its text, wrapping it only in a narrow column.
     for (Label* label : {headline_->textLabel(), detail_, modeMessage_}) {
         label->setWrapping(true);
         label->setPrefersOneLine(true);
     }
-    // Their heights follow the wrapped text, not the one-line size hint.
-    for (Card* card : {statusCard_, instructions_}) {
-        card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
-    }
+    // Its height follows the wrapped text, not the one-line size hint.
+    statusCard_->setSizePolicy(statusCard_->sizePolicy().horizontalPolicy(),
+                               QSizePolicy::Preferred);
     statusCard_->contentLayout()->setSpacing(8);
     statusCard_->contentLayout()->addWidget(headline_);
     statusCard_->contentLayout()->addWidget(detail_);
     statusCard_->contentLayout()->addWidget(modeMessage_);
     addChild(statusCard_);
 
-    auto* steps = new Label(QStringLiteral("1. Install and open Wrenmoor on iPhone.\n"
-                                           "2. Use the same iCloud account as this Mac.\n"
-                                           "3. Allow Screen Time and choose apps on the iPhone."),
-                            TextStyle::body, Tone::secondary);
-    steps->setWrapping(true);
-    steps->setPrefersOneLine(true);
-    instructions_->contentLayout()->setSpacing(10);
-    instructions_->contentLayout()->addWidget(
-        new Label(QStringLiteral("Pair your iPhone"), TextStyle::headline));
-    instructions_->contentLayout()->addWidget(steps);
-    addChild(instructions_);
-
-    // The phone cards follow the instructions card in the column.
+    // No card of steps to pair a phone: this version pairs none, and steps
+    // that cannot be followed would still reach a screen reader hidden. The
+    // phone cards follow the status card in the column.
     devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
-        column(), column()->indexOf(instructions_) + 1);
+        column(), column()->indexOf(statusCard_) + 1);
 
     // What it shows: the pairing presentation (its "Seen 5m ago" follows the clock).
     auto* shown = new PageModel(model_,
@@ -135,8 +120,6 @@ void PairedDevicesView::refresh() {
     }
     statusCard_->setAccessibleName(joinedSentences(spoken));
 
-    // No steps where none can be followed: this build pairs no phone.
-    instructions_->setVisible(presentation.devices.empty() && presentation.pairingAvailable);
     devices_->sync(
         presentation.devices, [](const PairingDevicePresentation& device) { return device.id; },
         [](const PairingDevicePresentation&) { return new DeviceCard; },

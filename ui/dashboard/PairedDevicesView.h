@@ -23,10 +23,10 @@ std::string_view pairingStatusSymbol(std::string_view headline);
 // The page of the destination "Devices": the header, the status card of the
 // model's pairing presentation (symbol, headline, detail and, while a session
 // runs, the mode message; read by assistive technology as one element), then
-// the pairing instructions when no phone is paired and pairing is available
-// (this build pairs none, and the status card says so), or one card per
-// phone (name, status and last-seen line, and a circle: orange when stale,
-// green otherwise). Read-only; follows the model, updated in place.
+// one card per paired phone (name, status and last-seen line, and a circle:
+// orange when stale, green otherwise). This version pairs no phone, so the
+// page offers no steps to pair one. Read-only; follows the model, updated in
+// place.
 class PairedDevicesView : public PageFrame {
     Q_OBJECT
 
@@ -40,7 +40,6 @@ public:
     SymbolLabel* headline() const { return headline_; }
     Label* detail() const { return detail_; }
     Label* modeMessage() const { return modeMessage_; }
-    Card* instructionsCard() const { return instructions_; }
     // The phone cards, top to bottom.
     std::vector<Card*> deviceCards() const;
 
@@ -52,7 +51,6 @@ private:
     SymbolLabel* headline_;
     Label* detail_;
     Label* modeMessage_;
-    Card* instructions_;
     std::unique_ptr<KeyedWidgets<std::string, DeviceCard>> devices_;
     UpdateCoalescer* coalescer_ = nullptr;
 };

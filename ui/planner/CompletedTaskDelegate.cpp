@@ -92,9 +92,8 @@ void CompletedTaskDelegate::paintRow(QPainter& painter, const QStyleOptionViewIt
     painter.drawPixmap(parts.symbol, symbolPixmap("checkmark.circle.fill", symbolSize_,
                                                   toneColor(Tone::green, option.palette), ratio));
     painter.setPen(toneColor(Tone::primary, option.palette));
-    // A title sits at the side its own direction starts from.
     const ClampedText title(task.title, titleFont_, parts.title.width(), ClampedLabel::allLines);
-    title.draw(painter, parts.title, title.textDirection());
+    title.draw(painter, parts.title, title.titleEdge(option.direction));
     painter.setPen(toneColor(Tone::secondary, option.palette));
     elapsed_.draw(painter, QPointF(parts.elapsed.left(), parts.elapsed.top() + elapsedAscent_),
                   task.elapsed);

@@ -130,9 +130,8 @@ void ProposalDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
                                   ClampedLabel::allLines);
         const int textHeight = laidOut.lineCount() * text.line;
         painter.setPen(toneColor(text.tone, palette));
-        // The task's title sits at the side its own direction starts from.
         laidOut.draw(painter, QRect(parts.texts.left(), top, parts.texts.width(), textHeight),
-                     text.title ? laidOut.textDirection() : option.direction);
+                     text.title ? laidOut.titleEdge(option.direction) : option.direction);
         top += textHeight + textSpacing;
     }
 

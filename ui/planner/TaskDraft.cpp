@@ -1,10 +1,12 @@
 #include "ui/planner/TaskDraft.h"
 
 #include "core/support/CheckedMath.h"
+#include "core/support/DateFormatter.h"
 #include "core/support/Text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kestrelane {
 
@@ -13,6 +15,21 @@ namespace {
 // The largest time spent the editor holds: its minutes times 60 stay well
 // inside a 64-bit count, and the stepper's int holds it.
 constexpr std::int64_t minuteLimit = 2'000'000'000;
+
+// "UTC+2", "UTC-3:30", "UTC".
+std::string utcOffsetText(std::int32_t seconds) {
+    if (seconds == 0) {
+        return "UTC";
+    }
+    const std::int32_t minutes = std::abs(seconds) / 60;
+    std::string text =
+        std::string("UTC") + (seconds < 0 ? "-" : "+") + std::to_string(minutes / 60);
+    if (minutes % 60 != 0) {
+        const std::string part = std::to_string(minutes % 60);
+        text += ":" + std::string(2 - part.size(), '0') + part;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -28,7 +45,7 @@ Instant startOfMinute(Instant instant) {
     return Instant::fromUnixSeconds(std::floor(seconds / 60.0) * 60.0);
 }
 
-TaskDraft TaskDraft::of(const FocusTask& task, Instant now) {
+TaskDraft TaskDraft::of(const FocusTask& task, Instant now, const Calendar& calendar) {
     TaskDraft draft;
     draft.task = task;
     draft.hasStart = task.scheduledStart.has_value();
@@ -36,9 +53,46 @@ TaskDraft TaskDraft::of(const FocusTask& task, Instant now) {
     // the editor opened in, with no seconds that would follow it into the
     // stored start (and into the moments its reminders fire).
     draft.start = task.scheduledStart.value_or(startOfMinute(now));
+    draft.calendar = calendar;
+    draft.startReading = calendar.readingOf(draft.start).value_or(WallClockReading::only);
     draft.actualMinutes = editorMinutes(task.accumulatedFocusSeconds);
     draft.openingMinutes = draft.actualMinutes;
     return draft;
+}
+
+DateComponents TaskDraft::shownStart() const {
+    constexpr double limit = 2.5e11; // seconds: about 7,900 years
+    const double seconds = start.unixSeconds();
+    const double shown = std::isnan(seconds) ? 0.0 : std::clamp(seconds, -limit, limit);
+    return calendar.components(Instant::fromUnixSeconds(shown)).value_or(DateComponents{});
+}
+
+void TaskDraft::pickStart(CivilDate date, int hour, int minute) {
+    if (const std::optional<PickedTime> picked =
+            calendar.pickedTime(date, hour, minute, 0, start)) {
+        start = picked->instant;
+        startReading = picked->reading;
+    }
+}
+
+std::string TaskDraft::startNote() const {
+    if (startReading == WallClockReading::only) {
+        return {};
+    }
+    const std::string time = DateFormatter::shortTime(calendar).format(start).value_or("");
+    const std::string offset = utcOffsetText(calendar.utcOffset(start).value_or(0));
+    switch (startReading) {
+    case WallClockReading::first:
+        return "First " + time + ", before the clocks go back (" + offset + ")";
+    case WallClockReading::second:
+        return "Second " + time + ", after the clocks go back (" + offset + ")";
+    case WallClockReading::movedForward:
+        return "The clocks skip this time: the start moves forward to " + time + " (" + offset +
+               ")";
+    case WallClockReading::only:
+        break;
+    }
+    return {};
 }
 
 std::int64_t TaskDraft::shownEstimate() const {

@@ -2,9 +2,11 @@
 
 #include "core/model/FocusTask.h"
 #include "core/planning/TimeSpent.h"
+#include "core/support/Calendar.h"
 #include "core/support/Instant.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kestrelane {
 
@@ -26,13 +28,32 @@ struct TaskDraft {
     // minute the draft was made in when the task has no start).
     bool hasStart = false;
     Instant start;
+    // Which reading of its wall-clock time `start` is where the clocks read
+    // it twice, or that the time picked was one they skip.
+    WallClockReading startReading = WallClockReading::only;
+    // The user's calendar: the picker's wall clock.
+    Calendar calendar = Calendar::gregorianUTC();
     // The recorded focus time in whole minutes, never negative.
     std::int64_t actualMinutes = 0;
     // What actualMinutes was when the draft was made.
     std::int64_t openingMinutes = 0;
 
     // The working copy of `task`; `now` is the start offered when it has none.
-    static TaskDraft of(const FocusTask& task, Instant now);
+    static TaskDraft of(const FocusTask& task, Instant now, const Calendar& calendar);
+
+    // The wall-clock time the "Start" picker shows. A start read from a
+    // damaged file may lie anywhere (or be no number): it shows within the
+    // picker's years, and stays as stored unless the user picks another.
+    DateComponents shownStart() const;
+    // The user picked a day and a time in the "Start" picker (whole minutes:
+    // seconds kept from before go). On a night the clocks go back, a time
+    // they read twice keeps the pass the start was in; one they skip moves
+    // forward by the length of the skip.
+    void pickStart(CivilDate date, int hour, int minute);
+    // The note beside the picker on such a night: which of the two readings
+    // it shows ("First 2:30 AM, before the clocks go back (UTC+2)"), or where
+    // a skipped time went; empty on any other.
+    std::string startNote() const;
 
     // The estimate the stepper shows: the stored one, or 25 when unset.
     std::int64_t shownEstimate() const;

@@ -12,6 +12,7 @@
 #include "ui/toolkit/Stepper.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace kestrelane {
 
@@ -78,7 +78,9 @@ QCheckBox* switchNamed(const QString& text) {
 QHBoxLayout* labelled(const QString& text, QWidget* control) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new Label(text, TextStyle::body));
+    auto* label = new Label(text, TextStyle::body);
+    label->setBuddy(control);
+    row->addWidget(label);
     row->addWidget(control);
     control->setAccessibleName(text);
     return row;
@@ -90,24 +92,10 @@ int clampedToInt(std::int64_t value) {
 
 // The picker shows the calendar's wall-clock time whatever the process's own
 // time zone: its value is that wall-clock time written as UTC.
-QDateTime wallClock(Instant instant, const QTimeZone& zone) {
-    // A start read from a damaged file may lie anywhere (or be no number);
-    // the picker shows it within its own years (it stays as stored unless
-    // the user picks another).
-    constexpr double limit = 2.5e14; // milliseconds: about 7,900 years
-
-    const double wanted = instant.unixSeconds() * 1000.0;
-    const auto millis =
-        static_cast<qint64>(std::isnan(wanted) ? 0.0 : std::clamp(wanted, -limit, limit));
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, zone);
-    return QDateTime(local.date(), local.time(), QTimeZone::utc());
-}
-
-// The start the user picked: the picker shows hours and minutes, so a time
-// it kept from before (the seconds of the moment the editor opened) goes.
-Instant instantOf(const QDateTime& wall, const QTimeZone& zone) {
-    const QDateTime local(wall.date(), QTime(wall.time().hour(), wall.time().minute()), zone);
-    return Instant::fromUnixSeconds(static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0);
+QDateTime wallClock(const DateComponents& shown) {
+    return QDateTime(QDate(static_cast<int>(shown.year), static_cast<int>(shown.month),
+                           static_cast<int>(shown.day)),
+                     QTime(shown.hour, shown.minute, shown.second), QTimeZone::utc());
 }
 
 QStringList priorityChoices() {
@@ -129,10 +117,9 @@ QStringList groupChoices(const std::vector<DomainGroup>& groups) {
 } // namespace
 
 TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> groups, Save onSave,
-                               std::function<void()> dismiss, Instant now,
-                               const std::string& timeZoneID, const std::string& localeName,
+                               std::function<void()> dismiss, Instant now, const Calendar& calendar,
                                QWidget* parent)
-    : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now))),
+    : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now, calendar))),
       groups_(std::move(groups)), onSave_(std::move(onSave)), dismiss_(std::move(dismiss)),
       title_(new QLineEdit), notes_(new GrowingTextEdit),
       priority_(new ChoicePicker(QStringLiteral("Priority"), priorityChoices())),
@@ -145,8 +132,9 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                                                                hoursAndMinutes(minutes));
                              })),
       schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
-      startPicker_(new DateTimePicker), remind_(switchNamed(QStringLiteral("Remind me"))),
-      reminderOptions_(new QWidget), tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
+      startPicker_(new DateTimePicker), startNote_(new Label(QString(), TextStyle::footnote)),
+      remind_(switchNamed(QStringLiteral("Remind me"))), reminderOptions_(new QWidget),
+      tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
       overdue_(switchNamed(QStringLiteral("Once when overdue"))),
       blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
       cancel_(new ActionButton(QStringLiteral("Cancel"))),
@@ -171,22 +159,25 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     auto* sizes = new QHBoxLayout;
     sizes->addLayout(labelled(QStringLiteral("Priority"), priority_));
     sizes->addSpacing(12);
-    sizes->addWidget(estimate_);
+    // The estimate's value alone ("25 min") would not say what it is.
+    sizes->addLayout(labelled(QStringLiteral("Estimate"), estimate_));
     sizes->addStretch(1);
 
-    const QTimeZone zone = [&] {
-        QTimeZone named(QByteArray::fromStdString(timeZoneID));
-        return named.isValid() ? named : QTimeZone::systemTimeZone();
-    }();
-    const QLocale locale{QString::fromStdString(localeName)};
+    const QLocale locale{QString::fromStdString(calendar.localeID())};
     startPicker_->setTimeSpec(Qt::UTC);
     startPicker_->setLocale(locale);
     startPicker_->setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat));
     startPicker_->setCalendarPopup(true);
     auto* startLayout = labelled(QStringLiteral("Start"), startPicker_);
-    startLayout->setContentsMargins(0, 0, 0, 0);
     startLayout->addStretch(1);
-    startRow_->setLayout(startLayout);
+    // Under the picker, on a night the clocks change: which of two equal
+    // times it shows, or where a skipped one went.
+    startNote_->setWrapping(true);
+    auto* startColumn = new QVBoxLayout(startRow_);
+    startColumn->setContentsMargins(0, 0, 0, 0);
+    startColumn->setSpacing(4);
+    startColumn->addLayout(startLayout);
+    startColumn->addWidget(startNote_);
 
     auto* options = new QVBoxLayout(reminderOptions_);
     options->setContentsMargins(22, 0, 0, 0);
@@ -198,7 +189,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     auto* blockingRow = labelled(QStringLiteral("Website blocking"), blocking_);
     blockingRow->addStretch(1);
 
-    // No shortcuts: Return in a field does not press a button.
+    // Return in the title presses "Save", the sheet's main button (in the
+    // notes it breaks the line); no other button is a default.
     cancel_->setAutoDefault(false);
     save_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
@@ -226,7 +218,7 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     // A long title shows its start, not its end scrolled into view.
     title_->setCursorPosition(0);
     notes_->setPlainText(qtext(draft_->task.notes));
-    startPicker_->setDateTime(wallClock(draft_->start, zone));
+    startPicker_->setDateTime(wallClock(draft_->shownStart()));
     timeSpent_->setValue(clampedToInt(draft_->actualMinutes));
     if (draft_->task.blockingGroupID) {
         // A group that no longer exists shows no entry until one is picked.
@@ -278,8 +270,12 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
             showDraft();
         }
     });
-    connect(startPicker_, &QDateTimeEdit::dateTimeChanged, this,
-            [this, zone](const QDateTime& wall) { draft_->start = instantOf(wall, zone); });
+    connect(startPicker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& wall) {
+        const QDate date = wall.date();
+        draft_->pickStart({date.year(), date.month(), date.day()}, wall.time().hour(),
+                          wall.time().minute());
+        showDraft();
+    });
     connect(remind_, &QCheckBox::toggled, this, [this](bool on) {
         if (on != draft_->remindMe()) {
             draft_->setRemindMe(on);
@@ -309,6 +305,11 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
                        : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
         if (group != draft_->task.blockingGroupID) {
             draft_->task.blockingGroupID = group;
+        }
+    });
+    connect(title_, &QLineEdit::returnPressed, this, [this] {
+        if (save_->isEnabled()) {
+            save_->click();
         }
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss_(); });
@@ -344,6 +345,19 @@ void TaskEditorView::showDraft() {
     estimate_->setValue(clampedToInt(draft_->shownEstimate()));
     schedule_->setChecked(draft_->hasStart);
     startRow_->setVisible(draft_->hasStart);
+    const QString note = qtext(draft_->startNote());
+    if (note != startNote_->text()) {
+        startNote_->setText(note);
+        startNote_->setTone(draft_->startReading == WallClockReading::movedForward
+                                ? Tone::orange
+                                : Tone::secondary);
+        // Read with the field, and announced when it changes (Qt 6.4 tells
+        // assistive technology of no new description by itself).
+        startPicker_->setAccessibleDescription(note);
+        QAccessibleEvent event(startPicker_, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    startNote_->setVisible(!note.isEmpty());
     remind_->setChecked(draft_->remindMe());
     reminderOptions_->setVisible(draft_->remindMe());
     tenMinutes_->setChecked(draft_->tenMinutesBefore());

@@ -2,12 +2,12 @@
 
 #include "core/model/DomainGroup.h"
 #include "core/planning/TimeSpent.h"
+#include "core/support/Calendar.h"
 #include "core/support/Instant.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -20,6 +20,7 @@ class QPushButton;
 namespace kestrelane {
 
 struct FocusTask;
+class Label;
 class Stepper;
 struct TaskDraft;
 
@@ -37,11 +38,11 @@ public:
 
     using Save = std::function<void(const FocusTask& edited, TimeSpent timeSpent)>;
 
-    // `now` is the start offered when the task has none; `timeZoneID` and
-    // `localeName` are the calendar's, for the "Start" picker.
+    // `now` is the start offered when the task has none; `calendar` is the
+    // user's, the "Start" picker's wall clock and locale.
     TaskEditorView(const FocusTask& task, std::vector<DomainGroup> groups, Save onSave,
-                   std::function<void()> dismiss, Instant now, const std::string& timeZoneID,
-                   const std::string& localeName, QWidget* parent = nullptr);
+                   std::function<void()> dismiss, Instant now, const Calendar& calendar,
+                   QWidget* parent = nullptr);
 
     ~TaskEditorView() override;
 
@@ -54,6 +55,8 @@ public:
     Stepper* timeSpentStepper() const { return timeSpent_; }
     QCheckBox* scheduleSwitch() const { return schedule_; }
     QDateTimeEdit* startPicker() const { return startPicker_; }
+    // Under the picker on a night the clocks change; hidden on any other.
+    Label* startNote() const { return startNote_; }
     QCheckBox* remindSwitch() const { return remind_; }
     QCheckBox* tenMinutesSwitch() const { return tenMinutes_; }
     QCheckBox* overdueSwitch() const { return overdue_; }
@@ -87,6 +90,7 @@ private:
     QCheckBox* schedule_;
     QWidget* startRow_;
     QDateTimeEdit* startPicker_;
+    Label* startNote_;
     QCheckBox* remind_;
     QWidget* reminderOptions_;
     QCheckBox* tenMinutes_;

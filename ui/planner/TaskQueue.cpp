@@ -1,9 +1,11 @@
 #include "ui/planner/TaskQueue.h"
 
 #include "app/AppModel.h"
+#include "app/FutureChain.h"
 #include "app/TodayPage.h"
 #include "core/model/FocusTask.h"
 #include "ui/planner/TaskRow.h"
+#include "ui/toolkit/Announcement.h"
 #include "ui/toolkit/ClickGuard.h"
 #include "ui/toolkit/DisclosureGroup.h"
 #include "ui/toolkit/FocusHandOver.h"
@@ -12,6 +14,7 @@
 #include "ui/toolkit/StaleHover.h"
 #include "ui/toolkit/Tone.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QToolButton>
@@ -223,7 +226,26 @@ void TaskQueue::moveRow(TaskRow* row, int step) {
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(open_.order.size())) {
         return;
     }
-    model_.reorderTask(row->task().id, open_.order[static_cast<std::size_t>(index)]->task().id);
+    const Uuid moved = row->task().id;
+    whenFinished(model_.reorderTask(moved, open_.order[static_cast<std::size_t>(index)]->task().id),
+                 this, [this, moved](const QFuture<void>&) { announcePlace(moved); });
+}
+
+void TaskQueue::announcePlace(const Uuid& task) {
+    // The rows as the model now has them.
+    refresh();
+    const auto at = std::find_if(open_.order.begin(), open_.order.end(),
+                                 [&](const TaskRow* row) { return row->task().id == task; });
+    if (at == open_.order.end()) {
+        return;
+    }
+    // Told where the screen reader listens: the control in the row that has
+    // the focus, else the row.
+    TaskRow* row = *at;
+    QWidget* focused = QApplication::focusWidget();
+    announce(focused && row->isAncestorOf(focused) ? focused : row,
+             queuePlaceText(static_cast<std::int64_t>(at - open_.order.begin()) + 1,
+                            static_cast<std::int64_t>(open_.order.size())));
 }
 
 void TaskQueue::retire(RowList& list, TaskRow* row) {

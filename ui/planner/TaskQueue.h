@@ -29,7 +29,9 @@ struct QueueRow;
 // kept hidden and shown again for the next tasks that come (another day's).
 // Once rows have moved (a completed task left, the next slid up), a click on
 // a row's button that follows within the double-click interval does nothing,
-// and the focus in a row that goes moves to the row that takes its place.
+// and the focus in a row that goes moves to the row that takes its place. A
+// row moved one place with Alt+Up or Alt+Down tells assistive technology its
+// new place once it has moved.
 class TaskQueue : public QWidget {
     Q_OBJECT
 
@@ -68,6 +70,11 @@ private:
     // Where the focus in `leaving` goes: the row that takes its place.
     static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
                                 const std::unordered_map<Uuid, TaskRow*>& staying);
+
+    // Tells assistive technology the place of the task's row, once the
+    // model has taken the move asked of it (which may leave the row where it
+    // is: the task in focus keeps the top).
+    void announcePlace(const Uuid& task);
 
     AppModel& model_;
     const TodayPageModel& page_;

@@ -152,9 +152,8 @@ void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
     }
 
     painter.setPen(toneColor(Tone::primary, palette));
-    // A title sits at the side its own direction starts from.
     const ClampedText& title = this->title(card.key(), card.text.title, layout.title.width());
-    title.draw(painter, layout.title, title.textDirection());
+    title.draw(painter, layout.title, title.titleEdge(option.direction));
     if (card.estimated && title.lineCount() != card.lines) {
         // The card's height follows, after this drawing.
         QMetaObject::invokeMethod(

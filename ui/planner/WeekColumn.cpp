@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPaintEvent>
@@ -98,7 +99,7 @@ QWidget* WeekColumn::buildDayHead() {
     workload_ = new Label(hoursAndMinutesText(0), TextStyle::caption, Tone::secondary);
     openButton_ = new QToolButton;
     openButton_->setAutoRaise(true);
-    openButton_->setIcon(symbolIcon("arrow.right", Tone::primary));
+    applyOpenArrow();
     openButton_->setIconSize(QSize(15, 15));
     connect(openButton_, &QToolButton::clicked, this, [this] {
         if (!day_ || !requests_->openDay) {
@@ -210,6 +211,17 @@ void WeekColumn::openMoveMenu(int row) {
         at.rx() -= moveMenu_->sizeHint().width() - 1;
     }
     moveMenu_->popup(at);
+    // Opened from the keyboard (or by assistive technology), it starts on
+    // the first entry that moves the card; a click leaves the pointer to
+    // choose.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        const QList<QAction*> actions = moveMenu_->actions();
+        const auto first = std::find_if(actions.begin(), actions.end(),
+                                        [](const QAction* action) { return action->isEnabled(); });
+        if (first != actions.end()) {
+            moveMenu_->setActiveAction(*first);
+        }
+    }
 }
 
 void WeekColumn::fillMoveMenu(const FocusTask& task) {
@@ -220,14 +232,35 @@ void WeekColumn::fillMoveMenu(const FocusTask& task) {
     // Each entry moves the task as the card showed it when the menu opened.
     const std::shared_ptr<const WeekRequests> requests = requests_;
     const auto shown = std::make_shared<const FocusTask>(task);
-    for (const MoveDestination& destination : requests->destinations()) {
-        QAction* entry = moveMenu_->addAction(mnemonicSafe(destination.label));
-        connect(entry, &QAction::triggered, this,
-                [requests, shown, day = destination.day] { requests->move(*shown, day); });
+    for (const MoveEntry& entry : moveEntries(requests->destinations(), task.plannedDay)) {
+        QAction* action = moveMenu_->addAction(mnemonicSafe(entry.label));
+        if (entry.current) {
+            // Where the card is: marked, and no move.
+            action->setCheckable(true);
+            action->setChecked(true);
+            action->setEnabled(false);
+        } else if (entry.day) {
+            connect(action, &QAction::triggered, this,
+                    [requests, shown, day = *entry.day] { requests->move(*shown, day); });
+        } else {
+            connect(action, &QAction::triggered, this,
+                    [requests, shown] { requests->unschedule(*shown); });
+        }
     }
-    QAction* unscheduled = moveMenu_->addAction(QStringLiteral("Unscheduled"));
-    connect(unscheduled, &QAction::triggered, this,
-            [requests, shown] { requests->unschedule(*shown); });
+}
+
+void WeekColumn::applyOpenArrow() {
+    if (openButton_) {
+        openButton_->setIcon(
+            symbolIcon(isRightToLeft() ? "arrow.left" : "arrow.right", Tone::primary));
+    }
+}
+
+void WeekColumn::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        applyOpenArrow();
+    }
 }
 
 void WeekColumn::paintEvent(QPaintEvent* event) {

@@ -91,6 +91,7 @@ public:
     QToolButton* openButton() const { return openButton_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -99,6 +100,8 @@ protected:
 private:
     QWidget* buildDayHead();
     QWidget* buildUnscheduledHead();
+    // The open button's arrow points the way the window reads.
+    void applyOpenArrow();
     void fillMoveMenu(const FocusTask& task);
 
     std::shared_ptr<const WeekRequests> requests_;

@@ -100,10 +100,15 @@ void ChoicePicker::markChoice() {
         return;
     }
     marking_ = true;
-    if (chosen.isValid()) {
+    if (!chosen.isValid()) {
+        selection->clear();
+    } else if (hasFocus() || view()->isVisible()) {
         selection->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
     } else {
-        selection->clear();
+        // The list's current entry is told to assistive technology as
+        // focused: a picker that has no focus (a form being filled in before
+        // it shows) marks its choice without it. The list opens on it.
+        selection->select(chosen, QItemSelectionModel::ClearAndSelect);
     }
     marking_ = false;
 }

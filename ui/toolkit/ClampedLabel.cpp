@@ -116,7 +116,8 @@ void ClampedLabel::drawText(QPainter& painter, const QColor& ink) const {
     painter.setPen(ink);
     const QRect area = contentsRect();
     const ClampedText& lines = linesAt(area.width());
-    lines.draw(painter, area, followsTextDirection_ ? lines.textDirection() : layoutDirection());
+    lines.draw(painter, area,
+               followsTextDirection_ ? lines.titleEdge(layoutDirection()) : layoutDirection());
 }
 
 const ClampedText& ClampedLabel::linesAt(int width) const {

@@ -31,9 +31,10 @@ public:
     ~ClampedLabel() override;
 
     int maximumLines() const { return maximumLines_; }
-    // Sets the text against the side its own direction starts from, as task
-    // titles are on every page (a right-to-left title against the right
-    // edge); by default it starts at the label's leading edge.
+    // Sets the text at a task title's edge, as task titles are on every page
+    // (ClampedText::titleEdge(): the right from right to left, else the side
+    // its own direction starts from); by default it starts at the label's
+    // leading edge.
     void setFollowsTextDirection(bool follows);
 
     // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.

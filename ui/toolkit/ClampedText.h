@@ -17,10 +17,8 @@ namespace kestrelane {
 //
 // The lines form a block as wide as the longest of them, which sits at the
 // edge its caller chooses: the leading edge of the window (a date, a day's
-// name), or the side the text's own direction starts from (a task's title:
-// a right-to-left title against the right edge, also in a left-to-right
-// window). Inside the block each line keeps to the side its text starts
-// from.
+// name), or a task's title's edge (titleEdge()). Inside the block each line
+// keeps to the side its text starts from.
 class ClampedText {
 public:
     ClampedText(const QString& text, const QFont& font, int width, int maximumLines);
@@ -37,6 +35,13 @@ public:
     // The direction the text itself starts in.
     Qt::LayoutDirection textDirection() const {
         return rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight;
+    }
+    // The edge a task's title starts from in a window laid out in `window`:
+    // the right from right to left, as the rest of its row (the title beside
+    // its check circle or the card's start); from left to right, the side
+    // its own direction starts from (a right-to-left title at the right).
+    Qt::LayoutDirection titleEdge(Qt::LayoutDirection window) const {
+        return window == Qt::RightToLeft ? Qt::RightToLeft : textDirection();
     }
 
     // Whether this is the layout of `text` in `font` at `width` (and may be

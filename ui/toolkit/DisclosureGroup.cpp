@@ -5,6 +5,7 @@
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/TextStyle.h"
 
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,8 +83,24 @@ void DisclosureGroup::setExpanded(bool expanded) {
 
 void DisclosureGroup::applyExpanded(bool expanded) {
     expanded_ = expanded;
-    header_->setIcon(symbolIcon(expanded ? "chevron.down" : "chevron.right", Tone::secondary));
+    applyChevron();
     content_->setVisible(expanded);
+}
+
+void DisclosureGroup::applyChevron() {
+    if (expanded_) {
+        header_->setIcon(symbolIcon("chevron.down", Tone::secondary));
+    } else {
+        header_->setIcon(
+            symbolIcon(isRightToLeft() ? "chevron.left" : "chevron.right", Tone::secondary));
+    }
+}
+
+void DisclosureGroup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        applyChevron();
+    }
 }
 
 } // namespace kestrelane

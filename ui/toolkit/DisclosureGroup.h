@@ -30,8 +30,14 @@ public:
 signals:
     void expandedChanged(bool expanded);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void applyExpanded(bool expanded);
+    // The chevron: down while expanded, else pointing the way the window
+    // reads (right, or left from right to left).
+    void applyChevron();
 
     QString title_;
     QToolButton* header_;

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kestrelane {
@@ -42,7 +43,16 @@ bool plainKey(const QKeyEvent* event) {
 
 } // namespace
 
-RowListView::RowListView(QWidget* parent) : QListView(parent) {
+void* SelfAnnouncingListView::qt_metacast(const char* name) {
+    // The class name QWidget::setFocus() asks about to leave a menu's
+    // entries to tell of themselves.
+    if (name && std::strcmp(name, "QMenuItem") == 0) {
+        return this;
+    }
+    return QListView::qt_metacast(name);
+}
+
+RowListView::RowListView(QWidget* parent) : SelfAnnouncingListView(parent) {
     QAccessible::installFactory(rowListAccessible);
     // An interface made while the view was still being built (as a plain
     // list) would stand in for the one that lists every row.

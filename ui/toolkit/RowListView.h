@@ -16,6 +16,18 @@ namespace kestrelane {
 
 class KeyedRows;
 
+// The list view under RowListView. Qt tells assistive technology of every
+// widget that takes the keyboard focus, except of a menu item, which tells of
+// its own entry; the list tells of its own row or control (once, when its
+// event-loop turn is over), so it answers as a menu item to that question
+// alone: the focus moving onto a list's row is told once, as the row, not
+// first as the list (a Week column's name) and then as the row.
+class SelfAnnouncingListView : public QListView {
+public:
+    using QListView::QListView;
+    void* qt_metacast(const char* name) override;
+};
+
 // A list of rows that may be long (thousands of a user's tasks), drawn by a
 // RowDelegate over KeyedRows, inside a page that scrolls: the list never
 // scrolls itself but is as tall as its rows, and only the rows on screen are
@@ -30,7 +42,7 @@ class KeyedRows;
 // its action; a control is pressed as a button is (a menu opens on the
 // press). The scroll areas around it (the page, or a column inside a row
 // of columns) scroll to the row with the focus, and the wheel scrolls them.
-class RowListView : public QListView {
+class RowListView : public SelfAnnouncingListView {
     Q_OBJECT
 
 public:

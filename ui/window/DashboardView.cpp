@@ -8,6 +8,7 @@
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/toolkit/AlertBox.h"
+#include "ui/toolkit/FocusInView.h"
 #include "ui/toolkit/FocusRing.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/ReturnPress.h"
@@ -189,6 +190,8 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
 
     sheet_ = new EditorSheet(model_, context_, this);
     focusRing_ = new FocusRing(this);
+    // The control with the focus stays in view, whatever moved it there.
+    new FocusInView(this);
     returnPress_ = new ReturnPress(this);
     alert_ = new ErrorAlert(this);
     connect(alert_, &ErrorAlert::dismissed, this, [this] {

@@ -70,8 +70,7 @@ void EditorSheet::open() {
                 }
             },
         .now = model_.now(),
-        .timeZoneID = model_.calendar().timeZoneID(),
-        .localeName = model_.localeName(),
+        .calendar = model_.calendar(),
     };
     content_ = makeTaskEditor(std::move(request), context_, dialog_);
     dialog_->layout()->addWidget(content_);

@@ -38,8 +38,7 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
 
 QWidget* makeTaskEditor(TaskEditorRequest request, ViewContext& /*context*/, QWidget* parent) {
     return new TaskEditorView(request.task, std::move(request.groups), std::move(request.onSave),
-                              std::move(request.dismiss), request.now, request.timeZoneID,
-                              request.localeName, parent);
+                              std::move(request.dismiss), request.now, request.calendar, parent);
 }
 
 } // namespace kestrelane

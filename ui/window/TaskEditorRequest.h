@@ -3,10 +3,10 @@
 #include "core/model/DomainGroup.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/TimeSpent.h"
+#include "core/support/Calendar.h"
 #include "core/support/Instant.h"
 
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace kestrelane {
@@ -23,11 +23,10 @@ struct TaskEditorRequest {
     // Closes the sheet; the model's selectedTask becomes none.
     std::function<void()> dismiss;
     // The model's clock and calendar when the sheet was built: the start
-    // offered to a task that has none, and the "Start" picker's zone and
-    // locale.
+    // offered to a task that has none, and the "Start" picker's wall clock
+    // and locale.
     Instant now;
-    std::string timeZoneID;
-    std::string localeName;
+    Calendar calendar = Calendar::gregorianUTC();
 };
 
 } // namespace kestrelane

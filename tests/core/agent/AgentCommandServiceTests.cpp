@@ -1,4 +1,5 @@
 #include "tests/core/agent/AgentServiceFixture.h"
+#include "tests/testing/Failure.h"
 #include "tests/testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -188,17 +189,24 @@ TEST(AgentCommandServiceTests, FailuresOfTheStoreAreOperationFailed) {
         EXPECT_EQ(fixture.stored(), stateWith(INT64_MAX));
     }
     {
-        // A state file that another program broke after the store was opened;
-        // its error text never reaches the agent.
+        // A state file that another program broke after the store was opened:
+        // the store's own refusal says why, so the agent does not blame its
+        // command. (Before, it read "The command could not be completed.")
         AgentServiceFixture fixture;
         writeTextFile(fixture.stateFile, "{ not json");
-        EXPECT_EQ(fixture.run(envelope("tasks.create",
-                                       R"(,"expectedRevision":0,"payload":{"title":"Write"})")),
-                  operationFailed);
-        EXPECT_EQ(
-            fixture.run(envelope("tasks.update", R"(,"expectedRevision":0,"payload":{"task_id":")" +
-                                                     storedTask("x").id.text() + R"("})")),
-            operationFailed);
+        const std::string reason = failure([&] { LocalStore(fixture.stateFile).load(); });
+        ASSERT_TRUE(reason.starts_with("Kestrelane data could not be read: ")) << reason;
+        for (const std::string& input :
+             {envelope("tasks.create", R"(,"expectedRevision":0,"payload":{"title":"Write"})"),
+              envelope("tasks.update", R"(,"expectedRevision":0,"payload":{"task_id":")" +
+                                           storedTask("x").id.text() + R"("})")}) {
+            SCOPED_TRACE(input);
+            const AgentResponseEnvelope answer = fixture.execute(input);
+            ASSERT_TRUE(answer.error);
+            EXPECT_EQ(answer.error->code, "operation_failed");
+            EXPECT_EQ(answer.error->message, reason);
+            EXPECT_EQ(answer.revision, std::nullopt);
+        }
         EXPECT_EQ(readTextFile(fixture.stateFile), "{ not json");
     }
 }

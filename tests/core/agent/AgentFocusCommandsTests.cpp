@@ -160,7 +160,10 @@ TEST(AgentFocusCommandsTests, BlockedTasksStartWithASessionAsLongAsTheirWholeEst
     }
 }
 
-TEST(AgentFocusCommandsTests, AFailedBlockedStartPutsTheTaskBackToPending) {
+// A blocked start or resume whose session cannot start is undone: the task is
+// given back exactly as it was, a paused one still paused with its start time
+// and focused seconds (before, it came back pending).
+TEST(AgentFocusCommandsTests, AFailedBlockedStartGivesTheTaskBackAsItWas) {
     DomainGroup silent = socialGroup;
     silent.id = Uuid::random();
     silent.name = "Silent";
@@ -170,13 +173,11 @@ TEST(AgentFocusCommandsTests, AFailedBlockedStartPutsTheTaskBackToPending) {
     struct Cause {
         std::string name;
         std::optional<Uuid> group;
-        std::optional<BlockSession> storedSession;
         bool hostsFail = false;
     };
     const Cause causes[] = {
-        {"a group without an enabled domain", silent.id, std::nullopt},
-        {"a session already running", socialGroup.id, runningSession(SessionMode::flexible)},
-        {"a hosts file that cannot be updated", socialGroup.id, std::nullopt, true},
+        {"a group without an enabled domain", silent.id},
+        {"a hosts file that cannot be updated", socialGroup.id, true},
     };
     for (const Cause& cause : causes) {
         for (const TaskStatus status : {TaskStatus::pending, TaskStatus::paused}) {
@@ -187,7 +188,6 @@ TEST(AgentFocusCommandsTests, AFailedBlockedStartPutsTheTaskBackToPending) {
             task.blockingGroupID = cause.group;
             PersistedState seeded = stateWith(8, {task});
             seeded.groups.push_back(silent);
-            seeded.activeSession = cause.storedSession;
             fixture.seed(seeded);
             if (cause.hostsFail) {
                 fixture.blocker->failNext(Operation::apply,
@@ -198,11 +198,62 @@ TEST(AgentFocusCommandsTests, AFailedBlockedStartPutsTheTaskBackToPending) {
 
             const PersistedState state = fixture.stored();
             EXPECT_EQ(state.revision, 10);
-            EXPECT_EQ(state.tasks.at(0).status, TaskStatus::pending);
+            EXPECT_EQ(state.tasks, std::vector<FocusTask>{task});
             EXPECT_EQ(auditActions(state),
                       (std::vector<std::string>{"task.start", "task.start.cancel"}));
-            EXPECT_EQ(state.activeSession, cause.storedSession);
+            EXPECT_EQ(state.activeSession, std::nullopt);
             EXPECT_EQ(fixture.blocker->block, std::nullopt);
+        }
+    }
+}
+
+// While a blocking session is stored (started by the app, or left running by a
+// pause whose ending of it failed), a blocked start or resume is refused before
+// anything changes, and the message says which session runs and until when in
+// the protocol's terms. Before, each try started and undid the task (two
+// revisions) and answered only "The command could not be completed.".
+TEST(AgentFocusCommandsTests, ABlockedStartWhileASessionIsStoredNamesTheSession) {
+    BlockSession ended = runningSession(SessionMode::flexible);
+    ended.endsAt = testNow.advanced(-60);
+    struct Case {
+        const char* name;
+        BlockSession session;
+        std::string message; // after "... session <ID>"
+    };
+    const Case cases[] = {
+        {"a flexible session", runningSession(SessionMode::flexible),
+         " runs until 2026-03-02T09:40:00Z. End it in Wrenmoor or wait for its end, then try "
+         "again."},
+        {"a strict session", runningSession(SessionMode::strict),
+         " runs until 2026-03-02T09:40:00Z and cannot be ended before then. Try again after its "
+         "end."},
+        {"a session past its end that the app has not finished", ended,
+         " ended at 2026-03-02T09:29:00Z but has not been finished yet. Wrenmoor finishes it "
+         "when it runs: open Wrenmoor, then try again."},
+    };
+    for (const Case& c : cases) {
+        for (const TaskStatus status : {TaskStatus::pending, TaskStatus::paused}) {
+            const std::string name = status == TaskStatus::pending ? "tasks.start" : "tasks.resume";
+            SCOPED_TRACE(name + " while " + c.name);
+            AgentServiceFixture fixture;
+            const FocusTask task = blockedTask("Deep work", status, 45);
+            PersistedState seeded = stateWith(8, {task});
+            seeded.activeSession = c.session;
+            fixture.seed(seeded);
+            const PersistedState before = fixture.stored();
+            const std::string lead = c.session.endsAt < testNow
+                                         ? "A website blocking session is still active: the "
+                                         : "A website blocking session is already active: the ";
+            const std::string expected =
+                refusal("operation_failed", lead + std::string(rawValue(c.session.mode)) +
+                                                " session " + c.session.id.text() + c.message);
+
+            // Also with a stale revision: the refusal is decided on the snapshot.
+            for (const std::int64_t revision : {8, 5}) {
+                EXPECT_EQ(fixture.run(command(name, revision, taskPayload(task))), expected);
+            }
+            EXPECT_EQ(fixture.stored(), before);
+            EXPECT_TRUE(fixture.blocker->calls.empty());
         }
     }
 }

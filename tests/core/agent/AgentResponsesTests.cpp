@@ -1,5 +1,6 @@
 #include "core/agent/AgentResponses.h"
 #include "core/agent/AgentServiceError.h"
+#include "core/blocking/SessionError.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PlanningProposal.h"
 #include "core/model/ProductivityValidationError.h"
@@ -34,7 +35,26 @@ TEST(AgentResponsesTests, ErrorsMapToTheirCodesAndNothingElseLeaks) {
          R"({"error":{"code":"invalid_payload","message":"Missing title."},"ok":false,"version":1})"},
         {"revision", std::make_exception_ptr(AgentServiceError::expectedRevisionRequired()),
          R"({"error":{"code":"expected_revision_required","message":"Mutating commands require expected_revision."},"ok":false,"version":1})"},
-        {"store", std::make_exception_ptr(LocalStoreError::unreadable("secret detail")),
+        // The data file's refusals say why, in their own words.
+        {"unreadable", std::make_exception_ptr(LocalStoreError::unreadable("It is a socket")),
+         R"({"error":{"code":"operation_failed","message":"Kestrelane data could not be read: It is a socket"},"ok":false,"version":1})"},
+        {"too large", std::make_exception_ptr(LocalStoreError::tooLarge("It would be too large")),
+         R"({"error":{"code":"operation_failed","message":"It would be too large"},"ok":false,"version":1})"},
+        {"schema", std::make_exception_ptr(LocalStoreError::unsupportedSchema(3)),
+         R"({"error":{"code":"operation_failed","message":"This data was created by unsupported schema version 3."},"ok":false,"version":1})"},
+        // A session that refuses a start is named (see sessionStillStored);
+        // other refusals of the session engine, and one that does not know
+        // the session, stay general.
+        {"session running",
+         std::make_exception_ptr(SessionError::alreadyActive(
+             BlockSession{.id = *Uuid::parse("4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501"),
+                          .mode = SessionMode::strict,
+                          .startedAt = Instant(0),
+                          .endsAt = Instant(794136600)})),
+         R"({"error":{"code":"operation_failed","message":"A website blocking session is already active: the strict session 4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501 runs until 2026-03-02T09:30:00Z and cannot be ended before then. Try again after its end."},"ok":false,"version":1})"},
+        {"session unknown", std::make_exception_ptr(SessionError::alreadyActive()),
+         R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        {"strict", std::make_exception_ptr(SessionError::strictSessionLocked()),
          R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
         {"busy", std::make_exception_ptr(LocalStoreError::lockBusy()),
          R"({"error":{"code":"operation_failed","message":"The Kestrelane data file is in use by another Kestrelane program. Try again in a moment."},"ok":false,"version":1})"},
@@ -47,7 +67,7 @@ TEST(AgentResponsesTests, ErrorsMapToTheirCodesAndNothingElseLeaks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(encodeResponse(failureFor(c.error)), c.response);
+        EXPECT_EQ(encodeResponse(failureFor(c.error, Instant(0))), c.response);
     }
 }
 

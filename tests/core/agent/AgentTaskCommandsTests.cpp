@@ -182,15 +182,24 @@ TEST(AgentTaskCommandsTests, CreateRefusesAMissingOrBlankTitle) {
 }
 
 // A change that would make the state file larger than the readers take is
-// refused and stores nothing, so the file stays readable for the next command.
-// (The limit is lowered to a few kilobytes for the test.)
+// refused with a message that says so, and stores nothing, so the file stays
+// readable for the next command. (Before, the agent read only "The command
+// could not be completed.") The limit is lowered to a few kilobytes for the
+// test.
 TEST(AgentTaskCommandsTests, CreateRefusesATaskThatWouldMakeTheFileTooLargeToRead) {
     AgentServiceFixture fixture(AgentServiceSetup{.largestStateFile = 16 * 1024});
     fixture.seed(stateWith(3, {storedTask("Write")}));
     const PersistedState before = fixture.stored();
 
-    EXPECT_EQ(fixture.run(create(R"("title":")" + std::string(20 * 1024, 'x') + "\"", 3)),
-              error("operation_failed", "The command could not be completed."));
+    const AgentResponseEnvelope refused =
+        fixture.execute(create(R"("title":")" + std::string(20 * 1024, 'x') + "\"", 3));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, "operation_failed");
+    EXPECT_EQ(refused.error->message,
+              "Could not write \"" + fixture.stateFile.string() +
+                  "\": The new file would be larger than 16384 bytes, the most Kestrelane can "
+                  "read, so the file was left as it was");
+    EXPECT_EQ(refused.revision, std::nullopt);
     EXPECT_EQ(fixture.stored(), before);
     const AgentResponseEnvelope listed = fixture.execute(R"({"version":1,"command":"tasks.list"})");
     EXPECT_TRUE(listed.ok);

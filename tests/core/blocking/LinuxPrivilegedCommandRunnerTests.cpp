@@ -189,6 +189,36 @@ TEST(LinuxPrivilegedCommandRunnerTests, StartsTheHelperDirectlyWhenElevationIsNo
     EXPECT_EQ(automatic.recorded("pkexec.args") != "<not run>", !root);
 }
 
+// A program never waits without end for the helper: a prompt left open, or a
+// helper started directly that hangs, ends at the runner's limit, and the
+// error says which and how long was waited. Only an unanswered prompt means
+// that nothing ran; a helper stopped mid-way failed.
+TEST(LinuxPrivilegedCommandRunnerTests, AChildPastItsTimeLimitIsStoppedAndTheErrorSaysWhy) {
+    struct Case {
+        Elevation elevation;
+        BlockingError expected;
+    };
+    const Case cases[] = {
+        {Elevation::pkexec,
+         BlockingError::authorizationCancelled(
+             "The administrator prompt was not answered within 200 milliseconds.")},
+        {Elevation::direct, BlockingError::writeFailed("The hosts helper did not finish within "
+                                                       "200 milliseconds and was stopped.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elevation == Elevation::pkexec ? "pkexec" : "direct");
+        Fixture f;
+        // Each limit applies to its own way of running the helper only.
+        const HelperTimeLimits limits =
+            c.elevation == Elevation::pkexec
+                ? HelperTimeLimits{std::chrono::milliseconds(200), std::chrono::minutes(5)}
+                : HelperTimeLimits{std::chrono::minutes(5), std::chrono::milliseconds(200)};
+        f.script(c.elevation == Elevation::pkexec ? f.pkexec : f.helper, "exec sleep 600");
+        LinuxPrivilegedCommandRunner runner(f.helper, f.pkexec, c.elevation, ::getuid(), limits);
+        EXPECT_EQ(errorOf([&] { runner.replace(f.source, hostsFile); }), c.expected);
+    }
+}
+
 TEST(LinuxPrivilegedCommandRunnerTests, GivesTheChildAFixedEnvironmentAndASessionOfItsOwn) {
     for (const auto elevation : {Elevation::pkexec, Elevation::direct}) {
         SCOPED_TRACE(elevation == Elevation::pkexec ? "pkexec" : "direct");

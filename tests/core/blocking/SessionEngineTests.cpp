@@ -570,6 +570,38 @@ TEST(SessionEngineTests, RecoveryFailuresBecomeTheAttentionState) {
     }
 }
 
+// Names an earlier version stored ("www.com" for "www.www.com", the address
+// "127.1") neither stop a session nor leave its other names open: each name
+// is blocked as the domain editor lists it, and one that blocks nothing is
+// left out.
+TEST(SessionEngineTests, StoredNamesOfAnEarlierVersionAreBlockedAsListed) {
+    const DomainGroup group{Uuid::random(),
+                            "Earlier",
+                            {{Uuid::random(), "www.com", true},
+                             {Uuid::random(), "127.1", true},
+                             {Uuid::random(), "www.news.com", true}},
+                            true};
+    const std::vector<std::string> blocked{"news.com", "www.news.com", "www.com", "www.www.com"};
+    {
+        SCOPED_TRACE("a start");
+        Harness h;
+        h.storeDocument({group}, std::nullopt);
+        h.engine.loadPersistedState();
+        h.engine.start(group, 1500, SessionMode::strict, t0);
+        EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::apply, blocked}}));
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    }
+    {
+        SCOPED_TRACE("a strict session it started");
+        Harness h;
+        h.storeDocument({group}, sessionEnding(t0.advanced(600), SessionMode::strict, group));
+        h.engine.recover(t0);
+        EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::status, blocked},
+                                                                           {Op::apply, blocked}}));
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+    }
+}
+
 TEST(SessionEngineTests, LoadingTakesTheStoredStateWithoutTouchingTheHostsFile) {
     Harness h;
     const DomainGroup work = workGroup();
@@ -801,7 +833,7 @@ TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
         c.edit(*h.blocker);
         const std::size_t writes = h.blocker->calls.size();
 
-        h.engine.checkProtection();
+        h.engine.checkProtection(t0);
         EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
         EXPECT_EQ(h.blocker->calls.size(), writes + 1);
         if (!c.missing) {
@@ -813,9 +845,11 @@ TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
         EXPECT_EQ(h.seen(), (Seen{marked, ProtectionStatus::attentionRequired,
                                   SessionEngine::blockMissingMessage}));
         EXPECT_EQ(h.storedSession(), marked);
-        // Not looked at again while protection needs attention.
-        h.engine.checkProtection();
-        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 1u);
+        // Looked at again for the block: still not there, nothing written.
+        h.engine.checkProtection(t0);
+        EXPECT_EQ(h.blocker->callsOf(Op::status).size(), 2u);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+        EXPECT_EQ(h.blocker->calls.size(), writes + 2);
 
         h.blocker->forcedStatus.reset();
         h.engine.retryProtection();
@@ -826,7 +860,7 @@ TEST(SessionEngineTests, CheckingProtectionNoticesABlockGoneFromTheHostsFile) {
 
     // Without a session there is nothing to look at.
     Harness idle;
-    idle.engine.checkProtection();
+    idle.engine.checkProtection(t0);
     EXPECT_TRUE(idle.blocker->calls.empty());
     EXPECT_TRUE(idle.announced.empty());
 }
@@ -845,14 +879,14 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
 
     // Nothing stored, nothing changed: nothing announced.
     h.announced.clear();
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     EXPECT_TRUE(h.announced.empty());
 
     // Started by the other program, whose block is already written.
     other.start(group, 600, SessionMode::flexible, t0);
     const BlockSession started = *other.activeSession();
     std::size_t calls = ownCalls();
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     EXPECT_EQ(h.seen(), (Seen{started, ProtectionStatus::active, std::nullopt}));
     EXPECT_EQ(h.sessionChanges.back(), started);
     EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 1u); // the other program's
@@ -860,14 +894,14 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
 
     // Its end time moved: followed, this engine's attention state kept.
     h.blocker->block.reset();
-    h.engine.checkProtection();
+    h.engine.checkProtection(t0);
     ASSERT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
     LocalStore(h.store.url()).updateAtomically([](PersistedState& state) {
         state.activeSession->endsAt = t0.advanced(120);
         state.activeSession->state = SessionState::active;
     });
     const std::size_t changes = h.sessionChanges.size();
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     ASSERT_TRUE(h.engine.activeSession());
     EXPECT_EQ(h.engine.activeSession()->endsAt, t0.advanced(120));
     EXPECT_EQ(h.engine.activeSession()->state, SessionState::attentionRequired);
@@ -879,7 +913,7 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
     h.blocker->block = hostsOf(group);
     other.endFlexible(t0.advanced(60));
     const std::size_t removals = h.blocker->callsOf(Op::remove).size();
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     EXPECT_EQ(h.seen(), (Seen{std::nullopt, ProtectionStatus::off, std::nullopt}));
     EXPECT_EQ(h.sessionChanges.back(), std::nullopt);
     EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), removals);
@@ -888,7 +922,7 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
     // in force, and in force once the block is written.
     h.blocker->duringCall = [&](Op operation) {
         if (operation == Op::apply) {
-            h.engine.followStoredSession();
+            h.engine.followStoredSession(t0.advanced(100));
         }
     };
     other.start(group, 600, SessionMode::strict, t0.advanced(100));
@@ -896,20 +930,20 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
     const BlockSession strict = *other.activeSession();
     EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::off, std::nullopt}));
     EXPECT_EQ(h.engine.nextTickDue(), strict.endsAt);
-    h.engine.checkProtection();
+    h.engine.checkProtection(t0.advanced(101));
     EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::active, std::nullopt}));
 
     // An unreadable file changes nothing.
     testing::writeTextFile(h.store.url(), "{");
     h.announced.clear();
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     EXPECT_TRUE(h.announced.empty());
     EXPECT_EQ(h.seen(), (Seen{strict, ProtectionStatus::active, std::nullopt}));
 
     // Replaced by another session between two looks: the new one is shown.
     const BlockSession replacing = sessionEnding(t0.advanced(900), SessionMode::flexible, group);
     h.storeDocument({group}, replacing);
-    h.engine.followStoredSession();
+    h.engine.followStoredSession(t0);
     EXPECT_EQ(h.seen(), (Seen{replacing, ProtectionStatus::active, std::nullopt}));
     EXPECT_EQ(h.sessionChanges.back(), replacing);
     EXPECT_EQ(h.sessionChanges[h.sessionChanges.size() - 2], std::nullopt);
@@ -919,6 +953,191 @@ TEST(SessionEngineTests, FollowingTheStoredSessionTakesUpWhatTheOtherProgramDid)
     EXPECT_EQ(h.seen(), (Seen{std::nullopt, ProtectionStatus::off, std::nullopt}));
     EXPECT_FALSE(h.storedSession());
     EXPECT_FALSE(h.blocker->block);
+}
+
+// Whatever writes the block (a start, a recovery, a reapply after a failure),
+// the values announced while the write is under way say so and do not say
+// that protection is in force; once written, it is.
+TEST(SessionEngineTests, EveryWriteOfTheBlockIsAnnouncedAsApplyingAndNotAsInForce) {
+    const DomainGroup group = workGroup();
+    const BlockSession stored = sessionEnding(t0.advanced(600), SessionMode::strict, group);
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> before;
+        std::function<void(Harness&)> write;
+    };
+    const Case cases[] = {
+        {"start", [&](Harness& h) { h.storeDocument({group}, std::nullopt); },
+         [&](Harness& h) { h.engine.start(group, 600, SessionMode::flexible, t0); }},
+        {"recovery", [&](Harness& h) { h.storeDocument({group}, stored); },
+         [](Harness& h) { h.engine.recover(t0); }},
+        {"recovery of a session in force",
+         [&](Harness& h) {
+             h.storeDocument({group}, stored);
+             h.engine.recover(t0);
+             h.blocker->block.reset();
+         },
+         [](Harness& h) { h.engine.recover(t0.advanced(1)); }},
+        {"reapply",
+         [&](Harness& h) {
+             h.storeDocument({group}, stored);
+             h.blocker->failNext(Op::apply, BlockingError::authorizationCancelled());
+             h.engine.recover(t0);
+             ASSERT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+         },
+         [](Harness& h) { h.engine.retryProtection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        c.before(h);
+        std::vector<std::pair<ProtectionStatus, ProtectionWork>> told;
+        const Subscription telling = h.engine.observe(
+            [&] { told.emplace_back(h.engine.protectionStatus(), h.engine.protectionWork()); });
+        int writes = 0;
+        h.blocker->duringCall = [&](Op operation) {
+            if (operation != Op::apply) {
+                return;
+            }
+            ++writes;
+            ASSERT_FALSE(told.empty());
+            EXPECT_NE(told.back().first, ProtectionStatus::active);
+            EXPECT_EQ(told.back().second, ProtectionWork::applying);
+            EXPECT_TRUE(h.engine.activeSession());
+        };
+        c.write(h);
+        EXPECT_EQ(writes, 1);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), std::pair(ProtectionStatus::active, ProtectionWork::none));
+        EXPECT_EQ(h.blocker->block, hostsOf(group));
+    }
+}
+
+// A session the other program stored while this engine runs (a tool killed
+// as it started the root helper leaves one whose block was never written):
+// its block is awaited from the session's start for a bounded time, then
+// protection needs attention, from which a reapply writes the block.
+TEST(SessionEngineTests, TheOtherProgramsBlockIsAwaitedForABoundedTime) {
+    const double wait = SessionEngine::otherProgramBlockWait;
+    const DomainGroup group = workGroup();
+    struct Case {
+        const char* name;
+        // When the other program's session started, and when this engine
+        // first looks, from t0.
+        double startedAt;
+        double seenAt;
+        // When that program writes the block; none: never (it was killed).
+        std::optional<double> writtenAt;
+        // When the wait ends, from t0.
+        double awaitedUntil;
+    };
+    const Case cases[] = {
+        {"written within the wait", 0, 1, wait - 1, wait},
+        {"written after the wait", 0, 1, wait + 60, wait},
+        {"never written", 0, 1, std::nullopt, wait},
+        {"never written, seen late", 0, wait + 30, std::nullopt, wait},
+        // A clock set back since: the wait counts from the first look.
+        {"started ahead of the clock", 1000, 1, std::nullopt, 1 + wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.storeDocument({group}, std::nullopt);
+        h.engine.recover(t0);
+        BlockSession theirs{Uuid::random(),      group,
+                            SessionMode::strict, t0.advanced(c.startedAt),
+                            t0.advanced(86'400), SessionState::active};
+        h.storeDocument({group}, theirs);
+
+        const Instant seenAt = t0.advanced(c.seenAt);
+        const Instant awaitedUntil = t0.advanced(c.awaitedUntil);
+        h.engine.followStoredSession(seenAt);
+        ASSERT_TRUE(h.sessionChanges.back());
+        EXPECT_EQ(h.sessionChanges.back()->id, theirs.id);
+        if (seenAt >= awaitedUntil) {
+            // Already past its time: needs attention at once.
+            EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+            EXPECT_EQ(h.engine.lastError(), SessionEngine::otherProgramBlockMissingMessage);
+            EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::none);
+            continue;
+        }
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::awaitingOtherProgram);
+        EXPECT_EQ(h.engine.blockAwaitedUntil(), awaitedUntil);
+        EXPECT_EQ(h.engine.lastError(), std::nullopt);
+
+        // Just before the end of the wait, nothing has changed.
+        h.engine.checkProtection(awaitedUntil.advanced(-1));
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::awaitingOtherProgram);
+
+        if (c.writtenAt && t0.advanced(*c.writtenAt) < awaitedUntil) {
+            h.blocker->block = hostsOf(group);
+            h.engine.checkProtection(t0.advanced(*c.writtenAt));
+            EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+            EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::none);
+            EXPECT_EQ(h.engine.blockAwaitedUntil(), std::nullopt);
+            EXPECT_EQ(h.engine.lastError(), std::nullopt);
+            EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 0u);
+            continue;
+        }
+        h.engine.checkProtection(awaitedUntil);
+        BlockSession marked = theirs;
+        marked.state = SessionState::attentionRequired;
+        EXPECT_EQ(h.seen(), (Seen{marked, ProtectionStatus::attentionRequired,
+                                  SessionEngine::otherProgramBlockMissingMessage}));
+        EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::none);
+        EXPECT_EQ(h.engine.blockAwaitedUntil(), std::nullopt);
+        EXPECT_EQ(h.storedSession(), marked);
+        // Nothing was written without the user asking.
+        EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 0u);
+
+        if (c.writtenAt) {
+            // Written late: the block is found, and protection is active
+            // without a write of this engine's.
+            h.blocker->block = hostsOf(group);
+            h.engine.checkProtection(t0.advanced(*c.writtenAt));
+            EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+            EXPECT_EQ(h.engine.lastError(), std::nullopt);
+            EXPECT_EQ(h.blocker->callsOf(Op::apply).size(), 0u);
+            continue;
+        }
+        h.engine.retryProtection();
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::active);
+        EXPECT_EQ(h.engine.lastError(), std::nullopt);
+        EXPECT_EQ(h.blocker->block, hostsOf(group));
+    }
+
+    // Protection that needs attention for another reason (a write that was
+    // refused) is not looked at: only a reapply mends it.
+    {
+        Harness h;
+        h.storeDocument({group}, sessionEnding(t0.advanced(600), SessionMode::strict, group));
+        h.blocker->failNext(Op::apply, BlockingError::authorizationCancelled());
+        h.engine.recover(t0);
+        ASSERT_EQ(h.engine.lastError(), cancelledMessage);
+        EXPECT_FALSE(h.engine.missesItsBlock());
+        h.blocker->block = hostsOf(group);
+        const std::size_t calls = h.blocker->calls.size();
+        h.engine.checkProtection(t0);
+        EXPECT_EQ(h.blocker->calls.size(), calls);
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
+    }
+
+    // Ended by the other program while its block is awaited: nothing is
+    // awaited any more, and nothing needs attention.
+    Harness h;
+    h.storeDocument({group}, std::nullopt);
+    h.engine.recover(t0);
+    h.storeDocument({group}, BlockSession{Uuid::random(), group, SessionMode::flexible, t0,
+                                          t0.advanced(600), SessionState::active});
+    h.engine.followStoredSession(t0);
+    ASSERT_EQ(h.engine.protectionWork(), ProtectionWork::awaitingOtherProgram);
+    h.storeDocument({group}, std::nullopt);
+    h.engine.followStoredSession(t0.advanced(wait));
+    EXPECT_EQ(h.seen(), (Seen{std::nullopt, ProtectionStatus::off, std::nullopt}));
+    EXPECT_EQ(h.engine.protectionWork(), ProtectionWork::none);
+    EXPECT_EQ(h.engine.blockAwaitedUntil(), std::nullopt);
 }
 
 } // namespace

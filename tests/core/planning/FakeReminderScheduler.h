@@ -39,7 +39,7 @@ public:
     bool requestAuthorization() override {
         calls.push_back("request");
         if (authorizationFailure) {
-            throw Error(ErrorCategory::general, *authorizationFailure);
+            throw GeneralError(*authorizationFailure);
         }
         status =
             grantsPermission ? ReminderAuthorization::authorized : ReminderAuthorization::denied;
@@ -50,7 +50,7 @@ public:
         calls.push_back("schedule " + std::to_string(requests.size()));
         for (std::size_t i = 0; i < requests.size(); ++i) {
             if (failAfter && i == *failAfter) {
-                throw Error(ErrorCategory::general, schedulingFailure);
+                throw GeneralError(schedulingFailure);
             }
             pending.insert_or_assign(requests[i].id, requests[i]);
         }

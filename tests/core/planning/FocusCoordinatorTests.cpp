@@ -201,12 +201,9 @@ TEST(FocusCoordinatorTests, BlockingFailuresUndoTheTaskStart) {
         EXPECT_EQ(rig.coordinator.lastError(), c.message);
         EXPECT_EQ(rig.announcements, 1); // announced, although the start failed
 
-        // Pending again, whatever it was, with its focused time kept.
-        FocusTask expected = subject;
-        expected.status = TaskStatus::pending;
-        expected.startedAt.reset();
-        expected.updatedAt = t0;
-        EXPECT_EQ(rig.stored().tasks, std::vector<FocusTask>{expected});
+        // Exactly as it was, pending or paused, with its focused time kept.
+        // (A paused task used to come back pending, its start time lost.)
+        EXPECT_EQ(rig.stored().tasks, std::vector<FocusTask>{subject});
         EXPECT_EQ(rig.stored().revision, revision + 2);
         EXPECT_EQ(rig.actions(),
                   (std::vector<std::string>{"seed", "task.start", "task.start.cancel"}));

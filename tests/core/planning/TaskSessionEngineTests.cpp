@@ -104,6 +104,22 @@ const char* opName(Op op) {
     return "?";
 }
 
+// The task `id` as it was before a start from pending, for cancelStart: as
+// stored, but pending and never started (a plain task when none is stored).
+FocusTask beforeAStart(TaskSessionEngine& engine, const Uuid& id) {
+    FocusTask before;
+    before.id = id;
+    for (const FocusTask& stored : engine.snapshot().state->tasks) {
+        if (stored.id == id) {
+            before = stored;
+        }
+    }
+    before.status = TaskStatus::pending;
+    before.startedAt.reset();
+    before.activeSegmentStartedAt.reset();
+    return before;
+}
+
 TaskStoreSnapshot run(TaskSessionEngine& engine, Op op, const Uuid& id, Instant now,
                       std::int64_t revision) {
     switch (op) {
@@ -118,7 +134,7 @@ TaskStoreSnapshot run(TaskSessionEngine& engine, Op op, const Uuid& id, Instant 
     case Op::complete:
         return engine.complete(now, revision);
     case Op::cancelStart:
-        return engine.cancelStart(id, now, revision);
+        return engine.cancelStart(beforeAStart(engine, id), now, revision);
     }
     throw std::logic_error("unknown operation");
 }
@@ -191,11 +207,12 @@ TEST(TaskSessionEngineTests, TransitionsOfEveryStatus) {
             t.updatedAt = now;
         };
     };
+    // Back to the task as it was before (see beforeAStart), its update time
+    // included.
     const Change cancelled = [&](FocusTask& t) {
         t.status = TaskStatus::pending;
         t.activeSegmentStartedAt.reset();
         t.startedAt.reset();
-        t.updatedAt = now;
     };
     struct Case {
         Subject subject;
@@ -542,21 +559,34 @@ TEST(TaskSessionEngineTests, ResumeStartsTheFirstPausedTaskInStoredOrder) {
     EXPECT_EQ(bench.engine.runningTaskID(), fixedID("C1"));
 }
 
-TEST(TaskSessionEngineTests, CancelStartUndoesAStartOfAPausedTask) {
-    Bench bench;
-    FocusTask p = task("C0", mar3, 2, TaskStatus::paused);
-    p.startedAt = Instant(500);
-    p.accumulatedFocusSeconds = 40;
-    const std::int64_t revision = bench.seed({p});
-    const auto started = bench.engine.start(p.id, Instant(1000), revision);
-    const auto cancelled = bench.engine.cancelStart(p.id, Instant(1030), started.revision);
-    FocusTask expected = p;
-    expected.status = TaskStatus::pending; // not paused again
-    expected.startedAt.reset();
-    expected.updatedAt = Instant(1030);
-    EXPECT_EQ(cancelled.state->tasks, std::vector<FocusTask>{expected});
-    EXPECT_EQ(cancelled.revision, revision + 2);
-    EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
+// Undoing a start gives back the task exactly as it was: a paused task stays
+// paused with its start time and focused seconds, and the segment the start
+// began counts for nothing. Before, it became pending and lost its start time.
+TEST(TaskSessionEngineTests, CancelStartGivesBackTheTaskAsItWas) {
+    FocusTask paused = task("C0", mar3, 2, TaskStatus::paused);
+    paused.startedAt = Instant(500);
+    paused.accumulatedFocusSeconds = 40;
+    FocusTask skipped = task("C0", mar3, 2);
+    skipped.startedAt = Instant(500);
+    skipped.skipCount = 1;
+    skipped.lastSkippedAt = Instant(700);
+    skipped.accumulatedFocusSeconds = 90;
+    for (const FocusTask& earlier : {paused, skipped, task("C0", mar3, 2)}) {
+        SCOPED_TRACE(std::string(rawValue(earlier.status)) + ", focused " +
+                     std::to_string(earlier.accumulatedFocusSeconds));
+        Bench bench;
+        const std::int64_t revision = bench.seed({earlier, task("B", mar3, 3)});
+        const auto start = bench.engine.startUndoably(earlier.id, Instant(1000), revision);
+        EXPECT_EQ(start.before, earlier);
+        EXPECT_EQ(start.started.revision, revision + 1);
+        const auto cancelled =
+            bench.engine.cancelStart(start.before, Instant(1030), start.started.revision);
+        EXPECT_EQ(cancelled.state->tasks, (std::vector<FocusTask>{earlier, task("B", mar3, 3)}));
+        EXPECT_EQ(cancelled.revision, revision + 2);
+        EXPECT_EQ(cancelled.state->auditEvents.back().action, "task.start.cancel");
+        EXPECT_EQ(cancelled.state->auditEvents.back().timestamp, Instant(1030));
+        EXPECT_EQ(bench.engine.runningTaskID(), std::nullopt);
+    }
 }
 
 TEST(TaskSessionEngineTests, PublishedValuesAndTheirAnnouncements) {

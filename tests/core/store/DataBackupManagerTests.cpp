@@ -1,4 +1,6 @@
+#include "core/model/FocusTask.h"
 #include "core/store/DataBackupManager.h"
+#include "core/store/TaskStore.h"
 #include "core/support/JsonReader.h"
 #include "tests/core/store/StoreTesting.h"
 #include "tests/testing/OddFiles.h"
@@ -63,6 +65,29 @@ TEST(DataBackupManagerTests, MidnightSeparatesTheDays) {
     EXPECT_EQ(PersistedState::fromJSON(readTextFile(late)).revision, 1);
     EXPECT_EQ(PersistedState::fromJSON(readTextFile(early)).revision, 2);
     EXPECT_EQ(readTextFile(early), readTextFile(f.store.url()));
+}
+
+// A backup asked for now writes the current data over the day's backup made
+// earlier (atomically: the earlier version is still in "State Backups"); the
+// automatic one after it leaves that copy as it is.
+TEST(DataBackupManagerTests, ABackupAskedForNowReplacesTheDaysCopyWithTheCurrentData) {
+    Fixture f;
+    f.store.save(document(1, {"Morning"}));
+    const auto morning = f.manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+    f.store.save(document(2, {"Morning", "Noon"}));
+
+    const auto now = f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar,
+                                                 DataBackupManager::TodaysBackup::replace);
+    EXPECT_EQ(now, morning);
+    EXPECT_EQ(readTextFile(now), readTextFile(f.store.url()));
+    EXPECT_EQ(permissions(now), 0600u);
+
+    const std::string noon = readTextFile(now);
+    f.store.save(document(3, {"Morning", "Noon", "Evening"}));
+    f.manager.createDailyBackup(f.at({2026, 3, 3}, 18, 0), f.calendar);
+    EXPECT_EQ(readTextFile(now), noon);
+    EXPECT_EQ(entries(f.manager.dailyBackupDirectory()),
+              std::vector<std::string>{"Kestrelane-2026-03-03.json"});
 }
 
 // A current file that does not pass the check is never copied, neither into a
@@ -167,23 +192,147 @@ TEST(DataBackupManagerTests, ExportCopiesTheFileExactly) {
     }
 }
 
-TEST(DataBackupManagerTests, RestoreKeepsTheBackupsOwnRevision) {
+// A restore saves the backup's data as the next revision of the current file,
+// lower or higher than the backup's own, so that no revision ever names two
+// documents: a change after it goes on from there.
+TEST(DataBackupManagerTests, RestoreSavesTheBackupAsTheNextRevision) {
+    struct Case {
+        std::int64_t current;
+        std::int64_t backup;
+    };
+    for (const Case c : {Case{9, 4}, Case{5, 48}, Case{-3, 4}}) {
+        SCOPED_TRACE(std::to_string(c.current) + " restoring " + std::to_string(c.backup));
+        Fixture f;
+        f.store.save(document(c.current, {"Current"}));
+        const std::string currentBytes = readTextFile(f.store.url());
+        const auto source = f.dir / "backup.json";
+        writeTextFile(source, R"({"schemaVersion":2,"revision":)" + std::to_string(c.backup) +
+                                  R"(,"tasks":[)" + storedTask("Old") + "]}");
+
+        const PersistedState restored = f.manager.restoreBackup(source);
+
+        EXPECT_EQ(restored.revision, c.current + 1);
+        ASSERT_EQ(restored.tasks.size(), 1u);
+        EXPECT_EQ(restored.tasks[0].title, "Old");
+        EXPECT_TRUE(restored.auditEvents.empty()) << "a restore records no event";
+        EXPECT_EQ(f.store.load(), restored);
+        const auto backups = entries(f.store.stateBackupsFolder());
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(readTextFile(f.store.stateBackupsFolder() / backups[0]), currentBytes);
+
+        TaskStore tasks(f.store);
+        const auto changed = tasks.transact(
+            c.current + 1, MutationSource::agent, "task.create", std::nullopt, Instant(10),
+            [](PersistedState& s) { s.tasks.push_back(testing::task("New")); });
+        EXPECT_EQ(changed.revision, c.current + 2);
+    }
+}
+
+// With a current file that is missing or cannot be read, the restored
+// revision still passes every revision the file has had: the highest that
+// the file itself or one of its state backups still shows.
+TEST(DataBackupManagerTests, RestoreOverAFileThatCannotBeReadPassesEveryEarlierRevision) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::int64_t restored;
+    };
+    const auto text = [](std::string content) {
+        return [content](const std::filesystem::path& file) { writeTextFile(file, content); };
+    };
+    const Case cases[] = {
+        {"missing", [](const std::filesystem::path& file) { std::filesystem::remove(file); }, 13},
+        {"not JSON", text("tru"), 13},
+        {"cut short",
+         [](const std::filesystem::path& file) {
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         },
+         13},
+        {"a blank title at revision 20",
+         text(R"({"schemaVersion":2,"revision":20,"tasks":[)" + storedTask(" ") + "]}"), 21},
+        {"a newer schema at revision 30", text(R"({"schemaVersion":3,"revision":30})"), 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        for (const std::int64_t revision : {7, 12, 3}) {
+            f.store.save(document(revision)); // the state backups hold 7 and 12
+        }
+        c.spoil(f.store.url());
+        const auto source = f.dir / "backup.json";
+        writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+
+        EXPECT_EQ(f.manager.restoreBackup(source).revision, c.restored);
+        EXPECT_EQ(LocalStore(f.store.url()).load().revision, c.restored);
+    }
+
+    // Nothing to go by: the backup keeps its own revision.
+    Fixture fresh;
+    const auto source = fresh.dir / "backup.json";
+    writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+    EXPECT_EQ(fresh.manager.restoreBackup(source).revision, 4);
+}
+
+// A revision that cannot be raised refuses the restore, as it refuses a change.
+TEST(DataBackupManagerTests, RestoreAtTheLastRevisionIsRefused) {
     Fixture f;
-    f.store.save(document(9, {"Current"}));
-    const std::string currentBytes = readTextFile(f.store.url());
+    f.store.save(document(INT64_MAX));
+    const std::string bytes = readTextFile(f.store.url());
     const auto source = f.dir / "backup.json";
-    writeTextFile(source,
-                  R"({"schemaVersion":2,"revision":4,"tasks":[)" + storedTask("Old") + "]}");
+    writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+    try {
+        f.manager.restoreBackup(source);
+        ADD_FAILURE() << "restored";
+    } catch (const TaskStoreError& error) {
+        EXPECT_EQ(error, TaskStoreError::revisionExhausted(INT64_MAX));
+    }
+    EXPECT_EQ(readTextFile(f.store.url()), bytes);
+    EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
+}
 
-    const PersistedState restored = f.manager.restoreBackup(source);
+// A revision the caller read of a file gone or spoilt since is no longer in
+// any file: a restore and a fresh start go above it all the same, and a fresh
+// start leaves a file that reads again as it is.
+TEST(DataBackupManagerTests, ReplacingTheDataPassesTheRevisionLastSeen) {
+    const auto spoilt = [](Fixture& f) {
+        for (const std::int64_t revision : {7, 12}) {
+            f.store.save(document(revision)); // the state backups hold 7
+        }
+        writeTextFile(f.store.url(), "tru");
+    };
+    {
+        Fixture f;
+        spoilt(f);
+        const auto source = f.dir / "backup.json";
+        writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+        EXPECT_EQ(f.manager.restoreBackup(source, {}, 15).revision, 16);
+        EXPECT_EQ(LocalStore(f.store.url()).load().revision, 16);
+    }
+    {
+        Fixture f;
+        spoilt(f);
+        const auto fresh = f.manager.startAfresh(
+            [](PersistedState& state) { state.tasks = {testing::task("Adjusted")}; }, 12);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->revision, 13);
+        EXPECT_EQ(LocalStore(f.store.url()).load(), *fresh);
+        bool kept = false;
+        for (const auto& name : entries(f.store.stateBackupsFolder())) {
+            kept = kept || readTextFile(f.store.stateBackupsFolder() / name) == "tru";
+        }
+        EXPECT_TRUE(kept) << "the file that could not be read is kept";
 
-    EXPECT_EQ(restored.revision, 4);
-    EXPECT_TRUE(restored.auditEvents.empty()) << "a restore records no event";
-    EXPECT_EQ(f.store.load(), restored);
-    EXPECT_NE(readTextFile(f.store.url()), readTextFile(source)) << "rewritten in the store's form";
-    const auto backups = entries(f.store.stateBackupsFolder());
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(readTextFile(f.store.stateBackupsFolder() / backups[0]), currentBytes);
+        // Read again by now: left as it is.
+        const std::string bytes = readTextFile(f.store.url());
+        EXPECT_FALSE(f.manager.startAfresh({}, 40));
+        EXPECT_EQ(readTextFile(f.store.url()), bytes);
+    }
+    {
+        Fixture f;
+        spoilt(f);
+        EXPECT_THROW(f.manager.startAfresh({}, INT64_MAX), TaskStoreError);
+        EXPECT_EQ(readTextFile(f.store.url()), "tru");
+    }
 }
 
 TEST(DataBackupManagerTests, RefusedRestores) {
@@ -370,7 +519,8 @@ TEST(DataBackupManagerTests, RestoreWritesUnderTheLock) {
             EXPECT_EQ(f.store.load().revision, 9) << "restored while the lock was held";
             f.store.save(document(10)); // the holder's transaction completes
         });
-    EXPECT_EQ(f.store.load().revision, 4);
+    // The revision is read under the lock too: the holder's 10 is not reused.
+    EXPECT_EQ(f.store.load().revision, 11);
 
     Fixture g;
     g.store.save(document(9));

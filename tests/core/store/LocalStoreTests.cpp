@@ -342,7 +342,9 @@ TEST(LocalStoreTests, ASaveLargerThanTheReadersTakeIsRefusedAndChangesNothing) {
             EXPECT_EQ(largest, size) << "saved a file larger than the limit";
             EXPECT_EQ(store.load(), larger);
             EXPECT_EQ(LocalStore(store.url()).withLargestFile(largest).load(), larger);
-        } catch (const SystemError& error) {
+        } catch (const LocalStoreError& error) {
+            // The store's own refusal, told apart from a write that failed.
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::tooLarge);
             EXPECT_EQ(largest, size - 1) << error.message();
             EXPECT_EQ(error.message(), "Could not write \"" + store.url().string() +
                                            "\": The new file would be larger than " +
@@ -454,8 +456,8 @@ TEST(LocalStoreTests, FailingUpdateLeavesTheFileAndFreesTheLock) {
     store.save(document(3, {"Write"}));
     const std::string bytes = readTextFile(store.url());
 
-    struct Refused : Error {
-        explicit Refused(std::string message) : Error(ErrorCategory::general, std::move(message)) {}
+    struct Refused : GeneralError {
+        using GeneralError::GeneralError;
     };
     EXPECT_THROW(store.updateAtomically([](PersistedState& state) {
         state.groups.clear();

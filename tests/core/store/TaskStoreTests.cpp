@@ -17,9 +17,9 @@ using testing::TemporaryDirectory;
 using testing::writeTextFile;
 
 // An error of the caller's own type, thrown through a transaction.
-class CallerError : public Error {
+class CallerError : public GeneralError {
 public:
-    explicit CallerError(std::string message) : Error(ErrorCategory::general, std::move(message)) {}
+    using GeneralError::GeneralError;
 };
 
 const TaskStore::Body unchanged = [](PersistedState&) {};

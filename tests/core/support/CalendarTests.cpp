@@ -197,6 +197,101 @@ TEST(CalendarTests, AddingDaysKeepsTheWallClockTime) {
     EXPECT_EQ(berlin.addingDays(2, withFraction), utc(2024, 1, 3).advanced(0.25));
 }
 
+// Berlin turns its clocks back from 03:00 CEST to 02:00 CET at 01:00 UTC on
+// 25 October 2026, and forward from 02:00 CET to 03:00 CEST at 01:00 UTC on
+// 29 March 2026. An edit of 02:05 in the first pass to 02:30 was stored in the
+// second pass: 85 minutes later instead of 25.
+TEST(CalendarTests, APickedTimeKeepsTheOffsetOfTheTimeItReplaces) {
+    const Calendar berlin = Calendar::fixed("Europe/Berlin");
+    using enum WallClockReading;
+    struct Case {
+        const char* name;
+        CivilDate date;
+        int hour;
+        int minute;
+        Instant previous;
+        std::optional<PickedTime> picked;
+    };
+    const Case cases[] = {
+        {"02:05 of the first pass moved to 02:30",
+         {2026, 10, 25},
+         2,
+         30,
+         utc(2026, 10, 25, 0, 5),
+         PickedTime{utc(2026, 10, 25, 0, 30), first}},
+        {"02:05 of the second pass moved to 02:30",
+         {2026, 10, 25},
+         2,
+         30,
+         utc(2026, 10, 25, 1, 5),
+         PickedTime{utc(2026, 10, 25, 1, 30), second}},
+        {"01:30 summer time moved an hour on",
+         {2026, 10, 25},
+         2,
+         30,
+         utc(2026, 10, 24, 23, 30),
+         PickedTime{utc(2026, 10, 25, 0, 30), first}},
+        {"03:30 winter time moved an hour back",
+         {2026, 10, 25},
+         2,
+         30,
+         utc(2026, 10, 25, 2, 30),
+         PickedTime{utc(2026, 10, 25, 1, 30), second}},
+        {"a previous time that is no number: the first",
+         {2026, 10, 25},
+         2,
+         30,
+         Instant(std::nan("")),
+         PickedTime{utc(2026, 10, 25, 0, 30), first}},
+        {"from the second pass to a time read once",
+         {2026, 10, 25},
+         1,
+         30,
+         utc(2026, 10, 25, 1, 5),
+         PickedTime{utc(2026, 10, 24, 23, 30), only}},
+        {"a skipped time moves forward by the skip",
+         {2026, 3, 29},
+         2,
+         30,
+         utc(2026, 3, 29, 0),
+         PickedTime{utc(2026, 3, 29, 1, 30), movedForward}},
+        {"the first skipped minute",
+         {2026, 3, 29},
+         2,
+         0,
+         utc(2026, 3, 29, 0),
+         PickedTime{utc(2026, 3, 29, 1), movedForward}},
+        {"the first minute after the skip",
+         {2026, 3, 29},
+         3,
+         0,
+         utc(2026, 3, 29, 0),
+         PickedTime{utc(2026, 3, 29, 1), only}},
+        {"the last minute before it",
+         {2026, 3, 29},
+         1,
+         59,
+         utc(2026, 3, 29, 0),
+         PickedTime{utc(2026, 3, 29, 0, 59), only}},
+        {"no such hour", {2026, 3, 29}, 25, 0, utc(2026, 3, 29, 0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(berlin.pickedTime(c.date, c.hour, c.minute, 0, c.previous), c.picked);
+    }
+
+    // Which of its readings a stored instant is.
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 25, 0, 5)), first);
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 25, 0, 59, 59).advanced(0.5)), first);
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 25, 1)), second);
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 25, 1, 59, 59)), second);
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 25, 2)), only);
+    EXPECT_EQ(berlin.readingOf(utc(2026, 10, 24, 23, 59)), only);
+    EXPECT_EQ(berlin.readingOf(Instant(std::nan(""))), std::nullopt);
+    // A time read twice is its first reading where no previous time decides.
+    EXPECT_EQ(berlin.instant({2026, 10, 25}, 2, 30, 0), utc(2026, 10, 25, 0, 30));
+}
+
 TEST(CalendarTests, ComponentsIncludeTimeAndWeekday) {
     const auto parts = Calendar::fixed("Asia/Tokyo").components(utc(2024, 3, 10, 15, 30, 5));
     ASSERT_TRUE(parts);

@@ -121,6 +121,17 @@ TEST(ProcessTests, KillsAChildThatOutlivesItsTimeLimit) {
     EXPECT_EQ(result.terminatingSignal, SIGKILL);
 }
 
+// The wait for a child's output goes by in slices of a minute at most; a
+// child that said nothing for a whole slice was once killed then, however far
+// its limit (an administrator prompt has minutes). This takes over a minute.
+TEST(LongProcessTests, AChildSilentForMoreThanAMinuteRunsOnToItsTimeLimit) {
+    auto request = shell("sleep 61; exit 3");
+    request.timeLimit = std::chrono::minutes(5);
+    const auto result = runProcess(request);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 3);
+}
+
 TEST(ProcessTests, AProgramThatCannotStartIsASystemError) {
     TemporaryDirectory dir;
     testing::writeTextFile(dir / "not-executable", "#!/bin/sh\n");

@@ -18,9 +18,10 @@ that card alone); move the task's Week card to "Unscheduled" through its
 button, the focus staying in the card) and double-click its buttons and a
 row's done circle with the mouse (a second click 80 ms after the first undoes
 nothing and completes nothing else); move a queue row up with Alt+Up, which
-its description names; find the domains as the list "Blocked domains", add
+its description names, and hear its new place told; find the domains as the list "Blocked domains", add
 one with Return on "Add" (the focus goes back to the field) and another with
-Return in the field;
+Return in the field; find no word of a phone, a Mac or their settings in the
+whole tree, hidden nodes too;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
@@ -666,17 +667,30 @@ def keys_and_clicks_on_today(program, session):
     if not edit.queryComponent().grabFocus():
         raise Failure(f"the edit button of {fourth} took no focus")
     wait_for(f"the focus on Edit {fourth}", lambda: has_state(edit, pyatspi.STATE_FOCUSED))
-    alt = 1 << 3  # Mod1
-    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_LOCKMODIFIERS)
-    pyatspi.Registry.generateKeyboardEvent(0xFF52, None, pyatspi.KEY_SYM)  # Up
-    pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_UNLOCKMODIFIERS)
-    wait_for(f"{fourth} above {second}", lambda: position(fourth) < position(second))
+    events = Events("object:property-change:accessible-name")
+    try:
+        alt = 1 << 3  # Mod1
+        pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_LOCKMODIFIERS)
+        pyatspi.Registry.generateKeyboardEvent(0xFF52, None, pyatspi.KEY_SYM)  # Up
+        pyatspi.Registry.generateKeyboardEvent(alt, None, pyatspi.KEY_UNLOCKMODIFIERS)
+        wait_for(f"{fourth} above {second}", lambda: position(fourth) < position(second))
+        # Its new place is told on the control with the focus, which a screen
+        # reader speaks.
+        told = events.wait_for(
+            f"the new place of {fourth} told",
+            lambda seen: [event[2] for event in seen
+                          if event[1] == "push button" and
+                          (event[2] or "").startswith(f"Edit {fourth}. Place ") and
+                          (event[2] or "").endswith(" in your queue.")])
+    finally:
+        events.close()
     wait_for(f"the focus still on Edit {fourth}",
              lambda: has_state(edit, pyatspi.STATE_FOCUSED))
     row = edit.parent
     if row.name != fourth or "Alt+Up" not in (row.description or ""):
         raise Failure(f"the row '{row.name}' tells of no Alt+Up: '{row.description}'")
-    log(f"Alt+Up moved {fourth} above {second}; the focus stayed on the row")
+    log(f"Alt+Up moved {fourth} above {second}; the focus stayed on the row, told "
+        f"'{told[0]}'")
 
 
 def add_a_domain_with_return(program, session):
@@ -712,6 +726,30 @@ def add_a_domain_with_return(program, session):
     holds_for("the focus on the domain field",
               lambda: has_state(field, program.pyatspi.STATE_FOCUSED), 1.0)
     log("Return in the domain field added the domain")
+
+
+def no_words_of_another_maker(program):
+    """No node of the program, shown or hidden, speaks of a phone, a Mac or
+    their accounts and settings, which this computer does not have; the
+    Devices page says plainly what it can do."""
+    import re
+    program.sidebar("Devices")
+    program.find("the Devices page's header", role="label",
+                 contains="run on this computer alone")
+    words = re.compile(r"\b(iPhone|iOS|Mac|macOS|iCloud|System Settings|Screen Time)\b")
+    found = []
+    stack = [program.app]
+    while stack:
+        node = stack.pop()
+        try:
+            texts = [node.name or "", node.description or ""]
+        except Exception:
+            continue
+        found.extend(text for text in texts if words.search(text))
+        stack.extend(children(node))
+    if found:
+        raise Failure(f"the tree speaks of another maker's devices: {sorted(set(found))}")
+    log("no node, shown or hidden, names a phone, a Mac or their settings")
 
 
 def card_title(day, number):
@@ -821,6 +859,7 @@ def main():
         move_to_unscheduled(program, session)
         keys_and_clicks_on_today(program, session)
         add_a_domain_with_return(program, session)
+        no_words_of_another_maker(program)
         long_lists_are_read_whole(program, session)
         export_then_switch_pages(program, session)
         session.check_running()

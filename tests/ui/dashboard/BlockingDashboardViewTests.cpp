@@ -1,3 +1,4 @@
+#include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
@@ -184,6 +185,10 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
     settle();
 
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
+    // What runs, not what could be started.
+    EXPECT_EQ(page.header()->subtitle()->text(),
+              QStringLiteral("A standalone blocking session runs: the domains below stay blocked "
+                             "until it ends."));
     EXPECT_FALSE(page.sessionCard()->isHidden());
     EXPECT_TRUE(page.startCard()->isHidden());
     EXPECT_EQ(page.countdown()->text(), QStringLiteral("25:00"));
@@ -205,7 +210,27 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
     EXPECT_TRUE(page.sessionCard()->isHidden());
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
+    EXPECT_EQ(page.header()->subtitle()->text(),
+              QStringLiteral("Protect a task or start a standalone blocking session."));
     EXPECT_EQ(fixture.hostsText().find("facebook.com"), std::string::npos);
+}
+
+TEST(BlockingDashboardView, ATasksSessionIsSaidToProtectThatTask) {
+    PersistedState state = PersistedState::initial();
+    FocusTask task =
+        testing::makeTask("Write the report", std::nullopt, testing::AppFixture::start());
+    task.blockingGroupID = state.groups.front().id;
+    state.tasks = {task};
+    RecoveredFixture fixture(state);
+    BlockingDashboardView page(*fixture.model);
+
+    await(fixture.model->startTask(fixture.model->tasks().front()));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+    }));
+    settle();
+    EXPECT_EQ(page.header()->subtitle()->text(),
+              QStringLiteral("Blocking protects your focus on \u201cWrite the report\u201d."));
 }
 
 TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {

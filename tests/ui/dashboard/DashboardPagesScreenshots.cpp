@@ -80,6 +80,19 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
     });
     shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
           [](RecoveredFixture& f) { await(f.model->startBlockingSession()); });
+    // A strict session whose block is gone from the hosts file, and whose
+    // reapply (the window's recovery) was refused: not blocked, needing
+    // attention.
+    shoot(
+        QStringLiteral("blocking-attention"), Destination::blocking,
+        [](RecoveredFixture& f) {
+            f.model->setSelectedMode(SessionMode::strict);
+            await(f.model->startBlockingSession());
+            f.runner->setDismissing(true);
+            testing::writeTextFile(f.hostsFile, "127.0.0.1 localhost\n");
+        },
+        // Once the window's own recovery has ended as well.
+        [](DashboardView&, RecoveredFixture& f) { await(f.model->recover()); });
 }
 
 TEST_F(DashboardPagesScreenshots, Devices) {
@@ -103,7 +116,20 @@ TEST_F(DashboardPagesScreenshots, DataSafety) {
     shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
               await(f.model->recover());
-              testing::published(*f.model).setBackupStatus("Backup needs attention");
+              testing::published(*f.model).setBackupStatus(BackupStatus::failed());
+          });
+    shoot(QStringLiteral("data-safety-backed-up-now"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              await(f.model->createDailyBackup());
+          });
+    shoot(QStringLiteral("data-safety-new-day"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->recover());
+              const DailyBackupMade yesterday{.fileName = "Kestrelane-2026-12-13.json",
+                                              .day = LocalDay{2026, 12, 13}};
+              testing::published(*f.model).setBackupStatus(BackupStatus::of(
+                  yesterday, LocalDay{2026, 12, 14}, DateFormatter::shortTime(f.calendar)));
           });
     shoot(
         QStringLiteral("data-safety-confirm"), Destination::dataSafety,

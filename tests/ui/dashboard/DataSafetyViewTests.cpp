@@ -5,6 +5,7 @@
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/Card.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/SymbolLabel.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <set>
 
 namespace kestrelane {
 namespace {
@@ -33,24 +35,30 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
     EXPECT_EQ(page.statusLabel()->text(), qtext(protectedToday));
 
     struct Case {
-        std::string status;
+        BackupStatus status;
         const char* symbol;
         Tone tone;
     };
+    using Level = BackupStatus::Level;
     const Case cases[] = {
-        {"Preparing backup\u2026", "checkmark.shield.fill", Tone::green},
-        {"Nothing to back up yet", "checkmark.shield.fill", Tone::green},
-        {protectedToday, "checkmark.shield.fill", Tone::green},
-        {"Exported \u00b7 Kestrelane Backup.json", "checkmark.shield.fill", Tone::green},
-        {"Restored \u00b7 backup.json", "checkmark.shield.fill", Tone::green},
-        // A failure is a warning, not the shield of success.
-        {"Backup needs attention", "exclamationmark.triangle.fill", Tone::orange},
+        {{"Preparing backup\u2026"}, "checkmark.shield.fill", Tone::green},
+        {{"Nothing to back up yet"}, "checkmark.shield.fill", Tone::green},
+        {{protectedToday}, "checkmark.shield.fill", Tone::green},
+        {{"Exported \u00b7 Kestrelane Backup.json"}, "checkmark.shield.fill", Tone::green},
+        {{"Restored \u00b7 backup.json"}, "checkmark.shield.fill", Tone::green},
+        // What asks for attention is a warning, not the shield of success.
+        {{"Backup needs attention", Level::needsAttention},
+         "exclamationmark.triangle.fill",
+         Tone::orange},
+        {{"No backup yet today \u00b7 last: Kestrelane-2026-12-13.json", Level::needsAttention},
+         "exclamationmark.triangle.fill",
+         Tone::orange},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.status.text);
         testing::published(*fixture.model).setBackupStatus(c.status);
         settle();
-        EXPECT_EQ(page.statusLabel()->text(), qtext(c.status));
+        EXPECT_EQ(page.statusLabel()->text(), qtext(c.status.text));
         EXPECT_EQ(page.statusLabel()->image()->symbol(), c.symbol);
         EXPECT_EQ(page.statusLabel()->textLabel()->tone(), c.tone);
     }
@@ -69,7 +77,7 @@ TEST(DataSafetyView, AFirstRunSaysThereIsNothingToBackUpYetWithoutAnAlert) {
     fixture.filePicker.answers = {exported};
     for (ActionButton* button : {page.backUpNowButton(), page.exportButton()}) {
         SCOPED_TRACE(button->text().toStdString());
-        testing::published(*model).setBackupStatus("Preparing backup\u2026");
+        testing::published(*model).setBackupStatus(BackupStatus::preparing());
         button->click();
         ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Nothing to back up yet"; }));
         settle();
@@ -119,21 +127,26 @@ TEST(DataSafetyView, TheRestoreQuestionIsWideEnoughForItsTitleAndMessage) {
     }
 }
 
-TEST(DataSafetyView, BackUpNowKeepsTodaysFile) {
+TEST(DataSafetyView, BackUpNowWritesTheCurrentData) {
     RecoveredFixture fixture;
     DataSafetyView page(*fixture.model, fixture.context);
     const fs::path daily = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
     const std::string firstCopy = readFile(daily);
-    testing::published(*fixture.model).setBackupStatus("Preparing backup\u2026");
-    // A change after the daily copy: the copy of the day stays as it was.
+    // A change after the day's first copy.
     LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
         state.tasks.push_back(testing::makeTask("Later", std::nullopt, AppFixture::start()));
         state.revision += 1;
     });
 
     page.backUpNowButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->backupStatus() == protectedToday; }));
-    EXPECT_EQ(readFile(daily), firstCopy);
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->backupStatus() != protectedToday; }));
+    EXPECT_EQ(readFile(daily), readFile(fixture.stateFile()));
+    EXPECT_NE(readFile(daily), firstCopy);
+    settle();
+    const QString shown = page.statusLabel()->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Backed up today at "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u00b7 Kestrelane-2026-12-14.json")));
+    EXPECT_EQ(page.statusLabel()->image()->symbol(), "checkmark.shield.fill");
 }
 
 TEST(DataSafetyView, CancelledPanelsChangeNothing) {
@@ -258,6 +271,29 @@ TEST(DataSafetyView, ARejectedBackupLeavesTheStatusAndShowsTheMessage) {
     ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
     EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
     EXPECT_TRUE(fixture.model->tasks().empty());
+}
+
+TEST(DataSafetyView, ItsCardsComeInOneWidth) {
+    for (const QSize size : {QSize(812, 628), QSize(480, 628)}) {
+        SCOPED_TRACE(size.width());
+        RecoveredFixture fixture;
+        DataSafetyView page(*fixture.model, fixture.context);
+        page.resize(size);
+        page.show();
+        settle();
+        std::set<std::pair<int, int>> spans; // left edge and width
+        for (const Card* card : page.findChildren<Card*>()) {
+            spans.insert({card->mapTo(&page, QPoint()).x(), card->width()});
+        }
+        EXPECT_EQ(spans.size(), 1u);
+        // Each card's text fits it, wrapped where the column is narrow.
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->text().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

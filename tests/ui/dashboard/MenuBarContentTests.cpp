@@ -60,6 +60,8 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
         std::optional<TaskStatus> task;
         std::optional<SessionMode> session;
         QStringList items;
+        // The session's block is being written, or needs attention.
+        std::optional<ProtectionWork> notInForce = std::nullopt;
     };
     const Case cases[] = {
         {"idle",
@@ -85,6 +87,18 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
          std::nullopt,
          SessionMode::strict,
          {"Open Kestrelane", "---", "25:00 remaining", "Strict mode", "---", "Quit"}},
+        {"flexible session, its block being written",
+         std::nullopt,
+         SessionMode::flexible,
+         {"Open Kestrelane", "---", "25:00 remaining", "Flexible mode", "Applying protection\u2026",
+          "End Session", "---", "Quit"},
+         ProtectionWork::applying},
+        {"strict session, its block missing",
+         std::nullopt,
+         SessionMode::strict,
+         {"Open Kestrelane", "---", "25:00 remaining", "Strict mode", "Protection needs attention",
+          "---", "Quit"},
+         ProtectionWork::none},
         {"both",
          TaskStatus::active,
          SessionMode::flexible,
@@ -103,11 +117,19 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
         if (c.session) {
             startSession(fixture, *c.session);
         }
+        if (c.notInForce) {
+            SessionEngineState sessions = fixture.model->blockingSessions();
+            sessions.protectionWork = *c.notInForce;
+            sessions.protectionStatus = *c.notInForce == ProtectionWork::none
+                                            ? ProtectionStatus::attentionRequired
+                                            : ProtectionStatus::off;
+            testing::published(*fixture.model).setBlockingSessions(sessions);
+        }
         settle();
         EXPECT_EQ(shownItems(*content.menu()), c.items);
-        // The same fourteen items, only shown or hidden.
+        // The same fifteen items, only shown or hidden.
         EXPECT_EQ(content.menu()->actions(), made);
-        EXPECT_EQ(made.size(), 14);
+        EXPECT_EQ(made.size(), 15);
     }
 }
 

@@ -42,13 +42,20 @@ TEST(PairedDevicesView, WithoutAPairingLayerSaysNoPhoneCanBePairedAndOffersNoSte
         "This version of Wrenmoor cannot pair a phone. Website blocking on this computer works "
         "without one.");
 
+    // The header says what the page can tell, no word of a phone's steps.
+    const auto* header = page.findChild<PageHeader*>();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(
+        header->subtitle()->text(),
+        QStringLiteral("Your focus sessions and website blocking run on this computer alone."));
     EXPECT_EQ(page.headline()->text(), headline);
     EXPECT_EQ(page.headline()->image()->symbol(), "iphone.and.arrow.forward");
     EXPECT_EQ(page.detail()->text(), detail);
     EXPECT_TRUE(page.modeMessage()->isHidden());
     EXPECT_EQ(page.statusCard()->accessibleName(), headline + QStringLiteral(". ") + detail);
-    // No steps to pair a phone that cannot be paired.
-    EXPECT_TRUE(page.instructionsCard()->isHidden());
+    // No steps to pair a phone that cannot be paired, not even hidden ones:
+    // the status card is the page's one card.
+    EXPECT_EQ(page.findChildren<Card*>(), (QList<Card*>{page.statusCard()}));
     EXPECT_TRUE(page.deviceCards().empty());
 
     // A running session adds no word about a phone's shield.
@@ -74,7 +81,6 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
         });
     settle();
 
-    EXPECT_TRUE(page.instructionsCard()->isHidden());
     const std::vector<Card*> cards = page.deviceCards();
     ASSERT_EQ(cards.size(), 2u);
     const auto texts = [](Card* card) {
@@ -113,7 +119,6 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     testing::published(*fixture.model).setPairedDevices({});
     settle();
     EXPECT_TRUE(page.deviceCards().empty());
-    EXPECT_TRUE(page.instructionsCard()->isHidden());
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
@@ -113,7 +114,9 @@ TEST_F(PlannerScreenshots, Today) {
             PlannerFixture fixture(busy ? aBusyDay() : std::vector<FocusTask>{});
             if (busy) {
                 testing::published(*fixture.model)
-                    .setReminderWarning("Notifications are disabled in System Settings.");
+                    .setReminderWarning(
+                        "No notification service answered, so reminders cannot show. Start your "
+                        "desktop's notification service, then save the task again.");
             }
             for (const QSize size : testing::windowSizes) {
                 DashboardView window(*fixture.model, fixture.context);
@@ -234,10 +237,40 @@ TEST_F(PlannerScreenshots, TaskEditor) {
                             t.reminder = TaskReminder{};
                         }),
             {DomainGroup::socialDistractions(), work}, [](const FocusTask&, AppModel::TimeSpent) {},
-            [] {}, start, "UTC", "en_US");
+            [] {}, start, Calendar::forLocale("UTC", "en_US"));
         editor.show();
         settle();
         testing::screenshot(editor, QStringLiteral("editor-") + name);
+    }
+}
+
+// The note under "Start" on the nights Berlin's clocks go back (a start in
+// the first 02:05) and forward (02:30 picked, which the clocks skip).
+TEST_F(PlannerScreenshots, TaskEditorOnNightsTheClocksChange) {
+    const Calendar berlin = Calendar::forLocale("Europe/Berlin", "en_US");
+    const auto utc = [](std::int64_t month, std::int64_t day, int hour, int minute) {
+        return *Calendar::gregorianUTC().instant({2026, month, day}, hour, minute, 0);
+    };
+    for (const auto& [name, palette] : appearances()) {
+        QApplication::setPalette(palette);
+        for (const bool skipped : {false, true}) {
+            TaskEditorView editor(
+                plannerTask("Night watch", december(14),
+                            [&](FocusTask& t) {
+                                t.scheduledStart = skipped ? utc(3, 29, 0, 30) : utc(10, 25, 0, 5);
+                            }),
+                {}, [](const FocusTask&, AppModel::TimeSpent) {}, [] {}, start, berlin);
+            editor.show();
+            if (skipped) {
+                editor.startPicker()->setTime(QTime(2, 30));
+            }
+            settle();
+            ASSERT_TRUE(editor.startNote()->isVisible());
+            testing::screenshot(editor, QStringLiteral("editor-%1-%2")
+                                            .arg(skipped ? QStringLiteral("skipped-hour")
+                                                         : QStringLiteral("repeated-hour"),
+                                                 name));
+        }
     }
 }
 

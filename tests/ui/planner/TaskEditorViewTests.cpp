@@ -39,13 +39,14 @@ const Instant openedMinute = testing::AppFixture::start();
 
 // The editor over `task`, recording what it hands back.
 struct Editor {
-    explicit Editor(const FocusTask& task, std::vector<DomainGroup> groups = {})
+    explicit Editor(const FocusTask& task, std::vector<DomainGroup> groups = {},
+                    const Calendar& calendar = Calendar::forLocale("UTC", "en_US"))
         : view(
               task, std::move(groups),
               [this](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
                   saves.push_back({edited, timeSpent});
               },
-              [this] { ++dismissals; }, opened, "UTC", "en_US") {
+              [this] { ++dismissals; }, opened, calendar) {
         view.show();
         settle();
     }
@@ -198,8 +199,7 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
                 },
             .dismiss = [] {},
             .now = fixture.model->now(),
-            .timeZoneID = fixture.model->calendar().timeZoneID(),
-            .localeName = fixture.model->localeName(),
+            .calendar = fixture.model->calendar(),
         };
         return qobject_cast<TaskEditorView*>(
             makeTaskEditor(std::move(request), fixture.context, &sheet));
@@ -251,8 +251,7 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
         .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
         .dismiss = [] {},
         .now = fixture.model->now(),
-        .timeZoneID = fixture.model->calendar().timeZoneID(),
-        .localeName = fixture.model->localeName(),
+        .calendar = fixture.model->calendar(),
     };
     auto* editor =
         qobject_cast<TaskEditorView*>(makeTaskEditor(std::move(request), fixture.context, &sheet));
@@ -510,6 +509,58 @@ TEST(TaskEditor, ItsControlsAreNamedByWhatTheySetWithTheirValuesAsValues) {
     EXPECT_EQ(estimate->text(QAccessible::Value), QStringLiteral("30 min"));
 }
 
+TEST(TaskEditor, ReturnInTheTitleSavesAndInTheNotesBreaksTheLine) {
+    Editor editor(task([](FocusTask& t) { t.notes = "Slides"; }));
+    QPlainTextEdit* notes = editor.view.notesField();
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClick(notes, Qt::Key_A);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Slides\na"));
+    EXPECT_TRUE(editor.saves.empty());
+
+    // An empty title saves nothing; a title does, once, and closes the sheet.
+    QLineEdit* title = editor.view.titleField();
+    title->setFocus();
+    retype(title, QString());
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_TRUE(editor.saves.empty());
+    EXPECT_EQ(editor.dismissals, 0);
+    retype(title, QStringLiteral("Rehearse the talk"));
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_EQ(editor.saves.size(), 1u);
+    EXPECT_EQ(editor.dismissals, 1);
+    EXPECT_EQ(editor.saves.front().first.title, "Rehearse the talk");
+    EXPECT_EQ(editor.saves.front().first.notes, "Slides\na");
+    QTest::keyClick(title, Qt::Key_Enter);
+    EXPECT_EQ(editor.saves.size(), 1u);
+}
+
+TEST(TaskEditor, EachChoiceShowsItsNameBesideIt) {
+    // A value alone ("25 min", "Low") does not say what it sets.
+    Editor editor(task());
+    const std::pair<QWidget*, const char*> controls[] = {
+        {editor.view.priorityPicker(), "Priority"},
+        {editor.view.estimateStepper(), "Estimate"},
+        {editor.view.blockingPicker(), "Website blocking"},
+    };
+    for (const auto& [control, name] : controls) {
+        SCOPED_TRACE(name);
+        const QList<Label*> labels = editor.view.findChildren<Label*>();
+        const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label* l) {
+            return l->text() == QString::fromUtf8(name);
+        });
+        ASSERT_NE(label, labels.end());
+        EXPECT_TRUE((*label)->isVisible());
+        EXPECT_EQ((*label)->buddy(), control);
+        const QRect shown((*label)->mapTo(&editor.view, QPoint()), (*label)->size());
+        const QRect at(control->mapTo(&editor.view, QPoint()), control->size());
+        EXPECT_LE(shown.right(), at.left());
+        EXPECT_GT(shown.left(), at.left() - 160);
+        EXPECT_NEAR(shown.center().y(), at.center().y(), 3);
+    }
+}
+
 TEST(TaskEditor, ShowingTheWorkingCopyWritesNothingBack) {
     // Stored values outside what the controls offer stay as they are unless
     // the user changes them.
@@ -627,6 +678,63 @@ TEST(TaskEditor, TheStartIsSavedOnTheWholeMinutePicked) {
             editor.view.startPicker()->setFocus();
             c.pick(editor.view.startPicker());
         }
+        EXPECT_EQ(editor.save().scheduledStart, c.saved);
+    }
+}
+
+// Berlin turns its clocks back from 03:00 CEST to 02:00 CET at 01:00 UTC on
+// 25 October 2026, and forward from 02:00 CET to 03:00 CEST at 01:00 UTC on
+// 29 March 2026. A start of 02:05 in the first pass, edited to 02:30 by its
+// minutes, was stored in the second pass: 85 minutes later instead of 25,
+// and its reminders with it.
+TEST(TaskEditor, OnANightTheClocksChangeAnEditKeepsItsPassAndSaysWhichOrWhere) {
+    const Calendar berlin = Calendar::forLocale("Europe/Berlin", "en_US");
+    const auto utc = [](std::int64_t month, std::int64_t day, int hour, int minute) {
+        return *Calendar::gregorianUTC().instant({2026, month, day}, hour, minute, 0);
+    };
+    // en_US writes a narrow no-break space before "AM".
+    const auto time = [](const char* clock) {
+        return QString::fromUtf8(clock) + QChar(0x202F) + QStringLiteral("AM");
+    };
+    struct Case {
+        const char* name;
+        Instant stored;
+        QTime picked;
+        QString shownNote;
+        Instant saved;
+        QString pickedNote;
+    };
+    const Case cases[] = {
+        {"the first pass", utc(10, 25, 0, 5), QTime(2, 30),
+         "First " + time("2:05") + ", before the clocks go back (UTC+2)", utc(10, 25, 0, 30),
+         "First " + time("2:30") + ", before the clocks go back (UTC+2)"},
+        {"the second pass", utc(10, 25, 1, 5), QTime(2, 30),
+         "Second " + time("2:05") + ", after the clocks go back (UTC+1)", utc(10, 25, 1, 30),
+         "Second " + time("2:30") + ", after the clocks go back (UTC+1)"},
+        {"out of the repeated hour", utc(10, 25, 1, 5), QTime(1, 30),
+         "Second " + time("2:05") + ", after the clocks go back (UTC+1)", utc(10, 24, 23, 30),
+         QString()},
+        {"a time the clocks skip", utc(3, 29, 0, 30), QTime(2, 30), QString(), utc(3, 29, 1, 30),
+         "The clocks skip this time: the start moves forward to " + time("3:30") + " (UTC+2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor(task([&](FocusTask& t) { t.scheduledStart = c.stored; }), {}, berlin);
+        QDateTimeEdit* picker = editor.view.startPicker();
+        EXPECT_EQ(editor.view.startNote()->isVisible(), !c.shownNote.isEmpty());
+        EXPECT_EQ(editor.view.startNote()->text(), c.shownNote);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(picker)->text(QAccessible::Description),
+                  c.shownNote);
+
+        picker->setFocus();
+        picker->setTime(c.picked);
+        // The field keeps what was picked; the note says where it went, and
+        // a screen reader reads it with the field.
+        EXPECT_EQ(picker->time(), c.picked);
+        EXPECT_EQ(editor.view.startNote()->isVisible(), !c.pickedNote.isEmpty());
+        EXPECT_EQ(editor.view.startNote()->text(), c.pickedNote);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(picker)->text(QAccessible::Description),
+                  c.pickedNote);
         EXPECT_EQ(editor.save().scheduledStart, c.saved);
     }
 }

@@ -111,8 +111,8 @@ TEST(TodayPageExtent, TheScrollRangeEndsThePaddingBelowTheLastItem) {
         if (c.warning) {
             testing::published(*fixture.model)
                 .setReminderWarning(
-                    "Notifications are disabled in System Settings, so reminders of this task "
-                    "cannot be shown.");
+                    "No notification service answered, so reminders cannot show. Start your "
+                    "desktop's notification service, then save the task again.");
         }
         TodayView view(*fixture.model);
         view.show();

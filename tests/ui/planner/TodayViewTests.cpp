@@ -86,7 +86,7 @@ TEST(TodayView, TheWorkloadLineCountsTheOpenTasksAndTheirEstimates) {
          {estimated("A", monday, 30), estimated("B", monday, 45), estimated("C", monday, 50),
           estimated("D", monday, std::nullopt)},
          "4 tasks \u00B7 2h 5m"},
-        {"one task, singular stays plural", {estimated("A", monday, 30)}, "1 tasks \u00B7 0h 30m"},
+        {"one task, in the singular", {estimated("A", monday, 30)}, "1 task \u00B7 0h 30m"},
         {"hours are not folded into days",
          {estimated("A", monday, 1440), estimated("B", monday, 60)},
          "2 tasks \u00B7 25h 0m"},
@@ -107,7 +107,7 @@ TEST(TodayView, TheWorkloadLineCountsTheOpenTasksAndTheirEstimates) {
                           t.estimatedMinutes = 20;
                       }),
           estimated("Other day", december(15), 40)},
-         "1 tasks \u00B7 0h 20m"},
+         "1 task \u00B7 0h 20m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +221,7 @@ TEST(TodayView, ADayWhoseOnlyOpenTaskStartsLaterIsCleared) {
 
     EXPECT_FALSE(view->focusCard()->task());
     EXPECT_TRUE(view->focusCard()->emptyState()->isVisible());
-    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 tasks \u00B7 0h 30m"));
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 task \u00B7 0h 30m"));
     EXPECT_EQ(view->weekStrip()->days()[0]->countLabel()->text(), QStringLiteral("1"));
 }
 
@@ -261,7 +261,7 @@ TEST(TodayView, TheWeekStripSelectsADayAndHighlightsIt) {
     PlannerFixture fixture({estimated("Tuesday task", december(15), 25)});
     const auto view = showToday(*fixture.model);
     DayButton* tuesday = view->weekStrip()->days()[1];
-    EXPECT_EQ(tuesday->accessibleName(), QStringLiteral("15 Tue, 1 tasks"));
+    EXPECT_EQ(tuesday->accessibleName(), QStringLiteral("15 Tue, 1 task"));
 
     tuesday->click();
     // Synchronous: the model knows at once, the page follows on its next turn.
@@ -366,12 +366,13 @@ TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
     PlannerFixture fixture;
     const auto view = showToday(*fixture.model);
     testing::published(*fixture.model)
-        .setReminderWarning("Notifications are disabled in System Settings.");
+        .setReminderWarning("No notification service answered, so reminders cannot show.");
     settle();
 
     SymbolLabel* warning = view->reminderWarning();
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_EQ(warning->text(), QStringLiteral("Notifications are disabled in System Settings."));
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("No notification service answered, so reminders cannot show."));
     EXPECT_EQ(warning->image()->symbol(), "bell.slash");
     EXPECT_EQ(warning->textLabel()->tone(), Tone::orange);
     EXPECT_EQ(warning->textLabel()->textFormat(), Qt::PlainText);
@@ -410,7 +411,7 @@ TEST(TodayView, BadgesAndTheWarningReadWellInEveryPalette) {
         QApplication::setPalette(palette);
         PlannerFixture fixture(tasks);
         testing::published(*fixture.model)
-            .setReminderWarning("Notifications are disabled in System Settings.");
+            .setReminderWarning("No notification service answered, so reminders cannot show.");
         const auto view = showToday(*fixture.model);
         settle();
         const QImage page = view->grab().toImage();
@@ -542,7 +543,7 @@ TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
     await(model->refreshTasks());
     settle();
     EXPECT_TRUE(view->workloadLine()->isVisible());
-    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 tasks \u00B7 0h 30m"));
+    EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 task \u00B7 0h 30m"));
     EXPECT_TRUE(view->weekStrip()->isVisible());
     EXPECT_TRUE(view->focusCard()->isVisible());
     EXPECT_EQ(view->focusCard()->title()->text(), QStringLiteral("Write report"));

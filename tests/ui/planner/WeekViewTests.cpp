@@ -298,6 +298,12 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     }
     expected << QStringLiteral("Unscheduled");
     EXPECT_EQ(entries, expected);
+    // The card's own day is marked, and is no move.
+    for (QAction* action : page.day(0).moveMenu()->actions()) {
+        const bool own = action == page.day(0).moveMenu()->actions().front();
+        EXPECT_EQ(action->isChecked(), own) << action->text().toStdString();
+        EXPECT_EQ(action->isEnabled(), !own) << action->text().toStdString();
+    }
 
     page.day(0).moveMenu()->actions().at(5)->trigger();
     ASSERT_TRUE(waitUntil([&] { return page.task(task.id).plannedDay == december(19); }));
@@ -369,6 +375,8 @@ TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
         SCOPED_TRACE(key);
         QTest::keyClick(monday, key);
         ASSERT_TRUE(page.day(0).moveMenu()->isVisible());
+        // It starts on the first day the card can move to: Tuesday.
+        EXPECT_EQ(page.day(0).moveMenu()->activeAction(), page.day(0).moveMenu()->actions().at(1));
         page.day(0).moveMenu()->hide();
     }
 
@@ -395,6 +403,10 @@ TEST(WeekView, MoveOpensFromTheKeyboardAndTheFocusFollowsTheMovedCard) {
     QTest::mouseClick(fridayCards->viewport(), Qt::LeftButton, {},
                       fridayCards->controlRect(card, 0).center());
     EXPECT_TRUE(page.day(4).moveMenu()->isVisible());
+    // Opened by the pointer, it leaves the choice to the pointer; the card's
+    // day, Friday, is marked.
+    EXPECT_FALSE(page.day(4).moveMenu()->activeAction());
+    EXPECT_TRUE(page.day(4).moveMenu()->actions().at(4)->isChecked());
     page.day(4).moveMenu()->hide();
 }
 
@@ -677,8 +689,10 @@ TEST(WeekView, ACardFarDownAColumnTakesTheLinesItsTitlePaints) {
 }
 
 TEST(WeekView, TitlesSitAtTheSideTheirOwnDirectionStartsFrom) {
-    // As on the Today page: a right-to-left title against the card's right
-    // edge, a left-to-right one against its left edge.
+    // As on the Today page: in a left-to-right window a right-to-left title
+    // against the card's right edge, a left-to-right one against its left
+    // edge; in a right-to-left window (-reverse) both start at the right,
+    // as the rest of the card does.
     FocusTask arabic = estimatedTask(
         "\u0645\u0631\u0627\u062C\u0639\u0629 \u0645\u064A\u0632\u0627\u0646\u064A\u0629",
         december(14), 30);
@@ -686,57 +700,65 @@ TEST(WeekView, TitlesSitAtTheSideTheirOwnDirectionStartsFrom) {
     FocusTask latin = estimatedTask("Write report", december(14), 30);
     latin.manualPosition = 1;
     WeekPage page({arabic, latin});
-    RowListView* cards = page.day(0).cards();
-    const QImage drawn = cards->viewport()->grab().toImage();
-    const qreal ratio = drawn.devicePixelRatio();
-    const auto metrics = WeekCardDelegate::Metrics::measure();
-    // The columns holding title ink in the title's band of a card.
-    const auto ink = [&](const Uuid& id) {
-        const QRect card = WeekPage::cardRect(page.day(0), id);
-        const int top = card.top() + WeekCardDelegate::padding;
-        const QColor fill = cards->palette().color(QPalette::Base);
-        int left = -1;
-        int right = -1;
-        for (int x = card.left() + 2; x < card.right() - 2; ++x) {
-            for (int y = top; y < top + metrics.titleLine; ++y) {
-                const QColor pixel =
-                    drawn.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
-                if (std::abs(pixel.lightness() - fill.lightness()) > 60) {
-                    left = left < 0 ? x : left;
-                    right = x;
-                    break;
-                }
-            }
-        }
-        return std::pair{left - card.left(), card.right() - right};
-    };
-    const auto [arabicLeft, arabicRight] = ink(arabic.id);
-    EXPECT_LE(arabicRight, WeekCardDelegate::padding + 3);
-    EXPECT_GT(arabicLeft, 40);
-    const auto [latinLeft, latinRight] = ink(latin.id);
-    EXPECT_LE(latinLeft, WeekCardDelegate::padding + 3);
-    EXPECT_GT(latinRight, 40);
-
-    // The Today page's rows set them the same way.
     const auto today = testing::showToday(*page.model);
-    for (TaskRow* row : today->queue()->openRows()) {
-        SCOPED_TRACE(row->task().title);
-        ClampedLabel* title = row->title();
-        const QImage label = title->grab().toImage();
-        int left = -1;
-        int right = -1;
-        for (int x = 0; x < label.width(); ++x) {
-            for (int y = 0; y < label.height(); ++y) {
-                if (label.pixelColor(x, y).lightness() < 128) {
-                    left = left < 0 ? x : left;
-                    right = x;
-                    break;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        page.view->setLayoutDirection(direction);
+        today->setLayoutDirection(direction);
+        settle();
+        // Whether a title starts at the right.
+        const auto atTheRight = [&](const Uuid& id) {
+            return id == arabic.id || direction == Qt::RightToLeft;
+        };
+        RowListView* cards = page.day(0).cards();
+        const QImage drawn = cards->viewport()->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        const auto metrics = WeekCardDelegate::Metrics::measure();
+        // The columns holding title ink in the title's band of a card.
+        const auto ink = [&](const Uuid& id) {
+            const QRect card = WeekPage::cardRect(page.day(0), id);
+            const int top = card.top() + WeekCardDelegate::padding;
+            const QColor fill = cards->palette().color(QPalette::Base);
+            int left = -1;
+            int right = -1;
+            for (int x = card.left() + 2; x < card.right() - 2; ++x) {
+                for (int y = top; y < top + metrics.titleLine; ++y) {
+                    const QColor pixel =
+                        drawn.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+                    if (std::abs(pixel.lightness() - fill.lightness()) > 60) {
+                        left = left < 0 ? x : left;
+                        right = x;
+                        break;
+                    }
                 }
             }
+            return std::pair{left - card.left(), card.right() - right};
+        };
+        for (const Uuid& id : {arabic.id, latin.id}) {
+            const auto [left, right] = ink(id);
+            EXPECT_LE(atTheRight(id) ? right : left, WeekCardDelegate::padding + 3);
+            EXPECT_GT(atTheRight(id) ? left : right, 40);
         }
-        ASSERT_GE(left, 0);
-        const bool rightToLeft = row->task().id == arabic.id;
-        EXPECT_EQ(label.width() - 1 - right < left, rightToLeft);
+
+        // The Today page's rows set them the same way.
+        for (TaskRow* row : today->queue()->openRows()) {
+            SCOPED_TRACE(row->task().title);
+            ClampedLabel* title = row->title();
+            const QImage label = title->grab().toImage();
+            int left = -1;
+            int right = -1;
+            for (int x = 0; x < label.width(); ++x) {
+                for (int y = 0; y < label.height(); ++y) {
+                    if (label.pixelColor(x, y).lightness() < 128) {
+                        left = left < 0 ? x : left;
+                        right = x;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(left, 0);
+            EXPECT_EQ(label.width() - 1 - right < left, atTheRight(row->task().id));
+        }
     }
 }
 

@@ -127,9 +127,10 @@ TEST(ClampedLabel, TextStartsAtTheLeadingEdgeOrFollowsItsOwnDirection) {
         {"left-to-right title in a right-to-left row", latin, Qt::RightToLeft, false, false},
         {"right-to-left title in a right-to-left row", arabic, Qt::RightToLeft, false, false},
         {"right-to-left title cut after two lines", longArabic, Qt::LeftToRight, false, true},
-        // Following its own direction, whatever the row's.
+        // A task's title: its own direction's side in a left-to-right row,
+        // the right in a right-to-left one, as the rest of its row.
         {"following: right-to-left in left-to-right", arabic, Qt::LeftToRight, true, false},
-        {"following: left-to-right in right-to-left", latin, Qt::RightToLeft, true, true},
+        {"following: left-to-right in right-to-left", latin, Qt::RightToLeft, true, false},
         {"following: right-to-left in right-to-left", arabic, Qt::RightToLeft, true, false},
         {"following: left-to-right in left-to-right", latin, Qt::LeftToRight, true, true},
         {"following: right-to-left cut after two lines", longArabic, Qt::LeftToRight, true, false},

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -150,12 +151,11 @@ TEST_F(AnnouncedFocus, ClosingTheEditorGivesTheFocusBackToTheCardThatOpenedIt) {
             ASSERT_TRUE(waitUntil([&] { return !view->editorSheet()->dialog(); }));
             ASSERT_TRUE(waitUntil([&] { return monday->hasFocus(); }));
             settle();
-            // On the card, told once (after its column, which the focus
-            // enters), and nothing else claims the focus.
+            // On the card, told once (not its column first), and nothing
+            // else claims the focus.
             EXPECT_EQ(monday->currentIndex().row(), row);
             EXPECT_EQ(monday->focusedPart(), -1);
-            EXPECT_EQ(events.focused().join(" | ").toStdString(),
-                      column(14).label()->text().toStdString() + " | Plan sprint");
+            EXPECT_EQ(events.focused().join(" | ").toStdString(), "Plan sprint");
             QAccessibleInterface* sidebar = QAccessible::queryAccessibleInterface(view->sidebar());
             for (int i = 0; i < sidebar->childCount(); ++i) {
                 EXPECT_FALSE(sidebar->child(i)->state().focused)
@@ -218,9 +218,78 @@ TEST_F(AnnouncedFocus, AfterAMoveTheMovedCardHasTheFocusToldOnce) {
     settle();
     EXPECT_EQ(tuesday->currentIndex().row(), *column(15).rowOf(fixture->stored("Write report").id));
     EXPECT_EQ(tuesday->focusedPart(), -1);
-    // Its new column, which the focus enters, then the card, and no other.
-    EXPECT_EQ(events.focused().join(" | ").toStdString(),
-              column(15).label()->text().toStdString() + " | Write report");
+    // The card, once: not the column it left, nor the one it entered.
+    EXPECT_EQ(events.focused().join(" | ").toStdString(), "Write report");
+}
+
+TEST_F(AnnouncedFocus, OpeningTheEditorTellsOfItsTitleAlone) {
+    open(Destination::today);
+    auto* today = qobject_cast<TodayView*>(view->page());
+    ASSERT_TRUE(today);
+    TaskRow* row = today->queue()->openRows().at(1);
+    row->editButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return row->editButton()->hasFocus(); }));
+    settle();
+
+    testing::AccessibilityEvents events;
+    QTest::keyClick(row->editButton(), Qt::Key_Space);
+    TaskEditorView* editor = this->editor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->titleField()->hasFocus(); }));
+    settle();
+    // Not the entries of its closed pickers ("Normal", "None") first.
+    EXPECT_EQ(events.focused().join(" | ").toStdString(), "Task title");
+    close(*editor, Close::cancel);
+}
+
+TEST_F(AnnouncedFocus, ARowMovedFromTheKeyboardTellsItsNewPlace) {
+    open(Destination::today);
+    auto* today = qobject_cast<TodayView*>(view->page());
+    ASSERT_TRUE(today);
+    TaskQueue* queue = today->queue();
+    TaskRow* write = queue->openRows().at(0);
+    ASSERT_EQ(write->task().title, "Write report");
+    QWidget* edit = write->editButton();
+    const QString ownName = edit->accessibleName();
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+    settle();
+
+    testing::AccessibilityEvents events;
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return queue->openRows().at(1) == write; }));
+    settle();
+    // Told where the screen reader listens, on the control with the focus,
+    // once (a change of its name: what this Qt passes on to AT-SPI); the
+    // focus stays and is not told again.
+    const auto told = [&] {
+        QStringList names;
+        for (const auto& event : events.events()) {
+            if (event.object == edit && (event.type == QAccessible::NameChanged ||
+                                         event.type == QAccessible::DescriptionChanged)) {
+                names << event.name;
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(told(), QStringList{ownName + QStringLiteral(". Place 2 of 2 in your queue.")});
+    EXPECT_TRUE(events.focused().isEmpty());
+    EXPECT_TRUE(edit->hasFocus());
+
+    // A heartbeat tells nothing more; moved back up, it tells that place.
+    testing::await(fixture->model->heartbeat());
+    settle();
+    EXPECT_EQ(told().size(), 1);
+    QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return queue->openRows().at(0) == write; }));
+    settle();
+    EXPECT_EQ(told().size(), 2);
+    EXPECT_EQ(told().back(), ownName + QStringLiteral(". Place 1 of 2 in your queue."));
+
+    // Once the focus goes on, the control has its own name again.
+    queue->openRows().at(1)->editButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return !edit->hasFocus(); }));
+    EXPECT_EQ(edit->accessibleName(), ownName);
 }
 
 TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {

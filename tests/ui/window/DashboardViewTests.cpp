@@ -160,8 +160,10 @@ TEST(StatusLine, ColoursItsCircleByTheLinesLevel) {
 TEST(StatusLine, WaitingForTheDataFileSaysSo) {
     for (const auto& error :
          {std::optional<std::string>(), std::optional<std::string>("Failed.")}) {
+        SessionEngineState sessions;
+        sessions.protectionStatus = ProtectionStatus::active;
         const ProtectionStatusLine line =
-            protectionStatusLine(error, ProtectionStatus::active, /*waitingForDataFile=*/true);
+            protectionStatusLine(error, sessions, /*waitingForDataFile=*/true);
         EXPECT_EQ(line.level, ProtectionLevel::waiting);
         EXPECT_EQ(line.caption, QStringLiteral("Waiting for the data file\u2026"));
         EXPECT_FALSE(line.error);
@@ -252,7 +254,8 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     EXPECT_TRUE(inset.actionButtons().empty());
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
     EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
-    EXPECT_EQ(d.readState().revision, 4);
+    // The backup of revision 4, saved above the revision 5 the app had read.
+    EXPECT_EQ(d.readState().revision, 6);
 
     // Confirmed, "Start Afresh" starts afresh.
     testing::writeTextFile(d.stateFile(), "this is not JSON either");

@@ -65,15 +65,14 @@ PersistedState aDay() {
     return state;
 }
 
-// Every text a person reads or hears in `root`'s window: the shown widgets'
-// texts, placeholders and tooltips, and the names, descriptions and values
-// of the accessibility tree's shown elements (rows a list draws included).
+// Every text a person reads or hears in `root`'s window, or could come to:
+// the widgets' texts, placeholders and tooltips, and the names,
+// descriptions and values of the accessibility tree (rows a list draws
+// included), hidden ones too: automation tools and screen readers reach
+// what is built but not shown.
 QStringList textsOf(QWidget* root) {
     QStringList texts{root->window()->windowTitle()};
     for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(root->window())) {
-            continue;
-        }
         texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             texts << label->text();
@@ -87,7 +86,7 @@ QStringList textsOf(QWidget* root) {
     }
     std::set<QAccessibleInterface*> seen;
     std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
-        if (!node || !seen.insert(node).second || node->state().invisible) {
+        if (!node || !seen.insert(node).second) {
             return;
         }
         for (const QAccessible::Text kind :
@@ -103,9 +102,11 @@ QStringList textsOf(QWidget* root) {
     return texts;
 }
 
-// The words that would be false on this system.
+// The words that would be false on this system: another maker's devices
+// and the places of their settings.
 QStringList platformWords(const QStringList& texts) {
-    const QRegularExpression words(QStringLiteral("\\b(Mac|macOS|iCloud)\\b"));
+    const QRegularExpression words(
+        QStringLiteral("\\b(Mac|macOS|iCloud|iPhone|iOS|System Settings|Screen Time)\\b"));
     QStringList found;
     for (const QString& text : texts) {
         if (words.match(text).hasMatch()) {
@@ -125,6 +126,9 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
             await(fixture.model->startBlockingSession());
         }
         fixture.model->dismissError();
+        // A save whose reminders found no notification service.
+        testing::published(*fixture.model)
+            .setReminderWarning(AppModel::reminderMessage(ReminderWarning::permissionDenied()));
         QPointer<HeartbeatLoop> loop;
         const auto finishLoop =
             qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
@@ -160,6 +164,12 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
 }
 
 TEST(EveryPage, SpeaksOfThisComputerNotOfAMacOrICloud) {
+    // The words are caught where they hide.
+    EXPECT_EQ(platformWords({QStringLiteral("Pair your iPhone"),
+                             QStringLiteral("Notifications are disabled in System Settings."),
+                             QStringLiteral("Machine"), QStringLiteral("iPhones")}),
+              (QStringList{QStringLiteral("Pair your iPhone"),
+                           QStringLiteral("Notifications are disabled in System Settings.")}));
     visitEveryPage([](const QString& where, QWidget& shown) {
         const QStringList texts = textsOf(&shown);
         EXPECT_GT(texts.size(), 5) << where.toStdString();

@@ -6,9 +6,15 @@
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
+#include "ui/planner/FocusCard.h"
 #include "ui/planner/ReviewView.h"
+#include "ui/planner/TaskQueue.h"
+#include "ui/planner/TaskRow.h"
+#include "ui/planner/TodayView.h"
 #include "ui/planner/WeekColumn.h"
 #include "ui/planner/WeekView.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/DisclosureGroup.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/SegmentedPicker.h"
 #include "ui/window/DashboardView.h"
@@ -21,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -142,7 +149,7 @@ TEST(RightToLeft, CaptionsStartWhereTheirTitlesStart) {
         EXPECT_TRUE(startsAtTheRight(*labelReading(view.page(), QStringLiteral("Your queue"))));
     });
     onPage(Destination::blocking, [](DashboardView& view) {
-        for (const char* text : {"Website Blocking", "Blocked on this computer",
+        for (const char* text : {"Website Blocking", "Blocked on this computer during a session",
                                  "No browsing history leaves this computer."}) {
             EXPECT_TRUE(startsAtTheRight(*labelReading(view.page(), QString::fromUtf8(text))));
         }
@@ -157,6 +164,43 @@ TEST(RightToLeft, TheWeeksWorkloadStandsUnderItsDay) {
         EXPECT_EQ(monday->workload()->text(), QStringLiteral("0h 50m"));
         EXPECT_TRUE(startsAtTheRight(*monday->workload()));
         EXPECT_TRUE(startsAtTheRight(*labelReading(week, QStringLiteral("WEEK PLAN"))));
+    });
+}
+
+TEST(RightToLeft, TaskTitlesStartAtTheRightBesideTheirRowsStart) {
+    onPage(Destination::today, [](DashboardView& view) {
+        auto* today = qobject_cast<TodayView*>(view.page());
+        ASSERT_TRUE(today);
+        auto* card = today->findChild<FocusCard*>();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->title()->text(), QStringLiteral("Write the report"));
+        EXPECT_TRUE(startsAtTheRight(*card->title()));
+        ASSERT_FALSE(today->queue()->openRows().empty());
+        for (TaskRow* row : today->queue()->openRows()) {
+            EXPECT_TRUE(startsAtTheRight(*row->title()));
+        }
+    });
+}
+
+TEST(RightToLeft, ArrowsAndChevronsPointTheWayTheWindowReads) {
+    onPage(Destination::week, [](DashboardView& view) {
+        auto* week = qobject_cast<WeekView*>(view.page());
+        ASSERT_TRUE(week);
+        for (WeekColumn* column : week->dayColumns()) {
+            EXPECT_EQ(column->openButton()->icon().name(), QStringLiteral("arrow.left"));
+        }
+    });
+    onPage(Destination::today, [](DashboardView& view) {
+        auto* today = qobject_cast<TodayView*>(view.page());
+        ASSERT_TRUE(today);
+        DisclosureGroup* completed = today->queue()->completedGroup();
+        EXPECT_EQ(completed->header()->icon().name(), QStringLiteral("chevron.left"));
+        completed->setExpanded(true);
+        EXPECT_EQ(completed->header()->icon().name(), QStringLiteral("chevron.down"));
+        completed->setExpanded(false);
+        // Back to left to right, they point right again.
+        view.setLayoutDirection(Qt::LeftToRight);
+        EXPECT_EQ(completed->header()->icon().name(), QStringLiteral("chevron.right"));
     });
 }
 
