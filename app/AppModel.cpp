@@ -77,6 +77,12 @@ void AppModel::receiveOpenProblem(std::string message) {
     state_->setEditorError(std::move(message));
 }
 
+void AppModel::stopWaitingForDataFile() {
+    if (CoreThread* core = runtime_->core()) {
+        core->stopWaits();
+    }
+}
+
 void AppModel::receiveDataFileWaiting(bool waiting) {
     state_->setWaitingForDataFile(waiting);
 }
@@ -150,6 +156,10 @@ BackupStatus::Level AppModel::backupLevel() const {
 bool AppModel::tasksLoaded() const {
     return state_->tasksLoaded();
 }
+const std::optional<DataFileProblem>& AppModel::dataFileProblem() const {
+    return state_->dataFileProblem();
+}
+
 bool AppModel::waitingForDataFile() const {
     return state_->waitingForDataFile();
 }
@@ -368,6 +378,14 @@ QFuture<void> AppModel::exportBackup(const std::filesystem::path& destination) {
 }
 QFuture<void> AppModel::restoreBackup(const std::filesystem::path& source) {
     return backups_->restoreBackup(source);
+}
+
+QFuture<void> AppModel::restoreLatestStateBackup() {
+    return backups_->restoreLatestStateBackup();
+}
+
+QFuture<void> AppModel::startAfresh() {
+    return backups_->startAfresh();
 }
 
 // ---- Cross-device bridge ----------------------------------------------------------

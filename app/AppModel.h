@@ -37,6 +37,7 @@ struct AppEnvironment;
 struct AppServices;
 struct BlockSession;
 struct DomainGroup;
+struct DataFileProblem;
 struct DomainRule;
 struct FocusTask;
 struct LocalDay;
@@ -132,6 +133,12 @@ public:
     // opened (the heartbeat tries again). Until the file is opened the tasks
     // are not loaded, and the actions are refused.
     bool waitingForDataFile() const;
+    // What keeps the app from using the state file, as the last heartbeat
+    // found it (none while it reads): gone beside its state backups, not
+    // readable, or in a folder that is not the user's alone. While there is
+    // one, actions that would save are refused (see restoreLatestStateBackup,
+    // restoreBackup and startAfresh for the ways back).
+    const std::optional<DataFileProblem>& dataFileProblem() const;
     // The session engine's published values, as last reported from the core
     // thread (groups, running session, protection status, last error).
     const SessionEngineState& blockingSessions() const;
@@ -212,6 +219,10 @@ public:
     QFuture<void> refreshTasks();
     QFuture<void> createDailyBackup();
     QFuture<void> retryProtection();
+    // The app is about to end: every wait for the data file's lock, under
+    // way or still to come, gives up at once (another program's lock must
+    // not keep it from quitting). Work already asked for still runs.
+    void stopWaitingForDataFile();
 
     // ---- Task and planning actions ---------------------------------------------
 
@@ -247,6 +258,12 @@ public:
     QFuture<void> removeDomainRule(const DomainRule& rule);
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
+    // The ways back while the data file is missing or cannot be read: the
+    // latest state backup restored as restoreBackup() restores a file, or a
+    // new, empty data file (only on the user's word: the page confirms first;
+    // an unreadable file is kept in "State Backups").
+    QFuture<void> restoreLatestStateBackup();
+    QFuture<void> startAfresh();
 
     // ---- Cross-device bridge ---------------------------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataFileProblem.h"
 #include "core/planning/RecommendationEngine.h"
 #include "core/planning/ReminderCoordinator.h"
 #include "core/store/DataBackupManager.h"
@@ -61,6 +62,8 @@ struct AppServices {
     // Whether the state file is still to be opened because another program
     // held its lock, and whether a wait for the lock is under way.
     std::shared_ptr<DataFileWait> dataFileWait;
+    // What keeps the state file from being used, as the reads find it.
+    DataFileProblems dataFileProblems;
 };
 
 } // namespace kestrelane

@@ -9,6 +9,8 @@
 #include "core/store/TaskStore.h"
 #include "core/support/Files.h"
 
+#include <algorithm>
+
 namespace kestrelane {
 
 BackupActions::BackupActions(ModelRuntime& runtime)
@@ -31,18 +33,44 @@ bool BackupActions::hasData(AppServices& services) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
+namespace {
+
+// Core thread: how a read of the state file fails as the store reads it
+// (naming the file and the way back); a success when it reads.
+Outcome<std::filesystem::path> readOfStateFile(AppServices& services) {
+    return capture([&] {
+        services.taskStore->store().loadShared();
+        return std::filesystem::path();
+    });
+}
+
+} // namespace
+
 std::optional<Outcome<std::filesystem::path>>
 BackupActions::dailyBackup(AppServices& services, Instant now,
                            DataBackupManager::TodaysBackup existing) {
     if (!hasData(services)) {
-        return std::nullopt;
+        // A file gone beside its state backups is a loss to report, not
+        // nothing to back up yet.
+        auto read = readOfStateFile(services);
+        if (read.succeeded()) {
+            return std::nullopt;
+        }
+        return read;
     }
     const std::filesystem::path& file = services.taskStore->store().url();
     auto backup = capture(
         [&] { return services.backups.createDailyBackup(now, services.calendar, existing); });
+    if (backup.succeeded()) {
+        return backup;
+    }
     const auto& unopened = services.unopenedStateFile;
-    if (!backup.succeeded() && unopened && unopened->identity == identityOf(file)) {
+    if (unopened && unopened->identity == identityOf(file)) {
         backup.error() = unopened->problem;
+    } else if (auto read = readOfStateFile(services); !read.succeeded()) {
+        // The backup's check of a file the store cannot read says it in the
+        // reader's words alone; the store's names the file and the way back.
+        backup.error() = std::move(read.error());
     }
     return backup;
 }
@@ -141,43 +169,105 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
         });
 }
 
-QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    struct Restored {
-        std::optional<Uuid> firstGroupID;
-        TaskStoreSnapshot snapshot;
+namespace {
+
+// What replacing the data (a restore, a fresh start) gives the pages.
+struct Replaced {
+    std::optional<std::string> protectionError;
+    std::optional<Uuid> firstGroupID;
+    TaskStoreSnapshot snapshot;
+    std::optional<DataFileProblem> problem;
+};
+
+// Core thread: a running session belongs to this computer, not to the
+// file's past: it goes on in the data that replaces the file, so its block is
+// still removed at its end and a strict one stays locked.
+DataBackupManager::RestoreAdjustment keepRunningSession(AppServices& s) {
+    return [running = s.blockingSessions->activeSession()](PersistedState& state) {
+        if (running) {
+            state.activeSession = *running;
+        }
     };
+}
+
+// Core thread: the revision last read of the state file, which a file gone
+// or spoilt since no longer shows: the data that replaces it goes above it.
+// None before anything was saved.
+std::optional<std::int64_t> lastRead(AppServices& s) {
+    const std::int64_t revision = s.taskStore->snapshot().revision;
+    return revision > 0 ? std::optional(revision) : std::nullopt;
+}
+
+// Core thread: after the state file was replaced with other data, the
+// session engine follows it, and the tasks are read.
+Replaced afterReplacingData(AppServices& s, Instant now) {
+    // The session engine takes the new groups and session as it does on
+    // recovery; otherwise the next domain edit would write the groups from
+    // before over them.
+    s.blockingSessions->recover(now);
+    std::exception_ptr failure;
+    TaskStoreSnapshot snapshot = s.taskStore->snapshot(failure);
+    return Replaced{BlockingActions::protectionError(s), BlockingActions::firstGroupID(s),
+                    std::move(snapshot), s.dataFileProblems.find(failure, s.taskStore->store())};
+}
+
+} // namespace
+
+template <class Job>
+QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<BackupStatus> status) {
     return runtime_.onCore(
-        [source, now](AppServices& s) {
+        [job, now](AppServices& s) {
             return capture([&] {
-                // A running session belongs to this computer, not to the file's
-                // past: it goes on in the restored file, so its block is still
-                // removed at its end and a strict one stays locked.
-                s.backups.restoreBackup(source, [&](PersistedState& state) {
-                    if (const auto running = s.blockingSessions->activeSession()) {
-                        state.activeSession = *running;
-                    }
-                });
-                // The session engine takes the restored groups and session as it
-                // does on recovery; otherwise the next domain edit would write
-                // the groups from before the restore over the restored ones.
-                s.blockingSessions->recover(now);
-                auto groupID = BlockingActions::firstGroupID(s);
-                return Restored{groupID, s.taskStore->snapshot()};
+                job(s);
+                return afterReplacingData(s, now);
             });
         },
-        [this, source](Outcome<Restored> result) {
+        [this, status](Outcome<Replaced> result) {
             if (!result.succeeded()) {
                 state_.setEditorError(std::move(result.error()));
                 return;
             }
+            // The session engine read the new file too: what it failed on
+            // before is history.
+            state_.setProtectionError(std::move(result.value().protectionError));
             state_.setSelectedGroupID(result.value().firstGroupID);
             state_.setTaskSnapshot(std::move(result.value().snapshot));
-            show(BackupStatus::restored(source));
+            state_.setDataFileProblem(std::move(result.value().problem));
+            if (status) {
+                show(*status);
+            }
         });
+}
+
+QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
+    const Instant now = runtime_.advanceClock();
+    if (runtime_.refuseRestoreWithoutStorage()) {
+        return finishedFuture();
+    }
+    return replaceData(
+        now,
+        [source](AppServices& s) {
+            s.backups.restoreBackup(source, keepRunningSession(s), lastRead(s));
+        },
+        BackupStatus::restored(source));
+}
+
+QFuture<void> BackupActions::restoreLatestStateBackup() {
+    const auto& problem = state_.dataFileProblem();
+    if (!problem || !problem->latestStateBackup) {
+        return finishedFuture();
+    }
+    return restoreBackup(problem->latestStateBackup->file);
+}
+
+QFuture<void> BackupActions::startAfresh() {
+    const Instant now = runtime_.advanceClock();
+    if (!state_.dataFileProblem() || runtime_.refuseRestoreWithoutStorage()) {
+        return finishedFuture();
+    }
+    return replaceData(
+        now, [](AppServices& s) { s.backups.startAfresh(keepRunningSession(s), lastRead(s)); },
+        std::nullopt);
 }
 
 } // namespace kestrelane

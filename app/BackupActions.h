@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kestrelane {
 
@@ -33,10 +34,17 @@ public:
     QFuture<void> createDailyBackup();
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
+    // The ways back while the state file is missing or cannot be read: the
+    // latest readable state backup, restored as a file is; or a new, empty
+    // state file (the file that could not be read is kept in "State
+    // Backups"). Nothing happens without such a problem.
+    QFuture<void> restoreLatestStateBackup();
+    QFuture<void> startAfresh();
 
     // Core thread: the day's backup, or none when there is nothing to back up
     // yet: until the first change is saved there is no state file, and a new
-    // user is not greeted by a read error about a file that cannot exist yet.
+    // user is not greeted by a read error about a file that cannot exist yet
+    // (a file gone beside its state backups is no such case: it fails).
     // A backup that fails on the very state file that could not be opened at
     // start tells what start-up told, not what the backup's check of that
     // file found.
@@ -63,6 +71,11 @@ public:
     void followDay(Instant now);
 
 private:
+    // Runs `job`, which replaces the state file's data, on the core thread,
+    // then publishes the data as it is now (and `status`, when given); a
+    // failure ends in the alert.
+    template <class Job>
+    QFuture<void> replaceData(Instant now, Job job, std::optional<BackupStatus> status);
     std::optional<LocalDay> dayOf(Instant instant) const;
     // A status that names no day's backup.
     void show(BackupStatus status);

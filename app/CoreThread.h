@@ -52,9 +52,13 @@ public:
         return future;
     }
 
-    // Stopped once the thread is going: the jobs still to run give up their
-    // waits (see LockWait) instead of keeping the program from quitting.
+    // Stopped once the thread is going, or once stopWaits() was asked: the
+    // jobs still to run give up their waits (see LockWait) instead of keeping
+    // the program from quitting.
     std::stop_token stopToken() const { return stop_.get_token(); }
+    // The program is about to end: a wait under way ends at once, and so does
+    // every later one; jobs still run.
+    void stopWaits() { stop_.request_stop(); }
 
 private:
     void post(std::function<void()> job);

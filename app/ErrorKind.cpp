@@ -1,5 +1,6 @@
 #include "app/ErrorKind.h"
 
+#include "app/DataFileProblem.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/store/TaskStoreError.h"
 #include "core/support/Error.h"
@@ -48,6 +49,11 @@ ErrorKind errorKindOf(const std::exception& error) noexcept {
         return ErrorKind::other;
     }
     return ErrorKind::other;
+}
+
+std::string userMessageOf(const std::exception& error) {
+    const std::string next = dataFileNextStep(error);
+    return next.empty() ? std::string(error.what()) : asSentence(error.what()) + " " + next;
 }
 
 } // namespace kestrelane

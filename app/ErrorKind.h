@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace kestrelane {
 
@@ -21,5 +22,10 @@ enum class ErrorKind {
 
 // The kind of `error`, by its family and, where that decides, its own kind.
 ErrorKind errorKindOf(const std::exception& error) noexcept;
+
+// The text the user reads for `error`: its message, and for a state file that
+// is gone or cannot be read, which file it is and the way back (a reader's
+// own words are never all the user is told).
+std::string userMessageOf(const std::exception& error);
 
 } // namespace kestrelane

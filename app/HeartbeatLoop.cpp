@@ -15,7 +15,7 @@ HeartbeatLoop::~HeartbeatLoop() {
     watcher_.disconnect(this);
 }
 
-void HeartbeatLoop::finishAll(const QObject& owner, std::chrono::milliseconds limit) {
+bool HeartbeatLoop::finishAll(const QObject& owner, std::chrono::milliseconds limit) {
     const auto running = [&owner] {
         const auto loops = owner.findChildren<HeartbeatLoop*>(Qt::FindDirectChildrenOnly);
         return std::any_of(loops.begin(), loops.end(),
@@ -25,6 +25,7 @@ void HeartbeatLoop::finishAll(const QObject& owner, std::chrono::milliseconds li
     while (running() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
+    return !running();
 }
 
 void HeartbeatLoop::start() {

@@ -40,9 +40,10 @@ public:
     void cancel();
 
     // Lets the event loop run until every loop that is a child of `owner` has
-    // finished (its last heartbeat returned), or `limit` has passed. For an
-    // orderly end: the model must not go away under a heartbeat.
-    static void finishAll(const QObject& owner, std::chrono::milliseconds limit);
+    // finished (its last heartbeat returned), or `limit` has passed; true in
+    // the first case. For an orderly end: the model must not go away under a
+    // heartbeat.
+    static bool finishAll(const QObject& owner, std::chrono::milliseconds limit);
 
     bool isFinished() const { return phase_ == Phase::finished; }
 

@@ -2,6 +2,8 @@
 
 #include "app/QueuedCall.h"
 #include "core/planning/ReminderPlanner.h"
+#include "core/store/DataFolderCheck.h"
+#include "core/store/DataLocations.h"
 #include "core/support/Files.h"
 #include "core/support/JsonEnum.h"
 #include "core/support/JsonReader.h"
@@ -18,6 +20,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <unistd.h>
 
 namespace kestrelane {
 
@@ -91,8 +94,15 @@ bool isDue(const ReminderRequest& request, Instant now) {
     return !(request.fireDate > now);
 }
 
+// The pending file lives in the data folder, which must be the user's alone
+// like everything in it (another account could plant reminders there).
+void refuseUnprotectedFolder(const fs::path& file) {
+    checkDataFolder(file.parent_path() / stateFileName, ::geteuid());
+}
+
 std::vector<ReminderRequest> readPendingFile(const fs::path& file) {
     try {
+        refuseUnprotectedFolder(file);
         if (!fileExists(file)) {
             return {};
         }
@@ -120,6 +130,7 @@ void writePendingFile(const fs::path& file, const std::vector<ReminderRequest>& 
     writer.finish();
     text += '\n';
     createDirectories(file.parent_path());
+    refuseUnprotectedFolder(file);
     writeFileAtomically(file, text, 0600);
 }
 

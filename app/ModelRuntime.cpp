@@ -11,7 +11,7 @@ ModelRuntime::ModelRuntime(QObject& context, std::unique_ptr<CoreThread> core,
                            std::optional<std::string> storageError)
     : context_(context), core_(std::move(core)), services_(services), clock_(std::move(clock)),
       calendar_(calendar), planningCalendar_(calendar.withFirstWeekday(Calendar::monday)),
-      storageError_(std::move(storageError)) {}
+      storageError_(std::move(storageError)), dateText_(calendar) {}
 
 ModelRuntime::~ModelRuntime() {
     if (core_) {
@@ -38,6 +38,17 @@ Instant ModelRuntime::advanceClock() {
 }
 
 bool ModelRuntime::refuseWithoutStorage() {
+    if (refuseRestoreWithoutStorage()) {
+        return true;
+    }
+    if (const auto& problem = state_->dataFileProblem()) {
+        state_->setEditorError(refusalText(*problem, dateText_));
+        return true;
+    }
+    return false;
+}
+
+bool ModelRuntime::refuseRestoreWithoutStorage() {
     if (storageError_) {
         state_->setEditorError(storageError_);
         return true;

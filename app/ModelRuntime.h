@@ -7,6 +7,7 @@
 #include "app/AppEnvironment.h"
 #include "app/AppServices.h"
 #include "app/CoreThread.h"
+#include "app/DateText.h"
 #include "app/FutureChain.h"
 #include "app/PublishedState.h"
 #include "core/support/Calendar.h"
@@ -73,8 +74,15 @@ public:
     bool hasStorage() const { return !storageError_; }
     // True (and `editorError` set) when the data folder could not be found,
     // or while the state file waits to be opened: there is nothing read yet
-    // that an action could change.
+    // that an action could change; and while the state file is missing or
+    // cannot be read (dataFileProblem): nothing is saved until the user
+    // chooses a way back.
     bool refuseWithoutStorage();
+    // The same for a restore, which is a way back: only without a data
+    // folder, or while the state file waits to be opened.
+    bool refuseRestoreWithoutStorage();
+    // The calendar's dates, for the texts the model makes.
+    const DateText& dateText() const { return dateText_; }
     const std::optional<std::string>& storageError() const { return storageError_; }
 
 private:
@@ -86,6 +94,7 @@ private:
     Calendar calendar_;
     Calendar planningCalendar_;
     std::optional<std::string> storageError_;
+    DateText dateText_;
 };
 
 template <class Job, class Apply>

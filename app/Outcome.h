@@ -64,7 +64,7 @@ auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
             return Outcome<T>::success(call());
         }
     } catch (const std::exception& error) {
-        return Outcome<T>::failure(error.what(), errorKindOf(error));
+        return Outcome<T>::failure(userMessageOf(error), errorKindOf(error));
     }
 }
 

@@ -5,13 +5,33 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelane {
 
+class AppModel;
+class DateText;
+struct DataFileProblem;
+
 // How the protection status line reads (the sidebar colours its circle by
-// it: orange while waiting or needing attention, green when active,
-// secondary when ready).
-enum class ProtectionLevel { waiting, needsAttention, active, ready };
+// it: red while the data file cannot be used, orange while waiting or
+// needing attention, green when active, secondary when ready).
+enum class ProtectionLevel { dataFileProblem, waiting, needsAttention, active, ready };
+
+// A way back the status line offers while the data file is missing or cannot
+// be read.
+enum class DataFileAction {
+    restoreLatestStateBackup, // AppModel::restoreLatestStateBackup()
+    restoreBackup,            // the Data Safety page's "Restore Backup…"
+    startAfresh,              // AppModel::startAfresh(), once the user confirms
+};
+
+struct StatusLineAction {
+    DataFileAction action;
+    QString label;
+
+    bool operator==(const StatusLineAction&) const = default;
+};
 
 // What the protection status line shows.
 struct ProtectionStatusLine {
@@ -21,6 +41,8 @@ struct ProtectionStatusLine {
     std::optional<QString> error;
     // A note under the caption, without the button.
     std::optional<QString> note;
+    // The buttons under the note, in order.
+    std::vector<StatusLineAction> actions;
 
     bool operator==(const ProtectionStatusLine&) const = default;
 };
@@ -36,5 +58,13 @@ struct ProtectionStatusLine {
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
                                           const SessionEngineState& sessions,
                                           bool waitingForDataFile = false);
+
+// A state file that is missing or cannot be read: what is wrong, the file,
+// the way back and the buttons for it. Comes before everything else: until
+// the user chooses, nothing is saved, protection included.
+ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const DateText& dates);
+
+// The line for the model as it is now.
+ProtectionStatusLine statusLineOf(const AppModel& model);
 
 } // namespace kestrelane

@@ -116,5 +116,8 @@ void PublishedState::setBlockingSessions(SessionEngineState value) {
 void PublishedState::setWaitingForDataFile(bool value) {
     publish(waitingForDataFile_, value, PublishedValue::waitingForDataFile);
 }
+void PublishedState::setDataFileProblem(std::optional<DataFileProblem> value) {
+    publish(dataFileProblem_, std::move(value), PublishedValue::dataFileProblem);
+}
 
 } // namespace kestrelane

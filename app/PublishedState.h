@@ -2,6 +2,7 @@
 
 #include "app/AppTypes.h"
 #include "app/BackupStatus.h"
+#include "app/DataFileProblem.h"
 #include "app/PublishedValues.h"
 #include "app/SessionEngineState.h"
 #include "core/model/BlockSession.h"
@@ -81,6 +82,7 @@ public:
     const BackupStatus& backupStatus() const { return backupStatus_; }
     bool tasksLoaded() const { return tasksLoaded_; }
     bool waitingForDataFile() const { return waitingForDataFile_; }
+    const std::optional<DataFileProblem>& dataFileProblem() const { return dataFileProblem_; }
     // The session engine's published values, as last reported from the core
     // thread (groups, running session, protection status, last error).
     const SessionEngineState& blockingSessions() const { return blockingSessions_; }
@@ -106,6 +108,7 @@ public:
     void setBackupStatus(BackupStatus value);
     void setBlockingSessions(SessionEngineState value);
     void setWaitingForDataFile(bool value);
+    void setDataFileProblem(std::optional<DataFileProblem> value);
 
 private:
     template <class T>
@@ -139,6 +142,7 @@ private:
     bool tasksLoaded_ = false;
     SessionEngineState blockingSessions_;
     bool waitingForDataFile_ = false;
+    std::optional<DataFileProblem> dataFileProblem_;
 };
 
 } // namespace kestrelane

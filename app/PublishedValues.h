@@ -30,6 +30,7 @@ enum class PublishedValue : std::uint8_t {
     backupStatus,
     blockingSessions,
     waitingForDataFile,
+    dataFileProblem,
 };
 
 // A set of published values: what one publication changed, or what a page

@@ -3,9 +3,11 @@
 #include "app/AppServices.h"
 #include "app/BackupActions.h"
 #include "app/DataFileWait.h"
+#include "app/ErrorKind.h"
 #include "app/PublishedState.h"
 #include "core/store/LocalStoreError.h"
 #include "core/store/TaskStore.h"
+#include "core/support/JsonReader.h"
 
 namespace kestrelane {
 
@@ -31,9 +33,14 @@ std::optional<std::string> openTaskStore(AppServices& services,
             services.dataFileWait->setOpeningOwed(true);
             return std::nullopt;
         }
-        description = error.what();
+        description = userMessageOf(error);
+    } catch (const json::ReadError& error) {
+        // The migration found no document to read: the reader's words, and
+        // with them the file and the way back.
+        description = asSentence(error.message()) + " " +
+                      unreadableFileNextStep(services.taskStore->store().url());
     } catch (const std::exception& error) {
-        description = error.what();
+        description = userMessageOf(error);
     }
     services.dataFileWait->setOpeningOwed(false);
     std::string problem = recoveryPrefix + description;
@@ -56,13 +63,16 @@ TasksRead readTasks(AppServices& services) {
             return read;
         }
     }
-    read.snapshot = services.taskStore->snapshot();
+    std::exception_ptr failure;
+    read.snapshot = services.taskStore->snapshot(failure);
+    read.problem = services.dataFileProblems.find(failure, services.taskStore->store());
     return read;
 }
 
 void publishTasksRead(PublishedState& state, TasksRead tasks) {
     if (tasks.snapshot) {
         state.setTaskSnapshot(std::move(*tasks.snapshot));
+        state.setDataFileProblem(std::move(tasks.problem));
     }
     if (tasks.openProblem) {
         state.setEditorError(std::move(tasks.openProblem));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataFileProblem.h"
 #include "core/store/TaskStoreSnapshot.h"
 
 #include <exception>
@@ -27,13 +28,16 @@ struct TasksRead {
     std::optional<TaskStoreSnapshot> snapshot;
     // Why an owed opening failed, for the user.
     std::optional<std::string> openProblem;
+    // What keeps the state file from being used, found with the snapshot.
+    std::optional<DataFileProblem> problem;
 };
 // Core thread: first opens the state file when its opening is owed (the
 // migration under the lock, then the read), then reads the tasks.
 TasksRead readTasks(AppServices& services);
 
-// GUI thread: publishes the tasks read, or why the state file could not be
-// opened; nothing while the file is still to be opened.
+// GUI thread: publishes the tasks read and what keeps the state file from
+// being used, or why it could not be opened; nothing while the file is
+// still to be opened.
 void publishTasksRead(PublishedState& state, TasksRead tasks);
 
 } // namespace kestrelane

@@ -8,6 +8,7 @@
 #include "core/planning/RecommendationEngine.h"
 #include "core/planning/TaskSessionEngine.h"
 #include "core/store/DataLocations.h"
+#include "core/store/LocalStoreError.h"
 #include "core/store/TaskStore.h"
 
 #include <algorithm>
@@ -30,11 +31,22 @@ AgentToolRun refused() {
     return {invalidEnvelopeLine(), invalidEnvelopeExitStatus, {}};
 }
 
-// The refusal of a run whose state file cannot be used. The line is the same
-// as for input the tool cannot read, so standard error says which it was: an
-// agent must not take the fault for its own.
+// The refusal of a run whose state file cannot be used. A state file gone
+// beside its backups, or a data folder not the user's alone, is the user's to
+// settle in the app: the agent is told so, and nothing is written (no fresh
+// start). Otherwise the line is the same as for input the tool cannot read, so
+// standard error says which it was: an agent must not take the fault for its
+// own.
 AgentToolRun refusedForStateFile(const std::filesystem::path& stateFile,
-                                 const std::exception& error) {
+                                 const std::exception& error, Instant now) {
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    if (const auto* storeError = ours ? ours->as<LocalStoreError>() : nullptr;
+        storeError && (storeError->kind() == LocalStoreError::Kind::missing ||
+                       storeError->kind() == LocalStoreError::Kind::unprotected)) {
+        return {encodeResponse(agent::failureFor(std::make_exception_ptr(*storeError), now)) + '\n',
+                0,
+                {}};
+    }
     std::string reason = "kestrelanectl: the command was not run because the state file \"" +
                          stateFile.string() + "\" cannot be used: " + error.what();
     // One line, whatever the path or the reason holds.
@@ -83,7 +95,7 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     try {
         store = std::make_shared<TaskStore>(localStore);
     } catch (const std::exception& error) {
-        return refusedForStateFile(localStore.url(), error);
+        return refusedForStateFile(localStore.url(), error, setup.now);
     }
     std::optional<Calendar> calendar;
     try {
@@ -102,7 +114,7 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
         // The stored groups and session, without reading or changing the hosts file.
         blocking->loadPersistedState();
     } catch (const std::exception& error) {
-        return refusedForStateFile(localStore.url(), error);
+        return refusedForStateFile(localStore.url(), error, setup.now);
     }
 
     RecommendationEngine recommendations(store);

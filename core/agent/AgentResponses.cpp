@@ -75,12 +75,28 @@ AgentResponseEnvelope failureOf(const Error& error, Instant now) {
     }
     // The data file's refusals say what an agent cannot tell by itself: that
     // the file is in use, cannot be read, or would grow past what can be read.
-    // They name only the user's own data file.
-    case ErrorCategory::localStore:
-        if (error.as<LocalStoreError>()) {
-            return failure(codes::operationFailed, error.message());
+    // They name only the user's own data file. A file gone beside its backups
+    // or a folder not the user's alone is the user's to settle in the app, and
+    // the store's own words for those name other places: the agent hears that.
+    case ErrorCategory::localStore: {
+        const auto* storeError = error.as<LocalStoreError>();
+        if (!storeError) {
+            break;
         }
-        break;
+        switch (storeError->kind()) {
+        case LocalStoreError::Kind::missing:
+            return failure(codes::operationFailed, messages::dataFileMissing);
+        case LocalStoreError::Kind::unprotected:
+            return failure(codes::operationFailed, messages::dataFolderNotPrivate);
+        case LocalStoreError::Kind::unsupportedSchema:
+        case LocalStoreError::Kind::unreadable:
+        case LocalStoreError::Kind::lockFailed:
+        case LocalStoreError::Kind::lockBusy:
+        case LocalStoreError::Kind::tooLarge:
+            break;
+        }
+        return failure(codes::operationFailed, error.message());
+    }
     case ErrorCategory::session: {
         const auto* sessionError = error.as<SessionError>();
         if (sessionError && sessionError->kind() == SessionError::Kind::alreadyActive &&

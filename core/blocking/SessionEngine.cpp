@@ -283,7 +283,13 @@ void SessionEngine::recover(Instant now) {
         stored = store_.loadShared();
     } catch (const std::exception& error) {
         markAttention(error);
+        errorIsUnreadFile_ = true;
         return;
+    }
+    // A file that could not be read before and reads now is no failure any
+    // more (a protection failure, though, is kept until it is mended).
+    if (errorIsUnreadFile_) {
+        publishError(std::nullopt);
     }
     takeStoredGroupsAndSession(*stored);
     if (!activeSession_) {
@@ -419,6 +425,7 @@ void SessionEngine::publishStatus(ProtectionStatus status) {
 
 void SessionEngine::publishError(std::optional<std::string> message) {
     lastError_ = std::move(message);
+    errorIsUnreadFile_ = false;
     changes_.changed();
 }
 

@@ -196,6 +196,8 @@ private:
     ProtectionWork protectionWork_ = ProtectionWork::none;
     std::optional<Instant> blockAwaitedUntil_;
     bool missesItsBlock_ = false;
+    // Whether `lastError_` says that recover() could not read the state file.
+    bool errorIsUnreadFile_ = false;
     ChangeAnnouncer changes_;
     ObserverList sessionObservers_;
 

@@ -1,11 +1,13 @@
 #include "core/store/DataBackupManager.h"
 
+#include "core/store/LocalStoreError.h"
 #include "core/store/RevisionHistory.h"
 #include "core/store/TaskStoreError.h"
 #include "core/support/CheckedMath.h"
 #include "core/support/Files.h"
 #include "core/support/FolderUpkeep.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <stdexcept>
@@ -50,6 +52,7 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Calendar& calendar,
                                                            TodaysBackup existing) const {
+    store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
@@ -71,6 +74,7 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
 }
 
 void DataBackupManager::exportBackup(const std::filesystem::path& destination) const {
+    store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The chosen folder is the user's: made as any folder would be, and left
     // as it is. The export itself holds every task: private.
@@ -78,24 +82,50 @@ void DataBackupManager::exportBackup(const std::filesystem::path& destination) c
     writeFileAtomically(destination, current.bytes, 0600);
 }
 
+void DataBackupManager::saveAsNewRevision(PersistedState& document, const RestoreAdjustment& adjust,
+                                          std::optional<std::int64_t> seen) const {
+    std::optional<std::int64_t> highest = highestRevisionSoFar(store_);
+    if (seen) {
+        highest = std::max(highest.value_or(*seen), *seen);
+    }
+    if (highest) {
+        const auto next = checkedAdd(*highest, 1);
+        if (!next) {
+            throw TaskStoreError::revisionExhausted(*highest);
+        }
+        document.revision = *next;
+    }
+    if (adjust) {
+        adjust(document);
+    }
+    store_.save(document);
+}
+
 PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source,
-                                                const RestoreAdjustment& adjust) const {
+                                                const RestoreAdjustment& adjust,
+                                                std::optional<std::int64_t> seen) const {
     CheckedFile candidate = checkFile(source);
     PersistedState& restored = candidate.state;
-    store_.withExclusiveLock([&] {
-        if (const auto highest = highestRevisionSoFar(store_)) {
-            const auto next = checkedAdd(*highest, 1);
-            if (!next) {
-                throw TaskStoreError::revisionExhausted(*highest);
-            }
-            restored.revision = *next;
-        }
-        if (adjust) {
-            adjust(restored);
-        }
-        store_.save(restored);
-    });
+    store_.withExclusiveLock([&] { saveAsNewRevision(restored, adjust, seen); });
     return std::move(restored);
+}
+
+std::optional<PersistedState>
+DataBackupManager::startAfresh(const RestoreAdjustment& adjust,
+                               std::optional<std::int64_t> seen) const {
+    return store_.withExclusiveLock([&]() -> std::optional<PersistedState> {
+        try {
+            store_.loadForUpdateShared();
+            return std::nullopt;
+        } catch (const LocalStoreError& error) {
+            if (error.kind() == LocalStoreError::Kind::unprotected) {
+                throw;
+            }
+        }
+        PersistedState fresh = PersistedState::initial();
+        saveAsNewRevision(fresh, adjust, seen);
+        return fresh;
+    });
 }
 
 } // namespace kestrelane

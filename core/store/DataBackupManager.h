@@ -7,8 +7,10 @@
 #include "core/support/Calendar.h"
 #include "core/support/Instant.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,16 +62,32 @@ public:
     // Checks `source` and saves its document as the current data, in the
     // store's form and adding no audit event; returns it. It is saved as a
     // new revision, one above the highest the current file has had (see
-    // highestRevisionSoFar), so that no revision ever names two documents;
-    // with no earlier revision to be read, it keeps its own. A revision that
-    // cannot be raised refuses the restore (TaskStoreError::revisionExhausted).
-    // The revision is read, `adjust` (when given) applied and the document
-    // saved under the state file's lock, so a concurrent transaction can
-    // neither be lost under the restore nor undo it.
+    // highestRevisionSoFar) and above `seen` (a revision the caller read of
+    // the file, which a file gone or spoilt since no longer shows), so that
+    // no revision ever names two documents; with no earlier revision known,
+    // it keeps its own. A revision that cannot be raised refuses the restore
+    // (TaskStoreError::revisionExhausted). The revision is read, `adjust`
+    // (when given) applied and the document saved under the state file's
+    // lock, so a concurrent transaction can neither be lost under the restore
+    // nor undo it.
     PersistedState restoreBackup(const std::filesystem::path& source,
-                                 const RestoreAdjustment& adjust = {}) const;
+                                 const RestoreAdjustment& adjust = {},
+                                 std::optional<std::int64_t> seen = std::nullopt) const;
+
+    // Saves a new, empty document in place of a state file that is missing or
+    // cannot be read, as restoreBackup() saves a backup's (its revision above
+    // any known, `adjust` applied, under the lock), and returns it. A file that
+    // reads again by now (the other program restored it) is left as it is:
+    // none. A data folder not the user's alone is refused.
+    std::optional<PersistedState>
+    startAfresh(const RestoreAdjustment& adjust = {},
+                std::optional<std::int64_t> seen = std::nullopt) const;
 
 private:
+    // Under the lock: `document` as the next revision, adjusted and saved.
+    void saveAsNewRevision(PersistedState& document, const RestoreAdjustment& adjust,
+                           std::optional<std::int64_t> seen) const;
+
     LocalStore store_;
     std::filesystem::path dailyBackupDirectory_;
 };

@@ -15,6 +15,9 @@ EnvironmentLookup processEnvironment();
 // The state file's name in the data folder.
 inline constexpr std::string_view stateFileName = "state.json";
 
+// The folder of the previous versions of the state file, beside it.
+inline constexpr std::string_view stateBackupsFolderName = "State Backups";
+
 // The folder of the hosts work files, beside the state file.
 inline constexpr std::string_view hostsWorkFolderName = "Backups";
 

@@ -1,5 +1,6 @@
 #include "core/store/LocalStore.h"
 
+#include "core/store/DataFolderCheck.h"
 #include "core/store/DataLocations.h"
 #include "core/support/ContentHash.h"
 #include "core/support/Files.h"
@@ -8,6 +9,7 @@
 #include "core/support/JsonWriter.h"
 #include "core/support/ThreadHandOff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,7 +60,7 @@ std::filesystem::path LocalStore::lockURL() const {
 }
 
 std::filesystem::path LocalStore::stateBackupsFolder() const {
-    return folderOf(url_) / "State Backups";
+    return folderOf(url_) / stateBackupsFolderName;
 }
 
 void LocalStore::refuseNewerVersions(std::int64_t storedVersion) {
@@ -169,31 +171,45 @@ SharedDocument sharedInitial() {
     return initial;
 }
 
-// Runs a read of the state file: a missing file gives the initial document, and
-// every failure but the store's own becomes `unreadable`.
+// Whether `folder` holds a state backup.
+bool holdsStateBackups(const std::filesystem::path& folder);
+
+// Runs a read of the state file in a data folder that is the user's alone: a
+// missing file gives the initial document unless state backups show that it
+// was there, and every failure but the store's own becomes `unreadable`.
 template <class Read>
-SharedDocument readStateFile(const std::filesystem::path& url, Read read) {
+SharedDocument readStateFile(const LocalStore& store, Read read) {
+    store.refuseUnprotectedFolder();
     try {
-        const auto identity = fileIdentity(url);
-        return identity ? read(*identity) : sharedInitial();
-    } catch (const LocalStoreError&) {
-        throw;
+        if (const auto identity = fileIdentity(store.url())) {
+            return read(*identity);
+        }
+    } catch (const LocalStoreError& error) {
+        throw error.inFile(store.url());
     } catch (const Error& error) {
-        throw LocalStoreError::unreadable(error.message());
+        throw LocalStoreError::unreadable(error.message()).inFile(store.url());
     }
+    if (holdsStateBackups(store.stateBackupsFolder())) {
+        throw LocalStoreError::missing(store.url(), store.stateBackupsFolder()).inFile(store.url());
+    }
+    return sharedInitial();
 }
 
 } // namespace
 
+void LocalStore::refuseUnprotectedFolder() const {
+    checkDataFolder(url_, ::geteuid());
+}
+
 SharedDocument LocalStore::loadShared() const {
-    return readStateFile(url_, [&](const FileIdentity& identity) {
+    return readStateFile(*this, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         return memory.state && memory.file.identity == identity ? memory.state : readAndRemember();
     });
 }
 
 SharedDocument LocalStore::loadForUpdateShared() const {
-    return readStateFile(url_, [&](const FileIdentity& identity) {
+    return readStateFile(*this, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         if (!memory.state || memory.file.identity != identity) {
             return readAndRemember();
@@ -275,6 +291,11 @@ OpenFile openFolder(const std::filesystem::path& folder) {
     return OpenFile(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+bool holdsStateBackups(const std::filesystem::path& folder) {
+    const OpenFile open = openFolder(folder);
+    return open.isOpen() && !stateBackupsIn(open).empty();
+}
+
 } // namespace
 
 std::vector<std::filesystem::path> LocalStore::stateBackups() const {
@@ -339,6 +360,7 @@ SharedDocument LocalStore::saveShared(PersistedState&& state) const {
     }
     state.validateTasks();
     createPrivateFolder(folderOf(url_));
+    refuseUnprotectedFolder();
     if (url_.has_parent_path()) {
         restrictPermissions(url_.parent_path(), 0700);
     }
@@ -446,7 +468,39 @@ void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
     }
 }
 
+std::optional<LocalStore::StateBackup> LocalStore::newestReadableStateBackup() const {
+    const OpenFile folder = openFolder(stateBackupsFolder());
+    if (!folder.isOpen()) {
+        return std::nullopt;
+    }
+    std::vector<ListedBackup> backups = stateBackupsIn(folder);
+    const auto time = [](const ListedBackup& backup) {
+        return std::pair(backup.info.st_mtim.tv_sec, backup.info.st_mtim.tv_nsec);
+    };
+    std::sort(backups.begin(), backups.end(), [&](const ListedBackup& a, const ListedBackup& b) {
+        return time(a) != time(b) ? time(a) > time(b) : a.name < b.name;
+    });
+    for (const ListedBackup& backup : backups) {
+        const std::filesystem::path file = stateBackupsFolder() / backup.name;
+        try {
+            const PersistedState state =
+                decode(readFile(file, largestFile_), [](std::int64_t version) {
+                    if (version != PersistedState::currentSchemaVersion) {
+                        throw LocalStoreError::unsupportedSchema(version);
+                    }
+                });
+            const double seconds = static_cast<double>(backup.info.st_mtim.tv_sec) +
+                                   static_cast<double>(backup.info.st_mtim.tv_nsec) / 1e9;
+            return StateBackup{file, Instant::fromUnixSeconds(seconds), state.revision};
+        } catch (const Error&) {
+            // Not one to restore: the next older one may be.
+        }
+    }
+    return std::nullopt;
+}
+
 void LocalStore::migrateToCurrentSchema() const {
+    refuseUnprotectedFolder();
     // Checked before the lock too, so that a fresh installation gets no folder
     // and no lock file from a migration that has nothing to do.
     if (!fileIdentity(url_)) {
@@ -476,6 +530,7 @@ void LocalStore::migrateToCurrentSchema() const {
 
 LocalStore::LockGuard::LockGuard(const LocalStore& store) {
     createPrivateFolder(folderOf(store.url_));
+    store.refuseUnprotectedFolder();
     const auto path = store.lockURL();
     // Never through a link: the lock file is made in the data folder and
     // nowhere else.

@@ -6,6 +6,7 @@
 #include "core/store/SharedDocument.h"
 #include "core/store/StateBackupRetention.h"
 #include "core/support/Files.h"
+#include "core/support/Instant.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -84,6 +85,10 @@ public:
     const LockWait& lockWait() const { return *lockWait_; }
 
     const std::filesystem::path& url() const { return url_; }
+    // Throws LocalStoreError::unprotected when the data folder or a file in
+    // it is not the user's alone (see checkDataFolder). Every read, save and
+    // lock checks this first.
+    void refuseUnprotectedFolder() const;
     std::filesystem::path lockURL() const;            // state.json.lock
     std::filesystem::path stateBackupsFolder() const; // "State Backups" beside the file
     // The state backups in that folder: regular files named as a save names
@@ -91,7 +96,8 @@ public:
     std::vector<std::filesystem::path> stateBackups() const;
 
     // The document as stored, or PersistedState::initial() when the file does
-    // not exist (nothing is created); a file that cannot even be looked at,
+    // not exist (nothing is created) and never did: a missing file beside
+    // state backups is LocalStoreError::missing. A file that cannot even be looked at,
     // or a symbolic link that leads to no file (a drive not mounted), is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered
@@ -138,6 +144,19 @@ public:
     // leaves `state` as it was) and returns it as remembered, so a caller
     // that keeps it needs no copy.
     SharedDocument saveShared(PersistedState&& state) const;
+
+    // A version of the state file kept in "State Backups".
+    struct StateBackup {
+        std::filesystem::path file;
+        Instant savedAt; // when that version was saved (the copy keeps its time)
+        std::int64_t revision = 0;
+
+        bool operator==(const StateBackup&) const = default;
+    };
+    // The newest state backup that a restore would take (a whole document of
+    // the current version, every task valid); none when no backup reads so.
+    // Backups are tried newest first, each read whole, until one reads.
+    std::optional<StateBackup> newestReadableStateBackup() const;
 
     // Rewrites a stored document older than version 2 as version 2. The probe,
     // load and save run under the exclusive lock, so that a transaction of the

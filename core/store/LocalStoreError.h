@@ -3,12 +3,21 @@
 #include "core/support/Error.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace kestrelane {
 
-enum class LocalStoreErrorKind { unsupportedSchema, unreadable, lockFailed, lockBusy, tooLarge };
+enum class LocalStoreErrorKind {
+    unsupportedSchema,
+    unreadable,
+    lockFailed,
+    lockBusy,
+    tooLarge,
+    missing,
+    unprotected,
+};
 
 // The local store's failures, passed on unchanged by the layers above it.
 class LocalStoreError : public KindedError<LocalStoreErrorKind, ErrorCategory::localStore> {
@@ -46,10 +55,39 @@ public:
     static constexpr std::string_view lockBusyMessage =
         "The Kestrelane data file is in use by another Kestrelane program. Try again in a moment.";
 
+    // The state file is gone while "State Backups" (`backups`) holds earlier
+    // versions of it: that is a loss to repair, not a first start, and a new,
+    // empty file in its place would bury them. The description is the file.
+    static LocalStoreError missing(const std::filesystem::path& file,
+                                   const std::filesystem::path& backups) {
+        return {Kind::missing, 0, file.string(),
+                "The Kestrelane data file \"" + file.string() +
+                    "\" is missing; earlier versions of it are kept in \"" + backups.string() +
+                    "\"."};
+    }
+    // A part of the data folder is not the user's alone (see
+    // checkDataFolder): `message` says which, why that matters and what to do.
+    static LocalStoreError unprotected(std::string message) {
+        return {Kind::unprotected, 0, {}, std::move(message)};
+    }
+
     std::int64_t schemaVersion() const { return schemaVersion_; }
     const std::string& description() const { return description_; }
+    // The state file a read failed on, where the store tells (it does for
+    // every read of its file; not for a lock, nor for text handed to decode).
+    // It is no part of the error's value: the message stays as it is.
+    const std::filesystem::path& file() const { return file_; }
+    LocalStoreError inFile(std::filesystem::path file) const {
+        LocalStoreError located = *this;
+        located.file_ = std::move(file);
+        return located;
+    }
 
-    bool operator==(const LocalStoreError&) const = default;
+    // The same case with equal details.
+    bool operator==(const LocalStoreError& other) const {
+        return KindedError::operator==(other) && schemaVersion_ == other.schemaVersion_ &&
+               description_ == other.description_;
+    }
 
 private:
     LocalStoreError(Kind kind, std::int64_t version, std::string description, std::string message)
@@ -58,6 +96,7 @@ private:
 
     std::int64_t schemaVersion_;
     std::string description_;
+    std::filesystem::path file_;
 };
 
 } // namespace kestrelane

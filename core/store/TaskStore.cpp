@@ -14,10 +14,17 @@ void TaskStore::open() {
 }
 
 TaskStoreSnapshot TaskStore::snapshot() {
+    std::exception_ptr ignored;
+    return snapshot(ignored);
+}
+
+TaskStoreSnapshot TaskStore::snapshot(std::exception_ptr& failure) {
+    failure = nullptr;
     try {
         state_ = store_.loadShared();
     } catch (const Error&) {
         // Keep showing the last document read or saved.
+        failure = std::current_exception();
     }
     return TaskStoreSnapshot(state_);
 }

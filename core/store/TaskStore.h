@@ -7,6 +7,7 @@
 #include "core/store/TaskStoreSnapshot.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ public:
     // Re-reads the file without the lock; on failure, the last document read
     // or saved. Never fails.
     TaskStoreSnapshot snapshot();
+    // The same, and `failure` tells why the file could not be read (none when
+    // it was).
+    TaskStoreSnapshot snapshot(std::exception_ptr& failure);
 
     // Runs `body` on the stored document as one transaction and returns the
     // saved snapshot (revision expectedRevision + 1). `body` works on a copy,

@@ -3,12 +3,14 @@
 // bounded "State Backups" whose copies are never the live file, and a state
 // file that is a symbolic link kept as one.
 
+#include "core/agent/AgentResponses.h"
 #include "core/model/FocusTask.h"
 #include "core/store/LocalStore.h"
 #include "core/support/Files.h"
 #include "tests/cli/AgentToolHarness.h"
 #include "tests/testing/NotRunHere.h"
 #include "tests/testing/OddFiles.h"
+#include "tests/testing/OtherAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,65 @@ TEST(DataFolderTests, CreatesThroughAStateFileLinkKeepTheLinkAndTheFilesMode) {
     EXPECT_EQ(permissions(drive), 0755u);
     EXPECT_EQ(folderEntries(drive), std::vector<std::string>{"Kestrelane.json"});
     EXPECT_EQ(folderEntries(tool.stateBackupsFolder()).size(), backupsBefore + 2);
+}
+
+// Before, with XDG_DATA_HOME in a folder every account may use, another
+// account that made "Kestrelane" first (mode 0777) and linked state.json to
+// a file of its own had the tool list its planted task, take the user's next
+// task into its world-readable file and leave a file of its own in "State
+// Backups". Now the tool reads and writes nothing there and says so.
+TEST(DataFolderTests, ADataFolderThatAnotherAccountMadeFirstIsNotUsed) {
+    if (!testing::canActAsOtherAccount()) {
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "only root can act as another account");
+    }
+    AgentToolHarness tool;
+    ::chmod(tool.root().c_str(), 0755);
+    const fs::path shared = tool.root() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    tool.setEnvironment("XDG_DATA_HOME", shared.string());
+    const fs::path data = shared / "Kestrelane";
+    const fs::path planted = shared / "planted.json";
+    const std::string plantedText = R"({"schemaVersion":2,"revision":7,"tasks":[]})";
+    ASSERT_TRUE(testing::plantForeignDataFolder(data, planted, plantedText));
+
+    for (const auto& input : {envelope("tasks.list"), create(7, "Mine")}) {
+        const auto answer = tool.command(input);
+        EXPECT_FALSE(answer.ok);
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, "operation_failed");
+        EXPECT_EQ(answer.error->message, agent::messages::dataFolderNotPrivate);
+        EXPECT_FALSE(answer.revision);
+    }
+    EXPECT_EQ(readTextFile(planted), plantedText);
+    EXPECT_EQ(folderEntries(data), std::vector<std::string>{"state.json"});
+}
+
+// Before, a state.json removed beside a hundred state backups read as a new
+// user's empty list, and the next create wrote a new file at revision 1 over
+// the lost data's place. Now every command says the file is missing, and
+// nothing is written until the user decides in the app.
+TEST(DataFolderTests, AStateFileGoneBesideItsBackupsIsNoFreshStart) {
+    AgentToolHarness tool;
+    ASSERT_TRUE(tool.command(create(0, "First")).ok);
+    ASSERT_TRUE(tool.command(create(1, "Second")).ok);
+    fs::remove(tool.stateFile());
+    const auto backups = folderEntries(tool.stateBackupsFolder());
+
+    for (const auto& input : {envelope("tasks.list"), create(0, "Fresh"), create(2, "Third")}) {
+        const auto answer = tool.command(input);
+        EXPECT_FALSE(answer.ok);
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, "operation_failed");
+        EXPECT_EQ(answer.error->message, agent::messages::dataFileMissing);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tool.stateFile())));
+    EXPECT_EQ(folderEntries(tool.stateBackupsFolder()), backups);
+
+    // A first run, with no data folder at all, still starts afresh.
+    AgentToolHarness fresh;
+    EXPECT_TRUE(fresh.command(create(0, "First")).ok);
 }
 
 } // namespace

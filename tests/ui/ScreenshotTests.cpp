@@ -2,12 +2,14 @@
 // checked to be drawn (at its size, not one flat colour) and written when
 // KESTRELANE_SCREENSHOTS names a folder.
 
+#include "app/DataFileProblem.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/DomainEditorView.h"
+#include "ui/dashboard/StatusInset.h"
 #include "ui/planner/PriorityBadge.h"
 #include "ui/planner/TaskQueue.h"
 #include "ui/planner/TodayView.h"
@@ -336,6 +338,66 @@ PersistedState aDayOf(int count) {
     state.groups = {group};
     state.revision = 1;
     return state;
+}
+
+// The window while the data file is missing or cannot be read, on a 1024 x
+// 700 screen at 9 and 12 points in every appearance, and from right to left:
+// the status line with the file, the way back and its buttons; and the
+// question asked before starting afresh.
+TEST_F(Screenshots, DataFileProblem) {
+    const std::filesystem::path file = "/home/alice/.local/share/Kestrelane/state.json";
+    const auto backup =
+        LocalStore::StateBackup{.file = file.parent_path() / "State Backups" /
+                                        "state-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.json",
+                                .savedAt = testing::AppFixture::start().advanced(-1500),
+                                .revision = 41};
+    const std::pair<const char*, DataFileProblem> problems[] = {
+        {"missing", {DataFileProblem::Kind::missing, file, {}, backup}},
+        {"unreadable",
+         {DataFileProblem::Kind::unreadable, file,
+          "The data is not valid JSON: Problem while parsing an atom starting with the letter "
+          "'t'",
+          backup}},
+    };
+    for (const bool rightToLeft : {false, true}) {
+        const Qt::LayoutDirection saved = QApplication::layoutDirection();
+        const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const int points : {9, 12}) {
+            const testing::ApplicationFontSize font(points);
+            for (const Appearance& appearance : appearances()) {
+                if (rightToLeft && (points != 9 || appearance.name != std::string("light"))) {
+                    continue;
+                }
+                QApplication::setPalette(appearance.palette);
+                testing::ViewFixture fixture;
+                fixture.writeState(aDayOf(12));
+                auto model = fixture.compose();
+                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                ASSERT_TRUE(showRecovered(view, QSize(1024, 700)));
+                for (const auto& [name, problem] : problems) {
+                    testing::published(*model).setDataFileProblem(problem);
+                    settle();
+                    settle();
+                    const QString picture =
+                        QStringLiteral("datafile-%1-%2pt-%3%4")
+                            .arg(QLatin1String(name), QString::number(points),
+                                 QLatin1String(appearance.name),
+                                 rightToLeft ? QStringLiteral("-rtl") : QString());
+                    testing::screenshot(view, picture);
+                    if (std::string_view(name) == "unreadable") {
+                        view.statusInset()->actionButtons().back()->click();
+                        settle();
+                        ASSERT_TRUE(view.startAfreshConfirmation());
+                        testing::screenshot(*view.startAfreshConfirmation(),
+                                            picture + QStringLiteral("-start-afresh"));
+                        view.startAfreshConfirmation()->reject();
+                        settle();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Every page of the window in three locales, with a day of 3 and of 232

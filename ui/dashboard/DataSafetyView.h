@@ -46,9 +46,11 @@ public:
     QAbstractButton* confirmRestoreButton() const;
     QAbstractButton* cancelRestoreButton() const;
 
+    // "Restore Backup…": the open panel, then the confirmation.
+    void chooseRestore();
+
 private:
     void exportBackup();
-    void chooseRestore();
     void confirmRestore(const std::filesystem::path& file);
 
     AppModel& model_;

@@ -14,7 +14,7 @@ StatusInset::StatusInset(QWidget* parent)
     : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
-      reapply_(new ActionButton(QStringLiteral("Reapply protection"))) {
+      reapply_(new ActionButton(QStringLiteral("Reapply protection"))), actions_(new QVBoxLayout) {
     error_->setWrapping(true);
     // A caption wider than the sidebar (a large font) wraps rather than
     // losing its end; the circle stays beside its first line.
@@ -37,6 +37,9 @@ StatusInset::StatusInset(QWidget* parent)
     stack->addLayout(line);
     stack->addWidget(error_);
     stack->addWidget(reapply_, 0, Qt::AlignLeft);
+    actions_->setContentsMargins(0, 0, 0, 0);
+    actions_->setSpacing(6);
+    stack->addLayout(actions_);
 
     connect(reapply_, &QPushButton::clicked, this, &StatusInset::reapplyClicked);
     showLine(shown_);
@@ -44,6 +47,8 @@ StatusInset::StatusInset(QWidget* parent)
 
 Tone StatusInset::circle() const {
     switch (shown_.level) {
+    case ProtectionLevel::dataFileProblem:
+        return Tone::red;
     case ProtectionLevel::waiting:
     case ProtectionLevel::needsAttention:
         return Tone::orange;
@@ -56,6 +61,27 @@ Tone StatusInset::circle() const {
 }
 
 void StatusInset::showLine(const ProtectionStatusLine& line) {
+    // The buttons are made again only when they change, so that one the
+    // keyboard rests on stays where it is.
+    if (line.actions != shown_.actions) {
+        for (QPushButton* button : actionButtons_) {
+            button->hide();
+            button->deleteLater();
+        }
+        actionButtons_.clear();
+        for (const StatusLineAction& offered : line.actions) {
+            auto* button =
+                new ActionButton(offered.label, offered.action == DataFileAction::startAfresh
+                                                    ? ButtonRole::destructive
+                                                    : ButtonRole::standard);
+            button->setFont(textStyleFont(TextStyle::caption));
+            button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            connect(button, &QPushButton::clicked, this,
+                    [this, action = offered.action] { emit actionChosen(action); });
+            actions_->addWidget(button, 0, Qt::AlignLeft);
+            actionButtons_.push_back(button);
+        }
+    }
     shown_ = line;
     circle_->setTone(circle());
     caption_->setText(line.caption);

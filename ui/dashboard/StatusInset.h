@@ -4,8 +4,10 @@
 #include "ui/toolkit/Tone.h"
 
 #include <QWidget>
+#include <vector>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace kestrelane {
 
@@ -14,8 +16,10 @@ class StatusDot;
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
 // colour and the caption), a note when there is one, and while protection
-// needs attention the error text, wrapped at full height, and the "Reapply protection" button
-// (never disabled), which asks for a retry through reapplyClicked().
+// needs attention the error text, wrapped at full height, and the "Reapply
+// protection" button (never disabled), which asks for a retry through
+// reapplyClicked(). While the data file cannot be used, the buttons of the
+// ways back the line offers, which ask through actionChosen().
 class StatusInset : public QWidget {
     Q_OBJECT
 
@@ -31,15 +35,20 @@ public:
     Label* caption() const { return caption_; }
     Label* errorText() const { return error_; }
     QPushButton* reapplyButton() const { return reapply_; }
+    // The buttons of the line's actions, in order.
+    const std::vector<QPushButton*>& actionButtons() const { return actionButtons_; }
 
 signals:
     void reapplyClicked();
+    void actionChosen(kestrelane::DataFileAction action);
 
 private:
     StatusDot* circle_;
     Label* caption_;
     Label* error_;
     QPushButton* reapply_;
+    QVBoxLayout* actions_;
+    std::vector<QPushButton*> actionButtons_;
     ProtectionStatusLine shown_;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/shell/AppShell.h"
 
+#include "app/AppModel.h"
+#include "app/HeartbeatLoop.h"
 #include "ui/shell/TrayIcon.h"
 
 namespace kestrelane {
@@ -39,6 +41,14 @@ void AppShell::quit() {
     if (options_.quit) {
         options_.quit();
     }
+}
+
+bool AppShell::end(std::chrono::milliseconds limit) {
+    // A last heartbeat that would wait for another program's lock gives up
+    // at once: the program is going.
+    model_.stopWaitingForDataFile();
+    closeWindow();
+    return HeartbeatLoop::finishAll(model_, limit);
 }
 
 void AppShell::windowClosed() {

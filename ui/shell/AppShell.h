@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -44,6 +45,11 @@ public:
     void closeWindow();
     // Asks the app to end.
     void quit();
+    // The orderly end, once the event loop has stopped: every wait for the
+    // data file ends at once, the main window closes, and the model's loops
+    // run their last heartbeat (for at most `limit`). True when they all
+    // finished in that time.
+    bool end(std::chrono::milliseconds limit);
 
     MainWindow* window() const { return window_; }
     TrayIcon* tray() const { return tray_; }

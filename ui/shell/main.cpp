@@ -4,7 +4,6 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppModel.h"
-#include "app/HeartbeatLoop.h"
 #include "core/store/DataLocations.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/SingleInstance.h"
@@ -70,7 +69,6 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // Closing the window ends its loop after one last heartbeat, which must
     // not run into a model that is already gone.
-    shell.closeWindow();
-    HeartbeatLoop::finishAll(*model, std::chrono::seconds(10));
+    shell.end(std::chrono::seconds(10));
     return status;
 }

@@ -1,9 +1,13 @@
 #include "ui/window/DashboardView.h"
 
 #include "app/AppModel.h"
+#include "app/DataFileProblem.h"
 #include "app/PageModel.h"
+#include "app/ProtectionStatusLine.h"
 #include "app/SessionEngineState.h"
+#include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/StatusInset.h"
+#include "ui/toolkit/AlertBox.h"
 #include "ui/toolkit/FocusInView.h"
 #include "ui/toolkit/FocusRing.h"
 #include "ui/toolkit/Label.h"
@@ -15,11 +19,14 @@
 #include "ui/window/ErrorAlert.h"
 #include "ui/window/Pages.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
@@ -196,7 +203,8 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     auto* shown = new PageModel(model_,
                                 {PublishedValue::destination, PublishedValue::editorError,
                                  PublishedValue::protectionError, PublishedValue::blockingSessions,
-                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile},
+                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile,
+                                 PublishedValue::dataFileProblem},
                                 this);
     coalescer_ = new UpdateCoalescer(
         shown, &PageModel::changed, [this] { refresh(); }, this);
@@ -267,6 +275,7 @@ QWidget* DashboardView::buildSidebar() {
 
     inset_ = new StatusInset;
     connect(inset_, &StatusInset::reapplyClicked, this, [this] { model_.retryProtection(); });
+    connect(inset_, &StatusInset::actionChosen, this, &DashboardView::takeDataFileAction);
 
     auto* stack = new QVBoxLayout(panel);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -289,8 +298,70 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(protectionStatusLine(model_.protectionError(), model_.blockingSessions(),
-                                          model_.waitingForDataFile()));
+    // A way back that was taken takes its buttons away: the keyboard goes on
+    // from the sidebar's list, not from wherever Qt would put it.
+    const bool hadFocus = inset_->isAncestorOf(QApplication::focusWidget());
+    const bool hadActions = !inset_->shown().actions.empty();
+    inset_->showLine(statusLineOf(model_));
+    if (hadFocus && hadActions && inset_->shown().actions.empty()) {
+        list_->setFocus(Qt::OtherFocusReason);
+    }
+    if (startAfresh_ && !model_.dataFileProblem()) {
+        // Nothing to start afresh from any more (the file was restored).
+        startAfresh_->reject();
+    }
+}
+
+void DashboardView::takeDataFileAction(DataFileAction action) {
+    switch (action) {
+    case DataFileAction::restoreLatestStateBackup:
+        model_.restoreLatestStateBackup();
+        return;
+    case DataFileAction::restoreBackup:
+        // The Data Safety page's own restore: its file choice and its
+        // confirmation, on the page that explains them.
+        model_.setDestination(Destination::dataSafety);
+        refresh();
+        if (auto* page = qobject_cast<DataSafetyView*>(page_.data())) {
+            page->chooseRestore();
+        }
+        return;
+    case DataFileAction::startAfresh:
+        confirmStartAfresh();
+        return;
+    }
+}
+
+void DashboardView::confirmStartAfresh() {
+    const auto& problem = model_.dataFileProblem();
+    if (startAfresh_ || !problem) {
+        return;
+    }
+    const StartAfreshConfirmation text = kestrelane::startAfreshConfirmation(*problem);
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(qtext(text.title));
+    box->setText(qtext(text.text));
+    box->setInformativeText(qtext(text.informativeText));
+    QPushButton* confirm = box->addButton(qtext(text.confirm), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(qtext(text.cancel), QMessageBox::RejectRole);
+    // Starting afresh takes a deliberate choice: Return and Escape cancel.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QPalette red = confirm->palette();
+    red.setColor(QPalette::ButtonText, toneColor(Tone::red, box->palette()));
+    confirm->setPalette(red);
+    connect(box, &QDialog::finished, this, [this, box, confirm] {
+        if (box->clickedButton() == confirm && model_.dataFileProblem()) {
+            model_.startAfresh();
+        }
+    });
+    fitAlert(*box);
+    startAfresh_ = box;
+    box->open();
 }
 
 void DashboardView::showPage(Destination destination) {

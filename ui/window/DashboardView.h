@@ -3,7 +3,9 @@
 #include "app/AppTypes.h"
 #include "app/HeartbeatLoop.h"
 #include "app/LoopSleeper.h"
+#include "app/ProtectionStatusLine.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
@@ -59,6 +61,8 @@ public:
     Destination pageDestination() const { return pageDestination_; }
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
+    // The confirmation asked before starting afresh; null while none shows.
+    QMessageBox* startAfreshConfirmation() const { return startAfresh_; }
 
     // Brings everything in line with the model now (the coalescer does this
     // once per event-loop turn after a publication).
@@ -69,6 +73,8 @@ private:
     void showPage(Destination destination);
     void syncSelection();
     void refreshInset();
+    void takeDataFileAction(DataFileAction action);
+    void confirmStartAfresh();
 
     AppModel& model_;
     ViewContext& context_;
@@ -83,6 +89,7 @@ private:
     ReturnPress* returnPress_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
     QPointer<HeartbeatLoop> loop_;
+    QPointer<QMessageBox> startAfresh_;
 };
 
 } // namespace kestrelane

@@ -519,14 +519,14 @@ TEST(SessionEngineTests, RecoveryFailuresBecomeTheAttentionState) {
     EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::attentionRequired);
     ASSERT_TRUE(h.engine.lastError());
     EXPECT_EQ(h.engine.lastError()->rfind("Kestrelane data could not be read: ", 0), 0u);
-    const std::string storeMessage = *h.engine.lastError();
 
-    // No stored session: protection off, the old message kept, the hosts file
-    // not examined.
+    // The file reads again (restored), with no stored session: protection
+    // off, the hosts file not examined, and the read's failure is over (it
+    // said the file could not be read, which no longer holds).
     h.storeDocument({workGroup()}, std::nullopt);
     h.engine.recover(t0);
     EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
-    EXPECT_EQ(h.engine.lastError(), storeMessage);
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
     EXPECT_TRUE(h.blocker->calls.empty());
 
     struct Case {
@@ -560,6 +560,13 @@ TEST(SessionEngineTests, RecoveryFailuresBecomeTheAttentionState) {
         EXPECT_EQ(k.engine.protectionStatus(), ProtectionStatus::attentionRequired);
         EXPECT_EQ(k.engine.lastError(), c.message);
         EXPECT_TRUE(k.sessionChanges.empty());
+
+        // A protection failure's message stays through a recovery that finds
+        // no session: it was not mended.
+        k.storeDocument({workGroup()}, std::nullopt);
+        k.engine.recover(t0);
+        EXPECT_EQ(k.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_EQ(k.engine.lastError(), c.message);
     }
 }
 

@@ -290,6 +290,51 @@ TEST(DataBackupManagerTests, RestoreAtTheLastRevisionIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(f.store.stateBackupsFolder()));
 }
 
+// A revision the caller read of a file gone or spoilt since is no longer in
+// any file: a restore and a fresh start go above it all the same, and a fresh
+// start leaves a file that reads again as it is.
+TEST(DataBackupManagerTests, ReplacingTheDataPassesTheRevisionLastSeen) {
+    const auto spoilt = [](Fixture& f) {
+        for (const std::int64_t revision : {7, 12}) {
+            f.store.save(document(revision)); // the state backups hold 7
+        }
+        writeTextFile(f.store.url(), "tru");
+    };
+    {
+        Fixture f;
+        spoilt(f);
+        const auto source = f.dir / "backup.json";
+        writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
+        EXPECT_EQ(f.manager.restoreBackup(source, {}, 15).revision, 16);
+        EXPECT_EQ(LocalStore(f.store.url()).load().revision, 16);
+    }
+    {
+        Fixture f;
+        spoilt(f);
+        const auto fresh = f.manager.startAfresh(
+            [](PersistedState& state) { state.tasks = {testing::task("Adjusted")}; }, 12);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->revision, 13);
+        EXPECT_EQ(LocalStore(f.store.url()).load(), *fresh);
+        bool kept = false;
+        for (const auto& name : entries(f.store.stateBackupsFolder())) {
+            kept = kept || readTextFile(f.store.stateBackupsFolder() / name) == "tru";
+        }
+        EXPECT_TRUE(kept) << "the file that could not be read is kept";
+
+        // Read again by now: left as it is.
+        const std::string bytes = readTextFile(f.store.url());
+        EXPECT_FALSE(f.manager.startAfresh({}, 40));
+        EXPECT_EQ(readTextFile(f.store.url()), bytes);
+    }
+    {
+        Fixture f;
+        spoilt(f);
+        EXPECT_THROW(f.manager.startAfresh({}, INT64_MAX), TaskStoreError);
+        EXPECT_EQ(readTextFile(f.store.url()), "tru");
+    }
+}
+
 TEST(DataBackupManagerTests, RefusedRestores) {
     struct Case {
         std::string name;

@@ -571,8 +571,19 @@ TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
     EXPECT_EQ(store.load().tasks.at(0).title, "Beta");
 
-    // A file that went away reads as the initial document again.
+    // A file that went away is not the document remembered: beside earlier
+    // versions of it, it is missing; with none, there is no data yet.
     std::filesystem::remove(dir / "state.json");
+    for (const auto& read : {std::function<void()>([&] { store.load(); }),
+                             std::function<void()>([&] { store.loadForUpdate(); })}) {
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::missing);
+        }
+    }
+    std::filesystem::remove_all(store.stateBackupsFolder());
     EXPECT_EQ(store.load(), PersistedState::initial());
     EXPECT_EQ(store.loadForUpdate(), PersistedState::initial());
 }

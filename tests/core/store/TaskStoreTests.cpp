@@ -242,8 +242,10 @@ TEST(TaskStoreTests, ASnapshotsIdentityNamesItsDocumentAndKeepsNothingAlive) {
     EXPECT_NE(TaskStoreSnapshot(PersistedState::initial()).identity(), gone);
 
     // Every read of a missing file gives the one initial document, which is a
-    // snapshot like any other.
-    TaskStore fresh(LocalStore(dir / "missing.json"));
+    // snapshot like any other (in a folder of its own: beside state backups a
+    // missing file is no fresh start).
+    TemporaryDirectory empty;
+    TaskStore fresh(LocalStore(empty / "state.json"));
     EXPECT_EQ(fresh.snapshot().identity(), fresh.snapshot().identity());
     EXPECT_NE(fresh.snapshot().identity(), SnapshotIdentity());
 }

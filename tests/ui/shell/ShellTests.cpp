@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "core/model/FocusTask.h"
+#include "tests/testing/LockHolder.h"
 #include "tests/testing/OddFiles.h"
 #include "tests/testing/TemporaryDirectory.h"
 #include "tests/ui/UiTesting.h"
@@ -155,6 +156,31 @@ TEST(AppShell, WithoutATrayClosingTheWindowEndsTheApp) {
     window->close();
     ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
     EXPECT_EQ(s.quits, 1);
+}
+
+// SIGTERM while the app waits at start for a data file that another program
+// keeps locked: the end the program runs after its event loop stops every
+// wait for the lock at once, however long the bound, so the window's loop
+// finishes instead of running into the time limit; the file is as it was.
+TEST(AppShell, EndingWhileWaitingForTheDataFileAtStartIsPrompt) {
+    testing::ViewFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const std::string bytes = testing::readTextFile(fixture.stateFile());
+    testing::LockHolder holder(fixture.stateFile().string() + ".lock");
+    AppEnvironment environment = fixture.environment();
+    environment.dataFileWait = std::chrono::hours(24);
+    const auto model = AppModel::compose(std::move(environment));
+    AppShell shell(
+        *model, fixture.context,
+        ShellOptions{.trayAvailable = true,
+                     .quit = [] {},
+                     .loop = {std::chrono::milliseconds(1000), TimerSleeper::factory()}});
+    shell.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return model->waitingForDataFile(); }));
+
+    EXPECT_TRUE(shell.end(std::chrono::seconds(30)));
+    EXPECT_FALSE(shell.window());
+    EXPECT_EQ(testing::readTextFile(fixture.stateFile()), bytes);
 }
 
 TEST(SingleInstance, ASecondStartRaisesTheFirst) {

@@ -186,6 +186,95 @@ TEST(StatusLine, WaitingForTheDataFileSaysSo) {
     EXPECT_FALSE(inset.errorText()->isVisible());
 }
 
+// A data file spoilt while the app runs: the status line says so in red and
+// offers the way back as buttons. "Restore Backup…" is the Data Safety
+// page's own; "Start Afresh…" asks first (Return and Escape cancel), and
+// once the file reads again the buttons go and the keyboard goes on from the
+// sidebar.
+TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
+    Dashboard d;
+    PersistedState stored = PersistedState::initial();
+    stored.revision = 4;
+    d.writeState(stored);
+    stored.revision = 5;
+    d.writeState(stored);
+    const auto model = d.compose();
+    await(model->recover());
+    DashboardView view(*model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1024, 700);
+    view.show();
+    view.activateWindow();
+    testing::writeTextFile(d.stateFile(), "this is not JSON");
+    await(model->heartbeat());
+    settle();
+
+    StatusInset& inset = *view.statusInset();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Data file cannot be read"));
+    EXPECT_EQ(inset.circle(), Tone::red);
+    EXPECT_TRUE(inset.errorText()->isVisible());
+    EXPECT_FALSE(inset.reapplyButton()->isVisible());
+    QStringList labels;
+    for (QPushButton* button : inset.actionButtons()) {
+        EXPECT_TRUE(button->isVisible());
+        labels << button->text();
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Restore State Backup"),
+                                   QStringLiteral("Restore Backup\u2026"),
+                                   QStringLiteral("Start Afresh\u2026")}));
+
+    // "Restore Backup…" opens the Data Safety page's panel (cancelled here).
+    d.filePicker.answers.push_back(std::nullopt);
+    inset.actionButtons()[1]->click();
+    settle();
+    EXPECT_EQ(model->destination(), Destination::dataSafety);
+    EXPECT_EQ(d.filePicker.openPanels, 1);
+
+    // "Start Afresh…" asks first; declined, nothing changes.
+    inset.actionButtons()[2]->click();
+    settle();
+    QMessageBox* box = view.startAfreshConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Start afresh with an empty task list?"));
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    box->defaultButton()->click();
+    settle();
+    EXPECT_FALSE(view.startAfreshConfirmation());
+    EXPECT_EQ(readFile(d.stateFile()), "this is not JSON");
+
+    // The latest state backup, from the keyboard: once the file reads, the
+    // buttons go and the keyboard goes on from the sidebar.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    inset.actionButtons()[0]->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), inset.actionButtons()[0]);
+    QTest::keyClick(inset.actionButtons()[0], Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !model->dataFileProblem(); }));
+    settle();
+    EXPECT_TRUE(inset.actionButtons().empty());
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
+    // The backup of revision 4, saved above the revision 5 the app had read.
+    EXPECT_EQ(d.readState().revision, 6);
+
+    // Confirmed, "Start Afresh" starts afresh.
+    testing::writeTextFile(d.stateFile(), "this is not JSON either");
+    await(model->heartbeat());
+    settle();
+    ASSERT_EQ(inset.actionButtons().size(), 3u);
+    inset.actionButtons()[2]->click();
+    settle();
+    ASSERT_TRUE(view.startAfreshConfirmation());
+    for (QAbstractButton* button : view.startAfreshConfirmation()->buttons()) {
+        if (button->text() == QStringLiteral("Start Afresh")) {
+            button->click();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !model->dataFileProblem(); }));
+    EXPECT_TRUE(d.readState().tasks.empty());
+    EXPECT_GT(d.readState().revision, 4);
+}
+
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     Dashboard d;
     await(d.model->recover());

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <sys/types.h>
+
+namespace kestrelane {
+
+// Refuses a data folder that is not the user's alone. Another account that
+// made the folder first, or that may write in it, could read the user's tasks
+// or put its own in their place: a state file of its choosing, a link to a
+// file of its own, a lock it holds for ever. So the folder of `stateFile`
+// and, where they exist, the state file (and the file a link in its place
+// leads to), its lock file and the "State Backups" and "Backups" folders
+// must each belong to `owner`, and none may be writable by group or others.
+// Throws LocalStoreError::unprotected naming the first that is not, why that
+// matters and what to do. Nothing that is missing is refused (what the
+// programs make is private), nor what is of the wrong kind (a folder where
+// the state file should be): the reader and the writer say what is wrong
+// with those.
+void checkDataFolder(const std::filesystem::path& stateFile, uid_t owner);
+
+} // namespace kestrelane

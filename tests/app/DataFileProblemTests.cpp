@@ -1,0 +1,337 @@
+// The state file lost, spoilt or made unreadable while the app runs: the
+// heartbeat notices, the status line says what is wrong with which file and
+// offers the way back, actions that would save are refused, nothing
+// overwrites the file, and the way back brings the data back.
+
+#include "app/AppModel.h"
+#include "app/DataFileProblem.h"
+#include "app/DateText.h"
+#include "app/ProtectionStatusLine.h"
+#include "app/SessionEngineState.h"
+#include "core/model/FocusTask.h"
+#include "core/store/DataLocations.h"
+#include "core/store/LocalStore.h"
+#include "core/support/Files.h"
+#include "tests/app/AppTesting.h"
+#include "tests/testing/FileModesHeld.h"
+#include "tests/testing/NotRunHere.h"
+#include "tests/testing/OtherAccount.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrelane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppFixture;
+using testing::await;
+using testing::makeTask;
+using testing::readTextFile;
+using testing::writeTextFile;
+
+using Kind = DataFileProblem::Kind;
+
+// What is in the state file's place: its bytes, or where the link leads, or
+// nothing.
+std::string placeOf(const fs::path& file) {
+    if (fs::is_symlink(file)) {
+        return "link to " + fs::read_symlink(file).string();
+    }
+    if (!fs::exists(file)) {
+        return "nothing";
+    }
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    ::chmod(file.c_str(), 0600);
+    std::string bytes = readTextFile(file);
+    ::chmod(file.c_str(), info.st_mode & 07777);
+    return bytes;
+}
+
+// The bytes of every state backup.
+std::vector<std::string> backupBytes(const fs::path& folder) {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        all.push_back(placeOf(entry.path()));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// Two saves: the first (revision 4, one task) is the latest state backup,
+// the second (revision 5, two tasks) the state file the app reads.
+void writeTwoVersions(const AppFixture& fixture) {
+    PersistedState first = PersistedState::initial();
+    first.revision = 4;
+    first.tasks = {makeTask("Write report", LocalDay{2026, 12, 14}, AppFixture::start())};
+    fixture.writeState(first);
+    PersistedState second = first;
+    second.revision = 5;
+    second.tasks.push_back(makeTask("Plan the week", LocalDay{2026, 12, 14}, AppFixture::start()));
+    fixture.writeState(second);
+}
+
+struct BrokenFile {
+    const char* name;
+    std::function<void(const fs::path& file)> spoil;
+    Kind kind;
+    std::string caption;
+    // The note after the file's name.
+    std::function<std::string(const fs::path& file)> noteAfterName;
+};
+
+const std::string nothingSaved = "Nothing is saved until you choose. ";
+
+std::vector<BrokenFile> brokenFiles() {
+    return {
+        {"removed", [](const fs::path& file) { fs::remove(file); }, Kind::missing,
+         "Data file missing", [](const fs::path&) { return " is gone. " + nothingSaved; }},
+        {"garbage", [](const fs::path& file) { writeTextFile(file, "this is not JSON"); },
+         Kind::unreadable, "Data file cannot be read",
+         [](const fs::path&) {
+             return ": The data is not valid JSON: Problem while parsing an atom starting with "
+                    "the letter 't'. " +
+                    nothingSaved;
+         }},
+        {"made unreadable", [](const fs::path& file) { ::chmod(file.c_str(), 0); },
+         Kind::unreadable, "Data file cannot be read",
+         [](const fs::path& file) {
+             return ": Could not read \"" + file.string() + "\": Permission denied. " +
+                    nothingSaved;
+         }},
+        {"a link to a drive not connected",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_symlink(file.parent_path() / "drive" / "state.json", file);
+         },
+         Kind::danglingLink, "Data file cannot be read", nullptr},
+    };
+}
+
+// Before, a removed file showed an empty day with "Ready" (the next add
+// wrote a new file at revision 1 over the lost data's place), and the other
+// files kept the old tasks with "Ready" until an action failed, in the JSON
+// reader's words.
+TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserChooses) {
+    for (const BrokenFile& c : brokenFiles()) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        writeTwoVersions(fixture);
+        // Root reads a file of mode 0000 all the same; the app's threads may
+        // not, as for any other account.
+        const testing::FileModesHeld modes;
+        const auto model = fixture.compose();
+        await(model->recover());
+        ASSERT_EQ(model->tasks().size(), 2u);
+        ASSERT_FALSE(model->dataFileProblem());
+        const fs::path file = fixture.stateFile();
+
+        c.spoil(file);
+        const std::string place = placeOf(file);
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+
+        ASSERT_TRUE(model->dataFileProblem());
+        const DataFileProblem& problem = *model->dataFileProblem();
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(problem.file, file);
+        const ProtectionStatusLine line = statusLineOf(*model);
+        EXPECT_EQ(line.level, ProtectionLevel::dataFileProblem);
+        EXPECT_EQ(line.caption.toStdString(), c.caption);
+        EXPECT_EQ(model->tasks().size(), 2u) << "the tasks last read stay in view";
+        std::vector<QString> labels;
+        for (const auto& action : line.actions) {
+            labels.push_back(action.label);
+        }
+        if (c.noteAfterName) {
+            ASSERT_TRUE(problem.latestStateBackup);
+            EXPECT_EQ(problem.latestStateBackup->revision, 4);
+            const std::string saved =
+                model->dateText().format(problem.latestStateBackup->savedAt, "MMMdjmm");
+            EXPECT_EQ(line.note->toStdString(), "\"" + file.string() + "\"" +
+                                                    c.noteAfterName(file) +
+                                                    "Restore the latest state backup (saved " +
+                                                    saved + ") or a backup file, or start afresh.");
+            EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Restore State Backup"),
+                                                    QStringLiteral("Restore Backup\u2026"),
+                                                    QStringLiteral("Start Afresh\u2026")}));
+        } else {
+            EXPECT_EQ(line.note->toStdString(),
+                      "Could not read \"" + file.string() + "\": It is a symbolic link to \"" +
+                          (file.parent_path() / "drive" / "state.json").string() +
+                          "\", which leads to no file. Connect the drive it leads to, or remove "
+                          "the link; then restore a backup or start afresh. Nothing is saved "
+                          "meanwhile.");
+            EXPECT_TRUE(labels.empty());
+        }
+
+        // Whatever would save is refused, with the file and the way back;
+        // the file stays as it is.
+        model->setQuickTitle("Plan the week");
+        await(model->addTask());
+        ASSERT_TRUE(model->editorError());
+        EXPECT_TRUE(
+            model->editorError()->starts_with("Nothing was saved: the Kestrelane data file"))
+            << *model->editorError();
+        EXPECT_NE(model->editorError()->find(file.string()), std::string::npos);
+        model->dismissError();
+        await(model->startBlockingSession());
+        EXPECT_TRUE(model->editorError());
+        EXPECT_FALSE(model->blockingSessions().activeSession);
+        model->dismissError();
+        // The window shown again recovers, and cannot read the file either:
+        // its day's backup fails, naming the file.
+        await(model->recover());
+        ASSERT_TRUE(model->editorError());
+        EXPECT_NE(model->editorError()->find(file.string()), std::string::npos)
+            << *model->editorError();
+        model->dismissError();
+        fixture.clock.advance(1);
+        await(model->heartbeat());
+        EXPECT_EQ(placeOf(file), place);
+        EXPECT_TRUE(model->dataFileProblem());
+        EXPECT_EQ(statusLineOf(*model), line);
+
+        if (!c.noteAfterName) {
+            continue;
+        }
+        // The way back: the latest state backup, saved over the file (which
+        // is kept among the state backups when there was one).
+        const std::vector<std::string> backupsBefore =
+            backupBytes(file.parent_path() / "State Backups");
+        await(model->restoreLatestStateBackup());
+        EXPECT_FALSE(model->editorError()) << *model->editorError();
+        EXPECT_FALSE(model->dataFileProblem());
+        // What the failed reads left is history, not a protection failure.
+        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
+        EXPECT_EQ(statusLineOf(*model).caption.toStdString(), "Ready");
+        ASSERT_EQ(model->tasks().size(), 1u);
+        EXPECT_EQ(model->tasks()[0].title, "Write report");
+        EXPECT_EQ(fixture.readState().tasks.size(), 1u);
+        // Above the revision 5 the app read, which no file may show any more.
+        EXPECT_EQ(fixture.readState().revision, 6);
+        std::vector<std::string> expectedBackups = backupsBefore;
+        if (place != "nothing") {
+            expectedBackups.push_back(place);
+            std::sort(expectedBackups.begin(), expectedBackups.end());
+        }
+        EXPECT_EQ(backupBytes(file.parent_path() / "State Backups"), expectedBackups);
+        await(model->addTask());
+        EXPECT_EQ(fixture.readState().tasks.size(), 2u);
+    }
+}
+
+// Starting afresh (once the user said so) makes a new, empty file whose
+// revision is above any the app has seen, and keeps the unreadable file.
+TEST(DataFileProblemTests, StartingAfreshKeepsWhatCouldNotBeRead) {
+    AppFixture fixture;
+    writeTwoVersions(fixture);
+    const auto model = fixture.compose();
+    await(model->recover());
+    writeTextFile(fixture.stateFile(), "this is not JSON");
+    await(model->heartbeat());
+    ASSERT_TRUE(model->dataFileProblem());
+
+    await(model->startAfresh());
+
+    EXPECT_FALSE(model->editorError()) << *model->editorError();
+    EXPECT_FALSE(model->dataFileProblem());
+    EXPECT_TRUE(model->tasks().empty());
+    const PersistedState fresh = fixture.readState();
+    EXPECT_TRUE(fresh.tasks.empty());
+    EXPECT_EQ(fresh.revision, 6);
+    const auto kept = backupBytes(fixture.stateFile().parent_path() / "State Backups");
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "this is not JSON"), kept.end());
+    // Without a problem there is nothing to start afresh from.
+    await(model->startAfresh());
+    EXPECT_EQ(fixture.readState(), fresh);
+}
+
+// The JSON reader's words never reach the user alone: the start-up alert for
+// a spoilt file names it and says where the way back is.
+TEST(DataFileProblemTests, TheStartUpAlertNamesTheFileAndTheWayBack) {
+    AppFixture fixture;
+    writeTwoVersions(fixture);
+    writeTextFile(fixture.stateFile(), "this is not JSON");
+    const auto model = fixture.compose();
+    await(model->recover());
+    ASSERT_TRUE(model->editorError());
+    EXPECT_EQ(*model->editorError(),
+              "Your Kestrelane data could not be opened. The original file was left untouched: "
+              "The data is not valid JSON: Problem while parsing an atom starting with the "
+              "letter 't'. The file is \"" +
+                  fixture.stateFile().string() +
+                  "\". Restore a backup, or start afresh. The choices are at the foot of the "
+                  "sidebar.");
+    EXPECT_EQ(model->dataFileProblem()->kind, Kind::unreadable);
+}
+
+// With XDG_DATA_HOME in a folder every account may use, another account made
+// "Kestrelane" first and linked state.json to a file of its own. Before, the
+// app showed that account's task and saved the user's next one into its
+// world-readable file. Now it reads and writes nothing there, and its status
+// line says why and what to do.
+TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
+    if (!testing::canActAsOtherAccount()) {
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "only root can act as another account");
+    }
+    AppFixture fixture;
+    const fs::path shared = fixture.stateFile().parent_path().parent_path();
+    ::chmod(fixture.folder.path().c_str(), 0755);
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path data = fixture.stateFile().parent_path();
+    const fs::path planted = shared / "planted.json";
+    const std::string plantedText = R"({"schemaVersion":2,"revision":7,"tasks":[]})";
+    ASSERT_TRUE(testing::plantForeignDataFolder(data, planted, plantedText));
+    const std::string refusal =
+        "The Kestrelane data folder \"" + data.string() +
+        "\" belongs to another account: it could read your tasks or put its own in their "
+        "place, so Kestrelane did not use it. Ask an administrator to remove it, or set "
+        "XDG_DATA_HOME to a folder of your own.";
+
+    const auto model = fixture.compose();
+    await(model->recover());
+    ASSERT_TRUE(model->dataFileProblem());
+    EXPECT_EQ(model->dataFileProblem()->kind, Kind::notPrivate);
+    const ProtectionStatusLine line = statusLineOf(*model);
+    EXPECT_EQ(line.caption.toStdString(), "Data folder not private");
+    EXPECT_EQ(line.note->toStdString(), refusal);
+    EXPECT_TRUE(line.actions.empty());
+    EXPECT_TRUE(model->tasks().empty());
+    model->dismissError();
+
+    model->setQuickTitle("Mine");
+    await(model->addTask());
+    EXPECT_EQ(model->editorError(), "Nothing was saved. " + refusal);
+    await(model->heartbeat());
+    EXPECT_EQ(readTextFile(planted), plantedText);
+    EXPECT_EQ(fs::read_symlink(fixture.stateFile()), planted);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+}
+
+// A first run, with no data folder at all, is no loss: it starts afresh.
+TEST(DataFileProblemTests, AFirstRunIsNoProblem) {
+    AppFixture fixture;
+    const auto model = fixture.compose();
+    await(model->recover());
+    await(model->heartbeat());
+    EXPECT_FALSE(model->dataFileProblem());
+    model->setQuickTitle("First");
+    await(model->addTask());
+    EXPECT_FALSE(model->editorError());
+    EXPECT_EQ(fixture.readState().tasks.size(), 1u);
+}
+
+} // namespace
+} // namespace kestrelane
