@@ -1,8 +1,8 @@
 #include "ui/planner/TaskEditorView.h"
 
+#include "app/TaskDraft.h"
 #include "core/support/Text.h"
 #include "ui/planner/PriorityBadge.h"
-#include "ui/planner/TaskDraft.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/CheckBox.h"
 #include "ui/toolkit/ChoicePicker.h"

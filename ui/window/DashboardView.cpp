@@ -1,8 +1,8 @@
 #include "ui/window/DashboardView.h"
 
 #include "app/AppModel.h"
-#include "app/PageModel.h"
 #include "app/SessionEngineState.h"
+#include "app/WindowModel.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/toolkit/FocusInView.h"
 #include "ui/toolkit/FocusRing.h"
@@ -193,13 +193,9 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
         }
     });
     // What it shows: the chosen page, the alert, the status line and the editor sheet.
-    auto* shown = new PageModel(model_,
-                                {PublishedValue::destination, PublishedValue::editorError,
-                                 PublishedValue::protectionError, PublishedValue::blockingSessions,
-                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile},
-                                this);
+    window_ = new WindowModel(model_, this);
     coalescer_ = new UpdateCoalescer(
-        shown, &PageModel::changed, [this] { refresh(); }, this);
+        window_, &WindowModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.destination().value_or(Destination::today));
     syncSelection();
@@ -289,8 +285,7 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    inset_->showLine(protectionStatusLine(model_.protectionError(), model_.blockingSessions(),
-                                          model_.waitingForDataFile()));
+    inset_->showLine(window_->statusLine());
 }
 
 void DashboardView::showPage(Destination destination) {

@@ -1,4 +1,4 @@
-#include "ui/planner/TaskDraft.h"
+#include "app/TaskDraft.h"
 
 #include "core/support/CheckedMath.h"
 #include "core/support/DateFormatter.h"
