@@ -79,6 +79,8 @@ TEST(ReviewPageModel, JoinsEachRecommendationToItsTaskAndNamesAGoneOneTask) {
         EXPECT_EQ(row.taskTitle, QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(row.change, QString::fromUtf8(c.change)) << c.name;
         EXPECT_EQ(row.summary, QString::fromUtf8(c.summary)) << c.name;
+        EXPECT_EQ(row.dismissName(), QStringLiteral("Dismiss: ") + QString::fromUtf8(c.summary));
+        EXPECT_EQ(row.approveName(), QStringLiteral("Approve: ") + QString::fromUtf8(c.summary));
     }
     EXPECT_FALSE(rows->showsGenerateHint);
 }
@@ -123,6 +125,9 @@ TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {
         EXPECT_EQ(page.days.front().label,
                   QString::fromStdString(scene.model->dayLabel(december(14))));
         EXPECT_EQ(page.days[2].minutes, c.tasks.empty() ? 0 : 90) << "the unfinished estimate";
+        EXPECT_EQ(page.days[2].spokenName(),
+                  page.days[2].label +
+                      (c.tasks.empty() ? QStringLiteral(": 0h 0m") : QStringLiteral(": 1h 30m")));
 
         const std::shared_ptr<const ReviewRows> rows = model.rows(Qt::LeftToRight);
         std::vector<std::pair<QString, QString>> completed;

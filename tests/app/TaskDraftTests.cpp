@@ -149,5 +149,42 @@ TEST(TaskDraft, SaveNeedsMoreThanWhiteSpaceAndTheEstimateShows25WhenUnset) {
     EXPECT_EQ(draft.shownEstimate(), 90);
 }
 
+// The pickers' choices and the places of the task's values among them: a
+// group that is gone has no entry until one is picked, and a pick of no
+// entry, or of one outside the choices, changes nothing.
+TEST(TaskDraft, ThePickersOfferTheirChoicesAndTheirIndicesGoBackToTheirValues) {
+    EXPECT_EQ(TaskDraft::priorityChoices(),
+              (std::vector<std::string>{"Critical", "High", "Normal", "Low"}));
+    EXPECT_EQ(TaskDraft::estimateText(25), "25 min");
+    EXPECT_EQ(TaskDraft::timeSpentText(95), "Time spent: 1h 35m");
+
+    DomainGroup work;
+    work.name = "Work & news";
+    const std::vector<DomainGroup> groups{DomainGroup::socialDistractions(), work};
+    EXPECT_EQ(TaskDraft::blockingChoices(groups),
+              (std::vector<std::string>{"None", "Social Distractions", "Work & news"}));
+
+    TaskDraft draft = TaskDraft::of(task(), opened, Calendar::gregorianUTC());
+    EXPECT_EQ(draft.blockingIndex(groups), 0);
+    draft.pickBlocking(groups, 2);
+    EXPECT_EQ(draft.task.blockingGroupID, work.id);
+    EXPECT_EQ(draft.blockingIndex(groups), 2);
+    for (const int outside : {-1, 3}) {
+        draft.pickBlocking(groups, outside);
+        EXPECT_EQ(draft.task.blockingGroupID, work.id) << outside;
+    }
+    EXPECT_EQ(draft.blockingIndex({groups[0]}), -1) << "a group that is gone";
+    draft.pickBlocking(groups, 0);
+    EXPECT_FALSE(draft.task.blockingGroupID);
+
+    for (int index = 0; index < 4; ++index) {
+        draft.pickPriority(index);
+        EXPECT_EQ(draft.priorityIndex(), index);
+    }
+    draft.pickPriority(4);
+    draft.pickPriority(-1);
+    EXPECT_EQ(draft.task.priority, TaskPriority::low);
+}
+
 } // namespace
 } // namespace kestrelane
