@@ -3,6 +3,7 @@
 #include "app/PageText.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace kestrelane {
@@ -22,6 +23,23 @@ std::optional<QString> notBlockedText(SessionProtection protection) {
         break;
     }
     return std::nullopt;
+}
+
+// The mode picker's segments, in order.
+struct ModeOption {
+    SessionMode mode;
+    const char* title;
+};
+constexpr std::array<ModeOption, 2> modeOptions{{
+    {SessionMode::flexible, "Flexible"},
+    {SessionMode::strict, "Strict"},
+}};
+
+int modeIndexOf(SessionMode mode) {
+    const auto found =
+        std::find_if(modeOptions.begin(), modeOptions.end(),
+                     [mode](const ModeOption& option) { return option.mode == mode; });
+    return found == modeOptions.end() ? 0 : static_cast<int>(found - modeOptions.begin());
 }
 
 int indexOf(DurationChoice choice) {
@@ -46,8 +64,19 @@ std::optional<DurationChoice> BlockingPage::durationAt(int index) {
     return DurationChoice::allCases[static_cast<std::size_t>(index)];
 }
 
+QStringList BlockingPage::modeTitles() {
+    QStringList titles;
+    for (const ModeOption& option : modeOptions) {
+        titles << QString::fromUtf8(option.title);
+    }
+    return titles;
+}
+
 SessionMode BlockingPage::modeAt(int index) {
-    return index == 1 ? SessionMode::strict : SessionMode::flexible;
+    if (index < 0 || index >= static_cast<int>(modeOptions.size())) {
+        return SessionMode::flexible;
+    }
+    return modeOptions[static_cast<std::size_t>(index)].mode;
 }
 
 QString BlockingPage::minutesText(int minutes) {
@@ -82,7 +111,7 @@ BlockingPage blockingPage(const BlockingPageInput& input) {
     page.start.customMinutesShown = input.durationChoice == DurationChoice::custom;
     page.start.customMinutes = static_cast<int>(std::clamp<std::int64_t>(
         input.customMinutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    page.start.modeIndex = input.selectedMode == SessionMode::strict ? 1 : 0;
+    page.start.modeIndex = modeIndexOf(input.selectedMode);
     page.domainsLocked = sessions.domainsLocked();
     return page;
 }

@@ -34,7 +34,7 @@ struct BlockingStartCard {
     bool customMinutesShown = false;
     // The stored minutes, within an int.
     int customMinutes = 0;
-    // 0 flexible, 1 strict.
+    // The selected mode's place among BlockingPage::modeTitles().
     int modeIndex = 0;
 
     bool operator==(const BlockingStartCard&) const = default;
@@ -58,6 +58,9 @@ struct BlockingPage {
     static QStringList durationTitles();
     // The picker's index back to its choice; none outside the picker.
     static std::optional<DurationChoice> durationAt(int index);
+    // The mode picker's titles: "Flexible", "Strict".
+    static QStringList modeTitles();
+    // The mode picker's index back to its mode; flexible outside the picker.
     static SessionMode modeAt(int index);
     // The custom minutes as the stepper shows them: "90 minutes".
     static QString minutesText(int minutes);

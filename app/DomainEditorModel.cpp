@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DomainEditorPage.h"
+#include "app/PageText.h"
 
 namespace kestrelane {
 
@@ -18,10 +19,15 @@ DomainEditorPage DomainEditorModel::page(bool locked) const {
                             model().blockingSessions());
 }
 
+bool DomainEditorModel::addEnabled(bool locked) const {
+    return canAddDomain(locked, pageText(model().domainInput()));
+}
+
 std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {
-    for (const DomainRule& stored : model().selectedGroup().rules) {
+    const DomainGroup group = model().selectedGroup();
+    for (const DomainRule& stored : group.rules) {
         if (stored.id == ruleID) {
-            return domainRow(stored);
+            return domainRow(stored, runningBlock(group, model().blockingSessions()));
         }
     }
     return std::nullopt;

@@ -20,6 +20,9 @@ public:
     explicit DomainEditorModel(AppModel& model, QObject* parent = nullptr);
 
     DomainEditorPage page(bool locked) const;
+    // The page's addEnabled for the typed domain as it stands, without the
+    // rows (asked at each key typed).
+    bool addEnabled(bool locked) const;
     // The stored row of a rule of the selected group; none once it is gone.
     std::optional<DomainRow> row(const Uuid& ruleID) const;
 

@@ -5,7 +5,27 @@
 
 namespace kestrelane {
 
-DomainRow domainRow(const DomainRule& rule) {
+std::optional<RunningBlock> runningBlock(const DomainGroup& group,
+                                         const SessionEngineState& sessions) {
+    const std::optional<BlockSession>& session = sessions.activeSession;
+    if (!session || session->group.id != group.id) {
+        return std::nullopt;
+    }
+    RunningBlock block;
+    for (const DomainRule& rule : session->group.rules) {
+        if (!rule.isEnabled) {
+            continue;
+        }
+        try {
+            block.insert(DomainRules::normalize(rule.domain));
+        } catch (const DomainRuleError&) {
+            // A stored text that blocks nothing is in no block.
+        }
+    }
+    return block;
+}
+
+DomainRow domainRow(const DomainRule& rule, const std::optional<RunningBlock>& running) {
     // The row names what the block holds for the rule: its domain normalised,
     // which differs from the stored one only where an earlier version kept it
     // otherwise ("www.example.com" for "www.www.example.com").
@@ -19,9 +39,12 @@ DomainRow domainRow(const DomainRule& rule) {
     }
     const QString shown = pageText(DomainRules::shownName(blocked));
     const QString domain = pageText(blocked);
-    return {rule,
-            shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")"),
-            shown, QStringLiteral("Remove ") + shown};
+    QString text =
+        shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")");
+    if (running && rule.isEnabled && !running->contains(blocked)) {
+        text += QStringLiteral(" — blocked from the next session on");
+    }
+    return {rule, std::move(text), shown, QStringLiteral("Remove ") + shown};
 }
 
 bool canAddDomain(bool locked, const QString& input) {
@@ -52,9 +75,10 @@ DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& i
     DomainEditorPage page;
     page.groupName = pageText(group.name);
     page.caption = blockedCaption(group, sessions);
+    const std::optional<RunningBlock> running = runningBlock(group, sessions);
     page.rows.reserve(group.rules.size());
     for (const DomainRule& rule : group.rules) {
-        page.rows.push_back(domainRow(rule));
+        page.rows.push_back(domainRow(rule, running));
     }
     page.input = pageText(input);
     page.addEnabled = canAddDomain(locked, page.input);

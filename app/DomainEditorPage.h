@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,20 @@ struct DomainRow {
     bool operator==(const DomainRow&) const = default;
 };
 
-DomainRow domainRow(const DomainRule& rule);
+// The domains a running session blocks: those of the enabled rules of its
+// own copy of its group, taken when it started, which later edits of the
+// group leave alone.
+using RunningBlock = std::set<std::string>;
+
+// The block of the running session of `group`; none while no session of the
+// group runs.
+std::optional<RunningBlock> runningBlock(const DomainGroup& group,
+                                         const SessionEngineState& sessions);
+
+// The row of `rule`. While a session of its group runs, an enabled rule
+// whose domain that session's block does not hold (added or switched on
+// since it started) says that it is blocked from the next session on.
+DomainRow domainRow(const DomainRule& rule, const std::optional<RunningBlock>& running = {});
 
 // What the domain editor shows of the selected group.
 struct DomainEditorPage {
@@ -39,7 +53,8 @@ struct DomainEditorPage {
     // this group runs with its block in force; what stands in the way while
     // its block is not; else when the domains are blocked.
     QString caption;
-    // One per rule, in stored order.
+    // One per rule, in stored order; a rule the running session's block does
+    // not hold says so (domainRow).
     std::vector<DomainRow> rows;
     // The typed domain.
     QString input;

@@ -20,15 +20,18 @@ class AppModel;
 // `changed()` into one refresh per event-loop turn (UpdateCoalescer).
 //
 // Adding a page: a class beside this one in app/ (ReviewPageModel.h is one),
-// its tests in tests/app, and a widget in ui/ that owns one and draws it.
+// its tests in tests/app, and a widget in ui/ that owns one and draws it. The
+// widget compares no text it is given and makes none: every text it shows,
+// names for assistive technology included, and every symbol or level that
+// depends on the model's state, comes from its page model.
 class PageModel : public QObject {
     Q_OBJECT
 
 public:
     // A page model whose shown() says what it shows.
     explicit PageModel(AppModel& model, QObject* parent = nullptr);
-    // Follows `values` only: for a page that reads the model itself (a page
-    // that works nothing out gets no model class of its own).
+    // Follows `values` only: for a page model whose page always shows the
+    // same values (DevicesPageModel).
     PageModel(AppModel& model, PublishedValues values, QObject* parent = nullptr);
 
     AppModel& model() const { return model_; }

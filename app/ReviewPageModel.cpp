@@ -49,12 +49,16 @@ ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
 
     const auto number = [](auto value) { return QString::number(value); };
     page.metrics = {{
-        {completionText(review.completedTaskCount, review.plannedTaskCount),
+        {QStringLiteral("Completion"),
+         completionText(review.completedTaskCount, review.plannedTaskCount),
          number(review.completedTaskCount) + QStringLiteral(" of ") +
              taskCountText(review.plannedTaskCount)},
-        {hoursAndMinutesText(review.plannedMinutes), QStringLiteral("estimated work")},
-        {hoursAndMinutesText(review.actualMinutes), QStringLiteral("recorded time")},
-        {number(review.carryoverTaskIDs.size()), QStringLiteral("unfinished tasks")},
+        {QStringLiteral("Planned"), hoursAndMinutesText(review.plannedMinutes),
+         QStringLiteral("estimated work")},
+        {QStringLiteral("Focused"), hoursAndMinutesText(review.actualMinutes),
+         QStringLiteral("recorded time")},
+        {QStringLiteral("Carry-over"), number(review.carryoverTaskIDs.size()),
+         QStringLiteral("unfinished tasks")},
     }};
 
     for (const LocalDay& day : model().reviewWeekDays()) {

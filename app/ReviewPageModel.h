@@ -19,8 +19,10 @@ namespace kestrelane {
 // What the Review page shows above its lists, for the week holding the
 // model's review date.
 struct ReviewPage {
-    // A metric card's figure ("66%") and the line under it ("2 of 3 tasks").
+    // A metric card: its title ("Completion"), its figure ("66%") and the
+    // line under it ("2 of 3 tasks").
     struct Metric {
+        QString title;
         QString value;
         QString detail;
 
@@ -29,7 +31,7 @@ struct ReviewPage {
 
     // "Dec 14 – Dec 20".
     QString range;
-    // Completion, Planned, Focused, Carry-over.
+    // Completion, Planned, Focused, Carry-over, in the order shown.
     std::array<Metric, 4> metrics;
     // The planned minutes of each day of the week, Monday first.
     std::vector<WorkloadDay> days;

@@ -23,6 +23,10 @@ struct PendingProposal {
     const QString& name() const { return reason; }
     const QString& description() const { return summary; }
     bool operator==(const PendingProposal&) const = default;
+
+    // Its buttons' names: "Dismiss: Move “Write report” to Dec 18".
+    QString dismissName() const { return QStringLiteral("Dismiss: ") + summary; }
+    QString approveName() const { return QStringLiteral("Approve: ") + summary; }
 };
 
 // A task completed in the reviewed week, as its row shows it: the title and

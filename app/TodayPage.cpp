@@ -25,6 +25,11 @@ QString queuePlaceText(std::int64_t place, std::int64_t count) {
         .arg(QString::number(place), QString::number(count));
 }
 
+QString queueMoveHint(const QString& upKey, const QString& downKey) {
+    return QStringLiteral("Drag to move this task in the queue, or press %1 or %2")
+        .arg(upKey, downKey);
+}
+
 FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
     FocusCardFace face{task, {}, {}, pageText(task.title), {}, std::nullopt, {}};
     switch (focusStage(task.status)) {

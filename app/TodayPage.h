@@ -37,6 +37,11 @@ StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCo
 // from 1 (the task in focus keeps the top, so a move may leave it there).
 QString queuePlaceText(std::int64_t place, std::int64_t count);
 
+// The tooltip of a row that can be moved in the queue, naming the keys as
+// the platform writes them: "Drag to move this task in the queue, or press
+// Alt+Up or Alt+Down".
+QString queueMoveHint(const QString& upKey, const QString& downKey);
+
 // The focus card's buttons, in the order the card lays them out.
 enum class FocusCardButton { pause, done, skip, resume, start, edit };
 

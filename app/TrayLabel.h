@@ -5,12 +5,16 @@
 
 namespace kestrelane {
 
-// What the menu-bar label shows: "shield.fill" while protection is active,
-// else "shield"; and the focused time of the task in focus, else the running
+// What the tray's icon shows: a shield, filled and green while protection is
+// active; and the focused time of the task in focus, else the running
 // session's countdown, else no text.
 struct TrayLabel {
-    std::string_view symbol;
+    bool protectionActive = false;
     std::string text;
+
+    std::string_view symbol() const { return protectionActive ? "shield.fill" : "shield"; }
+    // What the icon says when pointed at: its text, or the app's name.
+    std::string tooltip() const { return text.empty() ? "Kestrelane" : text; }
 
     bool operator==(const TrayLabel&) const = default;
 };

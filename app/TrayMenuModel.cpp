@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FocusTimeText.h"
+#include "app/PageText.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
@@ -11,22 +12,24 @@ namespace kestrelane {
 TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
                                   const SessionEngineState& sessions, Instant now) {
     TrayPresentation shown;
-    shown.label.symbol =
-        sessions.protectionStatus == ProtectionStatus::active ? "shield.fill" : "shield";
+    shown.label.protectionActive = sessions.protectionStatus == ProtectionStatus::active;
     if (inFocus) {
         const FocusStage stage = focusStage(inFocus->status);
         shown.label.text = elapsedClockText(focusedSeconds(*inFocus, now));
-        shown.menu.task = TrayMenuState::Task{.title = QString::fromStdString(inFocus->title),
-                                              .focused = QString::fromStdString(shown.label.text),
-                                              .running = stage == FocusStage::running,
-                                              .paused = stage == FocusStage::paused};
+        shown.menu.task =
+            TrayMenuState::Task{.title = pageText(inFocus->title),
+                                .focused = pageText(shown.label.text) + QStringLiteral(" focused"),
+                                .running = stage == FocusStage::running,
+                                .paused = stage == FocusStage::paused};
         shown.clockRuns = shown.menu.task->running;
     }
     if (const std::optional<BlockSession>& session = sessions.activeSession) {
         const std::string remaining = elapsedClockText(sessions.remainingTime(now));
-        shown.menu.session = TrayMenuState::Session{.remaining = QString::fromStdString(remaining),
-                                                    .strict = session->mode == SessionMode::strict,
-                                                    .canEnd = sessions.offersEnd()};
+        shown.menu.session = TrayMenuState::Session{
+            .remaining = pageText(remaining) + QStringLiteral(" remaining"),
+            .mode = session->mode == SessionMode::strict ? QStringLiteral("Strict mode")
+                                                         : QStringLiteral("Flexible mode"),
+            .canEnd = sessions.offersEnd()};
         if (sessions.protection() != SessionProtection::inForce) {
             shown.menu.session->notBlocked = protectionStatusLine(std::nullopt, sessions).caption;
         }

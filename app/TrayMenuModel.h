@@ -12,12 +12,13 @@ namespace kestrelane {
 struct FocusTask;
 struct SessionEngineState;
 
-// What the tray's menu shows.
+// What the tray's menu shows. Its commands ("Pause Task", …) and lines are
+// made once and shown or hidden as the state says.
 struct TrayMenuState {
     // The task in focus.
     struct Task {
         QString title;
-        // Its focused time ("01:02:05").
+        // Its focused time: "01:02:05 focused".
         QString focused;
         // Running (it can be paused or completed) or paused (it can be
         // resumed); neither offers no command.
@@ -28,10 +29,10 @@ struct TrayMenuState {
     };
     // The running blocking session.
     struct Session {
-        // The time remaining ("25:00").
+        // "25:00 remaining".
         QString remaining;
-        // Its mode, as shown.
-        bool strict = false;
+        // "Strict mode" or "Flexible mode".
+        QString mode;
         // Whether "End Session" is offered (a strict session cannot end early).
         bool canEnd = false;
         // While its block is not in force, what the status line says of it
@@ -40,9 +41,23 @@ struct TrayMenuState {
 
         bool operator==(const Session&) const = default;
     };
+    // The texts that stay: the commands' titles, and the line shown while no
+    // session runs.
+    struct Titles {
+        QString open = QStringLiteral("Open Kestrelane");
+        QString pause = QStringLiteral("Pause Task");
+        QString complete = QStringLiteral("Complete Task");
+        QString resume = QStringLiteral("Resume Task");
+        QString endSession = QStringLiteral("End Session");
+        QString protectionOff = QStringLiteral("Protection Off");
+        QString quit = QStringLiteral("Quit");
+
+        bool operator==(const Titles&) const = default;
+    };
 
     std::optional<Task> task;
     std::optional<Session> session;
+    Titles titles;
 
     bool operator==(const TrayMenuState&) const = default;
 };

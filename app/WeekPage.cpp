@@ -2,13 +2,12 @@
 
 #include "app/PageText.h"
 #include "app/PlannerFormat.h"
-#include "core/support/EnumText.h"
+#include "app/PriorityText.h"
 
 namespace kestrelane {
 
 WeekCardText weekCardText(const FocusTask& task) {
-    WeekCardText card{pageText(task.title),
-                      QStringLiteral("Priority ") + pageText(rawValue(task.priority)),
+    WeekCardText card{pageText(task.title), pageText(prioritySpokenName(task.priority)),
                       std::nullopt};
     if (task.estimatedMinutes) {
         card.estimate = estimateText(*task.estimatedMinutes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PlannerFormat.h"
 #include "core/model/LocalDay.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ struct WorkloadDay {
     std::int64_t minutes = 0;
 
     bool operator==(const WorkloadDay&) const = default;
+
+    // What its bar reads as: "Mon 14: 2h 5m".
+    QString spokenName() const {
+        return label + QStringLiteral(": ") + hoursAndMinutesText(minutes);
+    }
 };
 
 } // namespace kestrelane

@@ -176,9 +176,13 @@ PairingViewModel PairingViewModel::make(const Inputs& inputs,
         model.detail = "Open Wrenmoor on your iPhone using the same iCloud account.";
     } else if (!chosen) {
         model.headline = "Paired";
+        model.standing = Standing::paired;
         model.detail = "This iPhone is ready for your next focus session.";
     } else {
         model.headline = statusText(chosen, timeFormatter);
+        if (chosen->kind() == DeviceProtectionStatus::Kind::protectedUntil) {
+            model.standing = Standing::phoneProtected;
+        }
         model.detail = statusDetail(*chosen);
     }
     return model;

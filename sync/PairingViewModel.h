@@ -41,7 +41,13 @@ struct PairingViewModel {
         bool pairingAvailable = true;
     };
 
+    // What the headline reports, for the symbol beside it: a phone that
+    // confirmed its protection, phones paired with nothing to report, or
+    // anything else (no phone, a step to take, no pairing at all).
+    enum class Standing { phoneProtected, paired, other };
+
     std::string headline{};
+    Standing standing = Standing::other;
     std::string detail{};
     std::optional<std::string> modeMessage{};
     std::vector<PairingDevicePresentation> devices{}; // one per phone, in input order

@@ -1224,7 +1224,7 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     EXPECT_EQ(model->focusCardTask()->title, "Paused");
     // A paused task's time stands still.
     TrayMenuModel tray(*model);
-    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{"shield", "01:15"}));
+    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{false, "01:15"}));
 
     stored.tasks[1].status = TaskStatus::completed;
     stored.revision += 1;
@@ -1232,7 +1232,7 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     await(model->refreshTasks());
     ASSERT_TRUE(model->focusCardTask());
     EXPECT_EQ(model->focusCardTask()->title, "Next");
-    EXPECT_EQ(tray.at(AppFixture::start()).label, (TrayLabel{"shield", ""}));
+    EXPECT_EQ(tray.at(AppFixture::start()).label, (TrayLabel{false, ""}));
 }
 
 TEST(AppModelDerived, ADayIsOverloadedOnlyBeyondTheStoredCapacity) {
@@ -1504,7 +1504,7 @@ TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
         EXPECT_TRUE(model->blockingSessions().offersEnd());
         EXPECT_FALSE(model->protectionError());
         EXPECT_EQ(model->tasks()[0].status, TaskStatus::active);
-        EXPECT_EQ(TrayMenuModel(*model).at(model->now()).label.symbol, "shield.fill");
+        EXPECT_EQ(TrayMenuModel(*model).at(model->now()).label.symbol(), "shield.fill");
 
         int beats = 0;
         while (model->blockingSessions().activeSession) {
@@ -1609,7 +1609,7 @@ ProtectionClaims claimsOf(AppModel& model) {
         .title = page.title,
         .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
         .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
-        .traySymbol = tray.label.symbol,
+        .traySymbol = tray.label.symbol(),
         .trayNotBlocked = tray.menu.session ? tray.menu.session->notBlocked : std::nullopt};
     return claims;
 }

@@ -1,8 +1,11 @@
 #include "app/BlockingPage.h"
+#include "app/DomainEditorModel.h"
 #include "app/DomainEditorPage.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/TrayMenuModel.h"
 #include "core/model/FocusTask.h"
+#include "tests/app/AppModelTesting.h"
+#include "tests/app/AppTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +133,14 @@ TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
     }
     EXPECT_FALSE(BlockingPage::durationAt(-1));
     EXPECT_FALSE(BlockingPage::durationAt(static_cast<int>(titles.size())));
-    EXPECT_EQ(BlockingPage::modeAt(0), SessionMode::flexible);
-    EXPECT_EQ(BlockingPage::modeAt(1), SessionMode::strict);
+    EXPECT_EQ(BlockingPage::modeTitles(), (QStringList{"Flexible", "Strict"}));
+    for (const SessionMode mode : {SessionMode::flexible, SessionMode::strict}) {
+        BlockingPageInput input;
+        input.selectedMode = mode;
+        EXPECT_EQ(BlockingPage::modeAt(blockingPage(input).start.modeIndex), mode);
+    }
     EXPECT_EQ(BlockingPage::modeAt(-1), SessionMode::flexible);
+    EXPECT_EQ(BlockingPage::modeAt(2), SessionMode::flexible);
     EXPECT_EQ(BlockingPage::minutesText(90), QStringLiteral("90 minutes"));
 }
 
@@ -191,6 +199,91 @@ TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
     for (std::size_t i = 0; i < group.rules.size(); ++i) {
         EXPECT_EQ(page.rows[i].rule, group.rules[i]);
     }
+}
+
+// A running session blocks its own copy of its group, taken when it started:
+// a rule added or switched on since is not in its block, and its row says
+// that it is blocked from the next session on, in every state of the
+// session; a rule the block holds, written as typed or otherwise, says
+// nothing more, and neither does any rule without a session of its group.
+TEST(DomainEditorPage, ARuleTheRunningBlockDoesNotHoldIsBlockedFromTheNextSessionOn) {
+    const DomainGroup started = DomainGroup::socialDistractions();
+    DomainGroup group = started;
+    group.rules[1].isEnabled = false; // instagram.com: off, still in the block
+    group.rules.push_back({Uuid::random(), "example.com", true});
+    group.rules.push_back({Uuid::random(), "WWW.Reddit.com", true});
+    group.rules.push_back({Uuid::random(), "switched-off.org", false});
+    group.rules.push_back({Uuid::random(), "xn--mnchen-3ya.de", true});
+    DomainGroup copyWithOneOff = started;
+    copyWithOneOff.rules[0].isEnabled = false; // facebook.com, switched on since
+
+    const auto running = [&](const DomainGroup& copy, ProtectionStatus status,
+                             ProtectionWork work) {
+        BlockSession session = sessionOf(SessionMode::flexible);
+        session.group = copy;
+        return SessionEngineState{{group}, session, status, std::nullopt, work};
+    };
+    DomainGroup otherGroup = started;
+    otherGroup.id = Uuid::random();
+
+    const QString later = QStringLiteral(" \u2014 blocked from the next session on");
+    const QStringList plain{"facebook.com", "instagram.com",    "x.com",
+                            "tiktok.com",   "reddit.com",       "example.com",
+                            "reddit.com",   "switched-off.org", "münchen.de (xn--mnchen-3ya.de)"};
+    QStringList added = plain;
+    added[5] += later;
+    added[8] += later;
+    QStringList addedAndSwitchedOn = added;
+    addedAndSwitchedOn[0] += later;
+
+    const struct Case {
+        const char* name;
+        SessionEngineState sessions;
+        QStringList rows;
+    } cases[] = {
+        {"no session", SessionEngineState{{group}}, plain},
+        {"in force", running(started, ProtectionStatus::active, ProtectionWork::none), added},
+        {"being written", running(started, ProtectionStatus::off, ProtectionWork::applying), added},
+        {"needing attention",
+         running(started, ProtectionStatus::attentionRequired, ProtectionWork::none), added},
+        {"a rule switched on since it started",
+         running(copyWithOneOff, ProtectionStatus::active, ProtectionWork::none),
+         addedAndSwitchedOn},
+        {"a session of another group",
+         running(otherGroup, ProtectionStatus::active, ProtectionWork::none), plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList rows;
+        for (const DomainRow& row : domainEditorPage(group, "", false, c.sessions).rows) {
+            rows << row.text;
+        }
+        EXPECT_EQ(rows.join(u'|').toStdString(), c.rows.join(u'|').toStdString());
+    }
+}
+
+// The row a switch shows once the model has answered says the same.
+TEST(DomainEditorModel, TheStoredRowOfARuleSaysWhetherTheRunningBlockHoldsIt) {
+    testing::AppFixture fixture;
+    const auto model = fixture.compose();
+    const DomainGroup started = DomainGroup::socialDistractions();
+    DomainGroup group = started;
+    const DomainRule added{Uuid::random(), "example.com", true};
+    group.rules.push_back(added);
+    BlockSession session = sessionOf(SessionMode::flexible);
+    session.group = started;
+    testing::published(*model).setBlockingSessions(
+        SessionEngineState{{group}, session, ProtectionStatus::active});
+    testing::published(*model).setSelectedGroupID(group.id);
+
+    const DomainEditorModel editor(*model);
+    EXPECT_EQ(editor.row(added.id)->text,
+              QStringLiteral("example.com \u2014 blocked from the next session on"));
+    EXPECT_EQ(editor.row(group.rules[0].id)->text, QStringLiteral("facebook.com"));
+    EXPECT_EQ(editor.page(false).rows.back(), *editor.row(added.id));
+
+    testing::published(*model).setBlockingSessions(SessionEngineState{{group}});
+    EXPECT_EQ(editor.row(added.id)->text, QStringLiteral("example.com"));
 }
 
 TEST(ProtectionStatusLine, FollowsTheErrorThenTheEngine) {
@@ -294,7 +387,7 @@ TEST(ProtectionClaims, EveryPageSaysASiteIsBlockedOnlyWhileTheBlockIsInForce) {
         EXPECT_EQ(domainEditorPage(group, "", false, c.sessions).caption, c.caption);
 
         const TrayPresentation tray = trayPresentation(std::nullopt, c.sessions, Instant());
-        EXPECT_EQ(tray.label.symbol, c.level == active ? "shield.fill" : "shield");
+        EXPECT_EQ(tray.label.symbol(), c.level == active ? "shield.fill" : "shield");
         EXPECT_EQ(tray.menu.session ? tray.menu.session->notBlocked : std::nullopt, c.tray);
     }
 

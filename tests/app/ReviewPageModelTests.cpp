@@ -79,6 +79,8 @@ TEST(ReviewPageModel, JoinsEachRecommendationToItsTaskAndNamesAGoneOneTask) {
         EXPECT_EQ(row.taskTitle, QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(row.change, QString::fromUtf8(c.change)) << c.name;
         EXPECT_EQ(row.summary, QString::fromUtf8(c.summary)) << c.name;
+        EXPECT_EQ(row.dismissName(), QStringLiteral("Dismiss: ") + QString::fromUtf8(c.summary));
+        EXPECT_EQ(row.approveName(), QStringLiteral("Approve: ") + QString::fromUtf8(c.summary));
     }
     EXPECT_FALSE(rows->showsGenerateHint);
 }
@@ -95,17 +97,17 @@ TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {
     const Case cases[] = {
         {"an empty week",
          {},
-         {{{"0%", "0 of 0 tasks"},
-           {"0h 0m", "estimated work"},
-           {"0h 0m", "recorded time"},
-           {"0", "unfinished tasks"}}},
+         {{{"Completion", "0%", "0 of 0 tasks"},
+           {"Planned", "0h 0m", "estimated work"},
+           {"Focused", "0h 0m", "recorded time"},
+           {"Carry-over", "0", "unfinished tasks"}}},
          {}},
         {"two finished of three, one carried over",
          {completedTask("Write report", 14, 5100), completedTask("Read article", 15, 600), open},
-         {{{"66%", "2 of 3 tasks"},
-           {"2h 30m", "estimated work"},
-           {"1h 35m", "recorded time"},
-           {"1", "unfinished tasks"}}},
+         {{{"Completion", "66%", "2 of 3 tasks"},
+           {"Planned", "2h 30m", "estimated work"},
+           {"Focused", "1h 35m", "recorded time"},
+           {"Carry-over", "1", "unfinished tasks"}}},
          {{"Write report", "01:25:00"}, {"Read article", "10:00"}}},
     };
     for (const Case& c : cases) {
@@ -123,6 +125,9 @@ TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {
         EXPECT_EQ(page.days.front().label,
                   QString::fromStdString(scene.model->dayLabel(december(14))));
         EXPECT_EQ(page.days[2].minutes, c.tasks.empty() ? 0 : 90) << "the unfinished estimate";
+        EXPECT_EQ(page.days[2].spokenName(),
+                  page.days[2].label +
+                      (c.tasks.empty() ? QStringLiteral(": 0h 0m") : QStringLiteral(": 1h 30m")));
 
         const std::shared_ptr<const ReviewRows> rows = model.rows(Qt::LeftToRight);
         std::vector<std::pair<QString, QString>> completed;

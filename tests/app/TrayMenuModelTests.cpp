@@ -43,22 +43,26 @@ TEST(TrayMenuModel, ShowsTheTaskInFocusElseTheSessionAndFollowsTheClockWhileOneR
         SessionEngineState sessions;
         TrayPresentation shown;
     };
+    const QString flexible = QStringLiteral("Flexible mode");
     const Case cases[] = {
-        {"nothing", std::nullopt, SessionEngineState{}, {{"shield", ""}, {}, false}},
+        {"nothing", std::nullopt, SessionEngineState{}, {{false, ""}, {}, false}},
         {"a running task: its time runs on",
          taskInFocus(TaskStatus::active),
          SessionEngineState{},
-         {{"shield", "01:45"}, {Task{"Write report", "01:45", true, false}, std::nullopt}, true}},
+         {{false, "01:45"},
+          {Task{"Write report", "01:45 focused", true, false}, std::nullopt},
+          true}},
         {"a paused task's time stands still, and names the tray over a session",
          taskInFocus(TaskStatus::paused),
          session(SessionMode::flexible),
-         {{"shield.fill", "01:15"},
-          {Task{"Write report", "01:15", false, true}, Session{"24:30", false, true}},
+         {{true, "01:15"},
+          {Task{"Write report", "01:15 focused", false, true},
+           Session{"24:30 remaining", flexible, true}},
           false}},
         {"a strict session cannot end early",
          std::nullopt,
          session(SessionMode::strict),
-         {{"shield.fill", "24:30"}, {std::nullopt, Session{"24:30", true, false}}, true}},
+         {{true, "24:30"}, {std::nullopt, Session{"24:30 remaining", "Strict mode", false}}, true}},
         {"a session past its end",
          std::nullopt,
          [] {
@@ -66,7 +70,7 @@ TEST(TrayMenuModel, ShowsTheTaskInFocusElseTheSessionAndFollowsTheClockWhileOneR
              over.activeSession->endsAt = t0;
              return over;
          }(),
-         {{"shield.fill", "00:00"}, {std::nullopt, Session{"00:00", false, true}}, true}},
+         {{true, "00:00"}, {std::nullopt, Session{"00:00 remaining", flexible, true}}, true}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trayPresentation(c.inFocus, c.sessions, t0.advanced(30)), c.shown) << c.name;
@@ -93,7 +97,7 @@ TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsAndTheClockOnlyWhileATimeR
 
     testing::published(*model).setBlockingSessions(session(SessionMode::strict));
     EXPECT_EQ(heard, 2);
-    EXPECT_EQ(tray.at(t0).label, (TrayLabel{"shield.fill", "01:15"}));
+    EXPECT_EQ(tray.at(t0).label, (TrayLabel{true, "01:15"}));
     testing::published(*model).setNow(t0.advanced(2));
     EXPECT_EQ(heard, 2) << "a paused task's time stands still";
 
@@ -101,7 +105,7 @@ TEST(TrayMenuModel, RefreshesForTheTasksAndTheSessionsAndTheClockOnlyWhileATimeR
     stored = PersistedState::initial();
     testing::published(*model).setTaskSnapshot(TaskStoreSnapshot(std::move(stored)));
     EXPECT_EQ(heard, 3);
-    EXPECT_EQ(tray.at(t0).label, (TrayLabel{"shield.fill", "25:00"}));
+    EXPECT_EQ(tray.at(t0).label, (TrayLabel{true, "25:00"}));
     testing::published(*model).setNow(t0.advanced(3));
     EXPECT_EQ(heard, 4);
 }

@@ -165,6 +165,15 @@ TEST(PairingViewModelTests, HeadlineTakesTheFirstRuleThatApplies) {
         const auto model = make(c.inputs);
         EXPECT_EQ(model.headline, c.headline) << c.name;
         EXPECT_EQ(model.detail, c.detail) << c.name;
+        // The standing says what the headline says: a confirmed protection
+        // ("Protected until 11:00"), paired phones with nothing to report,
+        // or neither.
+        using Standing = PairingViewModel::Standing;
+        const std::string_view headline = c.headline;
+        EXPECT_EQ(model.standing, headline.starts_with("Protected") ? Standing::phoneProtected
+                                  : headline == "Paired"            ? Standing::paired
+                                                                    : Standing::other)
+            << c.name;
     }
 }
 

@@ -84,8 +84,7 @@ Card* BlockingDashboardView::buildStartCard() {
     duration_ = new SegmentedPicker(QStringLiteral("Duration"), BlockingPage::durationTitles());
     minutes_ = new Stepper(minutesMinimum, minutesMaximum, 1, &BlockingPage::minutesText);
     minutes_->setName(QStringLiteral("Custom minutes"));
-    mode_ = new SegmentedPicker(QStringLiteral("Mode"),
-                                {QStringLiteral("Flexible"), QStringLiteral("Strict")});
+    mode_ = new SegmentedPicker(QStringLiteral("Mode"), BlockingPage::modeTitles());
     start_ = new ActionButton(QStringLiteral("Start Blocking"), ButtonRole::prominent);
     start_->setIcon(symbolIcon("lock.fill"));
     start_->setIconSize(QSize(14, 14));

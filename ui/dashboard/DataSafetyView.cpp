@@ -1,7 +1,8 @@
 #include "ui/dashboard/DataSafetyView.h"
 
 #include "app/AppModel.h"
-#include "app/PageModel.h"
+#include "app/DataSafetyPage.h"
+#include "app/DataSafetyPageModel.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/AlertBox.h"
 #include "ui/toolkit/Card.h"
@@ -42,57 +43,48 @@ Label* wrapping(Label* label) {
 
 DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), model_(model), context_(context),
-      status_(new SymbolLabel("checkmark.shield.fill", QString(), TextStyle::body, Tone::green)),
-      backUpNow_(new ActionButton(QStringLiteral("Back Up Now"))),
-      export_(new ActionButton(QStringLiteral("Export Backup\u2026"))),
-      restore_(new ActionButton(QStringLiteral("Restore Backup\u2026"), ButtonRole::destructive)) {
-    addChild(new PageHeader(
-        QStringLiteral("Data Safety"),
-        QStringLiteral(
-            "Your tasks and history stay on this computer, with independent recovery copies.")));
+      page_(new DataSafetyPageModel(model, this)) {
+    const DataSafetyPage page = page_->page();
+    status_ = new SymbolLabel(page.status.symbol, QString(), TextStyle::body, Tone::green);
+    backUpNow_ = new ActionButton(page.daily.button);
+    export_ = new ActionButton(page.portable.button);
+    restore_ = new ActionButton(page.restore.button, ButtonRole::destructive);
+    addChild(new PageHeader(page.title, page.subtitle));
 
     wrapping(status_->textLabel());
     addChild(stackedCard(
-        {status_,
-         wrapping(new Label(QStringLiteral("A daily copy is stored in Documents/Kestrelane "
-                                           "Backups. Every edit also preserves the previous "
-                                           "database version."),
-                            TextStyle::callout, Tone::secondary)),
+        {status_, wrapping(new Label(page.daily.explanation, TextStyle::callout, Tone::secondary)),
          backUpNow_}));
     addChild(stackedCard(
-        {new Label(QStringLiteral("Portable backup"), TextStyle::headline),
-         wrapping(new Label(
-             QStringLiteral("Export a complete JSON backup you can keep on another drive."),
-             TextStyle::body, Tone::secondary)),
+        {new Label(page.portable.heading, TextStyle::headline),
+         wrapping(new Label(page.portable.explanation, TextStyle::body, Tone::secondary)),
          export_}));
     addChild(stackedCard(
-        {new Label(QStringLiteral("Restore"), TextStyle::headline),
-         wrapping(new Label(QStringLiteral("Kestrelane validates the backup and preserves your "
-                                           "current database before restoring."),
-                            TextStyle::body, Tone::secondary)),
+        {new Label(page.restore.heading, TextStyle::headline),
+         wrapping(new Label(page.restore.explanation, TextStyle::body, Tone::secondary)),
          restore_}));
 
     connect(backUpNow_, &QPushButton::clicked, this, [this] { model_.createDailyBackup(); });
     connect(export_, &QPushButton::clicked, this, [this] { exportBackup(); });
     connect(restore_, &QPushButton::clicked, this, [this] { chooseRestore(); });
 
-    // What it shows: the backup status.
-    auto* shown = new PageModel(model_, {PublishedValue::backupStatus}, this);
     coalescer_ = new UpdateCoalescer(
-        shown, &PageModel::changed, [this] { refresh(); }, this);
+        page_, &DataSafetyPageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
 void DataSafetyView::refresh() {
-    status_->setText(qtext(model_.backupStatus()));
-    // A status that asks for attention is a warning, not the shield of a
-    // success.
-    if (model_.backupLevel() == BackupStatus::Level::needsAttention) {
-        status_->setSymbol("exclamationmark.triangle.fill");
+    const DataSafetyPage::Status status = page_->page().status;
+    status_->setText(status.text);
+    status_->setSymbol(status.symbol);
+    // A status that asks for attention is a warning, not a success's green.
+    switch (status.level) {
+    case BackupStatus::Level::needsAttention:
         status_->setTone(Tone::orange);
-    } else {
-        status_->setSymbol("checkmark.shield.fill");
+        break;
+    case BackupStatus::Level::ok:
         status_->setTone(Tone::green);
+        break;
     }
 }
 
@@ -100,7 +92,7 @@ void DataSafetyView::exportBackup() {
     // The model outlives the panel; the page may not.
     AppModel* model = &model_;
     context_.filePicker.chooseSaveFile(
-        this, QStringLiteral("Kestrelane Backup.json"),
+        this, page_->page().exportName,
         [model](const std::filesystem::path& file) { model->exportBackup(file); });
 }
 
@@ -124,11 +116,12 @@ void DataSafetyView::confirmRestore(const std::filesystem::path& file) {
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(QStringLiteral("Restore this backup?"));
-    box->setText(QStringLiteral("Restore this backup?"));
-    box->setInformativeText(QStringLiteral("Your current database will be backed up first."));
-    confirmButton_ = box->addButton(QStringLiteral("Restore Backup"), QMessageBox::DestructiveRole);
-    cancelButton_ = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    const DataSafetyPage::RestoreQuestion question = page_->page().restoreQuestion;
+    box->setWindowTitle(question.title);
+    box->setText(question.title);
+    box->setInformativeText(question.detail);
+    confirmButton_ = box->addButton(question.restore, QMessageBox::DestructiveRole);
+    cancelButton_ = box->addButton(question.cancel, QMessageBox::RejectRole);
     box->setDefaultButton(qobject_cast<QPushButton*>(cancelButton_.data()));
     box->setEscapeButton(cancelButton_);
     if (auto* restore = qobject_cast<QPushButton*>(confirmButton_.data())) {

@@ -13,6 +13,7 @@ namespace kestrelane {
 
 class ActionButton;
 class AppModel;
+class DataSafetyPageModel;
 class SymbolLabel;
 class UpdateCoalescer;
 struct ViewContext;
@@ -55,10 +56,11 @@ private:
 
     AppModel& model_;
     ViewContext& context_;
-    SymbolLabel* status_;
-    ActionButton* backUpNow_;
-    ActionButton* export_;
-    ActionButton* restore_;
+    DataSafetyPageModel* page_;
+    SymbolLabel* status_ = nullptr;
+    ActionButton* backUpNow_ = nullptr;
+    ActionButton* export_ = nullptr;
+    ActionButton* restore_ = nullptr;
     std::optional<std::filesystem::path> restoreURL_;
     QPointer<QMessageBox> confirmation_;
     QPointer<QAbstractButton> confirmButton_;

@@ -159,7 +159,7 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
         if (input != model_.domainInput()) {
             model_.setDomainInput(std::move(input));
         }
-        setAddEnabled(canAddDomain(locked_, text));
+        setAddEnabled(editorModel_->addEnabled(locked_));
     });
     connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
     // Return in the field does what "Add" does, when "Add" can be pressed;
@@ -182,6 +182,7 @@ void DomainEditorView::setLocked(bool locked) {
     }
     locked_ = locked;
     applyLocked();
+    setAddEnabled(editorModel_->addEnabled(locked_));
 }
 
 void DomainEditorView::refresh() {
@@ -198,6 +199,7 @@ void DomainEditorView::refresh() {
         field_->setText(page.input);
     }
     applyLocked();
+    setAddEnabled(page.addEnabled);
 }
 
 void DomainEditorView::applyLocked() {
@@ -208,7 +210,6 @@ void DomainEditorView::applyLocked() {
         }
     }
     field_->setEnabled(!locked_);
-    setAddEnabled(canAddDomain(locked_, qtext(model_.domainInput())));
 }
 
 void DomainEditorView::setAddEnabled(bool enabled) {

@@ -20,25 +20,24 @@ void setShown(QAction* action, bool shown) {
 
 MenuBarContent::MenuBarContent(Actions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), menu_(std::make_unique<QMenu>()) {
-    open_ = addCommand(QStringLiteral("Open Kestrelane"));
+    open_ = addCommand();
     menu_->addSeparator();
     taskTitle_ = addLine();
     taskTitle_->setLineFont(textStyleFont(TextStyle::headline));
     taskElapsed_ = addLine();
-    pause_ = addCommand(QStringLiteral("Pause Task"));
-    complete_ = addCommand(QStringLiteral("Complete Task"));
-    resume_ = addCommand(QStringLiteral("Resume Task"));
+    pause_ = addCommand();
+    complete_ = addCommand();
+    resume_ = addCommand();
     taskDivider_ = menu_->addSeparator();
     remaining_ = addLine();
     sessionMode_ = addLine();
     notBlocked_ = addLine();
     notBlocked_->setTone(Tone::orange);
-    endSession_ = addCommand(QStringLiteral("End Session"));
+    endSession_ = addCommand();
     protectionOff_ = addLine();
-    protectionOff_->setLine(QStringLiteral("Protection Off"));
     protectionOff_->setTone(Tone::secondary);
     menu_->addSeparator();
-    quit_ = addCommand(QStringLiteral("Quit"));
+    quit_ = addCommand();
 
     connect(open_, &QAction::triggered, this, [this] {
         if (actions_.openWindow) {
@@ -60,8 +59,8 @@ MenuBarContent::MenuBarContent(Actions actions, QObject* parent)
 
 MenuBarContent::~MenuBarContent() = default;
 
-QAction* MenuBarContent::addCommand(const QString& text) {
-    QAction* action = menu_->addAction(text);
+QAction* MenuBarContent::addCommand() {
+    QAction* action = menu_->addAction(QString());
     action->setMenuRole(QAction::NoRole);
     return action;
 }
@@ -74,6 +73,17 @@ MenuTextLine* MenuBarContent::addLine() {
 }
 
 void MenuBarContent::display(const TrayMenuState& state) {
+    const TrayMenuState::Titles& titles = state.titles;
+    for (const auto& [action, title] :
+         {std::pair{open_, &titles.open}, std::pair{pause_, &titles.pause},
+          std::pair{complete_, &titles.complete}, std::pair{resume_, &titles.resume},
+          std::pair{endSession_, &titles.endSession}, std::pair{quit_, &titles.quit}}) {
+        if (action->text() != *title) {
+            action->setText(*title);
+        }
+    }
+    protectionOff_->setLine(titles.protectionOff);
+
     const std::optional<TrayMenuState::Task>& task = state.task;
     setShown(taskTitle_, task.has_value());
     setShown(taskElapsed_, task.has_value());
@@ -83,7 +93,7 @@ void MenuBarContent::display(const TrayMenuState& state) {
     setShown(resume_, task && task->paused);
     if (task) {
         taskTitle_->setLine(task->title);
-        taskElapsed_->setLine(task->focused + QStringLiteral(" focused"));
+        taskElapsed_->setLine(task->focused);
     }
 
     const std::optional<TrayMenuState::Session>& session = state.session;
@@ -93,9 +103,8 @@ void MenuBarContent::display(const TrayMenuState& state) {
     setShown(endSession_, session && session->canEnd);
     setShown(protectionOff_, !session);
     if (session) {
-        remaining_->setLine(session->remaining + QStringLiteral(" remaining"));
-        sessionMode_->setLine(session->strict ? QStringLiteral("Strict mode")
-                                              : QStringLiteral("Flexible mode"));
+        remaining_->setLine(session->remaining);
+        sessionMode_->setLine(session->mode);
         if (session->notBlocked) {
             notBlocked_->setLine(*session->notBlocked);
         }

@@ -21,7 +21,8 @@ class MenuTextLine;
 // session that offers it, "End Session") or "Protection Off"; "Quit".
 //
 // The menu's items are made once; display() only shows, hides and
-// renames them, so a menu that is open stays usable. The menu knows nothing
+// renames them, so a menu that is open stays usable. Every text comes from
+// the state (TrayMenuModel.h). The menu knows nothing
 // of the model: the task and session commands come out as signals, and the
 // shell gives the two things it cannot ask for that way: open (or raise) the
 // main window, and quit the app (ending the event loop; the model then lets a
@@ -55,7 +56,7 @@ signals:
     void aboutToShow();
 
 private:
-    QAction* addCommand(const QString& text);
+    QAction* addCommand();
     MenuTextLine* addLine();
 
     Actions actions_;

@@ -1,9 +1,7 @@
 #include "ui/dashboard/PairedDevicesView.h"
 
-#include "app/AppModel.h"
 #include "app/DevicesPage.h"
-#include "app/PageModel.h"
-#include "sync/PairingViewModel.h"
+#include "app/DevicesPageModel.h"
 #include "ui/toolkit/Card.h"
 #include "ui/toolkit/KeyedWidgets.h"
 #include "ui/toolkit/Label.h"
@@ -39,13 +37,12 @@ public:
         contentLayout()->addLayout(row);
     }
 
-    void display(const PairingDevicePresentation& device) {
-        name_->setText(qtext(device.name));
-        status_->setText(qtext(device.statusText + " \u00b7 " + device.lastSeenText));
+    void display(const PhoneCard& device) {
+        name_->setText(device.name);
+        status_->setText(device.status);
         status_->setTone(device.isStale ? Tone::orange : Tone::secondary);
         // The circle is named for assistive technology.
-        dot_->setAccessibleName(device.isStale ? QStringLiteral("Connection stale")
-                                               : QStringLiteral("Recently connected"));
+        dot_->setAccessibleName(device.circleName);
         dot_->setTone(device.isStale ? Tone::orange : Tone::green);
     }
 
@@ -55,22 +52,14 @@ private:
     StatusDot* dot_;
 };
 
-std::string_view pairingStatusSymbol(std::string_view headline) {
-    if (headline.starts_with("Protected")) {
-        return "checkmark.shield.fill";
-    }
-    if (headline == "Paired") {
-        return "checkmark.circle.fill";
-    }
-    return "iphone.and.arrow.forward";
-}
-
 PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
-    : PageFrame(PageFrameStyle::standard(), parent), model_(model), statusCard_(new Card),
+    : PageFrame(PageFrameStyle::standard(), parent), page_(new DevicesPageModel(model, this)),
+      statusCard_(new Card),
       headline_(new SymbolLabel("iphone.and.arrow.forward", QString(), TextStyle::title2)),
       detail_(new Label(QString(), TextStyle::body, Tone::secondary)),
       modeMessage_(new Label(QString(), TextStyle::callout, Tone::secondary)) {
-    addChild(new PageHeader(QStringLiteral("Devices"), devicesPageSubtitle()));
+    const DevicesPage page = page_->page();
+    addChild(new PageHeader(page.title, page.subtitle));
 
     headline_->setWeight(QFont::Bold);
     // The status card hugs its text, wrapping it only in a narrow column.
@@ -93,37 +82,27 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
         column(), column()->indexOf(statusCard_) + 1);
 
-    // What it shows: the pairing presentation (its "Seen 5m ago" follows the clock).
-    auto* shown = new PageModel(model_,
-                                {PublishedValue::pairingState, PublishedValue::pairedDevices,
-                                 PublishedValue::pairedDeviceProtection,
-                                 PublishedValue::blockingSessions, PublishedValue::now},
-                                this);
     coalescer_ = new UpdateCoalescer(
-        shown, &PageModel::changed, [this] { refresh(); }, this);
+        page_, &DevicesPageModel::changed, [this] { refresh(); }, this);
     refresh();
 }
 
 PairedDevicesView::~PairedDevicesView() = default;
 
 void PairedDevicesView::refresh() {
-    const PairingViewModel presentation = model_.pairedDevicesPresentation();
-    headline_->setSymbol(pairingStatusSymbol(presentation.headline));
-    headline_->setText(qtext(presentation.headline));
-    detail_->setText(qtext(presentation.detail));
-    modeMessage_->setVisible(presentation.modeMessage.has_value());
-    modeMessage_->setText(qtext(presentation.modeMessage.value_or(std::string())));
+    const DevicesPage page = page_->page();
+    headline_->setSymbol(page.symbol);
+    headline_->setText(page.headline);
+    detail_->setText(page.detail);
+    modeMessage_->setVisible(page.modeMessage.has_value());
+    modeMessage_->setText(page.modeMessage.value_or(QString()));
     // One element for assistive technology: the texts together.
-    QStringList spoken{headline_->text(), detail_->text()};
-    if (presentation.modeMessage) {
-        spoken << modeMessage_->text();
-    }
-    statusCard_->setAccessibleName(joinedSentences(spoken));
+    statusCard_->setAccessibleName(page.spoken);
 
     devices_->sync(
-        presentation.devices, [](const PairingDevicePresentation& device) { return device.id; },
-        [](const PairingDevicePresentation&) { return new DeviceCard; },
-        [](DeviceCard* card, const PairingDevicePresentation& device) { card->display(device); });
+        page.phones, [](const PhoneCard& phone) { return phone.id; },
+        [](const PhoneCard&) { return new DeviceCard; },
+        [](DeviceCard* card, const PhoneCard& phone) { card->display(phone); });
 }
 
 std::vector<Card*> PairedDevicesView::deviceCards() const {

@@ -4,28 +4,24 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace kestrelane {
 
 class AppModel;
 class Card;
+class DevicesPageModel;
 class Label;
 class SymbolLabel;
 class UpdateCoalescer;
 template <class Key, class Widget>
 class KeyedWidgets;
 
-// The symbol of the devices page's status card for a headline: a shield for
-// "Protected…", a checked circle for exactly "Paired", the phone otherwise.
-std::string_view pairingStatusSymbol(std::string_view headline);
-
-// The page of the destination "Devices": the header, the status card of the
-// model's pairing presentation (symbol, headline, detail and, while a session
-// runs, the mode message; read by assistive technology as one element), then
-// one card per paired phone (name, status and last-seen line, and a circle:
-// orange when stale, green otherwise). This version pairs no phone, so the
-// page offers no steps to pair one. Read-only; follows the model, updated in
+// The page of the destination "Devices" (DevicesPage.h): the header, the
+// status card (symbol, headline, detail and, while a session runs, the mode
+// message; read by assistive technology as one element), then one card per
+// paired phone (name, status and last-seen line, and a circle: orange when
+// stale, green otherwise). Read-only; follows its page model, updated in
 // place.
 class PairedDevicesView : public PageFrame {
     Q_OBJECT
@@ -46,7 +42,7 @@ public:
     class DeviceCard;
 
 private:
-    AppModel& model_;
+    DevicesPageModel* page_;
     Card* statusCard_;
     SymbolLabel* headline_;
     Label* detail_;

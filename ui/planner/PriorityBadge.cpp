@@ -1,5 +1,6 @@
 #include "ui/planner/PriorityBadge.h"
 
+#include "app/PriorityText.h"
 #include "ui/toolkit/TextStyle.h"
 #include "ui/toolkit/Tone.h"
 
@@ -33,8 +34,8 @@ PriorityBadge::PriorityBadge(TaskPriority priority, QWidget* parent)
     setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setText(visibleText(priority_));
-    setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
+    setText(qtext(priorityTitle(priority_)));
+    setAccessibleName(qtext(prioritySpokenName(priority_)));
     setToneTint(fillOpacity);
     setTone(toneOf(priority_));
 }
@@ -44,27 +45,10 @@ void PriorityBadge::setPriority(TaskPriority priority) {
         return;
     }
     priority_ = priority;
-    setText(visibleText(priority_));
-    setAccessibleName(QStringLiteral("Priority ") + qtext(rawValue(priority_)));
+    setText(qtext(priorityTitle(priority_)));
+    setAccessibleName(qtext(prioritySpokenName(priority_)));
     setTone(toneOf(priority_));
     update();
-}
-
-QString PriorityBadge::visibleText(TaskPriority priority) {
-    // Each word: first letter upper case, the rest lower case.
-    QString text = qtext(rawValue(priority)).toLower();
-    bool wordStart = true;
-    for (QChar& c : text) {
-        if (c.isLetterOrNumber()) {
-            if (wordStart) {
-                c = c.toUpper();
-            }
-            wordStart = false;
-        } else {
-            wordStart = true;
-        }
-    }
-    return text;
 }
 
 QSize PriorityBadge::sizeHint() const {

@@ -28,9 +28,6 @@ public:
     // the text this colour deepened as far as the capsule needs to read well.
     QColor color() const;
 
-    // "Critical" for critical: the raw value capitalised word by word.
-    static QString visibleText(TaskPriority priority);
-
     // The text's width and line height plus the padding.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -156,9 +156,8 @@ QStringList ProposalDelegate::rowTexts(const QModelIndex& index) const {
 }
 
 std::vector<RowControl> ProposalDelegate::rowControls(const QModelIndex& index) const {
-    const QString& summary = proposalAt(index).summary;
-    return {{QStringLiteral("Dismiss: ") + summary, false},
-            {QStringLiteral("Approve: ") + summary, false}};
+    const PendingProposal& row = proposalAt(index);
+    return {{row.dismissName(), false}, {row.approveName(), false}};
 }
 
 QRect ProposalDelegate::controlRect(const QStyleOptionViewItem& row, const QModelIndex&,

@@ -102,12 +102,9 @@ QWidget* ReviewView::buildMetrics() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const std::array<QString, 4> titles{QStringLiteral("Completion"), QStringLiteral("Planned"),
-                                        QStringLiteral("Focused"), QStringLiteral("Carry-over")};
-    for (std::size_t i = 0; i < titles.size(); ++i) {
+    for (Metric& metric : metrics_) {
         Card* card = sectionCard(7);
-        Metric& metric = metrics_[i];
-        metric.title = new Label(titles[i], TextStyle::caption, Tone::secondary);
+        metric.title = new Label(QString(), TextStyle::caption, Tone::secondary);
         metric.value = new Label(QString(), TextStyle::title2);
         metric.value->setTextStyle(TextStyle::title2, QFont::Bold);
         // "104h 19m" in a large font in a narrow window: on two lines
@@ -206,6 +203,7 @@ void ReviewView::refresh() {
     const ReviewPage page = page_->page(layoutDirection());
     range_->setText(page.range);
     for (std::size_t i = 0; i < page.metrics.size(); ++i) {
+        metrics_[i].title->setText(page.metrics[i].title);
         metrics_[i].value->setText(page.metrics[i].value);
         metrics_[i].detail->setText(page.metrics[i].detail);
     }

@@ -1,8 +1,6 @@
 #include "ui/planner/TaskEditorView.h"
 
-#include "core/support/Text.h"
-#include "ui/planner/PriorityBadge.h"
-#include "ui/planner/TaskDraft.h"
+#include "app/TaskDraft.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/CheckBox.h"
 #include "ui/toolkit/ChoicePicker.h"
@@ -98,20 +96,12 @@ QDateTime wallClock(const DateComponents& shown) {
                      QTime(shown.hour, shown.minute, shown.second), QTimeZone::utc());
 }
 
-QStringList priorityChoices() {
-    QStringList choices;
-    for (const TaskPriority priority : allCases<TaskPriority>()) {
-        choices << PriorityBadge::visibleText(priority);
+QStringList choiceList(const std::vector<std::string>& choices) {
+    QStringList list;
+    for (const std::string& choice : choices) {
+        list << qtext(choice);
     }
-    return choices;
-}
-
-QStringList groupChoices(const std::vector<DomainGroup>& groups) {
-    QStringList choices{QStringLiteral("None")};
-    for (const DomainGroup& group : groups) {
-        choices << qtext(group.name);
-    }
-    return choices;
+    return list;
 }
 
 } // namespace
@@ -122,21 +112,20 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     : QWidget(parent), draft_(std::make_unique<TaskDraft>(TaskDraft::of(task, now, calendar))),
       groups_(std::move(groups)), onSave_(std::move(onSave)), dismiss_(std::move(dismiss)),
       title_(new QLineEdit), notes_(new GrowingTextEdit),
-      priority_(new ChoicePicker(QStringLiteral("Priority"), priorityChoices())),
-      estimate_(new Stepper(
-          TaskDraft::minimumEstimate, TaskDraft::maximumEstimate, TaskDraft::estimateStep,
-          [](int minutes) { return QString::number(minutes) + QStringLiteral(" min"); })),
+      priority_(
+          new ChoicePicker(QStringLiteral("Priority"), choiceList(TaskDraft::priorityChoices()))),
+      estimate_(new Stepper(TaskDraft::minimumEstimate, TaskDraft::maximumEstimate,
+                            TaskDraft::estimateStep,
+                            [](int minutes) { return qtext(TaskDraft::estimateText(minutes)); })),
       timeSpent_(new Stepper(0, TaskDraft::maximumTimeSpent, TaskDraft::timeSpentStep,
-                             [](int minutes) {
-                                 return QString::fromStdString("Time spent: " +
-                                                               hoursAndMinutes(minutes));
-                             })),
+                             [](int minutes) { return qtext(TaskDraft::timeSpentText(minutes)); })),
       schedule_(switchNamed(QStringLiteral("Schedule a start time"))), startRow_(new QWidget),
       startPicker_(new DateTimePicker), startNote_(new Label(QString(), TextStyle::footnote)),
       remind_(switchNamed(QStringLiteral("Remind me"))), reminderOptions_(new QWidget),
       tenMinutes_(switchNamed(QStringLiteral("10 minutes before"))),
       overdue_(switchNamed(QStringLiteral("Once when overdue"))),
-      blocking_(new ChoicePicker(QStringLiteral("Website blocking"), groupChoices(groups_))),
+      blocking_(new ChoicePicker(QStringLiteral("Website blocking"),
+                                 choiceList(TaskDraft::blockingChoices(groups_)))),
       cancel_(new ActionButton(QStringLiteral("Cancel"))),
       save_(new ActionButton(QStringLiteral("Save"), ButtonRole::prominent)) {
     setFixedWidth(formWidth);
@@ -220,15 +209,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     notes_->setPlainText(qtext(draft_->task.notes));
     startPicker_->setDateTime(wallClock(draft_->shownStart()));
     timeSpent_->setValue(clampedToInt(draft_->actualMinutes));
-    if (draft_->task.blockingGroupID) {
-        // A group that no longer exists shows no entry until one is picked.
-        const auto found =
-            std::find_if(groups_.begin(), groups_.end(), [&](const DomainGroup& group) {
-                return group.id == *draft_->task.blockingGroupID;
-            });
-        blocking_->setCurrentIndex(
-            found == groups_.end() ? -1 : static_cast<int>(found - groups_.begin()) + 1);
-    }
+    // A group that no longer exists shows no entry until one is picked.
+    blocking_->setCurrentIndex(draft_->blockingIndex(groups_));
 
     // Every change reaches the working copy, however it was made (typing,
     // a click, a key, assistive technology); showDraft() showing the working
@@ -246,13 +228,8 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
             draft_->task.notes = std::move(notes);
         }
     });
-    connect(priority_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const auto& priorities = allCases<TaskPriority>();
-        if (index >= 0 && index < static_cast<int>(priorities.size()) &&
-            priorities[static_cast<size_t>(index)] != draft_->task.priority) {
-            draft_->task.priority = priorities[static_cast<size_t>(index)];
-        }
-    });
+    connect(priority_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { draft_->pickPriority(index); });
     connect(estimate_, &Stepper::valueChanged, this, [this](int minutes) {
         // A refresh showing the unset estimate as 25 leaves it unset.
         if (minutes != clampedToInt(draft_->shownEstimate())) {
@@ -294,19 +271,10 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
             showDraft();
         }
     });
-    connect(blocking_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        // -1 is the entry-less display of a group that no longer exists: it
-        // is not a choice.
-        if (index < 0 || index > static_cast<int>(groups_.size())) {
-            return;
-        }
-        const std::optional<Uuid> group =
-            index == 0 ? std::nullopt
-                       : std::optional<Uuid>(groups_[static_cast<size_t>(index - 1)].id);
-        if (group != draft_->task.blockingGroupID) {
-            draft_->task.blockingGroupID = group;
-        }
-    });
+    // -1 is the entry-less display of a group that no longer exists: it is
+    // not a choice, and picks nothing.
+    connect(blocking_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { draft_->pickBlocking(groups_, index); });
     connect(title_, &QLineEdit::returnPressed, this, [this] {
         if (save_->isEnabled()) {
             save_->click();
@@ -340,8 +308,7 @@ void TaskEditorView::alignTitleWithNotes() {
 }
 
 void TaskEditorView::showDraft() {
-    const FocusTask& task = draft_->task;
-    priority_->setCurrentIndex(rank(task.priority));
+    priority_->setCurrentIndex(draft_->priorityIndex());
     estimate_->setValue(clampedToInt(draft_->shownEstimate()));
     schedule_->setChecked(draft_->hasStart);
     startRow_->setVisible(draft_->hasStart);

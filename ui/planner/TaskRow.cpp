@@ -120,9 +120,8 @@ TaskRow::TaskRow(bool reorderable, QWidget* parent)
                     [this, step = step] { emit moveRequested(step); });
         }
         // Shown over the row, and read as its description.
-        setToolTip(QStringLiteral("Drag to move this task in the queue, or press %1 or %2")
-                       .arg(QKeySequence(moveUpKey).toString(QKeySequence::NativeText),
-                            QKeySequence(moveDownKey).toString(QKeySequence::NativeText))
+        setToolTip(queueMoveHint(QKeySequence(moveUpKey).toString(QKeySequence::NativeText),
+                                 QKeySequence(moveDownKey).toString(QKeySequence::NativeText))
                        .toHtmlEscaped());
     }
     row->addWidget(done_, 0, Qt::AlignVCenter);

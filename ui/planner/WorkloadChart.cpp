@@ -22,12 +22,12 @@ constexpr double tallestBar = 300'000;
 
 WorkloadBar::WorkloadBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setWorkload(QString(), 0);
+    setWorkload({});
 }
 
-void WorkloadBar::setWorkload(const QString& dayLabel, std::int64_t minutes) {
-    const double height = workloadBarHeight(minutes);
-    const QString name = dayLabel + QStringLiteral(": ") + hoursAndMinutesText(minutes);
+void WorkloadBar::setWorkload(const WorkloadDay& day) {
+    const double height = workloadBarHeight(day.minutes);
+    const QString name = day.spokenName();
     if (accessibleName() != name) {
         setAccessibleName(name);
     }
@@ -83,7 +83,7 @@ void WorkloadChart::setDays(const std::vector<Day>& days) {
         labels_.push_back(label);
     }
     for (std::size_t i = 0; i < days.size(); ++i) {
-        bars_[i]->setWorkload(days[i].label, days[i].minutes);
+        bars_[i]->setWorkload(days[i]);
         labels_[i]->setText(days[i].label);
     }
 }

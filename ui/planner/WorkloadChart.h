@@ -24,7 +24,7 @@ public:
 
     explicit WorkloadBar(QWidget* parent = nullptr);
 
-    void setWorkload(const QString& dayLabel, std::int64_t minutes);
+    void setWorkload(const WorkloadDay& day);
     // The bar's height in points, not rounded.
     double barHeight() const { return height_; }
 

@@ -19,9 +19,9 @@ namespace {
 // Trays sit on light and dark panels alike, whatever the app's palette: the
 // shield is green while protection is in force, otherwise a grey that reads
 // on both.
-QIcon trayImage(std::string_view symbol) {
-    return symbol == "shield.fill" ? symbolIcon("shield.fill", QColor(0x34, 0xc7, 0x59))
-                                   : symbolIcon("shield", QColor(0x9a, 0x9a, 0x9a));
+QIcon trayImage(const TrayLabel& label) {
+    return symbolIcon(label.symbol(),
+                      label.protectionActive ? QColor(0x34, 0xc7, 0x59) : QColor(0x9a, 0x9a, 0x9a));
 }
 
 } // namespace
@@ -89,10 +89,10 @@ void TrayIcon::refresh() {
     if (shown.clockRuns != clockTimer_->isActive()) {
         shown.clockRuns ? clockTimer_->start() : clockTimer_->stop();
     }
-    if (label.symbol != shown_.symbol || icon_->icon().isNull()) {
-        icon_->setIcon(trayImage(label.symbol));
+    if (label.protectionActive != shown_.protectionActive || icon_->icon().isNull()) {
+        icon_->setIcon(trayImage(label));
     }
-    const QString tip = label.text.empty() ? QStringLiteral("Kestrelane") : qtext(label.text);
+    const QString tip = qtext(label.tooltip());
     if (icon_->toolTip() != tip) {
         icon_->setToolTip(tip);
     }

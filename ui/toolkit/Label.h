@@ -61,11 +61,6 @@ private:
 // A std::string (UTF-8) as a QString.
 QString qtext(std::string_view text);
 
-// Texts read one after the other as sentences (a card's accessible name):
-// joined with a space, each ended with a full stop unless it ends in a
-// punctuation mark of its own; empty texts are left out.
-QString joinedSentences(const QStringList& texts);
-
 // A text from data as the label of a QAction, QPushButton or QCheckBox:
 // every '&' doubled, so that none becomes a mnemonic.
 QString mnemonicSafe(const QString& text);

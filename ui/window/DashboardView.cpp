@@ -2,9 +2,9 @@
 
 #include "app/AppModel.h"
 #include "app/DataFileProblem.h"
-#include "app/PageModel.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/SessionEngineState.h"
+#include "app/WindowModel.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/toolkit/AlertBox.h"
@@ -200,14 +200,9 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
         }
     });
     // What it shows: the chosen page, the alert, the status line and the editor sheet.
-    auto* shown = new PageModel(model_,
-                                {PublishedValue::destination, PublishedValue::editorError,
-                                 PublishedValue::protectionError, PublishedValue::blockingSessions,
-                                 PublishedValue::selectedTask, PublishedValue::waitingForDataFile,
-                                 PublishedValue::dataFileProblem},
-                                this);
+    window_ = new WindowModel(model_, this);
     coalescer_ = new UpdateCoalescer(
-        shown, &PageModel::changed, [this] { refresh(); }, this);
+        window_, &WindowModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.destination().value_or(Destination::today));
     syncSelection();
@@ -302,7 +297,7 @@ void DashboardView::refreshInset() {
     // from the sidebar's list, not from wherever Qt would put it.
     const bool hadFocus = inset_->isAncestorOf(QApplication::focusWidget());
     const bool hadActions = !inset_->shown().actions.empty();
-    inset_->showLine(statusLineOf(model_));
+    inset_->showLine(window_->statusLine());
     if (hadFocus && hadActions && inset_->shown().actions.empty()) {
         list_->setFocus(Qt::OtherFocusReason);
     }

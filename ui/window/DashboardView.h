@@ -24,6 +24,7 @@ class FocusRing;
 class ReturnPress;
 class StatusInset;
 class UpdateCoalescer;
+class WindowModel;
 struct ViewContext;
 
 // How the main window's loop sleeps (tests shorten the interval).
@@ -80,6 +81,7 @@ private:
     ViewContext& context_;
     QListWidget* list_ = nullptr;
     StatusInset* inset_ = nullptr;
+    WindowModel* window_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QPointer<QWidget> page_;
     Destination pageDestination_ = Destination::today;

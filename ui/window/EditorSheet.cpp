@@ -1,7 +1,6 @@
 #include "ui/window/EditorSheet.h"
 
 #include "app/AppModel.h"
-#include "app/SessionEngineState.h"
 #include "ui/toolkit/KeyedRows.h"
 #include "ui/toolkit/RowListView.h"
 #include "ui/window/Pages.h"
@@ -57,8 +56,7 @@ void EditorSheet::open() {
     }
     QPointer<QDialog> sheet = dialog_;
     TaskEditorRequest request{
-        .task = task,
-        .groups = model_.blockingSessions().groups,
+        .input = taskEditorInput(model_, task),
         .onSave =
             [&model = model_](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
                 model.saveTask(edited, timeSpent);
@@ -69,8 +67,6 @@ void EditorSheet::open() {
                     sheet->reject();
                 }
             },
-        .now = model_.now(),
-        .calendar = model_.calendar(),
     };
     content_ = makeTaskEditor(std::move(request), context_, dialog_);
     dialog_->layout()->addWidget(content_);

@@ -37,8 +37,9 @@ QWidget* makePage(Destination destination, AppModel& model, ViewContext& context
 }
 
 QWidget* makeTaskEditor(TaskEditorRequest request, ViewContext& /*context*/, QWidget* parent) {
-    return new TaskEditorView(request.task, std::move(request.groups), std::move(request.onSave),
-                              std::move(request.dismiss), request.now, request.calendar, parent);
+    TaskEditorInput& input = request.input;
+    return new TaskEditorView(input.task, std::move(input.groups), std::move(request.onSave),
+                              std::move(request.dismiss), input.now, input.calendar, parent);
 }
 
 } // namespace kestrelane

@@ -80,6 +80,13 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
     });
     shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
           [](RecoveredFixture& f) { await(f.model->startBlockingSession()); });
+    // A domain added while a flexible session runs: blocked from the next one.
+    shoot(QStringLiteral("blocking-flexible-added"), Destination::blocking,
+          [](RecoveredFixture& f) {
+              await(f.model->startBlockingSession());
+              f.model->setDomainInput("m\u00FCnchen.de");
+              await(f.model->addDomain());
+          });
     // A strict session whose block is gone from the hosts file, and whose
     // reapply (the window's recovery) was refused: not blocked, needing
     // attention.

@@ -16,24 +16,6 @@ using testing::RecoveredFixture;
 using testing::settle;
 using testing::waitUntil;
 
-TEST(PairedDevicesView, ChoosesTheStatusSymbolFromTheHeadline) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Protected until 10:30", "checkmark.shield.fill"},
-        {"Protected", "checkmark.shield.fill"},
-        {"Paired", "checkmark.circle.fill"},
-        {"Paired phones", "iphone.and.arrow.forward"},
-        {"Not Protected", "iphone.and.arrow.forward"},
-        {"protected until 10:30", "iphone.and.arrow.forward"},
-        {"Waiting for iCloud", "iphone.and.arrow.forward"},
-        {"Not paired", "iphone.and.arrow.forward"},
-        {"Protection needs attention", "iphone.and.arrow.forward"},
-        {"", "iphone.and.arrow.forward"},
-    };
-    for (const auto& [headline, symbol] : cases) {
-        EXPECT_EQ(pairingStatusSymbol(headline), symbol) << headline;
-    }
-}
-
 TEST(PairedDevicesView, WithoutAPairingLayerSaysNoPhoneCanBePairedAndOffersNoSteps) {
     RecoveredFixture fixture;
     PairedDevicesView page(*fixture.model);

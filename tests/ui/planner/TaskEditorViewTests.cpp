@@ -1,7 +1,7 @@
 #include "app/AppModel.h"
 #include "app/SessionEngineState.h"
+#include "app/TaskDraft.h"
 #include "tests/ui/planner/PlannerTesting.h"
-#include "ui/planner/TaskDraft.h"
 #include "ui/planner/TaskEditorView.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/Stepper.h"
@@ -191,15 +191,12 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     QFuture<void> saving;
     const auto open = [&] {
         TaskEditorRequest request{
-            .task = fixture.model->tasks()[0],
-            .groups = fixture.model->blockingSessions().groups,
+            .input = taskEditorInput(*fixture.model, fixture.model->tasks()[0]),
             .onSave =
                 [&](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
                     saving = fixture.model->saveTask(edited, timeSpent);
                 },
             .dismiss = [] {},
-            .now = fixture.model->now(),
-            .calendar = fixture.model->calendar(),
         };
         return qobject_cast<TaskEditorView*>(
             makeTaskEditor(std::move(request), fixture.context, &sheet));
@@ -246,12 +243,9 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     })});
     QWidget sheet;
     TaskEditorRequest request{
-        .task = fixture.model->tasks()[0],
-        .groups = fixture.model->blockingSessions().groups,
+        .input = taskEditorInput(*fixture.model, fixture.model->tasks()[0]),
         .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
         .dismiss = [] {},
-        .now = fixture.model->now(),
-        .calendar = fixture.model->calendar(),
     };
     auto* editor =
         qobject_cast<TaskEditorView*>(makeTaskEditor(std::move(request), fixture.context, &sheet));

@@ -67,13 +67,13 @@ TEST(TrayIcon, FollowsTheModel) {
     Shell s;
     await(s.model->recover());
     TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
-    EXPECT_EQ(tray.shown(), (TrayLabel{"shield", ""}));
+    EXPECT_EQ(tray.shown(), (TrayLabel{false, ""}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 
     // A running session: "shield.fill" and its countdown.
     await(s.model->startBlockingSession());
     settle();
-    EXPECT_EQ(tray.shown(), (TrayLabel{"shield.fill", "25:00"}));
+    EXPECT_EQ(tray.shown(), (TrayLabel{true, "25:00"}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
     s.clock.advance(61);
     await(s.model->heartbeat());
@@ -92,7 +92,7 @@ TEST(TrayIcon, FollowsTheModel) {
     await(s.model->pauseRunningTask());
     await(s.model->endFlexible());
     settle();
-    EXPECT_EQ(tray.shown().symbol, "shield");
+    EXPECT_EQ(tray.shown().symbol(), "shield");
 }
 
 // With the main window closed no heartbeat moves the model's clock; the tray

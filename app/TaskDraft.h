@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/DomainGroup.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/TimeSpent.h"
 #include "core/support/Calendar.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrelane {
 
@@ -57,6 +59,25 @@ struct TaskDraft {
 
     // The estimate the stepper shows: the stored one, or 25 when unset.
     std::int64_t shownEstimate() const;
+    // The steppers' texts: "25 min", and "Time spent: 0h 25m".
+    static std::string estimateText(int minutes);
+    static std::string timeSpentText(int minutes);
+
+    // The priority picker's choices, most urgent first ("Critical", …), the
+    // task's priority's place among them, and what the user's pick of one
+    // sets (an index outside them sets nothing).
+    static std::vector<std::string> priorityChoices();
+    int priorityIndex() const;
+    void pickPriority(int index);
+
+    // The blocking picker's choices: "None", then the name of each of
+    // `groups`, in order. The task's group's place among them: 0 for none,
+    // and -1 (no entry shows) for a group that is not among `groups` any
+    // more, until one is picked. What the user's pick sets (-1, or an index
+    // outside them, sets nothing).
+    static std::vector<std::string> blockingChoices(const std::vector<DomainGroup>& groups);
+    int blockingIndex(const std::vector<DomainGroup>& groups) const;
+    void pickBlocking(const std::vector<DomainGroup>& groups, int index);
 
     // The reminder switches as shown.
     bool remindMe() const;

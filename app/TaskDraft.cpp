@@ -1,5 +1,6 @@
-#include "ui/planner/TaskDraft.h"
+#include "app/TaskDraft.h"
 
+#include "app/PriorityText.h"
 #include "core/support/CheckedMath.h"
 #include "core/support/DateFormatter.h"
 #include "core/support/Text.h"
@@ -97,6 +98,60 @@ std::string TaskDraft::startNote() const {
 
 std::int64_t TaskDraft::shownEstimate() const {
     return task.estimatedMinutes.value_or(defaultEstimate);
+}
+
+std::string TaskDraft::estimateText(int minutes) {
+    return std::to_string(minutes) + " min";
+}
+
+std::string TaskDraft::timeSpentText(int minutes) {
+    return "Time spent: " + hoursAndMinutes(minutes);
+}
+
+std::vector<std::string> TaskDraft::priorityChoices() {
+    std::vector<std::string> choices;
+    for (const TaskPriority priority : allCases<TaskPriority>()) {
+        choices.push_back(priorityTitle(priority));
+    }
+    return choices;
+}
+
+int TaskDraft::priorityIndex() const {
+    return rank(task.priority);
+}
+
+void TaskDraft::pickPriority(int index) {
+    const auto& priorities = allCases<TaskPriority>();
+    if (index >= 0 && index < static_cast<int>(priorities.size())) {
+        task.priority = priorities[static_cast<std::size_t>(index)];
+    }
+}
+
+std::vector<std::string> TaskDraft::blockingChoices(const std::vector<DomainGroup>& groups) {
+    std::vector<std::string> choices{"None"};
+    for (const DomainGroup& group : groups) {
+        choices.push_back(group.name);
+    }
+    return choices;
+}
+
+int TaskDraft::blockingIndex(const std::vector<DomainGroup>& groups) const {
+    if (!task.blockingGroupID) {
+        return 0;
+    }
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const DomainGroup& group) {
+        return group.id == *task.blockingGroupID;
+    });
+    return found == groups.end() ? -1 : static_cast<int>(found - groups.begin()) + 1;
+}
+
+void TaskDraft::pickBlocking(const std::vector<DomainGroup>& groups, int index) {
+    if (index < 0 || index > static_cast<int>(groups.size())) {
+        return;
+    }
+    task.blockingGroupID =
+        index == 0 ? std::nullopt
+                   : std::optional<Uuid>(groups[static_cast<std::size_t>(index - 1)].id);
 }
 
 bool TaskDraft::remindMe() const {

@@ -1,0 +1,15 @@
+#include "app/DataSafetyPageModel.h"
+
+#include "app/AppModel.h"
+#include "app/DataSafetyPage.h"
+
+namespace kestrelane {
+
+DataSafetyPageModel::DataSafetyPageModel(AppModel& model, QObject* parent)
+    : PageModel(model, {PublishedValue::backupStatus}, parent) {}
+
+DataSafetyPage DataSafetyPageModel::page() const {
+    return dataSafetyPage({model().backupStatus(), model().backupLevel()});
+}
+
+} // namespace kestrelane
