@@ -1,6 +1,6 @@
 #include "app/ProtectionStatusLine.h"
 
-#include "app/PageText.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -26,7 +26,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
     case SessionProtection::notInForce:
         // Also before the model has published the engine's error.
         return {ProtectionLevel::needsAttention, QStringLiteral("Protection needs attention"),
-                pageText(protectionError.value_or(
+                qtext(protectionError.value_or(
                     sessions.lastError.value_or("The websites of this session are not blocked.")))};
     case SessionProtection::noSession:
     case SessionProtection::inForce:
@@ -34,7 +34,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
     }
     if (protectionError) {
         return {ProtectionLevel::needsAttention, QStringLiteral("Protection needs attention"),
-                pageText(*protectionError)};
+                qtext(*protectionError)};
     }
     if (sessions.protectionStatus == ProtectionStatus::active) {
         return {ProtectionLevel::active, QStringLiteral("Blocking active"), std::nullopt};

@@ -1,15 +1,14 @@
 #include "app/WeekPage.h"
 
-#include "app/PageText.h"
 #include "app/PlannerFormat.h"
 #include "core/support/EnumText.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
 WeekCardText weekCardText(const FocusTask& task) {
-    WeekCardText card{pageText(task.title),
-                      QStringLiteral("Priority ") + pageText(rawValue(task.priority)),
-                      std::nullopt};
+    WeekCardText card{qtext(task.title),
+                      QStringLiteral("Priority ") + qtext(rawValue(task.priority)), std::nullopt};
     if (task.estimatedMinutes) {
         card.estimate = estimateText(*task.estimatedMinutes);
     }

@@ -5,8 +5,8 @@
 #include "app/PageModel.h"
 #include "sync/PairingViewModel.h"
 #include "ui/toolkit/Card.h"
-#include "ui/toolkit/KeyedWidgets.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/RowWidgets.h"
 #include "ui/toolkit/StatusDot.h"
 #include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/UpdateCoalescer.h"
@@ -19,8 +19,8 @@ namespace kestrelane {
 // One paired phone: symbol, name over "status · last seen", the circle.
 class PairedDevicesView::DeviceCard final : public Card {
 public:
-    DeviceCard()
-        : name_(new Label(QString(), TextStyle::headline)),
+    explicit DeviceCard(QWidget* parent)
+        : Card(parent), name_(new Label(QString(), TextStyle::headline)),
           status_(new Label(QString(), TextStyle::caption, Tone::secondary)),
           dot_(new StatusDot(9, Tone::green)) {
         setExpandsToWidth(true);
@@ -53,6 +53,13 @@ private:
     Label* name_;
     Label* status_;
     StatusDot* dot_;
+};
+
+// A phone's card is known by the phone's id.
+struct PairedDevicesView::DeviceKey {
+    const std::string& operator()(const PairingDevicePresentation& device) const {
+        return device.id;
+    }
 };
 
 std::string_view pairingStatusSymbol(std::string_view headline) {
@@ -90,8 +97,13 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     // No card of steps to pair a phone: this version pairs none, and steps
     // that cannot be followed would still reach a screen reader hidden. The
     // phone cards follow the status card in the column.
-    devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
-        column(), column()->indexOf(statusCard_) + 1);
+    devices_ = std::make_unique<Devices>(
+        column(), column()->indexOf(statusCard_) + 1,
+        Devices::Parts{
+            .make = [](QWidget* owner) { return new DeviceCard(owner); },
+            .display = [](DeviceCard& card,
+                          const PairingDevicePresentation& device) { card.display(device); },
+        });
 
     // What it shows: the pairing presentation (its "Seen 5m ago" follows the clock).
     auto* shown = new PageModel(model_,
@@ -120,18 +132,11 @@ void PairedDevicesView::refresh() {
     }
     statusCard_->setAccessibleName(joinedSentences(spoken));
 
-    devices_->sync(
-        presentation.devices, [](const PairingDevicePresentation& device) { return device.id; },
-        [](const PairingDevicePresentation&) { return new DeviceCard; },
-        [](DeviceCard* card, const PairingDevicePresentation& device) { card->display(device); });
+    devices_->setRows(presentation.devices);
 }
 
 std::vector<Card*> PairedDevicesView::deviceCards() const {
-    std::vector<Card*> cards;
-    for (const std::string& id : devices_->keys()) {
-        cards.push_back(devices_->find(id));
-    }
-    return cards;
+    return {devices_->widgets().begin(), devices_->widgets().end()};
 }
 
 } // namespace kestrelane

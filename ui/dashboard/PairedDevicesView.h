@@ -13,8 +13,9 @@ class Card;
 class Label;
 class SymbolLabel;
 class UpdateCoalescer;
-template <class Key, class Widget>
-class KeyedWidgets;
+struct PairingDevicePresentation;
+template <class Row, class Widget, class KeyOf>
+class RowWidgets;
 
 // The symbol of the devices page's status card for a headline: a shield for
 // "Protected…", a checked circle for exactly "Paired", the phone otherwise.
@@ -46,12 +47,15 @@ public:
     class DeviceCard;
 
 private:
+    struct DeviceKey;
+    using Devices = RowWidgets<PairingDevicePresentation, DeviceCard, DeviceKey>;
+
     AppModel& model_;
     Card* statusCard_;
     SymbolLabel* headline_;
     Label* detail_;
     Label* modeMessage_;
-    std::unique_ptr<KeyedWidgets<std::string, DeviceCard>> devices_;
+    std::unique_ptr<Devices> devices_;
     UpdateCoalescer* coalescer_ = nullptr;
 };
 

@@ -121,10 +121,6 @@ void Label::applyLeadingEdge() {
     }
 }
 
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString joinedSentences(const QStringList& texts) {
     QStringList sentences;
     for (const QString& text : texts) {

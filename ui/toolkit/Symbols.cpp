@@ -1,5 +1,7 @@
 #include "ui/toolkit/Symbols.h"
 
+#include "qtsupport/QText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,9 +17,7 @@ namespace kestrelane {
 namespace {
 
 QString resourcePath(std::string_view name) {
-    return QStringLiteral(":/symbols/") +
-           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-           QStringLiteral(".svg");
+    return QStringLiteral(":/symbols/") + qtext(name) + QStringLiteral(".svg");
 }
 
 // Renders the SVG and turns it into a mask: black is full ink, white (drawn
@@ -141,18 +141,15 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& color, qreal
 }
 
 QIcon symbolIcon(std::string_view name, Tone tone) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone));
+    return QIcon(new SymbolIconEngine(qtext(name), tone));
 }
 
 QIcon stateSymbolIcon(std::string_view name, Tone tone) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone, false));
+    return QIcon(new SymbolIconEngine(qtext(name), tone, false));
 }
 
 QIcon symbolIcon(std::string_view name, const QColor& color) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), color));
+    return QIcon(new SymbolIconEngine(qtext(name), color));
 }
 
 QStringList allSymbolNames() {
