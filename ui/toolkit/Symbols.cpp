@@ -11,6 +11,7 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <utility>
 
 namespace kestrelane {
 
@@ -106,6 +107,27 @@ private:
 };
 
 } // namespace
+
+std::string_view symbolForDirection(std::string_view name, Qt::LayoutDirection direction) {
+    // Each symbol that points along the line, with its turned-round twin.
+    static constexpr std::pair<std::string_view, std::string_view> twins[] = {
+        {"arrow.right", "arrow.left"},
+        {"arrow.right.circle.fill", "arrow.left.circle.fill"},
+        {"chevron.right", "chevron.left"},
+    };
+    if (direction != Qt::RightToLeft) {
+        return name;
+    }
+    for (const auto& [one, other] : twins) {
+        if (name == one) {
+            return other;
+        }
+        if (name == other) {
+            return one;
+        }
+    }
+    return name;
+}
 
 bool hasSymbol(std::string_view name) {
     // Names are lower-case words and digits joined by points, nothing else
