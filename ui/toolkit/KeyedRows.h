@@ -37,6 +37,10 @@ struct RowKey {
     }
 };
 
+// The key type that `KeyOf` reads from a `Row`.
+template <class Row, class KeyOf>
+using KeyOfRow = std::remove_cvref_t<std::invoke_result_t<KeyOf, const Row&>>;
+
 // The rows of a list of values of `Row` (which has operator== and a key that
 // `KeyOf` reads: its key() unless told otherwise), changed in place:
 // setRows() removes the rows whose keys are gone, moves the others into
@@ -47,10 +51,9 @@ struct RowKey {
 // view shows and calls it by (its display and accessible text), and its
 // `description()` what assistive technology adds.
 template <class Row, class KeyOf = RowKey>
-class KeyedListModel
-    : public KeyedRowsOf<std::remove_cvref_t<std::invoke_result_t<KeyOf, const Row&>>> {
+class KeyedListModel : public KeyedRowsOf<KeyOfRow<Row, KeyOf>> {
 public:
-    using Key = std::remove_cvref_t<std::invoke_result_t<KeyOf, const Row&>>;
+    using Key = KeyOfRow<Row, KeyOf>;
     using KeyedRowsOf<Key>::KeyedRowsOf;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
