@@ -1,6 +1,6 @@
 #include "app/BlockingPage.h"
 
-#include "app/PageText.h"
+#include "qtsupport/QText.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,7 @@ int indexOf(DurationChoice choice) {
 QStringList BlockingPage::durationTitles() {
     QStringList titles;
     for (const DurationChoice::Case choice : DurationChoice::allCases) {
-        titles << pageText(DurationChoice(choice).title());
+        titles << qtext(DurationChoice(choice).title());
     }
     return titles;
 }
@@ -94,17 +94,17 @@ BlockingPage blockingPage(const BlockingPageInput& input) {
         page.subtitle = QStringLiteral("Protect a task or start a standalone blocking session.");
     } else if (input.protectedTask) {
         page.subtitle = QStringLiteral("Blocking protects your focus on \u201c") +
-                        pageText(*input.protectedTask) + QStringLiteral("\u201d.");
+                        qtext(*input.protectedTask) + QStringLiteral("\u201d.");
     } else {
         page.subtitle = QStringLiteral(
             "A standalone blocking session runs: the domains below stay blocked until it ends.");
     }
     if (const std::optional<BlockSession>& session = sessions.activeSession) {
-        page.session = BlockingSessionCard{pageText(input.countdown),
+        page.session = BlockingSessionCard{qtext(input.countdown),
                                            session->mode == SessionMode::strict
                                                ? QStringLiteral("Strict session")
                                                : QStringLiteral("Flexible session"),
-                                           pageText(session->group.name), sessions.offersEnd(),
+                                           qtext(session->group.name), sessions.offersEnd(),
                                            notBlockedText(sessions.protection())};
     }
     page.start.durationIndex = indexOf(input.durationChoice);

@@ -1,6 +1,6 @@
 #include "app/DataSafetyPage.h"
 
-#include "app/PageText.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -23,7 +23,7 @@ DataSafetyPage dataSafetyPage(const BackupStatus& status) {
         .title = QStringLiteral("Data Safety"),
         .subtitle = QStringLiteral(
             "Your tasks and history stay on this computer, with independent recovery copies."),
-        .status = {pageText(status.text), status.level, statusSymbol(status.level)},
+        .status = {qtext(status.text), status.level, statusSymbol(status.level)},
         .daily = {QString(),
                   QStringLiteral("A daily copy is stored in Documents/Kestrelane Backups. Every "
                                  "edit also preserves the previous database version."),

@@ -1,7 +1,7 @@
 #include "app/DevicesPage.h"
 
-#include "app/PageText.h"
 #include "app/SpokenText.h"
+#include "qtsupport/QText.h"
 #include "sync/PairingViewModel.h"
 
 namespace kestrelane {
@@ -21,8 +21,8 @@ std::string_view standingSymbol(PairingViewModel::Standing standing) {
 }
 
 PhoneCard phoneCard(const PairingDevicePresentation& device) {
-    return {device.id, pageText(device.name),
-            pageText(device.statusText + " \u00b7 " + device.lastSeenText), device.isStale,
+    return {device.id, qtext(device.name),
+            qtext(device.statusText + " \u00b7 " + device.lastSeenText), device.isStale,
             device.isStale ? QStringLiteral("Connection stale")
                            : QStringLiteral("Recently connected")};
 }
@@ -36,10 +36,10 @@ DevicesPage devicesPage(const PairingViewModel& presentation) {
     page.subtitle =
         QStringLiteral("Your focus sessions and website blocking run on this computer alone.");
     page.symbol = standingSymbol(presentation.standing);
-    page.headline = pageText(presentation.headline);
-    page.detail = pageText(presentation.detail);
+    page.headline = qtext(presentation.headline);
+    page.detail = qtext(presentation.detail);
     if (presentation.modeMessage) {
-        page.modeMessage = pageText(*presentation.modeMessage);
+        page.modeMessage = qtext(*presentation.modeMessage);
     }
     QStringList spoken{page.headline, page.detail};
     if (page.modeMessage) {

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DomainEditorPage.h"
-#include "app/PageText.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -20,7 +20,7 @@ DomainEditorPage DomainEditorModel::page(bool locked) const {
 }
 
 bool DomainEditorModel::addEnabled(bool locked) const {
-    return canAddDomain(locked, pageText(model().domainInput()));
+    return canAddDomain(locked, qtext(model().domainInput()));
 }
 
 std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {

@@ -1,7 +1,7 @@
 #include "app/DomainEditorPage.h"
 
-#include "app/PageText.h"
 #include "core/blocking/DomainRules.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -33,12 +33,12 @@ DomainRow domainRow(const DomainRule& rule, const std::optional<RunningBlock>& r
     try {
         blocked = DomainRules::normalize(rule.domain);
     } catch (const DomainRuleError& error) {
-        const QString stored = pageText(rule.domain);
-        return {rule, stored + QStringLiteral(" — not blocked: ") + pageText(error.message()),
-                stored, QStringLiteral("Remove ") + stored};
+        const QString stored = qtext(rule.domain);
+        return {rule, stored + QStringLiteral(" — not blocked: ") + qtext(error.message()), stored,
+                QStringLiteral("Remove ") + stored};
     }
-    const QString shown = pageText(DomainRules::shownName(blocked));
-    const QString domain = pageText(blocked);
+    const QString shown = qtext(DomainRules::shownName(blocked));
+    const QString domain = qtext(blocked);
     QString text =
         shown == domain ? domain : shown + QStringLiteral(" (") + domain + QStringLiteral(")");
     if (running && rule.isEnabled && !running->contains(blocked)) {
@@ -73,14 +73,14 @@ QString blockedCaption(const DomainGroup& group, const SessionEngineState& sessi
 DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
                                   const SessionEngineState& sessions) {
     DomainEditorPage page;
-    page.groupName = pageText(group.name);
+    page.groupName = qtext(group.name);
     page.caption = blockedCaption(group, sessions);
     const std::optional<RunningBlock> running = runningBlock(group, sessions);
     page.rows.reserve(group.rules.size());
     for (const DomainRule& rule : group.rules) {
         page.rows.push_back(domainRow(rule, running));
     }
-    page.input = pageText(input);
+    page.input = qtext(input);
     page.addEnabled = canAddDomain(locked, page.input);
     return page;
 }

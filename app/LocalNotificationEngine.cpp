@@ -8,6 +8,7 @@
 #include "core/support/JsonEnum.h"
 #include "core/support/JsonReader.h"
 #include "core/support/JsonWriter.h"
+#include "qtsupport/QText.h"
 
 #include <QDBusMessage>
 #include <QObject>
@@ -149,7 +150,7 @@ bool isDirectionOverride(char16_t c) {
 } // namespace
 
 QString notificationPlainText(std::string_view text) {
-    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString decoded = qtext(text);
     QString plain;
     plain.reserve(decoded.size());
     bool lastWasBreak = false;

@@ -2,13 +2,14 @@
 
 #include "core/planning/CompletionShare.h"
 #include "core/support/Text.h"
+#include "qtsupport/QText.h"
 
 #include <algorithm>
 
 namespace kestrelane {
 
 QString hoursAndMinutesText(std::int64_t minutes) {
-    return QString::fromStdString(hoursAndMinutes(minutes));
+    return qtext(hoursAndMinutes(minutes));
 }
 
 QString taskCountText(std::int64_t count) {
@@ -21,7 +22,7 @@ QString estimateText(std::int64_t minutes) {
 }
 
 QString completionText(std::int64_t completed, std::int64_t planned) {
-    return QString::fromStdString(completionShare(completed, planned).text());
+    return qtext(completionShare(completed, planned).text());
 }
 
 double workloadBarHeight(std::int64_t minutes) {

@@ -2,8 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/DataFileProblem.h"
-#include "app/PageText.h"
 #include "app/SessionEngineState.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -37,7 +37,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
         // Also before the model has published the engine's error.
         return {ProtectionLevel::needsAttention,
                 QStringLiteral("Protection needs attention"),
-                pageText(protectionError.value_or(
+                qtext(protectionError.value_or(
                     sessions.lastError.value_or("The websites of this session are not blocked."))),
                 std::nullopt,
                 {}};
@@ -48,7 +48,7 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
     if (protectionError) {
         return {ProtectionLevel::needsAttention,
                 QStringLiteral("Protection needs attention"),
-                pageText(*protectionError),
+                qtext(*protectionError),
                 std::nullopt,
                 {}};
     }
@@ -87,7 +87,7 @@ ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const Da
         note = problem.reason;
         break;
     }
-    line.note = pageText(note);
+    line.note = qtext(note);
     if (problem.offersWayBack()) {
         if (problem.latestStateBackup) {
             line.actions.push_back(

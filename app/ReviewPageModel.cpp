@@ -6,18 +6,11 @@
 #include "core/model/FocusTask.h"
 #include "core/planning/WeeklyReview.h"
 #include "core/store/TaskStoreSnapshot.h"
+#include "qtsupport/QText.h"
 
 #include <unordered_map>
 
 namespace kestrelane {
-
-namespace {
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 ReviewPageModel::ReviewPageModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
 

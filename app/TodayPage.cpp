@@ -1,15 +1,15 @@
 #include "app/TodayPage.h"
 
-#include "app/PageText.h"
 #include "app/PlannerFormat.h"
 #include "core/planning/WorkloadSummary.h"
 #include "core/support/Text.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
 QString workloadText(const WorkloadSummary& workload) {
     return taskCountText(workload.taskCount) + QStringLiteral(" \u00B7 ") +
-           pageText(hoursAndMinutes(workload.estimatedMinutes));
+           qtext(hoursAndMinutes(workload.estimatedMinutes));
 }
 
 StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount,
@@ -31,7 +31,7 @@ QString queueMoveHint(const QString& upKey, const QString& downKey) {
 }
 
 FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
-    FocusCardFace face{task, {}, {}, pageText(task.title), {}, std::nullopt, {}};
+    FocusCardFace face{task, {}, {}, qtext(task.title), {}, std::nullopt, {}};
     switch (focusStage(task.status)) {
     case FocusStage::running:
         face.heading = QStringLiteral("IN FOCUS");
@@ -60,7 +60,7 @@ FocusCardFace focusCardFace(const FocusTask& task, const QString& elapsedText) {
 QueueRow queueRow(const FocusTask& task, const QString& focusedText) {
     QueueRow row;
     row.task = task;
-    row.title = pageText(task.title);
+    row.title = qtext(task.title);
     row.doneName = QStringLiteral("Mark ") + row.title + QStringLiteral(" done");
     row.editName = QStringLiteral("Edit ") + row.title;
     row.completed = task.status == TaskStatus::completed;

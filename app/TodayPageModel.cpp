@@ -2,11 +2,11 @@
 
 #include "app/AppModel.h"
 #include "app/DateText.h"
-#include "app/PageText.h"
 #include "app/TodayPage.h"
 #include "core/planning/WorkloadSummary.h"
 #include "core/store/TaskStoreSnapshot.h"
 #include "core/support/Text.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -26,7 +26,7 @@ QString TodayPageModel::dateOf(const LocalDay& day) const {
         const std::optional<Instant> start = day.date(model().calendar());
         const std::string written =
             start ? model().dateText().format(*start, "EEEEMMMMd") : std::string();
-        date_ = written.empty() ? QStringLiteral("Today") : pageText(written);
+        date_ = written.empty() ? QStringLiteral("Today") : qtext(written);
         datedDay_ = day;
     }
     return date_;
@@ -42,17 +42,17 @@ TodayPage TodayPageModel::page() const {
     }
     page.workload = workloadText(model().workload(selected));
     for (const LocalDay& day : model().weekDays()) {
-        page.strip.push_back(stripDay(day, pageText(model().dayLabel(day)),
+        page.strip.push_back(stripDay(day, qtext(model().dayLabel(day)),
                                       model().workload(day).taskCount, day == selected));
     }
     if (const std::optional<FocusTask> task = model().focusCardTask()) {
-        page.card = focusCardFace(
-            *task, isInFocus(task->status) ? pageText(model().elapsedText(*task)) : QString());
+        page.card = focusCardFace(*task, isInFocus(task->status) ? qtext(model().elapsedText(*task))
+                                                                 : QString());
     }
-    page.quickTitle = pageText(model().quickTitle());
+    page.quickTitle = qtext(model().quickTitle());
     page.addEnabled = !isBlank(model().quickTitle());
     if (const std::optional<std::string>& warning = model().reminderWarning()) {
-        page.reminderWarning = pageText(*warning);
+        page.reminderWarning = qtext(*warning);
     }
     return page;
 }
@@ -69,7 +69,7 @@ std::optional<TodayQueue> TodayPageModel::queueSince(QueueStamp& shown) const {
     for (const FocusTask& task : model().selectedDayTasks()) {
         const bool completed = task.status == TaskStatus::completed;
         if (completed) {
-            queue.done.push_back(queueRow(task, pageText(model().focusedDurationText(task))));
+            queue.done.push_back(queueRow(task, qtext(model().focusedDurationText(task))));
         } else {
             queue.open.push_back(queueRow(task, QString()));
         }

@@ -2,10 +2,10 @@
 
 #include "app/AppModel.h"
 #include "app/FocusTimeText.h"
-#include "app/PageText.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
@@ -17,8 +17,8 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
         const FocusStage stage = focusStage(inFocus->status);
         shown.label.text = elapsedClockText(focusedSeconds(*inFocus, now));
         shown.menu.task =
-            TrayMenuState::Task{.title = pageText(inFocus->title),
-                                .focused = pageText(shown.label.text) + QStringLiteral(" focused"),
+            TrayMenuState::Task{.title = qtext(inFocus->title),
+                                .focused = qtext(shown.label.text) + QStringLiteral(" focused"),
                                 .running = stage == FocusStage::running,
                                 .paused = stage == FocusStage::paused};
         shown.clockRuns = shown.menu.task->running;
@@ -26,7 +26,7 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
     if (const std::optional<BlockSession>& session = sessions.activeSession) {
         const std::string remaining = elapsedClockText(sessions.remainingTime(now));
         shown.menu.session = TrayMenuState::Session{
-            .remaining = pageText(remaining) + QStringLiteral(" remaining"),
+            .remaining = qtext(remaining) + QStringLiteral(" remaining"),
             .mode = session->mode == SessionMode::strict ? QStringLiteral("Strict mode")
                                                          : QStringLiteral("Flexible mode"),
             .canEnd = sessions.offersEnd()};

@@ -1,14 +1,13 @@
 #include "app/WeekPage.h"
 
-#include "app/PageText.h"
 #include "app/PlannerFormat.h"
 #include "app/PriorityText.h"
+#include "qtsupport/QText.h"
 
 namespace kestrelane {
 
 WeekCardText weekCardText(const FocusTask& task) {
-    WeekCardText card{pageText(task.title), pageText(prioritySpokenName(task.priority)),
-                      std::nullopt};
+    WeekCardText card{qtext(task.title), qtext(prioritySpokenName(task.priority)), std::nullopt};
     if (task.estimatedMinutes) {
         card.estimate = estimateText(*task.estimatedMinutes);
     }

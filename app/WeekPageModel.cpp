@@ -1,11 +1,11 @@
 #include "app/WeekPageModel.h"
 
 #include "app/AppModel.h"
-#include "app/PageText.h"
 #include "app/PlannerFormat.h"
 #include "app/WeekPage.h"
 #include "core/planning/WeekPlan.h"
 #include "core/planning/WorkloadSummary.h"
+#include "qtsupport/QText.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ const std::vector<WeekDayHead>& WeekPageModel::days() const {
     if (days != headDays_ || heads_.empty()) {
         heads_.clear();
         for (const LocalDay& day : days) {
-            const QString label = pageText(model().dayLabel(day));
+            const QString label = qtext(model().dayLabel(day));
             heads_.push_back({day, label, QStringLiteral("Open ") + label});
         }
         headDays_ = std::move(days);
@@ -44,7 +44,7 @@ WeekDayLoad WeekPageModel::load(const WorkloadSummary& workload) const {
 std::vector<MoveDestination> WeekPageModel::destinations() const {
     std::vector<MoveDestination> destinations;
     for (const LocalDay& day : model().weekDays()) {
-        destinations.push_back({day, pageText(model().dayLabel(day))});
+        destinations.push_back({day, qtext(model().dayLabel(day))});
     }
     return destinations;
 }

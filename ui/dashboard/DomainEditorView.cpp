@@ -8,9 +8,9 @@
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/ElidedCheckBox.h"
 #include "ui/toolkit/FocusHandOver.h"
-#include "ui/toolkit/KeyedWidgets.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/PlaceholderTone.h"
+#include "ui/toolkit/RowWidgets.h"
 #include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/TextStyle.h"
@@ -30,8 +30,8 @@ namespace kestrelane {
 // One rule: the toggle labelled with the domain, then the remove button.
 class DomainEditorView::Row final : public QWidget {
 public:
-    Row(AppModel& model, const DomainEditorModel& rows, const DomainRow& row)
-        : model_(model), rows_(rows), row_(row), toggle_(new ElidedCheckBox),
+    Row(AppModel& model, const DomainEditorModel& rows, QWidget* parent)
+        : QWidget(parent), model_(model), rows_(rows), toggle_(new ElidedCheckBox),
           remove_(new QToolButton) {
         setAccessibleRole(this, QAccessible::ListItem);
         toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
@@ -64,7 +64,6 @@ public:
         });
         connect(remove_, &QToolButton::clicked, this,
                 [this] { model_.removeDomainRule(row_.rule); });
-        display(row);
     }
 
     void display(const DomainRow& row) {
@@ -109,13 +108,18 @@ private:
     QToolButton* remove_;
 };
 
+// A rule's row is known by the rule's id.
+struct DomainEditorView::RuleKey {
+    const Uuid& operator()(const DomainRow& row) const { return row.rule.id; }
+};
+
 DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent)
     : QWidget(parent), model_(model), editorModel_(new DomainEditorModel(model, this)),
       locked_(locked), name_(new Label(QString(), TextStyle::title3)),
       caption_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       lockedLabel_(new SymbolLabel("lock.fill", QStringLiteral("Locked"), TextStyle::caption,
                                    Tone::secondary)),
-      rows_(new QVBoxLayout), field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
+      field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     name_->setTextStyle(TextStyle::title3, QFont::Bold);
     name_->setWrapping(true);
@@ -133,9 +137,17 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     list_ = new QWidget;
     setAccessibleRole(list_, QAccessible::List);
     list_->setAccessibleName(QStringLiteral("Blocked domains"));
-    list_->setLayout(rows_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(spacing);
+    auto* rows = new QVBoxLayout(list_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(spacing);
+    rows_ = std::make_unique<Rows>(
+        rows, 0,
+        Rows::Parts{
+            .make = [this](QWidget* owner) { return new Row(model_, *editorModel_, owner); },
+            .display = [](Row& row, const DomainRow& shown) { row.display(shown); },
+            // The rule below (else above) takes a removed one's place.
+            .focusTarget = [](Row& row) -> QWidget* { return row.removeButton(); },
+        });
 
     PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("example.com"));
@@ -151,8 +163,6 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     stack->addLayout(header);
     stack->addWidget(list_);
     stack->addLayout(addRow);
-
-    keyed_ = std::make_unique<KeyedWidgets<Uuid, Row>>(rows_, 0);
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         std::string input = text.toStdString();
@@ -189,10 +199,7 @@ void DomainEditorView::refresh() {
     const DomainEditorPage page = editorModel_->page(locked_);
     name_->setText(page.groupName);
     caption_->setText(page.caption);
-    keyed_->sync(
-        page.rows, [](const DomainRow& row) { return row.rule.id; },
-        [this](const DomainRow& row) { return new Row(model_, *editorModel_, row); },
-        [](Row* widget, const DomainRow& row) { widget->display(row); });
+    rows_->setRows(page.rows);
     // A group without rules: the header and the add row only.
     list_->setVisible(!page.rows.empty());
     if (field_->text() != page.input) {
@@ -204,10 +211,8 @@ void DomainEditorView::refresh() {
 
 void DomainEditorView::applyLocked() {
     lockedLabel_->setVisible(locked_);
-    for (const Uuid& id : keyed_->keys()) {
-        if (Row* row = keyed_->find(id)) {
-            row->setLocked(locked_);
-        }
+    for (Row* row : rows_->widgets()) {
+        row->setLocked(locked_);
     }
     field_->setEnabled(!locked_);
 }
@@ -223,17 +228,21 @@ void DomainEditorView::setAddEnabled(bool enabled) {
 }
 
 QCheckBox* DomainEditorView::toggle(const Uuid& ruleID) const {
-    const Row* row = keyed_->find(ruleID);
+    const Row* row = rows_->find(ruleID);
     return row ? row->toggle() : nullptr;
 }
 
 QToolButton* DomainEditorView::removeButton(const Uuid& ruleID) const {
-    const Row* row = keyed_->find(ruleID);
+    const Row* row = rows_->find(ruleID);
     return row ? row->removeButton() : nullptr;
 }
 
 std::vector<Uuid> DomainEditorView::rowOrder() const {
-    return keyed_->keys();
+    std::vector<Uuid> order;
+    for (const DomainRow& row : rows_->model().rows()) {
+        order.push_back(row.rule.id);
+    }
+    return order;
 }
 
 void DomainEditorView::paintEvent(QPaintEvent*) {

@@ -17,8 +17,9 @@ namespace kestrelane {
 class ActionButton;
 class AppModel;
 class DomainEditorModel;
-template <class Key, class Widget>
-class KeyedWidgets;
+struct DomainRow;
+template <class Row, class Widget, class KeyOf>
+class RowWidgets;
 class Label;
 class SymbolLabel;
 class UpdateCoalescer;
@@ -35,7 +36,8 @@ class UpdateCoalescer;
 // typed text, blanks included, and Return in the field presses it. The panel follows the
 // model by itself; rows are keyed by the rule's id and updated in place, and a
 // toggle the model refused shows the model's value again at the next
-// publication.
+// publication. Removing a rule hands the focus on its row to the row that
+// takes its place.
 class DomainEditorView : public QWidget {
     Q_OBJECT
 
@@ -72,6 +74,8 @@ protected:
 
 private:
     class Row;
+    struct RuleKey;
+    using Rows = RowWidgets<DomainRow, Row, RuleKey>;
 
     void applyLocked();
     void setAddEnabled(bool enabled);
@@ -83,8 +87,7 @@ private:
     Label* caption_;
     SymbolLabel* lockedLabel_;
     QWidget* list_ = nullptr;
-    QVBoxLayout* rows_;
-    std::unique_ptr<KeyedWidgets<Uuid, Row>> keyed_;
+    std::unique_ptr<Rows> rows_;
     QLineEdit* field_;
     ActionButton* add_;
     UpdateCoalescer* coalescer_ = nullptr;

@@ -3,8 +3,8 @@
 #include "app/DevicesPage.h"
 #include "app/DevicesPageModel.h"
 #include "ui/toolkit/Card.h"
-#include "ui/toolkit/KeyedWidgets.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/RowWidgets.h"
 #include "ui/toolkit/StatusDot.h"
 #include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/UpdateCoalescer.h"
@@ -17,8 +17,8 @@ namespace kestrelane {
 // One paired phone: symbol, name over "status · last seen", the circle.
 class PairedDevicesView::DeviceCard final : public Card {
 public:
-    DeviceCard()
-        : name_(new Label(QString(), TextStyle::headline)),
+    explicit DeviceCard(QWidget* parent)
+        : Card(parent), name_(new Label(QString(), TextStyle::headline)),
           status_(new Label(QString(), TextStyle::caption, Tone::secondary)),
           dot_(new StatusDot(9, Tone::green)) {
         setExpandsToWidth(true);
@@ -52,6 +52,11 @@ private:
     StatusDot* dot_;
 };
 
+// A phone's card is known by the phone's id.
+struct PairedDevicesView::DeviceKey {
+    const std::string& operator()(const PhoneCard& phone) const { return phone.id; }
+};
+
 PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     : PageFrame(PageFrameStyle::standard(), parent), page_(new DevicesPageModel(model, this)),
       statusCard_(new Card),
@@ -79,8 +84,12 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
     // No card of steps to pair a phone: this version pairs none, and steps
     // that cannot be followed would still reach a screen reader hidden. The
     // phone cards follow the status card in the column.
-    devices_ = std::make_unique<KeyedWidgets<std::string, DeviceCard>>(
-        column(), column()->indexOf(statusCard_) + 1);
+    devices_ = std::make_unique<Devices>(
+        column(), column()->indexOf(statusCard_) + 1,
+        Devices::Parts{
+            .make = [](QWidget* owner) { return new DeviceCard(owner); },
+            .display = [](DeviceCard& card, const PhoneCard& phone) { card.display(phone); },
+        });
 
     coalescer_ = new UpdateCoalescer(
         page_, &DevicesPageModel::changed, [this] { refresh(); }, this);
@@ -99,18 +108,11 @@ void PairedDevicesView::refresh() {
     // One element for assistive technology: the texts together.
     statusCard_->setAccessibleName(page.spoken);
 
-    devices_->sync(
-        page.phones, [](const PhoneCard& phone) { return phone.id; },
-        [](const PhoneCard&) { return new DeviceCard; },
-        [](DeviceCard* card, const PhoneCard& phone) { card->display(phone); });
+    devices_->setRows(page.phones);
 }
 
 std::vector<Card*> PairedDevicesView::deviceCards() const {
-    std::vector<Card*> cards;
-    for (const std::string& id : devices_->keys()) {
-        cards.push_back(devices_->find(id));
-    }
-    return cards;
+    return {devices_->widgets().begin(), devices_->widgets().end()};
 }
 
 } // namespace kestrelane

@@ -14,8 +14,9 @@ class DevicesPageModel;
 class Label;
 class SymbolLabel;
 class UpdateCoalescer;
-template <class Key, class Widget>
-class KeyedWidgets;
+struct PhoneCard;
+template <class Row, class Widget, class KeyOf>
+class RowWidgets;
 
 // The page of the destination "Devices" (DevicesPage.h): the header, the
 // status card (symbol, headline, detail and, while a session runs, the mode
@@ -42,12 +43,15 @@ public:
     class DeviceCard;
 
 private:
+    struct DeviceKey;
+    using Devices = RowWidgets<PhoneCard, DeviceCard, DeviceKey>;
+
     DevicesPageModel* page_;
     Card* statusCard_;
     SymbolLabel* headline_;
     Label* detail_;
     Label* modeMessage_;
-    std::unique_ptr<KeyedWidgets<std::string, DeviceCard>> devices_;
+    std::unique_ptr<Devices> devices_;
     UpdateCoalescer* coalescer_ = nullptr;
 };
 

@@ -152,7 +152,7 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
     sizes->addLayout(labelled(QStringLiteral("Estimate"), estimate_));
     sizes->addStretch(1);
 
-    const QLocale locale{QString::fromStdString(calendar.localeID())};
+    const QLocale locale{qtext(calendar.localeID())};
     startPicker_->setTimeSpec(Qt::UTC);
     startPicker_->setLocale(locale);
     startPicker_->setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat));

@@ -1,25 +1,21 @@
 #pragma once
 
+#include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "core/support/Uuid.h"
+#include "ui/toolkit/RowWidgets.h"
 
 #include <QWidget>
 #include <memory>
-#include <optional>
-#include <unordered_map>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace kestrelane {
 
 class AppModel;
 class ClickGuard;
 class DisclosureGroup;
-struct FocusTask;
 class Label;
 class TaskRow;
-struct QueueRow;
 
 // "Your queue": the selected day's unfinished tasks in queue order, which can
 // be reordered by drag and drop (or Alt+Up and Alt+Down on a row), then the
@@ -46,30 +42,23 @@ public:
     Label* heading() const { return heading_; }
     DisclosureGroup* completedGroup() const { return completed_; }
     // The rows shown, in order.
-    const std::vector<TaskRow*>& openRows() const { return open_.order; }
-    const std::vector<TaskRow*>& completedRows() const { return done_.order; }
+    const std::vector<TaskRow*>& openRows() const { return open_->widgets(); }
+    const std::vector<TaskRow*>& completedRows() const { return done_->widgets(); }
     ClickGuard* clickGuard() const { return guard_; }
 
 private:
-    // One list of rows, keyed by task id, in the order shown.
-    struct RowList {
-        QVBoxLayout* layout = nullptr;
-        bool reorderable = false;
-        std::unordered_map<Uuid, TaskRow*> byID;
-        std::vector<TaskRow*> order;
-        // Rows no longer shown, hidden and out of the layout, for reuse.
-        std::vector<TaskRow*> spare;
+    // A task's row is known by the task's id.
+    struct TaskKey {
+        const Uuid& operator()(const QueueRow& row) const { return row.task.id; }
     };
+    using Rows = RowWidgets<QueueRow, TaskRow, TaskKey>;
 
-    void sync(RowList& list, const std::vector<QueueRow>& rows);
+    // How the rows of a list are made, shown, focused and kept.
+    Rows::Parts rowParts(bool reorderable);
     // Passes what a row asks on to the model.
     void wire(TaskRow* row);
     // Moves an open row `step` places, as a drop on its neighbour would.
     void moveRow(TaskRow* row, int step);
-    void retire(RowList& list, TaskRow* row);
-    // Where the focus in `leaving` goes: the row that takes its place.
-    static QWidget* successorOf(const RowList& list, const TaskRow* leaving,
-                                const std::unordered_map<Uuid, TaskRow*>& staying);
 
     // Tells assistive technology the place of the task's row, once the
     // model has taken the move asked of it (which may leave the row where it
@@ -82,8 +71,8 @@ private:
     TodayPageModel::QueueStamp shown_;
     Label* heading_;
     DisclosureGroup* completed_;
-    RowList open_;
-    RowList done_;
+    std::unique_ptr<Rows> open_;
+    std::unique_ptr<Rows> done_;
     ClickGuard* guard_;
 };
 

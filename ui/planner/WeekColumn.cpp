@@ -252,7 +252,7 @@ void WeekColumn::fillMoveMenu(const FocusTask& task) {
 void WeekColumn::applyOpenArrow() {
     if (openButton_) {
         openButton_->setIcon(
-            symbolIcon(isRightToLeft() ? "arrow.left" : "arrow.right", Tone::primary));
+            symbolIcon(symbolForDirection("arrow.right", layoutDirection()), Tone::primary));
     }
 }
 

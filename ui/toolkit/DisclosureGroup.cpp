@@ -92,7 +92,7 @@ void DisclosureGroup::applyChevron() {
         header_->setIcon(symbolIcon("chevron.down", Tone::secondary));
     } else {
         header_->setIcon(
-            symbolIcon(isRightToLeft() ? "chevron.left" : "chevron.right", Tone::secondary));
+            symbolIcon(symbolForDirection("chevron.right", layoutDirection()), Tone::secondary));
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "qtsupport/QText.h"
 #include "ui/toolkit/TextStyle.h"
 #include "ui/toolkit/Tone.h"
 
 #include <QLabel>
 #include <QStringList>
-#include <string_view>
 
 namespace kestrelane {
 
@@ -57,9 +57,6 @@ private:
     // The alignment applyLeadingEdge() last set; none yet.
     Qt::Alignment leadingAlignment_;
 };
-
-// A std::string (UTF-8) as a QString.
-QString qtext(std::string_view text);
 
 // A text from data as the label of a QAction, QPushButton or QCheckBox:
 // every '&' doubled, so that none becomes a mnemonic.

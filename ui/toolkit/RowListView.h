@@ -14,7 +14,9 @@ class QMenu;
 
 namespace kestrelane {
 
-class KeyedRows;
+template <class Key>
+class KeyedRowsOf;
+using KeyedRows = KeyedRowsOf<Uuid>;
 
 // The list view under RowListView. Qt tells assistive technology of every
 // widget that takes the keyboard focus, except of a menu item, which tells of

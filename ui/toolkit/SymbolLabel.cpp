@@ -40,7 +40,8 @@ void SymbolImage::setColor(const QColor& color) {
 
 void SymbolImage::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::LayoutDirectionChange) {
         redraw();
     }
 }
@@ -48,7 +49,7 @@ void SymbolImage::changeEvent(QEvent* event) {
 void SymbolImage::redraw() {
     const QColor color = color_.isValid() ? color_ : toneColor(tone_, palette());
     const qreal ratio = devicePixelRatioF();
-    setPixmap(symbolPixmap(symbol_, size_, color, ratio));
+    setPixmap(symbolPixmap(symbolForDirection(symbol_, layoutDirection()), size_, color, ratio));
 }
 
 SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, TextStyle style, Tone tone,

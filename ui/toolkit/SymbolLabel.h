@@ -13,7 +13,8 @@ namespace kestrelane {
 class Label;
 
 // A symbol drawn at a fixed size in a tone; redrawn when the palette changes.
-// Decorative: the text beside it carries the meaning.
+// One that points along the line turns round in a right-to-left window
+// (symbolForDirection). Decorative: the text beside it carries the meaning.
 class SymbolImage : public QLabel {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "ui/toolkit/Symbols.h"
 
+#include "qtsupport/QText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,15 +11,14 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <utility>
 
 namespace kestrelane {
 
 namespace {
 
 QString resourcePath(std::string_view name) {
-    return QStringLiteral(":/symbols/") +
-           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-           QStringLiteral(".svg");
+    return QStringLiteral(":/symbols/") + qtext(name) + QStringLiteral(".svg");
 }
 
 // Renders the SVG and turns it into a mask: black is full ink, white (drawn
@@ -107,6 +108,27 @@ private:
 
 } // namespace
 
+std::string_view symbolForDirection(std::string_view name, Qt::LayoutDirection direction) {
+    // Each symbol that points along the line, with its turned-round twin.
+    static constexpr std::pair<std::string_view, std::string_view> twins[] = {
+        {"arrow.right", "arrow.left"},
+        {"arrow.right.circle.fill", "arrow.left.circle.fill"},
+        {"chevron.right", "chevron.left"},
+    };
+    if (direction != Qt::RightToLeft) {
+        return name;
+    }
+    for (const auto& [one, other] : twins) {
+        if (name == one) {
+            return other;
+        }
+        if (name == other) {
+            return one;
+        }
+    }
+    return name;
+}
+
 bool hasSymbol(std::string_view name) {
     // Names are lower-case words and digits joined by points, nothing else
     // (no path can be smuggled into the resource lookup).
@@ -141,18 +163,15 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& color, qreal
 }
 
 QIcon symbolIcon(std::string_view name, Tone tone) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone));
+    return QIcon(new SymbolIconEngine(qtext(name), tone));
 }
 
 QIcon stateSymbolIcon(std::string_view name, Tone tone) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), tone, false));
+    return QIcon(new SymbolIconEngine(qtext(name), tone, false));
 }
 
 QIcon symbolIcon(std::string_view name, const QColor& color) {
-    return QIcon(new SymbolIconEngine(
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), color));
+    return QIcon(new SymbolIconEngine(qtext(name), color));
 }
 
 QStringList allSymbolNames() {

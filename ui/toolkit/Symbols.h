@@ -18,6 +18,11 @@ namespace kestrelane {
 // Pass symbol names as string literals at the call, so that the symbol test
 // (which scans the sources for these calls) checks that each one exists.
 
+// The symbol to draw for `name` in a window laid out in `direction`: one
+// that points the way text reads ("arrow.right", "chevron.right") turns round
+// in a right-to-left window; any other is itself.
+std::string_view symbolForDirection(std::string_view name, Qt::LayoutDirection direction);
+
 // True when a symbol of that name exists.
 bool hasSymbol(std::string_view name);
 

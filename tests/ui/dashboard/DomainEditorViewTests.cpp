@@ -373,5 +373,34 @@ TEST(DomainEditorView, AfterAddTheFocusGoesBackToTheField) {
     EXPECT_EQ(domainsOf(fixture.model->selectedGroup()).back(), "news.example");
 }
 
+TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
+    struct Case {
+        const char* name;
+        bool last;             // the last rule is removed, else the first
+        std::size_t successor; // whose remove button has the focus then
+    };
+    const std::size_t count = RecoveredFixture().model->selectedGroup().rules.size();
+    ASSERT_GE(count, 3u);
+    const Case cases[] = {
+        {"the first: the rule below", false, 1},
+        {"the last: the rule above", true, count - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveredFixture fixture;
+        const std::vector<DomainRule> rules = fixture.model->selectedGroup().rules;
+        DomainEditorView editor(*fixture.model, false);
+        editor.show();
+        editor.activateWindow();
+        QToolButton* remove = editor.removeButton(rules[c.last ? count - 1 : 0].id);
+        remove->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return remove->hasFocus(); }));
+        QTest::keyClick(remove, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return editor.rowOrder().size() == count - 1; }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), editor.removeButton(rules[c.successor].id));
+    }
+}
+
 } // namespace
 } // namespace kestrelane

@@ -63,7 +63,7 @@ double inkCoverage(const QImage& image) {
 // app's sources.
 std::set<std::string> symbolNamesInSources() {
     const QRegularExpression call(QString::fromUtf8(
-        R"re((?:symbolIcon|stateSymbolIcon|symbolPixmap|hasSymbol|SymbolImage|SymbolLabel|EmptyPlaceholder|setSymbol)\s*\(\s*"([^"]+)")re"));
+        R"re((?:symbolIcon|stateSymbolIcon|symbolPixmap|hasSymbol|symbolForDirection|SymbolImage|SymbolLabel|EmptyPlaceholder|setSymbol)\s*\(\s*"([^"]+)")re"));
     const QRegularExpression ternary(QString::fromUtf8(
         R"re((?:symbolIcon|setSymbol)\s*\([^;]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"));
     std::set<std::string> names;
@@ -112,6 +112,31 @@ TEST(Symbols, EveryNameTheSourcesLookUpExists) {
     }
     for (const auto destination : Destination::allCases) {
         EXPECT_TRUE(hasSymbol(Destination(destination).icon()));
+    }
+}
+
+TEST(Symbols, ThoseThatPointAlongTheLineTurnRoundFromRightToLeft) {
+    struct Case {
+        const char* name;
+        const char* rightToLeft;
+    };
+    const Case cases[] = {
+        {"arrow.right", "arrow.left"},
+        {"arrow.left", "arrow.right"},
+        {"arrow.right.circle.fill", "arrow.left.circle.fill"},
+        {"chevron.right", "chevron.left"},
+        {"chevron.left", "chevron.right"},
+        {"chevron.down", "chevron.down"},
+        {"timer", "timer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(symbolForDirection(c.name, Qt::LeftToRight), c.name);
+        EXPECT_EQ(symbolForDirection(c.name, Qt::RightToLeft), c.rightToLeft);
+    }
+    // Every symbol the pages name can be drawn both ways.
+    for (const std::string& name : namedSymbols) {
+        EXPECT_TRUE(hasSymbol(symbolForDirection(name, Qt::RightToLeft))) << name;
     }
 }
 

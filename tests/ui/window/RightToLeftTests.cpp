@@ -17,18 +17,24 @@
 #include "ui/toolkit/DisclosureGroup.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/SegmentedPicker.h"
+#include "ui/toolkit/SymbolLabel.h"
+#include "ui/toolkit/Symbols.h"
+#include "ui/toolkit/Tone.h"
 #include "ui/window/DashboardView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace kestrelane {
@@ -201,6 +207,44 @@ TEST(RightToLeft, ArrowsAndChevronsPointTheWayTheWindowReads) {
         // Back to left to right, they point right again.
         view.setLayoutDirection(Qt::LeftToRight);
         EXPECT_EQ(completed->header()->icon().name(), QStringLiteral("chevron.right"));
+    });
+}
+
+// The largest difference in coverage between two images of one size; the
+// largest there is when their sizes differ.
+int largestAlphaDifference(const QImage& one, const QImage& other) {
+    if (one.size() != other.size()) {
+        return 255;
+    }
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            largest =
+                std::max(largest, std::abs(qAlpha(one.pixel(x, y)) - qAlpha(other.pixel(x, y))));
+        }
+    }
+    return largest;
+}
+
+TEST(RightToLeft, TheFocusCardsArrowPointsTheWayTheWindowReads) {
+    onPage(Destination::today, [](DashboardView& view) {
+        auto* card = view.page()->findChild<FocusCard*>();
+        ASSERT_TRUE(card);
+        ASSERT_EQ(card->heading()->text(), QStringLiteral("NEXT TASK"));
+        // Whether the heading's symbol shows as `symbol` is drawn in its
+        // secondary tone.
+        SymbolImage* arrow = card->heading()->image();
+        const auto drawnAs = [&](std::string_view symbol) {
+            const QPixmap expected =
+                symbolPixmap(symbol, arrow->width(), toneColor(Tone::secondary, arrow->palette()),
+                             arrow->devicePixelRatioF());
+            return largestAlphaDifference(arrow->pixmap().toImage(), expected.toImage()) <= 2;
+        };
+        EXPECT_TRUE(drawnAs("arrow.left.circle.fill"));
+        EXPECT_FALSE(drawnAs("arrow.right.circle.fill"));
+        // Back to left to right, it points right again.
+        view.setLayoutDirection(Qt::LeftToRight);
+        EXPECT_TRUE(drawnAs("arrow.right.circle.fill"));
     });
 }
 
