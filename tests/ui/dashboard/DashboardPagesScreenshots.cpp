@@ -65,6 +65,13 @@ protected:
 
 void nothing(RecoveredFixture&) {}
 
+// A page with a session shows "Applying protection…" while the window's own
+// recovery writes the block again: its picture waits for that to end, so
+// that it is the same on every run.
+void afterRecovery(DashboardView&, RecoveredFixture& f) {
+    await(f.model->recover());
+}
+
 TEST_F(DashboardPagesScreenshots, Blocking) {
     shoot(QStringLiteral("blocking-start"), Destination::blocking, [](RecoveredFixture& f) {
         f.model->setDurationChoice(DurationChoice::custom);
@@ -73,20 +80,26 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
         await(f.model->addDomain());
         f.model->setDomainInput("news.example");
     });
-    shoot(QStringLiteral("blocking-strict"), Destination::blocking, [](RecoveredFixture& f) {
-        f.model->setSelectedMode(SessionMode::strict);
-        f.model->setDurationChoice(DurationChoice::oneHour);
-        await(f.model->startBlockingSession());
-    });
-    shoot(QStringLiteral("blocking-flexible"), Destination::blocking,
-          [](RecoveredFixture& f) { await(f.model->startBlockingSession()); });
+    shoot(
+        QStringLiteral("blocking-strict"), Destination::blocking,
+        [](RecoveredFixture& f) {
+            f.model->setSelectedMode(SessionMode::strict);
+            f.model->setDurationChoice(DurationChoice::oneHour);
+            await(f.model->startBlockingSession());
+        },
+        afterRecovery);
+    shoot(
+        QStringLiteral("blocking-flexible"), Destination::blocking,
+        [](RecoveredFixture& f) { await(f.model->startBlockingSession()); }, afterRecovery);
     // A domain added while a flexible session runs: blocked from the next one.
-    shoot(QStringLiteral("blocking-flexible-added"), Destination::blocking,
-          [](RecoveredFixture& f) {
-              await(f.model->startBlockingSession());
-              f.model->setDomainInput("m\u00FCnchen.de");
-              await(f.model->addDomain());
-          });
+    shoot(
+        QStringLiteral("blocking-flexible-added"), Destination::blocking,
+        [](RecoveredFixture& f) {
+            await(f.model->startBlockingSession());
+            f.model->setDomainInput("m\u00FCnchen.de");
+            await(f.model->addDomain());
+        },
+        afterRecovery);
     // A strict session whose block is gone from the hosts file, and whose
     // reapply (the window's recovery) was refused: not blocked, needing
     // attention.
