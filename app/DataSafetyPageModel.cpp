@@ -9,7 +9,8 @@ DataSafetyPageModel::DataSafetyPageModel(AppModel& model, QObject* parent)
     : PageModel(model, {PublishedValue::backupStatus}, parent) {}
 
 DataSafetyPage DataSafetyPageModel::page() const {
-    return dataSafetyPage({model().backupStatus(), model().backupLevel()});
+    return dataSafetyPage(
+        {model().published().backupStatus().text, model().published().backupStatus().level});
 }
 
 } // namespace kestrelane

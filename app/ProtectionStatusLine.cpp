@@ -101,11 +101,12 @@ ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const Da
 }
 
 ProtectionStatusLine statusLineOf(const AppModel& model) {
-    if (const auto& problem = model.dataFileProblem()) {
-        return dataFileStatusLine(*problem, model.dateText());
+    if (const auto& problem = model.published().dataFileProblem()) {
+        return dataFileStatusLine(*problem, model.derived().dateText());
     }
-    return protectionStatusLine(model.protectionError(), model.blockingSessions(),
-                                model.waitingForDataFile());
+    return protectionStatusLine(model.published().protectionError(),
+                                model.published().blockingSessions(),
+                                model.published().waitingForDataFile());
 }
 
 } // namespace kestrelane

@@ -72,7 +72,7 @@ private:
     // What the rows were made from.
     std::shared_ptr<const ReviewRows> rows_;
     SnapshotIdentity rowsDocument_;
-    Instant rowsReviewDate_;
+    Instant rowsReviewWeekInstant_;
     Qt::LayoutDirection rowsDirection_ = Qt::LeftToRight;
     // A completed task's focused time runs on (then the rows follow the clock).
     bool rowsFollowClock_ = false;

@@ -6,7 +6,8 @@
 namespace kestrelane {
 
 TaskEditorInput taskEditorInput(const AppModel& model, FocusTask task) {
-    return {std::move(task), model.blockingSessions().groups, model.now(), model.calendar()};
+    return {std::move(task), model.published().blockingSessions().groups, model.published().now(),
+            model.calendar()};
 }
 
 } // namespace kestrelane

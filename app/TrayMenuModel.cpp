@@ -44,14 +44,14 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
 TrayMenuModel::TrayMenuModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
 
 TrayPresentation TrayMenuModel::at(Instant now) {
-    TrayPresentation shown =
-        trayPresentation(model().taskInFocus(), model().blockingSessions(), now);
+    TrayPresentation shown = trayPresentation(model().derived().taskInFocus(),
+                                              model().published().blockingSessions(), now);
     clockRuns_ = shown.clockRuns;
     return shown;
 }
 
 std::optional<FocusTask> TrayMenuModel::task() const {
-    return model().taskInFocus();
+    return model().derived().taskInFocus();
 }
 
 PublishedValues TrayMenuModel::shown() const {

@@ -73,7 +73,7 @@ struct Scene {
     Scene() {
         fixture.writeState(largeState());
         model = fixture.compose();
-        testing::await(model->recover());
+        testing::await(model->heartbeat().recover());
         view = std::make_unique<Page>(*model);
         view->resize(detailSize);
         view->show();
@@ -100,7 +100,7 @@ template <class Page>
 void refreshAfterHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
-        scene.publishHeartbeat(scene.model->taskSnapshot());
+        scene.publishHeartbeat(scene.model->published().taskSnapshot());
         state.ResumeTiming();
         scene.view->refresh();
     }
@@ -112,7 +112,7 @@ template <class Page>
 void wholeHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
-        TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
+        TaskStoreSnapshot snapshot = scene.model->published().taskSnapshot();
         state.ResumeTiming();
         scene.publishHeartbeat(std::move(snapshot));
         QApplication::processEvents();

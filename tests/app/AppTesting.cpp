@@ -179,7 +179,7 @@ PersistedState AppFixture::readState() const {
 ActionScene::ActionScene(const PersistedState& stored) {
     fixture.writeState(stored);
     model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
 }
 
 ActionScene::~ActionScene() = default;

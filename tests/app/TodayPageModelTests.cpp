@@ -105,7 +105,7 @@ TEST(TodayPageModel, BeforeTheTasksAreReadThePageShowsOnlyItsDate) {
     AppFixture fixture;
     const auto model = fixture.compose();
     const TodayPageModel page(*model);
-    ASSERT_FALSE(model->tasksLoaded());
+    ASSERT_FALSE(model->published().tasksLoaded());
     const TodayPage shown = page.page();
     EXPECT_FALSE(shown.loaded);
     EXPECT_EQ(shown.date, QStringLiteral("Monday, December 14"));

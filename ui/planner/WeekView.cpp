@@ -77,10 +77,10 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
     auto requests = std::make_shared<WeekRequests>();
     requests->openEditor = [this](const FocusTask& task) { model_.setSelectedTask(task); };
     requests->move = [this](const FocusTask& task, const LocalDay& day) {
-        follow(task.id, day, model_.moveTask(task, day));
+        follow(task.id, day, model_.tasks().moveTask(task, day));
     };
     requests->unschedule = [this](const FocusTask& task) {
-        follow(task.id, std::nullopt, model_.unscheduleTask(task));
+        follow(task.id, std::nullopt, model_.tasks().unscheduleTask(task));
     };
     requests->destinations = [this] { return page_->destinations(); };
     requests->openDay = [this](const LocalDay& day) {
@@ -94,9 +94,9 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
             return false;
         }
         if (day) {
-            model_.moveTask(*task, *day);
+            model_.tasks().moveTask(*task, *day);
         } else {
-            model_.unscheduleTask(*task);
+            model_.tasks().unscheduleTask(*task);
         }
         return true;
     };
