@@ -1,8 +1,14 @@
 #include "app/AppModel.h"
 
 #include "app/AppEnvironment.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/LoopSleeper.h"
 #include "app/ModelRuntime.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 
 namespace kestrelane {
 

@@ -1,13 +1,7 @@
 #pragma once
 
 #include "app/AppTypes.h"
-#include "app/BackupActions.h"
-#include "app/BlockingActions.h"
-#include "app/DerivedValues.h"
-#include "app/HeartbeatAndRecovery.h"
-#include "app/PublishedState.h"
 #include "app/PublishedValues.h"
-#include "app/TaskActions.h"
 
 #include <QObject>
 #include <memory>
@@ -16,13 +10,22 @@
 
 namespace kestrelane {
 
+class BackupActions;
+class BlockingActions;
 class Calendar;
 class CoreThread;
+class DerivedValues;
+class HeartbeatAndRecovery;
 class Instant;
 class ModelRuntime;
+class PublishedState;
+class TaskActions;
 struct AppEnvironment;
 struct AppServices;
+struct FocusTask;
+struct LocalDay;
 struct SessionEngineState;
+enum class SessionMode;
 
 namespace testing {
 class AppModelTesting;
@@ -36,6 +39,7 @@ class AppModelTesting;
 //   - derived(): what is worked out from them (queues, workloads, texts);
 //   - tasks(), blocking(), backups(): the user's actions;
 //   - heartbeat(): recovery at start and the heartbeat.
+// This header only declares the parts: a file includes those it uses.
 // What only the model itself does stays here: its composition, the setters of
 // the user's choices (made from PublishedValues.h), the `changed()` signal,
 // and the reports the core thread sends it. The parts share a ModelRuntime:

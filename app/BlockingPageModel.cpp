@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/BlockingPage.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 
 namespace kestrelane {

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DataSafetyPage.h"
+#include "app/PublishedState.h"
 
 namespace kestrelane {
 

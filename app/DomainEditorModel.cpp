@@ -1,7 +1,9 @@
 #include "app/DomainEditorModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/DomainEditorPage.h"
+#include "app/PublishedState.h"
 #include "qtsupport/QText.h"
 
 namespace kestrelane {

@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/DataFileProblem.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "qtsupport/QText.h"
 

@@ -2,7 +2,9 @@
 
 #include "app/AppModel.h"
 #include "app/DateText.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/WeeklyReview.h"
 #include "core/store/TaskStoreSnapshot.h"

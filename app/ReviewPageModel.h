@@ -16,8 +16,8 @@
 
 namespace kestrelane {
 
-// What the Review page shows above its lists, for the week holding the
-// model's review date.
+// What the Review page shows above its lists, for the reviewed week (the one
+// holding the published reviewWeekInstant).
 struct ReviewPage {
     // A metric card: its title ("Completion"), its figure ("66%") and the
     // line under it ("2 of 3 tasks").

@@ -1,6 +1,7 @@
 #include "app/TaskEditorInput.h"
 
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 
 namespace kestrelane {

@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/DateText.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "app/TodayPage.h"
 #include "core/planning/WorkloadSummary.h"
 #include "core/store/TaskStoreSnapshot.h"

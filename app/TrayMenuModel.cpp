@@ -1,8 +1,10 @@
 #include "app/TrayMenuModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/FocusTimeText.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
 #include "qtsupport/QText.h"

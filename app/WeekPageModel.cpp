@@ -1,6 +1,7 @@
 #include "app/WeekPageModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
 #include "app/WeekPage.h"
 #include "core/planning/WeekPlan.h"

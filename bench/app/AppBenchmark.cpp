@@ -16,7 +16,10 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/HeartbeatLoop.h"
+#include "app/PublishedState.h"
 #include "bench/StateGenerator.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/model/FocusTask.h"

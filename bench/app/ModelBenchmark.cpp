@@ -5,6 +5,10 @@
 // folders, fake privileged runner, fake notifications): nothing of the user's
 // is read or written and no administrator prompt appears.
 
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "bench/StateGenerator.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/PlannerEngine.h"

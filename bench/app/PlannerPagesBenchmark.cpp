@@ -4,6 +4,8 @@
 // (the model's test fixture: fake privileged runner, fake notifications);
 // nothing of the user's is read or written.
 
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/app/AppTesting.h"

@@ -1,4 +1,8 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "app/StateFileOpening.h"
+#include "app/TaskActions.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/RecommendationError.h"

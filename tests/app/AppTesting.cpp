@@ -1,6 +1,7 @@
 #include "tests/app/AppTesting.h"
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "core/model/FocusTask.h"
 #include "core/store/LocalStore.h"
 #include "core/support/Files.h"

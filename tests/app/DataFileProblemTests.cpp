@@ -4,10 +4,16 @@
 // overwrites the file, and the way back brings the data back.
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
 #include "app/DateText.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/store/DataLocations.h"
 #include "core/store/LocalStore.h"

@@ -1,4 +1,7 @@
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "app/ReviewPageModel.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "core/planning/WorkloadSummary.h"

@@ -4,6 +4,8 @@
 // printed, and each picture written when KESTRELANE_SCREENSHOTS names a
 // folder (tools/ContrastProbe.cpp measures them again by hand).
 
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
 #include "tests/ui/ScreenContrast.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

@@ -3,6 +3,7 @@
 // KESTRELANE_SCREENSHOTS names a folder.
 
 #include "app/DataFileProblem.h"
+#include "app/DerivedValues.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"

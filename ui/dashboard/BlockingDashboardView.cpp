@@ -1,8 +1,10 @@
 #include "ui/dashboard/BlockingDashboardView.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
 #include "app/BlockingPage.h"
 #include "app/BlockingPageModel.h"
+#include "app/PublishedState.h"
 #include "ui/dashboard/DomainEditorView.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Card.h"

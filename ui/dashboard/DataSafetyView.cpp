@@ -1,6 +1,7 @@
 #include "ui/dashboard/DataSafetyView.h"
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
 #include "app/DataSafetyPage.h"
 #include "app/DataSafetyPageModel.h"
 #include "ui/toolkit/ActionButton.h"

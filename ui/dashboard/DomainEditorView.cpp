@@ -1,9 +1,11 @@
 #include "ui/dashboard/DomainEditorView.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
 #include "app/DomainEditorModel.h"
 #include "app/DomainEditorPage.h"
 #include "app/FutureChain.h"
+#include "app/PublishedState.h"
 #include "ui/toolkit/AccessibleRole.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/ElidedCheckBox.h"

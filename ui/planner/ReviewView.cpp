@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ReviewPageModel.h"
+#include "app/TaskActions.h"
 #include "ui/planner/CompletedTaskDelegate.h"
 #include "ui/planner/CompletedTasks.h"
 #include "ui/planner/PendingProposals.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FutureChain.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "core/model/FocusTask.h"
 #include "ui/planner/TaskRow.h"

@@ -1,6 +1,8 @@
 #include "ui/planner/TodayView.h"
 
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "core/model/FocusTask.h"

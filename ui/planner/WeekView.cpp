@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FutureChain.h"
+#include "app/TaskActions.h"
 #include "app/WeekPage.h"
 #include "app/WeekPageModel.h"
 #include "core/model/FocusTask.h"

@@ -1,6 +1,8 @@
 #include "ui/shell/TestProbe.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"

@@ -1,6 +1,8 @@
 #include "ui/shell/TrayIcon.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/Symbols.h"

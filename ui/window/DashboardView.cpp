@@ -1,8 +1,12 @@
 #include "ui/window/DashboardView.h"
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "app/WindowModel.h"
 #include "ui/dashboard/DataSafetyView.h"

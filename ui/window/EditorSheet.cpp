@@ -1,6 +1,8 @@
 #include "ui/window/EditorSheet.h"
 
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "ui/toolkit/KeyedRows.h"
 #include "ui/toolkit/RowListView.h"
 #include "ui/window/Pages.h"

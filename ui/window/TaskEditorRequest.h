@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TaskActions.h"
 #include "app/TaskEditorInput.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/TimeSpent.h"

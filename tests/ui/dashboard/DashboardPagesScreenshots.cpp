@@ -2,6 +2,10 @@
 // for a person to look at: each checked to be drawn (at its size, not one
 // flat colour) and written when KESTRELANE_SCREENSHOTS names a folder.
 
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DevicesPage.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "core/model/PersistedState.h"
 #include "sync/PairedDevice.h"
 #include "sync/PairingViewModel.h"

@@ -1,3 +1,6 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/store/LocalStore.h"
 #include "core/support/Files.h"

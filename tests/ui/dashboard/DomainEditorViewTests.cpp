@@ -1,3 +1,6 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/store/LocalStore.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

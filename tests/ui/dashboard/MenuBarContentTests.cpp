@@ -1,3 +1,7 @@
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

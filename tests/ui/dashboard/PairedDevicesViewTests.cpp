@@ -1,3 +1,5 @@
+#include "app/BlockingActions.h"
+#include "app/PublishedState.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/PairedDevicesView.h"

@@ -5,6 +5,8 @@
 // Before anything writes it makes sure /etc/hosts really is the test's file.
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/LinuxPrivilegedCommandRunner.h"

@@ -1,6 +1,8 @@
 #include "tests/ui/planner/PlannerTesting.h"
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/TaskActions.h"
 #include "ui/planner/TodayView.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/planner/CompletedTaskDelegate.h"

@@ -1,3 +1,7 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"

@@ -1,4 +1,8 @@
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"
 #include "tests/ui/planner/PlannerTesting.h"

@@ -3,6 +3,9 @@
 // accessibility bus, the xcb platform's bridge), as its own ctest entry.
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DomainEditorView.h"

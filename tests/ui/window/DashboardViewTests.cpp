@@ -1,3 +1,8 @@
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/support/Files.h"
 #include "tests/app/AppModelTesting.h"

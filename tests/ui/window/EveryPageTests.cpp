@@ -2,6 +2,9 @@
 // as a person meets it: what it says, to the eye and to assistive
 // technology, and how its buttons look.
 
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/TaskActions.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

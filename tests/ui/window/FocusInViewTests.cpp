@@ -6,6 +6,8 @@
 // window's activation and layout come as they do on a desktop.
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DomainEditorView.h"

@@ -1,4 +1,7 @@
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "core/model/PlanningProposal.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/window/DashboardView.h"
