@@ -21,7 +21,6 @@
 #include "core/planning/TaskSessionEngine.h"
 #include "core/store/LocalStore.h"
 #include "core/store/TaskStore.h"
-#include "sync/CrossDeviceSessionCoordinator.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -74,8 +73,6 @@ Composed composeServices(const AppEnvironment& environment, const DataLocations&
         .reminders = ReminderCoordinator(environment.notifications),
         .recommendations = RecommendationEngine(taskStore),
         .backups = DataBackupManager(store, locations.dailyBackupFolder),
-        .crossDeviceCoordinator = nullptr,
-        .syncDeviceID = std::nullopt,
         .calendar = environment.calendar,
         .runner = runner,
         .hostsWatch = FileChangeWatch(environment.hostsFile),
@@ -121,14 +118,6 @@ std::unique_ptr<AppModel> AppModel::compose(AppEnvironment environment) {
                 target,
                 [target, state = SessionEngineState::of(sessions)]() mutable {
                     target->receiveBlockingSessions(std::move(state));
-                },
-                Qt::QueuedConnection);
-        }));
-        services->subscriptions.push_back(sessions.observeSessionChanges([&sessions, target] {
-            queueCall(
-                target,
-                [target, session = sessions.activeSession()] {
-                    target->receiveSessionTransition(session);
                 },
                 Qt::QueuedConnection);
         }));

@@ -17,7 +17,6 @@
 namespace kestrelane {
 
 // Held by pointer: a part of the model includes the collaborators it uses.
-class CrossDeviceSessionCoordinator;
 class DataFileWait;
 class FocusCoordinator;
 class PromptBackoffRunner;
@@ -38,9 +37,6 @@ struct AppServices {
     ReminderCoordinator reminders;
     RecommendationEngine recommendations;
     DataBackupManager backups;
-    // Absent in the app as built: the devices page waits for the cloud.
-    std::shared_ptr<CrossDeviceSessionCoordinator> crossDeviceCoordinator;
-    std::optional<std::string> syncDeviceID;
 
     // The core thread's own copy of the user's calendar.
     Calendar calendar;

@@ -34,7 +34,7 @@ QFuture<void> BlockingActions::startSession() {
         return finishedFuture();
     }
     const DomainGroup group = derived_.selectedGroup();
-    const double length = derived_.duration();
+    const double length = derived_.sessionSeconds();
     const SessionMode mode = state_.selectedMode();
     // A standalone session is stamped when the engine starts it, not with the
     // time the request was made: it may wait behind other work.

@@ -29,9 +29,9 @@ void followCurrentDay(PublishedState& state, Instant now, const Calendar& calend
         state.setSelectedDay(*currentDay);
     }
     const std::optional<Instant> previousWeek = weekStart(before, planningCalendar);
-    if (previousWeek && previousWeek == weekStart(state.reviewDate(), planningCalendar) &&
+    if (previousWeek && previousWeek == weekStart(state.reviewWeekInstant(), planningCalendar) &&
         previousWeek != weekStart(now, planningCalendar)) {
-        state.setReviewDate(now);
+        state.setReviewWeekInstant(now);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DataSafetyPage.h"
+#include "app/PublishedState.h"
 
 namespace kestrelane {
 
@@ -9,7 +10,8 @@ DataSafetyPageModel::DataSafetyPageModel(AppModel& model, QObject* parent)
     : PageModel(model, {PublishedValue::backupStatus}, parent) {}
 
 DataSafetyPage DataSafetyPageModel::page() const {
-    return dataSafetyPage({model().backupStatus(), model().backupLevel()});
+    return dataSafetyPage(
+        {model().published().backupStatus().text, model().published().backupStatus().level});
 }
 
 } // namespace kestrelane

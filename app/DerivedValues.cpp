@@ -74,7 +74,7 @@ DomainGroup DerivedValues::selectedGroup() const {
     return DomainGroup::socialDistractions();
 }
 
-double DerivedValues::duration() const {
+double DerivedValues::sessionSeconds() const {
     const DurationChoice choice = state_.durationChoice();
     const std::int64_t minutes =
         choice == DurationChoice::custom ? state_.customMinutes() : choice.rawValue();
@@ -93,7 +93,7 @@ std::vector<LocalDay> DerivedValues::weekDays() const {
 }
 
 std::vector<LocalDay> DerivedValues::reviewWeekDays() const {
-    return daysInWeek(state_.reviewDate(), planningCalendar_);
+    return daysInWeek(state_.reviewWeekInstant(), planningCalendar_);
 }
 
 const std::vector<FocusTask>& DerivedValues::selectedDayTasks() const {
@@ -150,11 +150,11 @@ std::shared_ptr<const WeekPlan> DerivedValues::weekPlan() const {
 
 const WeeklyReview& DerivedValues::weeklyReview() const {
     const SnapshotIdentity document = state_.taskSnapshot().identity();
-    const Instant date = state_.reviewDate();
-    if (reviewDocument_ != document || reviewDate_ != date) {
+    const Instant date = state_.reviewWeekInstant();
+    if (reviewDocument_ != document || reviewWeekInstant_ != date) {
         review_ = RecommendationEngine::review(date, tasks(), planningCalendar_);
         reviewDocument_ = document;
-        reviewDate_ = date;
+        reviewWeekInstant_ = date;
     }
     return review_;
 }

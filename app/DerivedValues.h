@@ -45,7 +45,7 @@ public:
     // The selected group, else the first, else the seeded one.
     DomainGroup selectedGroup() const;
     // The length of a blocking session as chosen, in seconds.
-    double duration() const;
+    double sessionSeconds() const;
     std::string countdown() const;
     std::vector<LocalDay> weekDays() const;
     std::vector<LocalDay> reviewWeekDays() const;
@@ -85,7 +85,7 @@ private:
     mutable std::shared_ptr<const WeekPlan> week_;
 
     mutable SnapshotIdentity reviewDocument_;
-    mutable Instant reviewDate_;
+    mutable Instant reviewWeekInstant_;
     mutable WeeklyReview review_;
 
     DateText dayLabels_;

@@ -7,14 +7,12 @@
 namespace kestrelane {
 
 DevicesPageModel::DevicesPageModel(AppModel& model, QObject* parent)
-    : PageModel(model,
-                {PublishedValue::pairingState, PublishedValue::pairedDevices,
-                 PublishedValue::pairedDeviceProtection, PublishedValue::blockingSessions,
-                 PublishedValue::now},
-                parent) {}
+    : PageModel(model, PublishedValues{}, parent) {}
 
 DevicesPage DevicesPageModel::page() const {
-    return devicesPage(model().pairedDevicesPresentation());
+    // Without pairing the presentation names no phone, no session and no time.
+    const PairingViewModel::Inputs inputs{.pairingAvailable = false};
+    return devicesPage(PairingViewModel::make(inputs, ShortTimeFormatter(model().calendar())));
 }
 
 } // namespace kestrelane

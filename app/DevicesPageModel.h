@@ -7,9 +7,9 @@ namespace kestrelane {
 class AppModel;
 struct DevicesPage;
 
-// The devices page's model: the page's values from the model's pairing
-// presentation, and `changed()` when a value it is made from was published
-// (the clock too: a phone's "Seen 5m ago" follows it). GUI thread only.
+// The devices page's model. The app builds no cross-device layer, so the page
+// says that this version pairs no phone, and it follows no published value:
+// nothing the model publishes changes it. GUI thread only.
 class DevicesPageModel : public PageModel {
     Q_OBJECT
 

@@ -1,7 +1,9 @@
 #include "app/DomainEditorModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/DomainEditorPage.h"
+#include "app/PublishedState.h"
 #include "qtsupport/QText.h"
 
 namespace kestrelane {
@@ -15,19 +17,19 @@ PublishedValues DomainEditorModel::shown() const {
 }
 
 DomainEditorPage DomainEditorModel::page(bool locked) const {
-    return domainEditorPage(model().selectedGroup(), model().domainInput(), locked,
-                            model().blockingSessions());
+    return domainEditorPage(model().derived().selectedGroup(), model().published().domainInput(),
+                            locked, model().published().blockingSessions());
 }
 
 bool DomainEditorModel::addEnabled(bool locked) const {
-    return canAddDomain(locked, qtext(model().domainInput()));
+    return canAddDomain(locked, qtext(model().published().domainInput()));
 }
 
 std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {
-    const DomainGroup group = model().selectedGroup();
+    const DomainGroup group = model().derived().selectedGroup();
     for (const DomainRule& stored : group.rules) {
         if (stored.id == ruleID) {
-            return domainRow(stored, runningBlock(group, model().blockingSessions()));
+            return domainRow(stored, runningBlock(group, model().published().blockingSessions()));
         }
     }
     return std::nullopt;

@@ -4,7 +4,6 @@
 
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
-#include "app/CrossDeviceBridge.h"
 #include "app/LoopSleeper.h"
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
@@ -70,9 +69,8 @@ std::optional<Instant> nextExpiry(const AppServices& s) {
 static_assert(HeartbeatAndRecovery::longestExpiryWait.count() <= SessionEngine::minimumDuration);
 
 HeartbeatAndRecovery::HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
-                                           CrossDeviceBridge& bridge,
                                            std::unique_ptr<LoopSleeper> expiryTimer)
-    : runtime_(runtime), state_(runtime.state()), backups_(backups), bridge_(bridge),
+    : runtime_(runtime), state_(runtime.state()), backups_(backups),
       expiryTimer_(std::move(expiryTimer)) {
     armExpiry(std::nullopt);
 }
@@ -82,13 +80,12 @@ HeartbeatAndRecovery::~HeartbeatAndRecovery() = default;
 QFuture<void> HeartbeatAndRecovery::recover() {
     const Instant now = runtime_.advanceClock();
     if (!runtime_.hasStorage()) {
-        return bridge_.refreshPairedProtection();
+        return finishedFuture();
     }
     struct Recovered {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
         TasksRead tasks;
-        std::optional<BlockSession> activeSession;
     };
     // The tasks first: the recovery of the blocking session may wait for
     // minutes (an administrator prompt, a hosts file the helper cannot yet
@@ -97,25 +94,21 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     // recovery would do first anyway); every write keeps its order.
     runtime_.onCore([](AppServices& s) { return readTasks(s); },
                     [this](TasksRead tasks) { publishTasksRead(state_, std::move(tasks)); });
-    // The bridge's steps follow the published recovery, each awaited in turn.
-    auto session = std::make_shared<std::optional<BlockSession>>();
     auto recovered = runtime_.onCore(
         [now](AppServices& s) {
             s.focusCoordinator->recover(now);
             auto protectionError = BlockingActions::protectionError(s);
             auto groupID = BlockingActions::firstGroupID(s);
-            return Recovered{std::move(protectionError), groupID, readTasks(s),
-                             s.blockingSessions->activeSession()};
+            return Recovered{std::move(protectionError), groupID, readTasks(s)};
         },
-        [this, session](Recovered r) {
+        [this](Recovered r) {
             state_.setProtectionError(std::move(r.protectionError));
             state_.setSelectedGroupID(r.firstGroupID);
             publishTasksRead(state_, std::move(r.tasks));
-            *session = std::move(r.activeSession);
         });
     // Then the day's backup, a copy of the whole file: the pages lay out the
     // tasks meanwhile.
-    auto backedUp = andThen(recovered, &runtime_.context(), [this, now] {
+    return andThen(recovered, &runtime_.context(), [this, now] {
         return runtime_.onCore([now](AppServices& s) { return BackupActions::dailyBackup(s, now); },
                                [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
                                    // Without data yet, the day's backup is made by the
@@ -123,22 +116,16 @@ QFuture<void> HeartbeatAndRecovery::recover() {
                                    backups_.receiveDailyBackup(now, std::move(backup));
                                });
     });
-    auto synced = andThen(backedUp, &runtime_.context(), [this, session] {
-        return *session ? bridge_.syncSessionTransition(*session) : finishedFuture();
-    });
-    return andThen(synced, &runtime_.context(),
-                   [this] { return bridge_.refreshPairedProtection(); });
 }
 
-QFuture<void> HeartbeatAndRecovery::heartbeat() {
+QFuture<void> HeartbeatAndRecovery::beat() {
     if (!heartbeatInFlight_.isFinished()) {
         return heartbeatInFlight_;
     }
     const Instant now = runtime_.advanceClock();
     backups_.followDay(now);
     if (!runtime_.hasStorage()) {
-        heartbeatInFlight_ = bridge_.refreshPairedProtection();
-        return heartbeatInFlight_;
+        return finishedFuture();
     }
     struct Beat {
         TasksRead tasks;
@@ -152,7 +139,7 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
     // open or not (the expiry timer beats while it is closed): a tray app
     // runs for weeks. So does every beat while there is nothing to back up
     // yet, until the first change is saved.
-    auto beat = runtime_.onCore(
+    heartbeatInFlight_ = runtime_.onCore(
         [now, backupDue = backups_.dailyBackupDue(now)](AppServices& s) {
             // A session the other program started, ended or changed since the
             // last beat is this program's to show and to end on time.
@@ -175,8 +162,6 @@ QFuture<void> HeartbeatAndRecovery::heartbeat() {
             }
             armExpiry(b.nextExpiry);
         });
-    heartbeatInFlight_ =
-        andThen(beat, &runtime_.context(), [this] { return bridge_.refreshPairedProtection(); });
     return heartbeatInFlight_;
 }
 
@@ -207,7 +192,7 @@ void HeartbeatAndRecovery::armExpiry(std::optional<Instant> due) {
 
 void HeartbeatAndRecovery::expiryDue() {
     // The heartbeat arms the timer again when it has finished.
-    heartbeat();
+    beat();
 }
 
 } // namespace kestrelane

@@ -11,7 +11,6 @@
 namespace kestrelane {
 
 class BackupActions;
-class CrossDeviceBridge;
 class LoopSleeper;
 class ModelRuntime;
 class PublishedState;
@@ -35,15 +34,15 @@ public:
     static constexpr std::chrono::seconds longestExpiryWait{60};
 
     // `expiryTimer` is null without a data folder (there is no session then).
-    HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups, CrossDeviceBridge& bridge,
+    HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
                          std::unique_ptr<LoopSleeper> expiryTimer);
     ~HeartbeatAndRecovery();
 
     // Recovers the engines, publishes what they hold, then makes the day's
-    // backup and tells the other devices about a running session.
+    // backup.
     QFuture<void> recover();
-    // While a heartbeat is still running, asking again returns that one.
-    QFuture<void> heartbeat();
+    // One heartbeat; while one is still running, asking again returns that one.
+    QFuture<void> beat();
 
     // The session engine's values were published: a session that is new to
     // the expiry timer is followed to its end, and none lets the timer sleep.
@@ -58,7 +57,6 @@ private:
     ModelRuntime& runtime_;
     PublishedState& state_;
     BackupActions& backups_;
-    CrossDeviceBridge& bridge_;
     QFuture<void> heartbeatInFlight_;
     std::unique_ptr<LoopSleeper> expiryTimer_;
     // The session the timer follows.

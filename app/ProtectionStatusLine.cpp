@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/DataFileProblem.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "qtsupport/QText.h"
 
@@ -101,11 +103,12 @@ ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const Da
 }
 
 ProtectionStatusLine statusLineOf(const AppModel& model) {
-    if (const auto& problem = model.dataFileProblem()) {
-        return dataFileStatusLine(*problem, model.dateText());
+    if (const auto& problem = model.published().dataFileProblem()) {
+        return dataFileStatusLine(*problem, model.derived().dateText());
     }
-    return protectionStatusLine(model.protectionError(), model.blockingSessions(),
-                                model.waitingForDataFile());
+    return protectionStatusLine(model.published().protectionError(),
+                                model.published().blockingSessions(),
+                                model.published().waitingForDataFile());
 }
 
 } // namespace kestrelane

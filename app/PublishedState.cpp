@@ -1,22 +1,21 @@
 #include "app/PublishedState.h"
 
 #include "app/CoreThread.h"
-#include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
+
+#include <utility>
 
 namespace kestrelane {
 
 PublishedState::PublishedState(Published published, CoreThread* core, Initial initial)
-    : published_(std::move(published)), core_(core), taskSnapshot_(PersistedState::initial()),
-      selectedDay_(initial.today), selectedTask_(std::make_unique<std::optional<FocusTask>>()),
-      reviewDate_(initial.now), now_(initial.now), tasksLoaded_(initial.tasksLoaded),
-      blockingSessions_(std::move(initial.blockingSessions)) {}
+    : published_(std::move(published)), core_(core),
+      tasksLoaded_(initial.tasksLoaded)
+#define KESTRELANE_PUBLISHED_START(Type, name, Name, start) , name##_(start)
+          KESTRELANE_PUBLISHED_VALUES(KESTRELANE_PUBLISHED_START)
+#undef KESTRELANE_PUBLISHED_START
+{}
 
 PublishedState::~PublishedState() = default;
-
-const std::optional<FocusTask>& PublishedState::selectedTask() const {
-    return *selectedTask_;
-}
 
 namespace {
 
@@ -34,90 +33,36 @@ bool same(const TaskStoreSnapshot& shown, const TaskStoreSnapshot& value) {
 
 } // namespace
 
-template <class T>
-void PublishedState::publish(T& field, T value, PublishedValue which) {
+template <PublishedValue which, class T>
+void PublishedState::publish(T& field, T value) {
+    if constexpr (which == PublishedValue::selectedTask) {
+        // Every opening counts, of the same task too.
+        ++selectionCount_;
+    }
+    if constexpr (which == PublishedValue::taskSnapshot) {
+        tasksLoaded_ = true;
+    }
     if (same(field, value)) {
         return;
     }
-    field = std::move(value);
+    T previous = std::exchange(field, std::move(value));
     published_(which);
-}
-
-void PublishedState::setTaskSnapshot(TaskStoreSnapshot value) {
-    tasksLoaded_ = true;
-    SharedDocument previous = taskSnapshot_.state;
-    publish(taskSnapshot_, std::move(value), PublishedValue::taskSnapshot);
-    if (core_ && previous != taskSnapshot_.state) {
-        // A replaced document is freed where documents are made: the GUI
-        // thread is spared the work, and the core thread's allocator gets its
-        // memory back for the next read instead of faulting in fresh pages.
-        core_->run([document = std::move(previous)]() mutable { document.reset(); });
+    if constexpr (which == PublishedValue::taskSnapshot) {
+        if (core_ && previous.state != field.state) {
+            // A replaced document is freed where documents are made: the GUI
+            // thread is spared the work, and the core thread's allocator gets
+            // its memory back for the next read instead of faulting in fresh
+            // pages.
+            core_->run([document = std::move(previous.state)]() mutable { document.reset(); });
+        }
     }
 }
-void PublishedState::setDestination(std::optional<Destination> value) {
-    publish(destination_, value, PublishedValue::destination);
-}
-void PublishedState::setSelectedDay(LocalDay value) {
-    publish(selectedDay_, value, PublishedValue::selectedDay);
-}
-void PublishedState::setQuickTitle(std::string value) {
-    publish(quickTitle_, std::move(value), PublishedValue::quickTitle);
-}
-void PublishedState::setSelectedTask(std::optional<FocusTask> value) {
-    ++selectionCount_;
-    publish(*selectedTask_, std::move(value), PublishedValue::selectedTask);
-}
-void PublishedState::setDurationChoice(DurationChoice value) {
-    publish(durationChoice_, value, PublishedValue::durationChoice);
-}
-void PublishedState::setCustomMinutes(std::int64_t value) {
-    publish(customMinutes_, value, PublishedValue::customMinutes);
-}
-void PublishedState::setSelectedMode(SessionMode value) {
-    publish(selectedMode_, value, PublishedValue::selectedMode);
-}
-void PublishedState::setSelectedGroupID(std::optional<Uuid> value) {
-    publish(selectedGroupID_, value, PublishedValue::selectedGroupID);
-}
-void PublishedState::setDomainInput(std::string value) {
-    publish(domainInput_, std::move(value), PublishedValue::domainInput);
-}
-void PublishedState::setEditorError(std::optional<std::string> value) {
-    publish(editorError_, std::move(value), PublishedValue::editorError);
-}
-void PublishedState::setReminderWarning(std::optional<std::string> value) {
-    publish(reminderWarning_, std::move(value), PublishedValue::reminderWarning);
-}
-void PublishedState::setReviewDate(Instant value) {
-    publish(reviewDate_, value, PublishedValue::reviewDate);
-}
-void PublishedState::setNow(Instant value) {
-    publish(now_, value, PublishedValue::now);
-}
-void PublishedState::setProtectionError(std::optional<std::string> value) {
-    publish(protectionError_, std::move(value), PublishedValue::protectionError);
-}
-void PublishedState::setPairedDeviceProtection(
-    std::map<std::string, DeviceProtectionStatus> value) {
-    publish(pairedDeviceProtection_, std::move(value), PublishedValue::pairedDeviceProtection);
-}
-void PublishedState::setPairedDevices(std::vector<PairedDevice> value) {
-    publish(pairedDevices_, std::move(value), PublishedValue::pairedDevices);
-}
-void PublishedState::setPairingState(PairingState value) {
-    publish(pairingState_, value, PublishedValue::pairingState);
-}
-void PublishedState::setBackupStatus(BackupStatus value) {
-    publish(backupStatus_, std::move(value), PublishedValue::backupStatus);
-}
-void PublishedState::setBlockingSessions(SessionEngineState value) {
-    publish(blockingSessions_, std::move(value), PublishedValue::blockingSessions);
-}
-void PublishedState::setWaitingForDataFile(bool value) {
-    publish(waitingForDataFile_, value, PublishedValue::waitingForDataFile);
-}
-void PublishedState::setDataFileProblem(std::optional<DataFileProblem> value) {
-    publish(dataFileProblem_, std::move(value), PublishedValue::dataFileProblem);
-}
+
+#define KESTRELANE_PUBLISHED_SETTER(Type, name, Name, start)                                       \
+    void PublishedState::set##Name(Type value) {                                                   \
+        publish<PublishedValue::name>(name##_, std::move(value));                                  \
+    }
+KESTRELANE_PUBLISHED_VALUES(KESTRELANE_PUBLISHED_SETTER)
+#undef KESTRELANE_PUBLISHED_SETTER
 
 } // namespace kestrelane

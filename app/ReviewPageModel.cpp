@@ -2,7 +2,9 @@
 
 #include "app/AppModel.h"
 #include "app/DateText.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/WeeklyReview.h"
 #include "core/store/TaskStoreSnapshot.h"
@@ -17,7 +19,7 @@ ReviewPageModel::ReviewPageModel(AppModel& model, QObject* parent) : PageModel(m
 ReviewPageModel::~ReviewPageModel() = default;
 
 PublishedValues ReviewPageModel::shown() const {
-    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::reviewDate};
+    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::reviewWeekInstant};
     if (rowsFollowClock_) {
         values |= PublishedValue::now;
     }
@@ -28,14 +30,15 @@ QString ReviewPageModel::dayText(const LocalDay& day) {
     auto found = dayTexts_.find(day);
     if (found == dayTexts_.end()) {
         const auto start = day.date(model().calendar());
-        const QString text = start ? qtext(model().dateText().format(*start, "MMMd")) : QString();
+        const QString text =
+            start ? qtext(model().derived().dateText().format(*start, "MMMd")) : QString();
         found = dayTexts_.emplace(day, text).first;
     }
     return found->second;
 }
 
 ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
-    const WeeklyReview& review = model().weeklyReview();
+    const WeeklyReview& review = model().derived().weeklyReview();
     ReviewPage page;
     page.range = joinedInReadingOrder(dayText(review.weekStart), QStringLiteral(" \u2013 "),
                                       dayText(review.weekEnd), direction);
@@ -54,9 +57,9 @@ ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
          QStringLiteral("unfinished tasks")},
     }};
 
-    for (const LocalDay& day : model().reviewWeekDays()) {
+    for (const LocalDay& day : model().derived().reviewWeekDays()) {
         const auto entry = review.dailyWorkload.find(day);
-        page.days.push_back({day, qtext(model().dayLabel(day)),
+        page.days.push_back({day, qtext(model().derived().dayLabel(day)),
                              entry == review.dailyWorkload.end() ? 0 : entry->second});
     }
     return page;
@@ -64,18 +67,19 @@ ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
 
 std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection direction) {
     // A heartbeat that found the file unchanged leaves the rows as they are.
-    if (rows_ && model().isTaskDocument(rowsDocument_) && rowsReviewDate_ == model().reviewDate() &&
+    if (rows_ && model().derived().isTaskDocument(rowsDocument_) &&
+        rowsReviewWeekInstant_ == model().published().reviewWeekInstant() &&
         rowsDirection_ == direction && !rowsFollowClock_) {
         return rows_;
     }
-    rowsDocument_ = model().taskSnapshot().identity();
-    rowsReviewDate_ = model().reviewDate();
+    rowsDocument_ = model().published().taskSnapshot().identity();
+    rowsReviewWeekInstant_ = model().published().reviewWeekInstant();
     rowsDirection_ = direction;
     rowsFollowClock_ = false;
 
-    const WeeklyReview& review = model().weeklyReview();
+    const WeeklyReview& review = model().derived().weeklyReview();
     // The tasks the rows name: the first task of each id, found in one pass.
-    const std::vector<PlanningProposal> proposals = model().pendingProposals();
+    const std::vector<PlanningProposal> proposals = model().derived().pendingProposals();
     std::unordered_map<Uuid, const FocusTask*> named;
     for (const PlanningProposal& proposal : proposals) {
         named.emplace(proposal.taskID, nullptr);
@@ -84,7 +88,7 @@ std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection dire
         named.emplace(id, nullptr);
     }
     if (!named.empty()) {
-        for (const FocusTask& task : model().tasks()) {
+        for (const FocusTask& task : model().derived().tasks()) {
             const auto found = named.find(task.id);
             if (found != named.end() && !found->second) {
                 found->second = &task;
@@ -117,7 +121,8 @@ std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection dire
     for (const Uuid& id : review.completedTaskIDs) {
         if (const FocusTask* task = taskOf(id)) {
             rowsFollowClock_ = rowsFollowClock_ || task->activeSegmentStartedAt.has_value();
-            rows->completed.push_back({id, qtext(task->title), qtext(model().elapsedText(*task))});
+            rows->completed.push_back(
+                {id, qtext(task->title), qtext(model().derived().elapsedText(*task))});
         }
     }
     rows->showsNothingCompleted = review.completedTaskIDs.empty();

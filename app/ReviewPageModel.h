@@ -16,8 +16,8 @@
 
 namespace kestrelane {
 
-// What the Review page shows above its lists, for the week holding the
-// model's review date.
+// What the Review page shows above its lists, for the reviewed week (the one
+// holding the published reviewWeekInstant).
 struct ReviewPage {
     // A metric card: its title ("Completion"), its figure ("66%") and the
     // line under it ("2 of 3 tasks").
@@ -72,7 +72,7 @@ private:
     // What the rows were made from.
     std::shared_ptr<const ReviewRows> rows_;
     SnapshotIdentity rowsDocument_;
-    Instant rowsReviewDate_;
+    Instant rowsReviewWeekInstant_;
     Qt::LayoutDirection rowsDirection_ = Qt::LeftToRight;
     // A completed task's focused time runs on (then the rows follow the clock).
     bool rowsFollowClock_ = false;

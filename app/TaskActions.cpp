@@ -339,9 +339,9 @@ QFuture<void> TaskActions::dismissAllProposals() {
 void TaskActions::changeReviewWeek(std::int64_t weeks) {
     std::optional<Instant> moved;
     if (const auto days = checkedMultiply(weeks, std::int64_t{7})) {
-        moved = runtime_.calendar().addingDays(*days, state_.reviewDate());
+        moved = runtime_.calendar().addingDays(*days, state_.reviewWeekInstant());
     }
-    state_.setReviewDate(moved.value_or(state_.reviewDate()));
+    state_.setReviewWeekInstant(moved.value_or(state_.reviewWeekInstant()));
 }
 
 } // namespace kestrelane

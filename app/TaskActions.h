@@ -37,9 +37,9 @@ public:
     QFuture<void> refreshTasks();
 
     QFuture<void> addTask();
-    QFuture<void> saveTask(const FocusTask& edited, TimeSpent timeSpent);
+    QFuture<void> saveTask(const FocusTask& edited, TimeSpent timeSpent = TimeSpent::replace);
     QFuture<void> moveTask(const FocusTask& task, const LocalDay& day,
-                           std::optional<std::int64_t> position);
+                           std::optional<std::int64_t> position = std::nullopt);
     QFuture<void> unscheduleTask(const FocusTask& task);
     QFuture<void> reorderTask(const Uuid& taskID, const Uuid& targetID);
     QFuture<void> completeTask(const FocusTask& task);

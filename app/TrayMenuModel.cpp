@@ -1,8 +1,10 @@
 #include "app/TrayMenuModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/FocusTimeText.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
 #include "qtsupport/QText.h"
@@ -44,14 +46,14 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
 TrayMenuModel::TrayMenuModel(AppModel& model, QObject* parent) : PageModel(model, parent) {}
 
 TrayPresentation TrayMenuModel::at(Instant now) {
-    TrayPresentation shown =
-        trayPresentation(model().taskInFocus(), model().blockingSessions(), now);
+    TrayPresentation shown = trayPresentation(model().derived().taskInFocus(),
+                                              model().published().blockingSessions(), now);
     clockRuns_ = shown.clockRuns;
     return shown;
 }
 
 std::optional<FocusTask> TrayMenuModel::task() const {
-    return model().taskInFocus();
+    return model().derived().taskInFocus();
 }
 
 PublishedValues TrayMenuModel::shown() const {

@@ -1,6 +1,7 @@
 #include "app/WeekPageModel.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
 #include "app/WeekPage.h"
 #include "core/planning/WeekPlan.h"
@@ -21,11 +22,11 @@ PublishedValues WeekPageModel::shown() const {
 }
 
 const std::vector<WeekDayHead>& WeekPageModel::days() const {
-    std::vector<LocalDay> days = model().weekDays();
+    std::vector<LocalDay> days = model().derived().weekDays();
     if (days != headDays_ || heads_.empty()) {
         heads_.clear();
         for (const LocalDay& day : days) {
-            const QString label = qtext(model().dayLabel(day));
+            const QString label = qtext(model().derived().dayLabel(day));
             heads_.push_back({day, label, QStringLiteral("Open ") + label});
         }
         headDays_ = std::move(days);
@@ -34,30 +35,31 @@ const std::vector<WeekDayHead>& WeekPageModel::days() const {
 }
 
 std::shared_ptr<const WeekPlan> WeekPageModel::plan() const {
-    return model().weekPlan();
+    return model().derived().weekPlan();
 }
 
 WeekDayLoad WeekPageModel::load(const WorkloadSummary& workload) const {
-    return {hoursAndMinutesText(workload.estimatedMinutes), model().isOverloaded(workload)};
+    return {hoursAndMinutesText(workload.estimatedMinutes),
+            model().derived().isOverloaded(workload)};
 }
 
 std::vector<MoveDestination> WeekPageModel::destinations() const {
     std::vector<MoveDestination> destinations;
-    for (const LocalDay& day : model().weekDays()) {
-        destinations.push_back({day, qtext(model().dayLabel(day))});
+    for (const LocalDay& day : model().derived().weekDays()) {
+        destinations.push_back({day, qtext(model().derived().dayLabel(day))});
     }
     return destinations;
 }
 
 std::optional<FocusTask> WeekPageModel::task(const Uuid& id) const {
-    const std::vector<FocusTask>& tasks = model().tasks();
+    const std::vector<FocusTask>& tasks = model().derived().tasks();
     const auto found = std::find_if(tasks.begin(), tasks.end(),
                                     [&](const FocusTask& task) { return task.id == id; });
     return found == tasks.end() ? std::nullopt : std::optional<FocusTask>(*found);
 }
 
 std::optional<LocalDay> WeekPageModel::today() const {
-    return LocalDay::containing(model().currentInstant(), model().calendar());
+    return LocalDay::containing(model().readClock(), model().calendar());
 }
 
 } // namespace kestrelane

@@ -4,6 +4,7 @@
 #include "core/blocking/HostsDocument.h"
 #include "core/blocking/HostsFileLimits.h"
 #include "core/blocking/HostsRewriteCopies.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Files.h"
 #include "core/support/Memory.h"
 #include "core/support/Process.h"
@@ -40,24 +41,6 @@ using Kind = HostsHelperError::Kind;
     throw HostsHelperError(Kind::writeFailed, "Could not write \"" + path.string() +
                                                   "\": " + describeErrno(errorNumber));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(); }
-    int get() const { return fd_; }
-    // The result of close(2), or 0 when already closed.
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int fd_;
-};
 
 int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
     int fd = -1;
@@ -135,7 +118,8 @@ void removeOlderRecoveryCopies(const fs::path& file) {
 // failure to write `target`.
 void writeNewFile(const fs::path& path, std::string_view bytes, const FileOwner& owner,
                   const fs::path& target) {
-    Descriptor fd(openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(
+        openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         failWrite(target, errno);
     }
@@ -454,7 +438,7 @@ bool settleInterruptedRewrite(const fs::path& file, const FileOwner& owner) {
             ::unlink(copies.incoming().c_str());
             syncFolder(folderOf(file));
         }
-        Descriptor fd(openRetrying(file, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor fd(openRetrying(file, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
         const int error = fd.get() < 0 ? errno : writeInPlace(fd.get(), *recovery, {});
         if (error != 0) {
             throw HostsHelperError(
@@ -493,7 +477,7 @@ void rewriteInPlace(const fs::path& target, std::string_view replacement, std::s
         probe(WriteStep::copiesKept);
     }
 
-    Descriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(openRetrying(target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
         removeCopies(copies);

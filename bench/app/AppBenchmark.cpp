@@ -16,7 +16,10 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/HeartbeatLoop.h"
+#include "app/PublishedState.h"
 #include "bench/StateGenerator.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/model/FocusTask.h"
@@ -244,12 +247,13 @@ int main(int argc, char** argv) {
     processUntil([&recovered] { return recovered; });
     settle();
     std::printf("window shown and recovered: %lld ms (%zu tasks)\n",
-                static_cast<long long>(step.restart()), model->tasks().size());
+                static_cast<long long>(step.restart()), model->derived().tasks().size());
     std::printf("resident memory: %s; peak %s\n\n", statusLine("VmRSS:").c_str() + 6,
                 statusLine("VmHWM:").c_str() + 6);
 
     std::printf("%zu tasks on the day, %zu completed this week\n\n",
-                model->selectedDayTasks().size(), model->weeklyReview().completedTaskIDs.size());
+                model->derived().selectedDayTasks().size(),
+                model->derived().weeklyReview().completedTaskIDs.size());
 
     std::printf("heartbeat\n%-12s %35s %26s %17s\n", "page", "GUI ms (median/min/p95/max)",
                 "GUI CPU ms (median/min/max)", "wall ms (med/max)");
@@ -266,7 +270,7 @@ int main(int argc, char** argv) {
             timer.start();
             QFuture<void> beat;
             // As the loop's timer would: on the GUI thread.
-            application.measure([&] { beat = model->heartbeat(); });
+            application.measure([&] { beat = model->heartbeat().beat(); });
             processUntil([&beat] { return beat.isFinished(); });
             settle();
             wall.push_back(milliseconds(timer.nsecsElapsed()));
@@ -284,8 +288,8 @@ int main(int argc, char** argv) {
     const int runs = std::max(3, heartbeats / 3);
     std::printf("\n%d runs each\n%-28s %26s %28s %10s\n", runs, "step", "GUI ms (median/min/max)",
                 "GUI CPU ms (median/min/max)", "wall ms");
-    const LocalDay today = model->selectedDay();
-    const std::vector<LocalDay> week = model->weekDays();
+    const LocalDay today = model->published().selectedDay();
+    const std::vector<LocalDay> week = model->derived().weekDays();
     const auto after = std::find(week.begin(), week.end(), today);
     const LocalDay quiet =
         after != week.end() && after + 1 != week.end() ? *(after + 1) : week.front();

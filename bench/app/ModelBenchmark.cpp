@@ -5,6 +5,10 @@
 // folders, fake privileged runner, fake notifications): nothing of the user's
 // is read or written and no administrator prompt appears.
 
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "bench/StateGenerator.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/PlannerEngine.h"
@@ -32,7 +36,7 @@ struct Scene {
         state = bench::StateGenerator(2026).generate({.tasks = 10'000, .auditEvents = 100'000});
         fixture.writeState(state);
         model = fixture.compose();
-        testing::await(model->recover());
+        testing::await(model->heartbeat().recover());
     }
 
     // Another program's change: the same document under the next revision.
@@ -67,7 +71,7 @@ void readAndParse(benchmark::State& state, Scene& scene) {
 void heartbeatUnchanged(benchmark::State& state, Scene& scene) {
     for (auto _ : state) {
         scene.fixture.clock.advance(1);
-        testing::await(scene.model->heartbeat());
+        testing::await(scene.model->heartbeat().beat());
     }
 }
 
@@ -88,7 +92,7 @@ void refreshAfterOutsideChange(benchmark::State& state, Scene& scene) {
         state.PauseTiming();
         scene.changeFileOutside();
         state.ResumeTiming();
-        testing::await(scene.model->refreshTasks());
+        testing::await(scene.model->tasks().refreshTasks());
     }
 }
 
@@ -96,7 +100,7 @@ void refreshAfterOutsideChange(benchmark::State& state, Scene& scene) {
 // document: the day's queue, the active and next task, the seven days with
 // their queues and workloads, the weekly review and the pending proposals.
 void derivedValues(benchmark::State& state, Scene& scene) {
-    const TaskStoreSnapshot first = scene.model->taskSnapshot();
+    const TaskStoreSnapshot first = scene.model->published().taskSnapshot();
     const TaskStoreSnapshot second(PersistedState(*first.state));
     bool useFirst = false;
     for (auto _ : state) {
@@ -105,15 +109,15 @@ void derivedValues(benchmark::State& state, Scene& scene) {
         useFirst = !useFirst;
         state.ResumeTiming();
         const AppModel& model = *scene.model;
-        benchmark::DoNotOptimize(model.selectedDayTasks().size());
-        benchmark::DoNotOptimize(model.taskInFocus());
-        benchmark::DoNotOptimize(model.nextTask());
-        for (const LocalDay& day : model.weekDays()) {
-            benchmark::DoNotOptimize(PlannerEngine::queueTasks(model.tasks(), day));
-            benchmark::DoNotOptimize(PlannerEngine::workload(model.tasks(), day));
+        benchmark::DoNotOptimize(model.derived().selectedDayTasks().size());
+        benchmark::DoNotOptimize(model.derived().taskInFocus());
+        benchmark::DoNotOptimize(model.derived().nextTask());
+        for (const LocalDay& day : model.derived().weekDays()) {
+            benchmark::DoNotOptimize(PlannerEngine::queueTasks(model.derived().tasks(), day));
+            benchmark::DoNotOptimize(PlannerEngine::workload(model.derived().tasks(), day));
         }
-        benchmark::DoNotOptimize(model.weeklyReview().completedTaskIDs.size());
-        benchmark::DoNotOptimize(model.pendingProposals());
+        benchmark::DoNotOptimize(model.derived().weeklyReview().completedTaskIDs.size());
+        benchmark::DoNotOptimize(model.derived().pendingProposals());
     }
 }
 

@@ -4,6 +4,8 @@
 // (the model's test fixture: fake privileged runner, fake notifications);
 // nothing of the user's is read or written.
 
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/app/AppTesting.h"
@@ -73,7 +75,7 @@ struct Scene {
     Scene() {
         fixture.writeState(largeState());
         model = fixture.compose();
-        testing::await(model->recover());
+        testing::await(model->heartbeat().recover());
         view = std::make_unique<Page>(*model);
         view->resize(detailSize);
         view->show();
@@ -100,7 +102,7 @@ template <class Page>
 void refreshAfterHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
-        scene.publishHeartbeat(scene.model->taskSnapshot());
+        scene.publishHeartbeat(scene.model->published().taskSnapshot());
         state.ResumeTiming();
         scene.view->refresh();
     }
@@ -112,7 +114,7 @@ template <class Page>
 void wholeHeartbeat(benchmark::State& state, Scene<Page>& scene) {
     for (auto _ : state) {
         state.PauseTiming();
-        TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
+        TaskStoreSnapshot snapshot = scene.model->published().taskSnapshot();
         state.ResumeTiming();
         scene.publishHeartbeat(std::move(snapshot));
         QApplication::processEvents();

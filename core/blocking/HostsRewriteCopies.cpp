@@ -3,6 +3,7 @@
 #include "core/blocking/HostsDocument.h"
 #include "core/blocking/HostsFileLimits.h"
 #include "core/support/Error.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/ProtectedPath.h"
 #include "core/support/Text.h"
 
@@ -77,22 +78,6 @@ std::string notACopy(const struct stat& info, uid_t trustedUser) {
     return {};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 HostsRewriteCopies::Found HostsRewriteCopies::examine(const fs::path& path, uid_t trustedUser) {
@@ -101,7 +86,7 @@ HostsRewriteCopies::Found HostsRewriteCopies::examine(const fs::path& path, uid_
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    const Descriptor file(fd);
+    const FileDescriptor file(fd);
     struct stat info {};
     if (file.get() < 0) {
         const int error = errno;

@@ -1,5 +1,7 @@
 #include "core/support/Process.h"
 
+#include "core/support/FileDescriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,43 +23,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
-
 [[noreturn]] void failToStart(const std::filesystem::path& program, int errorNumber) {
     throw SystemError("Could not start \"" + program.string() + "\": " + describeErrno(errorNumber),
                       errorNumber);
 }
 
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 Pipe makePipe(const std::filesystem::path& program) {
@@ -65,7 +38,7 @@ Pipe makePipe(const std::filesystem::path& program) {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         failToStart(program, errno);
     }
-    return Pipe{Descriptor(fds[0]), Descriptor(fds[1])};
+    return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
 void setNonBlocking(int fd) {
@@ -281,18 +254,18 @@ ProcessResult runProcess(const ProcessRequest& request) {
     if (spawnError != 0) {
         failToStart(program, spawnError);
     }
-    input.read.reset();
-    output.write.reset();
-    errors.write.reset();
+    input.read.close();
+    output.write.close();
+    errors.write.close();
 
     ProcessResult result;
     {
         SigpipeGuard sigpipe;
         std::string_view pending = request.standardInput;
         if (pending.empty()) {
-            input.write.reset();
+            input.write.close();
         }
-        for (Descriptor* fd : {&input.write, &output.read, &errors.read}) {
+        for (FileDescriptor* fd : {&input.write, &output.read, &errors.read}) {
             if (*fd) {
                 setNonBlocking(fd->get());
             }
@@ -334,7 +307,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
                     if (entry.revents & (POLLERR | POLLHUP)) {
                         // The child closed its input: the rest is not wanted.
                         sigpipe.brokenPipe();
-                        input.write.reset();
+                        input.write.close();
                         continue;
                     }
                     const ssize_t written = ::write(entry.fd, pending.data(), pending.size());
@@ -344,19 +317,19 @@ ProcessResult runProcess(const ProcessRequest& request) {
                         if (errno == EPIPE) {
                             sigpipe.brokenPipe();
                         }
-                        input.write.reset();
+                        input.write.close();
                         continue;
                     }
                     if (pending.empty()) {
-                        input.write.reset();
+                        input.write.close();
                     }
                 } else if (entry.fd == output.read.get()) {
                     if (!drain(entry.fd, result.standardOutput, request.captureLimit)) {
-                        output.read.reset();
+                        output.read.close();
                     }
                 } else if (entry.fd == errors.read.get()) {
                     if (!drain(entry.fd, result.standardError, request.captureLimit)) {
-                        errors.read.reset();
+                        errors.read.close();
                     }
                 }
             }
@@ -364,9 +337,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     // A killed child may have left a descendant holding the pipes; they are not
     // waited for.
-    input.write.reset();
-    output.read.reset();
-    errors.read.reset();
+    input.write.close();
+    output.read.close();
+    errors.read.close();
     reap(pid, result, deadline);
     return result;
 }

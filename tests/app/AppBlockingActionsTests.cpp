@@ -1,4 +1,10 @@
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
 #include "app/DomainEditorPage.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/blocking/HostsDocument.h"
 #include "core/model/FocusTask.h"
@@ -94,20 +100,20 @@ TEST(AppBlockingActions, StartRunsTheSelectedGroupForTheChosenLength) {
         scene.model->setSelectedMode(c.mode);
         const Instant now = scene.later();
 
-        await(scene.model->startBlockingSession());
+        await(scene.model->blocking().startSession());
 
-        EXPECT_FALSE(scene.model->editorError());
-        EXPECT_EQ(scene.model->now(), now);
-        const auto& session = scene.model->blockingSessions().activeSession;
+        EXPECT_FALSE(scene.model->published().editorError());
+        EXPECT_EQ(scene.model->published().now(), now);
+        const auto& session = scene.model->published().blockingSessions().activeSession;
         ASSERT_TRUE(session);
         EXPECT_EQ(session->group, groups.work);
         EXPECT_EQ(session->mode, c.mode);
         EXPECT_EQ(session->startedAt, now);
         EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), c.length);
-        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
+                  ProtectionStatus::active);
         EXPECT_NE(scene.fixture.hostsText().find("127.0.0.1 www.news.example"), std::string::npos);
         EXPECT_EQ(scene.stored().activeSession, session);
-        EXPECT_EQ(scene.model->lastSyncedSession(), session);
     }
 }
 
@@ -126,8 +132,8 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
          "Choose a duration of at least one minute."},
         {"a group without an enabled domain",
          [](ActionScene& scene) {
-             for (const DomainRule& r : scene.model->selectedGroup().rules) {
-                 await(scene.model->setDomainRuleEnabled(r, false));
+             for (const DomainRule& r : scene.model->derived().selectedGroup().rules) {
+                 await(scene.model->blocking().setRuleEnabled(r, false));
              }
          },
          "Enable at least one domain before starting."},
@@ -142,11 +148,12 @@ TEST(AppBlockingActions, AFailedStartShowsWhyAndLeavesNoSession) {
         c.arrange(scene);
         const std::string hosts = scene.fixture.hostsText();
 
-        await(scene.model->startBlockingSession());
+        await(scene.model->blocking().startSession());
 
-        EXPECT_EQ(scene.model->editorError(), c.error);
-        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
-        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::off);
+        EXPECT_EQ(scene.model->published().editorError(), c.error);
+        EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
+        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
+                  ProtectionStatus::off);
         EXPECT_FALSE(scene.stored().activeSession);
         EXPECT_EQ(scene.fixture.hostsText(), hosts);
     }
@@ -166,35 +173,36 @@ TEST(AppBlockingActions, MalformedMarkersAreShownWithTheirFileAndLine) {
                hosts.string() + ", line " + std::to_string(line) + ": " + comment;
     };
 
-    await(scene.model->startBlockingSession());
-    EXPECT_EQ(scene.model->editorError(), where(3));
-    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+    await(scene.model->blocking().startSession());
+    EXPECT_EQ(scene.model->published().editorError(), where(3));
+    EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
     EXPECT_EQ(scene.fixture.runner->calls(), 0);
 
     // Mended, blocking starts; the line comes back after the block.
     writeTextFile(hosts, clean);
     scene.model->dismissError();
-    await(scene.model->startBlockingSession());
-    ASSERT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    await(scene.model->blocking().startSession());
+    ASSERT_EQ(scene.model->published().blockingSessions().protectionStatus,
+              ProtectionStatus::active);
     const std::string blocked = scene.fixture.hostsText();
     writeTextFile(hosts, blocked + comment + "\n");
-    await(scene.model->retryProtection());
+    await(scene.model->blocking().retryProtection());
     const auto lines = std::count(blocked.begin(), blocked.end(), '\n');
-    EXPECT_EQ(scene.model->protectionError(), where(static_cast<int>(lines) + 1));
-    EXPECT_EQ(scene.model->blockingSessions().protectionStatus,
+    EXPECT_EQ(scene.model->published().protectionError(), where(static_cast<int>(lines) + 1));
+    EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
               ProtectionStatus::attentionRequired);
 }
 
 TEST(AppBlockingActions, ASecondStartIsRefusedAndTheFirstSessionRuns) {
     ActionScene scene(Groups().state());
-    await(scene.model->startBlockingSession());
-    const auto first = scene.model->blockingSessions().activeSession;
+    await(scene.model->blocking().startSession());
+    const auto first = scene.model->published().blockingSessions().activeSession;
     ASSERT_TRUE(first);
 
-    await(scene.model->startBlockingSession());
+    await(scene.model->blocking().startSession());
 
-    EXPECT_EQ(scene.model->editorError(), "A focus session is already active.");
-    EXPECT_EQ(scene.model->blockingSessions().activeSession, first);
+    EXPECT_EQ(scene.model->published().editorError(), "A focus session is already active.");
+    EXPECT_EQ(scene.model->published().blockingSessions().activeSession, first);
     EXPECT_EQ(scene.stored().activeSession, first);
 }
 
@@ -215,16 +223,17 @@ TEST(AppBlockingActions, EndFlexibleEndsOnlyWhatItsModeAllows) {
         ActionScene scene(Groups().state());
         if (c.running) {
             scene.model->setSelectedMode(*c.running);
-            await(scene.model->startBlockingSession());
-            ASSERT_TRUE(scene.model->blockingSessions().activeSession);
+            await(scene.model->blocking().startSession());
+            ASSERT_TRUE(scene.model->published().blockingSessions().activeSession);
         }
         const Instant now = scene.later();
 
-        await(scene.model->endFlexible());
+        await(scene.model->blocking().endFlexible());
 
-        EXPECT_EQ(scene.model->editorError(), c.error);
-        EXPECT_EQ(scene.model->now(), now);
-        EXPECT_EQ(scene.model->blockingSessions().activeSession.has_value(), c.stillRunning);
+        EXPECT_EQ(scene.model->published().editorError(), c.error);
+        EXPECT_EQ(scene.model->published().now(), now);
+        EXPECT_EQ(scene.model->published().blockingSessions().activeSession.has_value(),
+                  c.stillRunning);
         EXPECT_EQ(scene.stored().activeSession.has_value(), c.stillRunning);
         EXPECT_EQ(scene.fixture.hostsText().find("news.example") != std::string::npos,
                   c.stillRunning);
@@ -267,26 +276,26 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
         SCOPED_TRACE(c.name);
         const Groups groups;
         ActionScene scene(groups.state());
-        ASSERT_EQ(scene.model->selectedGroupID(), groups.work.id);
+        ASSERT_EQ(scene.model->published().selectedGroupID(), groups.work.id);
         scene.model->setDomainInput(c.input);
         testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
-        await(scene.model->addDomain());
+        await(scene.model->blocking().addDomain());
 
-        EXPECT_EQ(scene.model->now(), now);
+        EXPECT_EQ(scene.model->published().now(), now);
         const std::vector<DomainGroup> stored = scene.stored().groups;
-        EXPECT_EQ(scene.model->blockingSessions().groups, stored);
+        EXPECT_EQ(scene.model->published().blockingSessions().groups, stored);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[1], groups.social);
         if (!c.added) {
-            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(scene.model->published().editorError(), c.error);
             EXPECT_EQ(stored[0], groups.work);
-            EXPECT_EQ(scene.model->domainInput(), c.input);
+            EXPECT_EQ(scene.model->published().domainInput(), c.input);
             continue;
         }
-        EXPECT_FALSE(scene.model->editorError());
-        EXPECT_EQ(scene.model->domainInput(), "");
+        EXPECT_FALSE(scene.model->published().editorError());
+        EXPECT_EQ(scene.model->published().domainInput(), "");
         ASSERT_EQ(stored[0].rules.size(), 3u);
         EXPECT_EQ(std::vector(stored[0].rules.begin(), stored[0].rules.begin() + 2),
                   groups.work.rules);
@@ -321,24 +330,25 @@ TEST(AppBlockingActions, TheListShowsWhatTheBlockHolds) {
         groups.work.rules = {rule("127.1"), rule("www.old.example")};
         ActionScene scene(groups.state());
         scene.model->setDomainInput(c.typed);
-        await(scene.model->addDomain());
-        ASSERT_FALSE(scene.model->editorError());
+        await(scene.model->blocking().addDomain());
+        ASSERT_FALSE(scene.model->published().editorError());
 
-        const DomainGroup& shown = scene.model->selectedGroup();
+        const DomainGroup& shown = scene.model->derived().selectedGroup();
         ASSERT_EQ(shown.rules.size(), 3u);
         EXPECT_EQ(domainRow(shown.rules[1]).text, QStringLiteral("old.example"));
         EXPECT_EQ(domainRow(shown.rules[2]).text, c.shown);
-        await(scene.model->startBlockingSession());
+        await(scene.model->blocking().startSession());
 
-        EXPECT_FALSE(scene.model->editorError());
-        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_FALSE(scene.model->published().editorError());
+        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
+                  ProtectionStatus::active);
         std::set<std::string> blocked = c.blocked;
         blocked.insert({"old.example", "www.old.example"});
         EXPECT_EQ(HostsDocument(scene.fixture.hostsText()).managedHosts(), blocked);
 
         scene.model->setDomainInput("old.example");
-        await(scene.model->addDomain());
-        EXPECT_EQ(scene.model->editorError(), "That domain is already in this group.");
+        await(scene.model->blocking().addDomain());
+        EXPECT_EQ(scene.model->published().editorError(), "That domain is already in this group.");
     }
 }
 
@@ -353,17 +363,17 @@ TEST(AppBlockingActions, SwitchingAndRemovingARuleChangesOneRuleOfTheSelectedGro
     };
     const std::vector<Case> cases{
         {"switch one off",
-         [&](AppModel& m) { return m.setDomainRuleEnabled(news, false); },
+         [&](AppModel& m) { return m.blocking().setRuleEnabled(news, false); },
          {DomainRule{news.id, news.domain, false}, mail}},
         {"switch it on again",
-         [&](AppModel& m) { return m.setDomainRuleEnabled(news, true); },
+         [&](AppModel& m) { return m.blocking().setRuleEnabled(news, true); },
          {news, mail}},
-        {"remove one", [&](AppModel& m) { return m.removeDomainRule(news); }, {mail}},
+        {"remove one", [&](AppModel& m) { return m.blocking().removeRule(news); }, {mail}},
         {"a rule that is no longer there",
-         [&](AppModel& m) { return m.setDomainRuleEnabled(rule("gone.example"), false); },
+         [&](AppModel& m) { return m.blocking().setRuleEnabled(rule("gone.example"), false); },
          {news, mail}},
         {"remove a rule that is no longer there",
-         [&](AppModel& m) { return m.removeDomainRule(rule("gone.example")); },
+         [&](AppModel& m) { return m.blocking().removeRule(rule("gone.example")); },
          {news, mail}},
     };
     for (const Case& c : cases) {
@@ -375,10 +385,10 @@ TEST(AppBlockingActions, SwitchingAndRemovingARuleChangesOneRuleOfTheSelectedGro
 
         await(c.act(*scene.model));
 
-        EXPECT_EQ(scene.model->now(), now);
-        EXPECT_EQ(scene.model->editorError(), "An earlier failure");
+        EXPECT_EQ(scene.model->published().now(), now);
+        EXPECT_EQ(scene.model->published().editorError(), "An earlier failure");
         const std::vector<DomainGroup> stored = scene.stored().groups;
-        EXPECT_EQ(scene.model->blockingSessions().groups, stored);
+        EXPECT_EQ(scene.model->published().blockingSessions().groups, stored);
         ASSERT_EQ(stored.size(), 2u);
         EXPECT_EQ(stored[0].rules, c.rules);
         EXPECT_EQ(stored[1], groups.social);
@@ -389,10 +399,10 @@ TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
     const Groups groups;
     using Act = std::function<QFuture<void>(AppModel&)>;
     const std::vector<std::pair<const char*, Act>> edits{
-        {"add", [](AppModel& m) { return m.addDomain(); }},
+        {"add", [](AppModel& m) { return m.blocking().addDomain(); }},
         {"switch off",
-         [&](AppModel& m) { return m.setDomainRuleEnabled(groups.work.rules[0], false); }},
-        {"remove", [&](AppModel& m) { return m.removeDomainRule(groups.work.rules[0]); }},
+         [&](AppModel& m) { return m.blocking().setRuleEnabled(groups.work.rules[0], false); }},
+        {"remove", [&](AppModel& m) { return m.blocking().removeRule(groups.work.rules[0]); }},
     };
     for (const double endsIn : {3600.0, -60.0}) {
         for (const auto& [name, act] : edits) {
@@ -403,10 +413,10 @@ TEST(AppBlockingActions, AStrictStoredSessionRefusesGroupEdits) {
 
             await(act(*scene.model));
 
-            EXPECT_EQ(scene.model->editorError(), strictLocked);
+            EXPECT_EQ(scene.model->published().editorError(), strictLocked);
             EXPECT_EQ(scene.stored().groups, groups.state().groups);
-            EXPECT_EQ(scene.model->blockingSessions().groups, groups.state().groups);
-            EXPECT_EQ(scene.model->domainInput(), "video.example");
+            EXPECT_EQ(scene.model->published().blockingSessions().groups, groups.state().groups);
+            EXPECT_EQ(scene.model->published().domainInput(), "video.example");
         }
     }
 }
@@ -420,18 +430,18 @@ TEST(AppBlockingActions, DomainEditsOfAGroupThatIsGoneDoNothing) {
     scene.model->setDomainInput("video.example");
 
     // Asked for "Work", which the restore ahead of them takes away.
-    auto restored = scene.model->restoreBackup(file);
-    auto added = scene.model->addDomain();
-    auto switched = scene.model->setDomainRuleEnabled(groups.work.rules[0], false);
-    auto removed = scene.model->removeDomainRule(groups.work.rules[0]);
+    auto restored = scene.model->backups().restoreBackup(file);
+    auto added = scene.model->blocking().addDomain();
+    auto switched = scene.model->blocking().setRuleEnabled(groups.work.rules[0], false);
+    auto removed = scene.model->blocking().removeRule(groups.work.rules[0]);
     for (auto* future : {&restored, &added, &switched, &removed}) {
         await(*future);
     }
 
-    EXPECT_FALSE(scene.model->editorError());
-    EXPECT_EQ(scene.model->domainInput(), "video.example");
+    EXPECT_FALSE(scene.model->published().editorError());
+    EXPECT_EQ(scene.model->published().domainInput(), "video.example");
     EXPECT_EQ(scene.stored().groups, backup.state().groups);
-    EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->published().blockingSessions().groups, backup.state().groups);
 }
 
 // ---- Backups ----------------------------------------------------------------
@@ -441,12 +451,13 @@ TEST(AppBlockingActions, ExportBackupCopiesTheStateFile) {
     const fs::path destination = scene.fixture.folder / "Chosen" / "Kestrelane Backup.json";
     const Instant now = scene.later();
 
-    await(scene.model->exportBackup(destination));
+    await(scene.model->backups().exportBackup(destination));
 
-    EXPECT_EQ(scene.model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_EQ(scene.model->published().backupStatus().text,
+              "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_EQ(readTextFile(destination), readTextFile(scene.fixture.stateFile()));
-    EXPECT_FALSE(scene.model->editorError());
-    EXPECT_EQ(scene.model->now(), now);
+    EXPECT_FALSE(scene.model->published().editorError());
+    EXPECT_EQ(scene.model->published().now(), now);
 }
 
 TEST(AppBlockingActions, AFailedExportShowsWhyAndKeepsTheStatus) {
@@ -469,15 +480,15 @@ TEST(AppBlockingActions, AFailedExportShowsWhyAndKeepsTheStatus) {
         SCOPED_TRACE(c.name);
         ActionScene scene(Groups().state());
         c.arrange(scene);
-        const std::string status = scene.model->backupStatus();
+        const std::string status = scene.model->published().backupStatus().text;
 
-        await(scene.model->exportBackup(scene.fixture.folder / "Chosen" / "Backup.json"));
+        await(scene.model->backups().exportBackup(scene.fixture.folder / "Chosen" / "Backup.json"));
 
-        ASSERT_TRUE(scene.model->editorError());
+        ASSERT_TRUE(scene.model->published().editorError());
         if (c.error) {
-            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(scene.model->published().editorError(), c.error);
         }
-        EXPECT_EQ(scene.model->backupStatus(), status);
+        EXPECT_EQ(scene.model->published().backupStatus().text, status);
         EXPECT_FALSE(fs::exists(scene.fixture.folder / "Chosen" / "Backup.json"));
     }
 }
@@ -491,21 +502,21 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
     Backup::write(file, backup.state());
     const Instant now = scene.later();
 
-    await(scene.model->restoreBackup(file));
+    await(scene.model->backups().restoreBackup(file));
 
-    EXPECT_FALSE(scene.model->editorError());
-    EXPECT_EQ(scene.model->now(), now);
-    EXPECT_EQ(scene.model->backupStatus(), "Restored \xC2\xB7 Old Backup.json");
+    EXPECT_FALSE(scene.model->published().editorError());
+    EXPECT_EQ(scene.model->published().now(), now);
+    EXPECT_EQ(scene.model->published().backupStatus().text, "Restored \xC2\xB7 Old Backup.json");
     // A new revision, above every one before: none names two documents.
-    EXPECT_EQ(scene.model->taskSnapshot().revision, 86);
+    EXPECT_EQ(scene.model->published().taskSnapshot().revision, 86);
     EXPECT_EQ(scene.stored().revision, 86);
-    EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
-    EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
-    EXPECT_EQ(scene.model->selectedGroupID(), backup.reading.id);
+    EXPECT_EQ(scene.model->derived().tasks(), std::vector{backup.task});
+    EXPECT_EQ(scene.model->published().blockingSessions().groups, backup.state().groups);
+    EXPECT_EQ(scene.model->published().selectedGroupID(), backup.reading.id);
 
     // The next domain edit builds on the restored groups, not the old ones.
     scene.model->setDomainInput("news.example");
-    await(scene.model->addDomain());
+    await(scene.model->blocking().addDomain());
     const std::vector<DomainGroup> stored = scene.stored().groups;
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].id, backup.reading.id);
@@ -516,9 +527,9 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
 
     // The next change goes on from there.
     scene.model->setQuickTitle("After the restore");
-    await(scene.model->addTask());
-    EXPECT_FALSE(scene.model->editorError());
-    EXPECT_EQ(scene.model->taskSnapshot().revision, 87);
+    await(scene.model->tasks().addTask());
+    EXPECT_FALSE(scene.model->published().editorError());
+    EXPECT_EQ(scene.model->published().taskSnapshot().revision, 87);
     EXPECT_EQ(scene.stored().revision, 87);
 }
 
@@ -528,24 +539,25 @@ TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
         const Backup backup; // stored without a session
         ActionScene scene(Groups().state());
         scene.model->setSelectedMode(mode);
-        await(scene.model->startBlockingSession());
-        const auto running = scene.model->blockingSessions().activeSession;
+        await(scene.model->blocking().startSession());
+        const auto running = scene.model->published().blockingSessions().activeSession;
         ASSERT_TRUE(running);
         const fs::path file = scene.fixture.folder / "Backup.json";
         Backup::write(file, backup.state());
 
-        await(scene.model->restoreBackup(file));
+        await(scene.model->backups().restoreBackup(file));
 
-        EXPECT_FALSE(scene.model->editorError());
-        EXPECT_EQ(scene.model->blockingSessions().groups, backup.state().groups);
-        EXPECT_EQ(scene.model->tasks(), std::vector{backup.task});
-        EXPECT_EQ(scene.model->blockingSessions().activeSession, running);
+        EXPECT_FALSE(scene.model->published().editorError());
+        EXPECT_EQ(scene.model->published().blockingSessions().groups, backup.state().groups);
+        EXPECT_EQ(scene.model->derived().tasks(), std::vector{backup.task});
+        EXPECT_EQ(scene.model->published().blockingSessions().activeSession, running);
         EXPECT_EQ(scene.stored().activeSession, running);
-        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
+                  ProtectionStatus::active);
         // Its block still goes when the session ends.
         scene.later(running->endsAt.secondsSince(scene.fixture.clock.now()) + 1);
-        await(scene.model->heartbeat());
-        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+        await(scene.model->heartbeat().beat());
+        EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
         EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
     }
 }
@@ -572,9 +584,9 @@ TEST(AppBlockingActions, ARestoredSessionIsBlockedOnlyWithValidHosts) {
         const fs::path file = scene.fixture.folder / "Edited.json";
         Backup::write(file, state);
 
-        await(scene.model->restoreBackup(file));
+        await(scene.model->backups().restoreBackup(file));
 
-        EXPECT_EQ(scene.model->blockingSessions().protectionStatus, c.status);
+        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus, c.status);
         EXPECT_EQ(scene.fixture.hostsText().find("bank.example"), std::string::npos);
         EXPECT_EQ(scene.fixture.hostsText().find("1.2.3.4"), std::string::npos);
         EXPECT_EQ(scene.fixture.hostsText().find("127.0.0.1 feeds.example") != std::string::npos,
@@ -599,24 +611,24 @@ TEST(AppBlockingActions, ARefusedRestoreChangesNothing) {
         SCOPED_TRACE(c.name);
         ActionScene scene(Groups().state());
         scene.model->setQuickTitle("Written before");
-        await(scene.model->addTask());
+        await(scene.model->tasks().addTask());
         const std::string stateBytes = readTextFile(scene.fixture.stateFile());
-        const TaskStoreSnapshot snapshot = scene.model->taskSnapshot();
-        const SessionEngineState engine = scene.model->blockingSessions();
-        const std::string status = scene.model->backupStatus();
+        const TaskStoreSnapshot snapshot = scene.model->published().taskSnapshot();
+        const SessionEngineState engine = scene.model->published().blockingSessions();
+        const std::string status = scene.model->published().backupStatus().text;
         const fs::path file = scene.fixture.folder / "Chosen.json";
         writeTextFile(file, c.bytes);
 
-        await(scene.model->restoreBackup(file));
+        await(scene.model->backups().restoreBackup(file));
 
-        ASSERT_TRUE(scene.model->editorError());
+        ASSERT_TRUE(scene.model->published().editorError());
         if (c.error) {
-            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(scene.model->published().editorError(), c.error);
         }
         EXPECT_EQ(readTextFile(scene.fixture.stateFile()), stateBytes);
-        EXPECT_EQ(scene.model->taskSnapshot(), snapshot);
-        EXPECT_EQ(scene.model->blockingSessions(), engine);
-        EXPECT_EQ(scene.model->backupStatus(), status);
+        EXPECT_EQ(scene.model->published().taskSnapshot(), snapshot);
+        EXPECT_EQ(scene.model->published().blockingSessions(), engine);
+        EXPECT_EQ(scene.model->published().backupStatus().text, status);
     }
 }
 
@@ -627,23 +639,23 @@ TEST(AppBlockingActions, ARestoreFromAFileThatIsNotARegularOneOrTooLargeIsRefuse
         SCOPED_TRACE(c.name);
         ActionScene scene(Groups().state());
         const std::string stateBytes = readTextFile(scene.fixture.stateFile());
-        const std::string status = scene.model->backupStatus();
+        const std::string status = scene.model->published().backupStatus().text;
         const fs::path file = scene.fixture.folder / "Chosen.json";
         c.make(file);
 
         const auto outcome =
-            testing::refusalOf([&] { await(scene.model->restoreBackup(file)); }, c, file);
+            testing::refusalOf([&] { await(scene.model->backups().restoreBackup(file)); }, c, file);
 
         EXPECT_FALSE(outcome.waited) << "the restore waited on the file";
-        ASSERT_TRUE(scene.model->editorError());
-        const std::string& error = *scene.model->editorError();
+        ASSERT_TRUE(scene.model->published().editorError());
+        const std::string& error = *scene.model->published().editorError();
         EXPECT_TRUE(error.starts_with("Could not read \"" + file.string() + "\": ")) << error;
         EXPECT_TRUE(error.ends_with(c.reason)) << error;
         EXPECT_EQ(readTextFile(scene.fixture.stateFile()), stateBytes);
-        EXPECT_EQ(scene.model->backupStatus(), status);
+        EXPECT_EQ(scene.model->published().backupStatus().text, status);
         // The next action is carried out as usual.
         scene.model->setQuickTitle("Written after");
-        await(scene.model->addTask());
+        await(scene.model->tasks().addTask());
         EXPECT_EQ(scene.stored().tasks.size(), 1u);
     }
 }
@@ -654,11 +666,11 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
     ActionScene scene(Groups().state());
 
     scene.model->setDomainInput("first.example");
-    auto first = scene.model->addDomain();
+    auto first = scene.model->blocking().addDomain();
     scene.model->setDomainInput("second.example");
-    auto second = scene.model->addDomain();
-    auto started = scene.model->startBlockingSession();
-    auto ended = scene.model->endFlexible();
+    auto second = scene.model->blocking().addDomain();
+    auto started = scene.model->blocking().startSession();
+    auto ended = scene.model->blocking().endFlexible();
     await(first);
     await(second);
     await(started);
@@ -668,8 +680,8 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
     ASSERT_EQ(work.rules.size(), 4u);
     EXPECT_EQ(work.rules[2].domain, "first.example");
     EXPECT_EQ(work.rules[3].domain, "second.example");
-    EXPECT_FALSE(scene.model->editorError());
-    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+    EXPECT_FALSE(scene.model->published().editorError());
+    EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
     EXPECT_EQ(scene.fixture.hostsText().find("news.example"), std::string::npos);
     EXPECT_EQ(scene.fixture.runner->calls(), 2);
 }
@@ -677,28 +689,29 @@ TEST(AppActionOrder, ActionsAskedBackToBackRunInTheOrderAsked) {
 TEST(AppActionOrder, AnActionAskedDuringAnAdministratorPromptRunsAfterIt) {
     ActionScene scene(Groups().state());
     scene.fixture.runner->setBlocking(true);
-    auto started = scene.model->startBlockingSession();
+    auto started = scene.model->blocking().startSession();
     ASSERT_TRUE(waitUntil([&] { return scene.fixture.runner->waiting(); }));
 
     scene.model->setQuickTitle("Asked meanwhile");
-    auto added = scene.model->addTask();
+    auto added = scene.model->tasks().addTask();
     bool timerFired = false;
     QTimer::singleShot(10, [&] { timerFired = true; });
     EXPECT_TRUE(waitUntil([&] { return timerFired; }));
     EXPECT_FALSE(added.isFinished());
-    EXPECT_TRUE(scene.model->tasks().empty());
+    EXPECT_TRUE(scene.model->derived().tasks().empty());
     scene.model->setSelectedDay(LocalDay{2026, 12, 15}); // the window still responds
 
     scene.fixture.runner->release();
     await(started);
     await(added);
 
-    EXPECT_EQ(scene.model->blockingSessions().protectionStatus, ProtectionStatus::active);
-    ASSERT_EQ(scene.model->tasks().size(), 1u);
-    EXPECT_EQ(scene.model->tasks()[0].title, "Asked meanwhile");
+    EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus,
+              ProtectionStatus::active);
+    ASSERT_EQ(scene.model->derived().tasks().size(), 1u);
+    EXPECT_EQ(scene.model->derived().tasks()[0].title, "Asked meanwhile");
     // The task was made when it was asked for: on the day then selected.
-    EXPECT_EQ(scene.model->tasks()[0].plannedDay, (LocalDay{2026, 12, 14}));
-    EXPECT_FALSE(scene.model->editorError());
+    EXPECT_EQ(scene.model->derived().tasks()[0].plannedDay, (LocalDay{2026, 12, 14}));
+    EXPECT_FALSE(scene.model->published().editorError());
 }
 
 } // namespace

@@ -1,9 +1,16 @@
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
 #include "app/BlockingPage.h"
 #include "app/BlockingPageModel.h"
+#include "app/DerivedValues.h"
 #include "app/DomainEditorModel.h"
 #include "app/DomainEditorPage.h"
+#include "app/FocusTimeText.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/ReviewPageModel.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "app/TrayMenuModel.h"
@@ -65,26 +72,23 @@ TEST(AppModelStartUp, ANewModelHoldsTheInitialValues) {
     AppFixture fixture;
     const auto model = fixture.compose();
 
-    EXPECT_EQ(model->taskSnapshot().revision, 0);
-    EXPECT_TRUE(model->tasks().empty());
-    EXPECT_EQ(model->destination(), Destination::today);
-    EXPECT_EQ(model->selectedDay(), day(2026, 12, 14));
-    EXPECT_EQ(model->quickTitle(), "");
-    EXPECT_FALSE(model->selectedTask());
-    EXPECT_EQ(model->durationChoice(), DurationChoice::twentyFive);
-    EXPECT_EQ(model->customMinutes(), 90);
-    EXPECT_EQ(model->selectedMode(), SessionMode::flexible);
-    EXPECT_EQ(model->selectedGroupID(), DomainGroup::socialDistractions().id);
-    EXPECT_EQ(model->domainInput(), "");
-    EXPECT_FALSE(model->editorError());
-    EXPECT_FALSE(model->reminderWarning());
-    EXPECT_EQ(model->reviewDate(), AppFixture::start());
-    EXPECT_EQ(model->now(), AppFixture::start());
-    EXPECT_FALSE(model->protectionError());
-    EXPECT_TRUE(model->pairedDeviceProtection().empty());
-    EXPECT_TRUE(model->pairedDevices().empty());
-    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
-    EXPECT_EQ(model->backupStatus(), "Preparing backup\xE2\x80\xA6");
+    EXPECT_EQ(model->published().taskSnapshot().revision, 0);
+    EXPECT_TRUE(model->derived().tasks().empty());
+    EXPECT_EQ(model->published().destination(), Destination::today);
+    EXPECT_EQ(model->published().selectedDay(), day(2026, 12, 14));
+    EXPECT_EQ(model->published().quickTitle(), "");
+    EXPECT_FALSE(model->published().selectedTask());
+    EXPECT_EQ(model->published().durationChoice(), DurationChoice::twentyFive);
+    EXPECT_EQ(model->published().customMinutes(), 90);
+    EXPECT_EQ(model->published().selectedMode(), SessionMode::flexible);
+    EXPECT_EQ(model->published().selectedGroupID(), DomainGroup::socialDistractions().id);
+    EXPECT_EQ(model->published().domainInput(), "");
+    EXPECT_FALSE(model->published().editorError());
+    EXPECT_FALSE(model->published().reminderWarning());
+    EXPECT_EQ(model->published().reviewWeekInstant(), AppFixture::start());
+    EXPECT_EQ(model->published().now(), AppFixture::start());
+    EXPECT_FALSE(model->published().protectionError());
+    EXPECT_EQ(model->published().backupStatus().text, "Preparing backup\xE2\x80\xA6");
     // Composition reads the state file but writes nothing.
     EXPECT_FALSE(fs::exists(fixture.stateFile()));
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
@@ -114,20 +118,20 @@ TEST(AppModelStartUp, AnUnreadableStateFileFallsBackToTheInitialStateAndIsLeftAl
         const auto model = fixture.compose();
 
         // Said once the core thread has tried to read the file.
-        ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        const std::string problem = *model->editorError();
+        ASSERT_TRUE(waitUntil([&] { return model->published().editorError().has_value(); }));
+        const std::string problem = *model->published().editorError();
         EXPECT_TRUE(problem.starts_with(recoveryPrefix + c.errorSuffix)) << problem;
-        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        EXPECT_EQ(model->published().taskSnapshot().revision, 0);
 
         // The window's recovery cannot back the file up either; the alert
         // still says why, also after it was dismissed and the window shown
         // again.
-        await(model->recover());
-        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-        EXPECT_EQ(model->editorError(), problem);
+        await(model->heartbeat().recover());
+        EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+        EXPECT_EQ(model->published().editorError(), problem);
         model->dismissError();
-        await(model->recover());
-        EXPECT_EQ(model->editorError(), problem);
+        await(model->heartbeat().recover());
+        EXPECT_EQ(model->published().editorError(), problem);
         EXPECT_EQ(readTextFile(fixture.stateFile()), c.bytes);
         EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
     }
@@ -142,13 +146,13 @@ TEST(AppModelStartUp, ALinkToNoFileIsUnreadableDataNotAFirstRun) {
     const fs::path missing = fixture.folder / "unmounted" / "state.json";
     fs::create_symlink(missing, fixture.stateFile());
     const auto model = fixture.compose();
-    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-    const std::string problem = *model->editorError();
+    ASSERT_TRUE(waitUntil([&] { return model->published().editorError().has_value(); }));
+    const std::string problem = *model->published().editorError();
     EXPECT_TRUE(problem.starts_with(recoveryPrefix)) << problem;
 
-    await(model->recover());
-    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-    EXPECT_EQ(model->editorError(), problem);
+    await(model->heartbeat().recover());
+    EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+    EXPECT_EQ(model->published().editorError(), problem);
     EXPECT_TRUE(fs::is_symlink(fixture.stateFile()));
     EXPECT_EQ(fs::read_symlink(fixture.stateFile()), missing);
 }
@@ -159,13 +163,13 @@ TEST(AppModelStartUp, TheBackupOfAnotherUnreadableFileSaysItsOwnError) {
     AppFixture fixture;
     writeTextFile(fixture.stateFile(), "this is not JSON");
     const auto model = fixture.compose();
-    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->published().editorError().has_value(); }));
     const auto replacement = fixture.stateFile().string() + ".new";
     writeTextFile(replacement, R"({"schemaVersion":1})");
     fs::rename(replacement, fixture.stateFile());
 
-    await(model->recover());
-    EXPECT_EQ(model->editorError(),
+    await(model->heartbeat().recover());
+    EXPECT_EQ(model->published().editorError(),
               "This backup uses legacy schema 1 and cannot safely restore task history.");
 }
 
@@ -178,8 +182,8 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
         c.make(fixture.stateFile());
         const testing::FifoWaitBreaker breaker(c.fifo ? fixture.stateFile() : fs::path());
         const auto model = fixture.compose();
-        ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-        const std::string error = *model->editorError();
+        ASSERT_TRUE(waitUntil([&] { return model->published().editorError().has_value(); }));
+        const std::string error = *model->published().editorError();
         EXPECT_TRUE(error.starts_with(recoveryPrefix + "Could not read \"" +
                                       fixture.stateFile().string() + "\": "))
             << error;
@@ -187,11 +191,11 @@ TEST(AppModelStartUp, AStateFileThatCannotBeReadIsRefusedAtOnce) {
 
         // The window's loop goes on; the daily backup cannot be made, and the
         // alert still says why.
-        await(model->recover());
-        await(model->heartbeat());
-        EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-        EXPECT_EQ(model->editorError(), error);
-        EXPECT_EQ(model->taskSnapshot().revision, 0);
+        await(model->heartbeat().recover());
+        await(model->heartbeat().beat());
+        EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+        EXPECT_EQ(model->published().editorError(), error);
+        EXPECT_EQ(model->published().taskSnapshot().revision, 0);
         EXPECT_FALSE(breaker.broke()) << "the app waited on the state file";
     }
 }
@@ -210,16 +214,16 @@ TEST(AppModelStartUp, ComposingDoesNotWaitForTheStateFile) {
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
     const auto model = fixture.compose();
-    EXPECT_FALSE(model->tasksLoaded());
-    EXPECT_TRUE(model->tasks().empty());
+    EXPECT_FALSE(model->published().tasksLoaded());
+    EXPECT_TRUE(model->derived().tasks().empty());
 
     ::flock(lock, LOCK_UN);
     ::close(lock);
-    await(model->recover());
-    EXPECT_TRUE(model->tasksLoaded());
-    ASSERT_EQ(model->tasks().size(), 1u);
-    EXPECT_EQ(model->tasks()[0].title, "Write report");
-    EXPECT_FALSE(model->editorError());
+    await(model->heartbeat().recover());
+    EXPECT_TRUE(model->published().tasksLoaded());
+    ASSERT_EQ(model->derived().tasks().size(), 1u);
+    EXPECT_EQ(model->derived().tasks()[0].title, "Write report");
+    EXPECT_FALSE(model->published().editorError());
 }
 
 TEST(AppModelStartUp, WithoutADataFolderTheModelStartsAndTouchesNothing) {
@@ -229,11 +233,13 @@ TEST(AppModelStartUp, WithoutADataFolderTheModelStartsAndTouchesNothing) {
     environment.locationsError = "HOME is not set.";
     const auto model = AppModel::compose(std::move(environment));
 
-    EXPECT_EQ(model->editorError(), "Kestrelane cannot find your data folder: HOME is not set.");
-    await(model->recover());
-    await(model->heartbeat());
-    await(model->addTask());
-    EXPECT_EQ(model->editorError(), "Kestrelane cannot find your data folder: HOME is not set.");
+    EXPECT_EQ(model->published().editorError(),
+              "Kestrelane cannot find your data folder: HOME is not set.");
+    await(model->heartbeat().recover());
+    await(model->heartbeat().beat());
+    await(model->tasks().addTask());
+    EXPECT_EQ(model->published().editorError(),
+              "Kestrelane cannot find your data folder: HOME is not set.");
     EXPECT_FALSE(fs::exists(fixture.folder / "data"));
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
     EXPECT_EQ(fixture.runner->calls(), 0);
@@ -274,9 +280,9 @@ TEST(AppModelPublication, NotifiesTheValueAnAssignmentChangedAndNothingForAnEqua
 
     model->setQuickTitle("Write");
     model->setQuickTitle("Write");
-    model->setSelectedDay(model->selectedDay());
-    testing::published(*model).setNow(model->now());
-    testing::published(*model).setNow(model->now().advanced(1));
+    model->setSelectedDay(model->published().selectedDay());
+    testing::published(*model).setNow(model->published().now());
+    testing::published(*model).setNow(model->published().now().advanced(1));
     model->setQuickTitle("");
 
     const std::vector<PublishedValues> expected{PublishedValue::quickTitle, PublishedValue::now,
@@ -287,7 +293,7 @@ TEST(AppModelPublication, NotifiesTheValueAnAssignmentChangedAndNothingForAnEqua
 TEST(AppModelPublication, ATaskSnapshotIsNewWhenItsDocumentOrRevisionIs) {
     AppFixture fixture;
     const auto model = fixture.compose();
-    const TaskStoreSnapshot shown = model->taskSnapshot();
+    const TaskStoreSnapshot shown = model->published().taskSnapshot();
     Publications publications(*model);
 
     testing::published(*model).setTaskSnapshot(shown);
@@ -318,19 +324,19 @@ TEST(AppModelRecovery, PublishesGroupsTasksAndTheDailyBackup) {
     const auto model = fixture.compose();
     fixture.clock.advance(30);
 
-    await(model->recover());
+    await(model->heartbeat().recover());
 
-    EXPECT_EQ(model->now(), AppFixture::start().advanced(30));
-    EXPECT_EQ(model->selectedGroupID(), work.id);
-    EXPECT_EQ(model->selectedGroup(), work);
-    EXPECT_EQ(model->blockingSessions().groups.size(), 2u);
-    EXPECT_EQ(model->taskSnapshot().revision, 4);
-    ASSERT_EQ(model->tasks().size(), 1u);
-    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(model->published().now(), AppFixture::start().advanced(30));
+    EXPECT_EQ(model->published().selectedGroupID(), work.id);
+    EXPECT_EQ(model->derived().selectedGroup(), work);
+    EXPECT_EQ(model->published().blockingSessions().groups.size(), 2u);
+    EXPECT_EQ(model->published().taskSnapshot().revision, 4);
+    ASSERT_EQ(model->derived().tasks().size(), 1u);
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
     EXPECT_TRUE(fs::exists(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
-    EXPECT_FALSE(model->editorError());
-    EXPECT_FALSE(model->protectionError());
-    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
+    EXPECT_FALSE(model->published().editorError());
+    EXPECT_FALSE(model->published().protectionError());
 }
 
 TEST(AppModelRecovery, AFailedBackupNeedsAttentionAndShowsItsError) {
@@ -340,23 +346,24 @@ TEST(AppModelRecovery, AFailedBackupNeedsAttentionAndShowsItsError) {
     writeTextFile(fixture.dailyBackupFolder(), "in the way");
     const auto model = fixture.compose();
 
-    await(model->recover());
+    await(model->heartbeat().recover());
 
-    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-    EXPECT_TRUE(model->editorError());
+    EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+    EXPECT_TRUE(model->published().editorError());
 }
 
 TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     // The window stays closed overnight.
     fixture.clock.advance(24 * 3600);
 
-    await(model->recover());
+    await(model->heartbeat().recover());
 
-    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \xC2\xB7 Kestrelane-2026-12-15.json");
 }
 
 TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
@@ -364,44 +371,45 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     const auto model = fixture.compose();
     const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
 
-    await(model->recover());
-    EXPECT_FALSE(model->editorError());
+    await(model->heartbeat().recover());
+    EXPECT_FALSE(model->published().editorError());
     // Not "Preparing backup…" for good: there is nothing to prepare.
-    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    EXPECT_EQ(model->published().backupStatus().text, "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
 
     // Asked for before anything was saved: said plainly, without an alert,
     // by the day's backup and by an export alike.
     testing::published(*model).setBackupStatus(BackupStatus::preparing());
-    await(model->createDailyBackup());
-    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
-    EXPECT_FALSE(model->editorError());
+    await(model->backups().createDailyBackup());
+    EXPECT_EQ(model->published().backupStatus().text, "Nothing to back up yet");
+    EXPECT_FALSE(model->published().editorError());
     const fs::path exported = fixture.folder / "Exports" / "Kestrelane Backup.json";
     testing::published(*model).setBackupStatus(BackupStatus::preparing());
-    await(model->exportBackup(exported));
-    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
-    EXPECT_FALSE(model->editorError());
+    await(model->backups().exportBackup(exported));
+    EXPECT_EQ(model->published().backupStatus().text, "Nothing to back up yet");
+    EXPECT_FALSE(model->published().editorError());
     EXPECT_FALSE(fs::exists(exported));
-    await(model->heartbeat());
-    EXPECT_EQ(model->backupStatus(), "Nothing to back up yet");
+    await(model->heartbeat().beat());
+    EXPECT_EQ(model->published().backupStatus().text, "Nothing to back up yet");
     EXPECT_FALSE(fs::exists(today));
 
     // The first task saves the file; the next heartbeat makes the day's backup.
     model->setQuickTitle("First task");
-    await(model->addTask());
+    await(model->tasks().addTask());
     ASSERT_TRUE(fs::exists(fixture.stateFile()));
-    await(model->heartbeat());
-    EXPECT_EQ(model->backupStatus(), "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
+    await(model->heartbeat().beat());
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \xC2\xB7 Kestrelane-2026-12-14.json");
     ASSERT_TRUE(fs::exists(today));
     EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
 
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
-    await(model->addTask());
+    await(model->tasks().addTask());
     testing::published(*model).setBackupStatus(BackupStatus::exported("Kestrelane Backup.json"));
-    await(model->heartbeat());
-    EXPECT_EQ(model->backupStatus(), "Exported \xC2\xB7 Kestrelane Backup.json");
+    await(model->heartbeat().beat());
+    EXPECT_EQ(model->published().backupStatus().text, "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
 }
 
@@ -412,18 +420,18 @@ TEST(AppModelRecovery, TasksCountAsLoadedOnlyOnceTheFirstSnapshotIsRead) {
     fixture.writeState(stored);
     const auto model = fixture.compose();
     // The initial state says nothing about the user's tasks yet.
-    EXPECT_FALSE(model->tasksLoaded());
-    EXPECT_TRUE(model->tasks().empty());
+    EXPECT_FALSE(model->published().tasksLoaded());
+    EXPECT_TRUE(model->derived().tasks().empty());
 
-    await(model->refreshTasks());
-    EXPECT_TRUE(model->tasksLoaded());
-    EXPECT_EQ(model->tasks().size(), 1u);
+    await(model->tasks().refreshTasks());
+    EXPECT_TRUE(model->published().tasksLoaded());
+    EXPECT_EQ(model->derived().tasks().size(), 1u);
 
     // Without a data folder nothing will be read: what it has is all there is.
     AppEnvironment nowhere = fixture.environment();
     nowhere.locations.reset();
     nowhere.locationsError = "no home";
-    EXPECT_TRUE(AppModel::compose(std::move(nowhere))->tasksLoaded());
+    EXPECT_TRUE(AppModel::compose(std::move(nowhere))->published().tasksLoaded());
 }
 
 // Another program holds the state file's lock as the app starts (a writer
@@ -442,30 +450,31 @@ TEST(AppModelRecovery, ALockHeldElsewhereAtStartIsWaitedForVisibly) {
     AppEnvironment environment = fixture.environment();
     environment.dataFileWait = std::chrono::milliseconds(20);
     const auto model = AppModel::compose(std::move(environment));
-    await(model->recover());
+    await(model->heartbeat().recover());
     for (const char* moment : {"after recovery", "after a heartbeat"}) {
         SCOPED_TRACE(moment);
-        EXPECT_TRUE(model->waitingForDataFile());
-        EXPECT_FALSE(model->tasksLoaded());
-        EXPECT_FALSE(model->editorError()) << *model->editorError();
-        await(model->heartbeat());
+        EXPECT_TRUE(model->published().waitingForDataFile());
+        EXPECT_FALSE(model->published().tasksLoaded());
+        EXPECT_FALSE(model->published().editorError()) << *model->published().editorError();
+        await(model->heartbeat().beat());
     }
 
     model->setQuickTitle("Plan the week");
-    await(model->addTask());
-    EXPECT_EQ(model->editorError(), "The Kestrelane data file is in use by another Kestrelane "
-                                    "program. Try again in a moment.");
+    await(model->tasks().addTask());
+    EXPECT_EQ(model->published().editorError(),
+              "The Kestrelane data file is in use by another Kestrelane "
+              "program. Try again in a moment.");
     EXPECT_EQ(readFile(fixture.stateFile()), bytes);
     model->dismissError();
 
     holder.release();
-    await(model->heartbeat());
-    EXPECT_FALSE(model->waitingForDataFile());
-    EXPECT_TRUE(model->tasksLoaded());
-    ASSERT_EQ(model->tasks().size(), 1u);
-    EXPECT_EQ(model->tasks()[0].title, "Write report");
-    await(model->addTask());
-    EXPECT_FALSE(model->editorError());
+    await(model->heartbeat().beat());
+    EXPECT_FALSE(model->published().waitingForDataFile());
+    EXPECT_TRUE(model->published().tasksLoaded());
+    ASSERT_EQ(model->derived().tasks().size(), 1u);
+    EXPECT_EQ(model->derived().tasks()[0].title, "Write report");
+    await(model->tasks().addTask());
+    EXPECT_FALSE(model->published().editorError());
     EXPECT_EQ(fixture.readState().tasks.size(), 2u);
 }
 
@@ -480,7 +489,7 @@ TEST(AppModelLifetime, QuittingWhileWaitingForTheDataFileIsPrompt) {
     AppEnvironment environment = fixture.environment();
     environment.dataFileWait = std::chrono::hours(24);
     auto model = AppModel::compose(std::move(environment));
-    ASSERT_TRUE(waitUntil([&] { return model->waitingForDataFile(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->published().waitingForDataFile(); }));
     model.reset();
     EXPECT_EQ(readFile(fixture.stateFile()), bytes);
 }
@@ -489,11 +498,11 @@ TEST(AppModelLifetime, TheModelMayGoWhileItsWorkIsUnderWay) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     fixture.runner->setBlocking(true);
-    auto started = model->startBlockingSession();
-    auto beat = model->heartbeat();
-    auto added = model->addTask();
+    auto started = model->blocking().startSession();
+    auto beat = model->heartbeat().beat();
+    auto added = model->tasks().addTask();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
 
     // Quitting lets the write in progress finish; what was asked after it
@@ -522,14 +531,14 @@ TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->startBlockingSession());
-    ASSERT_TRUE(model->blockingSessions().activeSession);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    await(model->blocking().startSession());
+    ASSERT_TRUE(model->published().blockingSessions().activeSession);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
-    EXPECT_EQ(model->countdown(), "01:00");
+    EXPECT_EQ(model->derived().countdown(), "01:00");
 
     // Another program adds a task meanwhile.
     LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
@@ -537,78 +546,78 @@ TEST(AppModelHeartbeat, FinishesAnExpiredSessionAndReloadsTasks) {
         state.revision += 1;
     });
     fixture.clock.advance(61);
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
 
-    EXPECT_FALSE(model->blockingSessions().activeSession);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
+    EXPECT_FALSE(model->published().blockingSessions().activeSession);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::off);
     EXPECT_EQ(fixture.hostsText().find("facebook.com"), std::string::npos);
-    EXPECT_EQ(model->countdown(), "00:00");
-    ASSERT_EQ(model->tasks().size(), 1u);
-    EXPECT_EQ(model->tasks()[0].title, "From elsewhere");
-    EXPECT_EQ(model->now(), AppFixture::start().advanced(61));
-    EXPECT_EQ(model->pairingState(), PairingState::waitingForICloud);
+    EXPECT_EQ(model->derived().countdown(), "00:00");
+    ASSERT_EQ(model->derived().tasks().size(), 1u);
+    EXPECT_EQ(model->derived().tasks()[0].title, "From elsewhere");
+    EXPECT_EQ(model->published().now(), AppFixture::start().advanced(61));
 }
 
 TEST(AppModelHeartbeat, ADismissedPromptIsNotAskedAgainForAMinute) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->startBlockingSession());
+    await(model->blocking().startSession());
     ASSERT_EQ(fixture.runner->calls(), 1);
 
     fixture.runner->setDismissing(true);
     fixture.clock.advance(61);
-    await(model->heartbeat()); // asks to remove the expired block; dismissed
+    await(model->heartbeat().beat()); // asks to remove the expired block; dismissed
     const int afterDismissal = fixture.runner->calls();
     EXPECT_GT(afterDismissal, 1);
-    EXPECT_TRUE(model->protectionError());
+    EXPECT_TRUE(model->published().protectionError());
 
     for (int second = 10; second < 60; second += 10) {
         fixture.clock.advance(10);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
     }
     EXPECT_EQ(fixture.runner->calls(), afterDismissal);
 
     // "Reapply protection" still asks at once (here the block went missing,
     // so the re-application has to write).
     writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
-    await(model->retryProtection());
+    await(model->blocking().retryProtection());
     const int afterRetry = fixture.runner->calls();
     EXPECT_GT(afterRetry, afterDismissal);
 
     fixture.runner->setDismissing(false);
     fixture.clock.advance(61);
-    await(model->heartbeat());
-    EXPECT_FALSE(model->blockingSessions().activeSession);
-    EXPECT_FALSE(model->protectionError());
+    await(model->heartbeat().beat());
+    EXPECT_FALSE(model->published().blockingSessions().activeSession);
+    EXPECT_FALSE(model->published().protectionError());
 }
 
 TEST(AppModelHeartbeat, RetryProtectionReappliesAndClearsTheStatusLine) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     fixture.runner->setFailure("disk full");
-    await(model->startBlockingSession());
-    EXPECT_TRUE(model->editorError());
+    await(model->blocking().startSession());
+    EXPECT_TRUE(model->published().editorError());
     fixture.runner->setFailure(std::nullopt);
-    await(model->startBlockingSession());
-    ASSERT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    await(model->blocking().startSession());
+    ASSERT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
 
     // Someone removes the block behind the app's back, and a re-apply fails.
     writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
     fixture.runner->setFailure("disk full");
-    await(model->retryProtection());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
-    ASSERT_TRUE(model->protectionError());
+    await(model->blocking().retryProtection());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus,
+              ProtectionStatus::attentionRequired);
+    ASSERT_TRUE(model->published().protectionError());
 
     fixture.runner->setFailure(std::nullopt);
-    await(model->retryProtection());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
-    EXPECT_FALSE(model->protectionError());
+    await(model->blocking().retryProtection());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->published().protectionError());
 }
 
 TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
@@ -616,31 +625,32 @@ TEST(AppModelHeartbeat, AReapplyThatWorksAfterAFailedRecoveryStaysClear) {
     fixture.writeState(PersistedState::initial());
     {
         const auto first = fixture.compose();
-        await(first->recover());
-        await(first->startBlockingSession());
-        ASSERT_EQ(first->blockingSessions().protectionStatus, ProtectionStatus::active);
+        await(first->heartbeat().recover());
+        await(first->blocking().startSession());
+        ASSERT_EQ(first->published().blockingSessions().protectionStatus, ProtectionStatus::active);
     }
     // The app starts again; the block went missing and the hosts file cannot
     // be written (read-only) when the recovery re-applies it.
     writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
     fixture.runner->setFailure("Read-only file system");
     const auto model = fixture.compose();
-    await(model->recover());
-    ASSERT_TRUE(model->protectionError());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
-    await(model->heartbeat());
-    ASSERT_TRUE(model->protectionError());
+    await(model->heartbeat().recover());
+    ASSERT_TRUE(model->published().protectionError());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus,
+              ProtectionStatus::attentionRequired);
+    await(model->heartbeat().beat());
+    ASSERT_TRUE(model->published().protectionError());
 
     // The file is writable again and "Reapply protection" works: the status
     // line clears, and the heartbeats after it keep it clear.
     fixture.runner->setFailure(std::nullopt);
-    await(model->retryProtection());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
-    EXPECT_FALSE(model->protectionError());
+    await(model->blocking().retryProtection());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->published().protectionError());
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
-        await(model->heartbeat());
-        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
+        await(model->heartbeat().beat());
+        EXPECT_FALSE(model->published().protectionError()) << *model->published().protectionError();
     }
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 facebook.com"), std::string::npos);
 }
@@ -681,7 +691,7 @@ TEST(AppModelHeartbeat, ABlockRemovedByHandNeedsAttentionWithinTwoHeartbeats) {
     AppFixture& fixture = scene.fixture;
     const auto& model = scene.model;
     const std::string before = fixture.hostsText();
-    await(model->startBlockingSession());
+    await(model->blocking().startSession());
     const std::string blocked = fixture.hostsText();
     ASSERT_NE(blocked, before);
 
@@ -689,38 +699,39 @@ TEST(AppModelHeartbeat, ABlockRemovedByHandNeedsAttentionWithinTwoHeartbeats) {
     // reading it.
     OpenCounter files(fixture.hostsFile.parent_path());
     testing::waitUntilChangesShow(fixture.hostsFile);
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     files.opens("hosts");
     int opens = 0;
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
         // Read one by one: inotify joins like events that wait to be read.
         opens += files.opens("hosts");
     }
     EXPECT_EQ(opens, 0);
-    EXPECT_FALSE(model->protectionError());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->published().protectionError());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
 
     writeTextFile(fixture.hostsFile, before);
     const int prompts = fixture.runner->calls();
-    for (int beat = 0; beat < 2 && !model->protectionError(); ++beat) {
+    for (int beat = 0; beat < 2 && !model->published().protectionError(); ++beat) {
         fixture.clock.advance(1);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
     }
-    EXPECT_EQ(model->protectionError(), SessionEngine::blockMissingMessage);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::attentionRequired);
-    EXPECT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_EQ(model->published().protectionError(), SessionEngine::blockMissingMessage);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus,
+              ProtectionStatus::attentionRequired);
+    EXPECT_TRUE(model->published().blockingSessions().activeSession);
     // Noticing asks for nothing and writes nothing.
     EXPECT_EQ(fixture.runner->calls(), prompts);
     EXPECT_EQ(fixture.hostsText(), before);
 
-    await(model->retryProtection());
+    await(model->blocking().retryProtection());
     EXPECT_EQ(fixture.hostsText(), blocked);
-    EXPECT_FALSE(model->protectionError());
+    EXPECT_FALSE(model->published().protectionError());
     fixture.clock.advance(1);
-    await(model->heartbeat());
-    EXPECT_FALSE(model->protectionError());
+    await(model->heartbeat().beat());
+    EXPECT_FALSE(model->published().protectionError());
 }
 
 // ---- The end of a session ------------------------------------------------------
@@ -736,7 +747,7 @@ bool wakeExpiryTimer(AppFixture& fixture, AppModel& model) {
     fixture.clock.advance(static_cast<double>(timer.sleeps.back().count()) / 1000);
     testing::ManualSleeper::wake(timer);
     // The heartbeat the wake started, joined.
-    await(model.heartbeat());
+    await(model.heartbeat().beat());
     testing::settle();
     return true;
 }
@@ -748,12 +759,12 @@ TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
     AppFixture& fixture = scene.fixture;
     const auto& model = scene.model;
     const std::string before = fixture.hostsText();
-    await(model->startBlockingSession());
-    const Instant endsAt = model->blockingSessions().activeSession->endsAt;
+    await(model->blocking().startSession());
+    const Instant endsAt = model->published().blockingSessions().activeSession->endsAt;
 
     int wakes = 0;
     Instant endedAt;
-    while (model->blockingSessions().activeSession) {
+    while (model->published().blockingSessions().activeSession) {
         ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
         ASSERT_LT(++wakes, 100);
         endedAt = fixture.clock.now();
@@ -762,8 +773,8 @@ TEST(AppModelExpiry, ASessionEndsOnTimeWithTheWindowClosed) {
     EXPECT_EQ(wakes, 25); // a 25-minute session, looked at once a minute
     EXPECT_EQ(fixture.hostsText(), before);
     EXPECT_FALSE(fixture.readState().activeSession);
-    EXPECT_EQ(model->countdown(), "00:00");
-    EXPECT_EQ(model->now(), endsAt);
+    EXPECT_EQ(model->derived().countdown(), "00:00");
+    EXPECT_EQ(model->published().now(), endsAt);
     // Without a session, the state file is still looked at once a minute.
     EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
 }
@@ -776,8 +787,8 @@ TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOf
     const auto& model = scene.model;
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->startBlockingSession());
-    const Instant endsAt = model->blockingSessions().activeSession->endsAt;
+    await(model->blocking().startSession());
+    const Instant endsAt = model->published().blockingSessions().activeSession->endsAt;
     ASSERT_EQ(fixture.runner->calls(), 1);
 
     // The prompt is dismissed at the end: a minute before it is put up again.
@@ -785,7 +796,7 @@ TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOf
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
     ASSERT_EQ(fixture.clock.now(), endsAt);
     EXPECT_EQ(fixture.runner->calls(), 2);
-    EXPECT_TRUE(model->protectionError());
+    EXPECT_TRUE(model->published().protectionError());
     EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
 
     // Then the helper refuses the file (each try asks twice: the change and
@@ -803,7 +814,7 @@ TEST(AppModelExpiry, AFailingFinishIsTriedLessOftenAndNeverBeforeThePromptBackOf
     }
     EXPECT_EQ(tries, (std::vector<double>{60, 62, 66, 74, 90, 122, 186}));
     EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
-    EXPECT_TRUE(model->blockingSessions().activeSession);
+    EXPECT_TRUE(model->published().blockingSessions().activeSession);
 }
 
 // Where no polkit agent can ask (a server, a container), pkexec exits 127.
@@ -816,7 +827,7 @@ TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
     const auto& model = scene.model;
     model->setDurationChoice(DurationChoice::custom);
     model->setCustomMinutes(1);
-    await(model->startBlockingSession());
+    await(model->blocking().startSession());
     ASSERT_EQ(fixture.runner->calls(), 1);
 
     const auto unavailable = BlockingError::authorizationUnavailable(
@@ -825,15 +836,15 @@ TEST(AppModelExpiry, ApprovalThatCannotBeAskedForIsNoDismissal) {
     fixture.runner->setError(unavailable);
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
     EXPECT_EQ(fixture.runner->calls(), 2); // nothing written, so no rollback asked for
-    EXPECT_EQ(model->protectionError(), unavailable.message());
+    EXPECT_EQ(model->published().protectionError(), unavailable.message());
     EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(1));
 
     fixture.runner->setError(std::nullopt);
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
     EXPECT_EQ(fixture.runner->calls(), 3);
-    EXPECT_FALSE(model->blockingSessions().activeSession);
+    EXPECT_FALSE(model->published().blockingSessions().activeSession);
     // The session's end is published before the heartbeat's status line.
-    EXPECT_TRUE(waitUntil([&] { return !model->protectionError(); }));
+    EXPECT_TRUE(waitUntil([&] { return !model->published().protectionError(); }));
 }
 
 // ---- The calendar day -------------------------------------------------------
@@ -848,7 +859,7 @@ std::unique_ptr<AppModel> composedAt(AppFixture& fixture, Instant started) {
     fixture.clock.set(started);
     fixture.writeState(PersistedState::initial());
     auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     return model;
 }
 
@@ -889,7 +900,7 @@ TEST(AppModelCalendarDay, ADayOrWeekThatWasCurrentFollowsTheClock) {
          [](AppModel& model) { model.setSelectedDay(day(2026, 12, 18)); }, at(12, 21, 0, 1, 25),
          day(2026, 12, 18), day(2026, 12, 21)},
         {"a week the user chose stays, the day that was current follows", at(12, 20, 23, 59),
-         [](AppModel& model) { model.changeReviewWeek(-1); }, at(12, 21, 0, 1, 25),
+         [](AppModel& model) { model.tasks().changeReviewWeek(-1); }, at(12, 21, 0, 1, 25),
          day(2026, 12, 21), day(2026, 12, 7)},
         {"the current day chosen again is the current day", at(12, 16, 23, 59),
          [](AppModel& model) {
@@ -908,15 +919,15 @@ TEST(AppModelCalendarDay, ADayOrWeekThatWasCurrentFollowsTheClock) {
             }
             fixture.clock.set(c.later);
             if (windowOpen) {
-                await(model->heartbeat());
+                await(model->heartbeat().beat());
             } else {
                 ASSERT_TRUE(fixture.expiryTimer->woke);
                 testing::ManualSleeper::wake(*fixture.expiryTimer);
-                ASSERT_TRUE(waitUntil([&] { return model->now() == c.later; }));
-                await(model->heartbeat());
+                ASSERT_TRUE(waitUntil([&] { return model->published().now() == c.later; }));
+                await(model->heartbeat().beat());
             }
-            EXPECT_EQ(model->selectedDay(), c.selected);
-            EXPECT_EQ(model->reviewWeekDays().front(), c.reviewWeekStart);
+            EXPECT_EQ(model->published().selectedDay(), c.selected);
+            EXPECT_EQ(model->derived().reviewWeekDays().front(), c.reviewWeekStart);
         }
     }
 }
@@ -932,7 +943,7 @@ TEST(AppModelCalendarDay, ThePagesShowTheNewDayAfterAWeeksEnd) {
     EXPECT_EQ(today.page().date, QStringLiteral("Sunday, November 1"));
 
     fixture.clock.set(at(11, 2, 0, 1, 25));
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     EXPECT_EQ(today.page().date, QStringLiteral("Monday, November 2"));
     EXPECT_EQ(week.days().front().day, day(2026, 11, 2));
     EXPECT_EQ(review.page(Qt::LeftToRight).range, QStringLiteral("Nov 2 \u2013 Nov 8"));
@@ -948,15 +959,15 @@ TEST(AppModelCalendarDay, QuickAddAfterMidnightPlansOnTheNewDay) {
         const auto model = composedAt(fixture, at(11, 1, 23, 59, 59));
         fixture.clock.set(at(11, 2, 0, 1));
         if (heartbeatFirst) {
-            await(model->heartbeat());
+            await(model->heartbeat().beat());
         }
         model->setQuickTitle("Call the bank");
-        await(model->addTask());
-        ASSERT_FALSE(model->editorError());
+        await(model->tasks().addTask());
+        ASSERT_FALSE(model->published().editorError());
         const PersistedState stored = fixture.readState();
         ASSERT_EQ(stored.tasks.size(), 1u);
         EXPECT_EQ(stored.tasks[0].plannedDay, day(2026, 11, 2));
-        EXPECT_EQ(model->selectedDay(), day(2026, 11, 2));
+        EXPECT_EQ(model->published().selectedDay(), day(2026, 11, 2));
     }
 }
 
@@ -981,35 +992,40 @@ TEST(AppModelDailyBackup, EachNewDayIsBackedUpByItsFirstBeatWithTheWindowClosed)
     const auto copyOf = [&](const char* date) {
         return fixture.dailyBackupFolder() / ("Kestrelane-" + std::string(date) + ".json");
     };
-    await(model->recover()); // the window shows on Monday, then closes
-    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
-    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+    await(model->heartbeat().recover()); // the window shows on Monday, then closes
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(model->published().backupStatus().level, BackupStatus::Level::ok);
     const std::string monday = readFile(copyOf("2026-12-14"));
 
     // A change in the evening, then the timer's beats across midnight.
     model->setQuickTitle("Evening task");
-    await(model->addTask());
+    await(model->tasks().addTask());
     fixture.clock.set(onDay(0, 23, 58, 30));
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-14.json");
     EXPECT_FALSE(fs::exists(copyOf("2026-12-15")));
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-    ASSERT_EQ(model->now(), onDay(1, 0, 0, 30));
-    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-15.json");
+    ASSERT_EQ(model->published().now(), onDay(1, 0, 0, 30));
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-15.json");
     ASSERT_TRUE(fs::exists(copyOf("2026-12-15")));
     EXPECT_EQ(readFile(copyOf("2026-12-15")), readFile(fixture.stateFile()));
     EXPECT_EQ(readFile(copyOf("2026-12-14")), monday) << "a day's copy stays as it was";
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
 
     // Wednesday, after a night asleep: the first beat's status already says
     // that today has no backup yet; the beat then makes it.
     fixture.clock.set(onDay(2, 7, 30));
-    QFuture<void> beat = model->heartbeat();
-    EXPECT_EQ(model->backupStatus(), "No backup yet today \u00b7 last: Kestrelane-2026-12-15.json");
-    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
+    QFuture<void> beat = model->heartbeat().beat();
+    EXPECT_EQ(model->published().backupStatus().text,
+              "No backup yet today \u00b7 last: Kestrelane-2026-12-15.json");
+    EXPECT_EQ(model->published().backupStatus().level, BackupStatus::Level::needsAttention);
     await(beat);
-    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-16.json");
-    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::ok);
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-16.json");
+    EXPECT_EQ(model->published().backupStatus().level, BackupStatus::Level::ok);
 
     // Thursday's backup fails: said once, by the status and an alert, and
     // not asked again at every beat of the day.
@@ -1017,20 +1033,21 @@ TEST(AppModelDailyBackup, EachNewDayIsBackedUpByItsFirstBeatWithTheWindowClosed)
     fs::rename(folder, fixture.folder / "Moved Backups");
     writeTextFile(folder, "in the way");
     fixture.clock.set(onDay(3, 0, 0, 10));
-    await(model->heartbeat());
-    EXPECT_EQ(model->backupStatus(), "Backup needs attention");
-    EXPECT_EQ(model->backupLevel(), BackupStatus::Level::needsAttention);
-    EXPECT_TRUE(model->editorError());
+    await(model->heartbeat().beat());
+    EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+    EXPECT_EQ(model->published().backupStatus().level, BackupStatus::Level::needsAttention);
+    EXPECT_TRUE(model->published().editorError());
     testing::published(*model).setEditorError(std::nullopt);
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
 
     // Friday, with the folder back: backed up again.
     fs::remove(folder);
     fs::rename(fixture.folder / "Moved Backups", folder);
     fixture.clock.set(onDay(4, 0, 0, 10));
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-    EXPECT_EQ(model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-18.json");
+    EXPECT_EQ(model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-18.json");
     EXPECT_FALSE(fs::exists(copyOf("2026-12-17")));
 }
 
@@ -1044,30 +1061,30 @@ TEST(AppModelDailyBackup, BackUpNowWritesTheCurrentDataAndSaysWhen) {
     AppModel& model = *scene.model;
     const fs::path today = fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json";
     const std::string morning = readFile(today);
-    await(model.completeTask(model.tasks().front()));
-    ASSERT_EQ(model.tasks().front().status, TaskStatus::completed);
+    await(model.tasks().completeTask(model.derived().tasks().front()));
+    ASSERT_EQ(model.derived().tasks().front().status, TaskStatus::completed);
 
     fixture.clock.set(onDay(0, 14, 32));
-    await(model.createDailyBackup());
+    await(model.backups().createDailyBackup());
 
-    EXPECT_FALSE(model.editorError());
+    EXPECT_FALSE(model.published().editorError());
     EXPECT_EQ(readFile(today), readFile(fixture.stateFile()));
     EXPECT_NE(readFile(today), morning);
     const std::string backedUp =
         "Backed up today at 2:32\u202fPM \u00b7 Kestrelane-2026-12-14.json";
-    EXPECT_EQ(model.backupStatus(), backedUp);
-    EXPECT_EQ(model.backupLevel(), BackupStatus::Level::ok);
+    EXPECT_EQ(model.published().backupStatus().text, backedUp);
+    EXPECT_EQ(model.published().backupStatus().level, BackupStatus::Level::ok);
 
     // A later change is not copied by the day's automatic backup, nor by a
     // new recovery: the copy is the one made at 14:32, as the status says.
     const std::string copy = readFile(today);
     model.setQuickTitle("Afternoon task");
-    await(model.addTask());
+    await(model.tasks().addTask());
     fixture.clock.set(onDay(0, 15, 0));
-    await(model.heartbeat());
-    await(model.recover());
+    await(model.heartbeat().beat());
+    await(model.heartbeat().recover());
     EXPECT_EQ(readFile(today), copy);
-    EXPECT_EQ(model.backupStatus(), backedUp);
+    EXPECT_EQ(model.published().backupStatus().text, backedUp);
 }
 
 // ---- Threading ---------------------------------------------------------------
@@ -1076,17 +1093,18 @@ TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
     AppFixture fixture;
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     fixture.runner->setBlocking(true);
 
-    auto started = model->startBlockingSession();
+    auto started = model->blocking().startSession();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     // The engine published its session before it asked for approval.
-    ASSERT_TRUE(waitUntil([&] { return model->blockingSessions().activeSession.has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->published().blockingSessions().activeSession.has_value(); }));
 
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    auto beat = model->heartbeat(); // waits its turn behind the write
+    auto beat = model->heartbeat().beat(); // waits its turn behind the write
     EXPECT_TRUE(waitUntil([&] { return timerFired; }));
     EXPECT_FALSE(started.isFinished());
     EXPECT_FALSE(beat.isFinished());
@@ -1094,9 +1112,9 @@ TEST(AppModelThreading, TheGuiThreadRunsWhileAPrivilegedWriteWaits) {
     fixture.runner->release();
     await(started);
     await(beat);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
     EXPECT_NE(fixture.hostsText().find("127.0.0.1 www.reddit.com"), std::string::npos);
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
 }
 
 TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
@@ -1106,16 +1124,16 @@ TEST(AppModelThreading, AHeartbeatAskedWhileOneRunsJoinsIt) {
     // Both are asked while a prompt holds the core thread: a heartbeat whose
     // job ran before its continuation was attached would finish at once.
     fixture.runner->setBlocking(true);
-    auto started = model->startBlockingSession();
+    auto started = model->blocking().startSession();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     Publications publications(*model);
 
     // Each heartbeat publishes the clock it starts at: a second one that ran
     // would publish the later time.
     fixture.clock.advance(1);
-    auto first = model->heartbeat();
+    auto first = model->heartbeat().beat();
     fixture.clock.advance(1);
-    auto second = model->heartbeat();
+    auto second = model->heartbeat().beat();
     fixture.runner->release();
     await(started);
     await(first);
@@ -1140,7 +1158,7 @@ TEST(AppModelDerived, FormatsClockTexts) {
         {1e300, "2562047788015215:30:07"},
     };
     for (const auto& [seconds, text] : cases) {
-        EXPECT_EQ(AppModel::format(seconds), text) << seconds;
+        EXPECT_EQ(elapsedClockText(seconds), text) << seconds;
     }
 }
 
@@ -1155,7 +1173,7 @@ TEST(AppModelDerived, FormatsFocusedDurations) {
         {std::nan(""), "Less than 1m focused"},
     };
     for (const auto& [seconds, text] : cases) {
-        EXPECT_EQ(AppModel::focusedDurationText(seconds), text) << seconds;
+        EXPECT_EQ(focusedDurationText(seconds), text) << seconds;
     }
 }
 
@@ -1165,10 +1183,10 @@ TEST(AppModelDerived, ElapsedTextCountsTheRunningSegmentUpToNow) {
     FocusTask task = makeTask("Read", std::nullopt, AppFixture::start());
     task.accumulatedFocusSeconds = 120;
     task.activeSegmentStartedAt = AppFixture::start().advanced(-30.5);
-    EXPECT_EQ(model->elapsedText(task), "02:30");
-    EXPECT_EQ(model->focusedDurationText(task), "2m focused");
+    EXPECT_EQ(model->derived().elapsedText(task), "02:30");
+    EXPECT_EQ(model->derived().focusedDurationText(task), "2m focused");
     task.activeSegmentStartedAt = AppFixture::start().advanced(5);
-    EXPECT_EQ(model->elapsedText(task), "02:00");
+    EXPECT_EQ(model->derived().elapsedText(task), "02:00");
 }
 
 TEST(AppModelDerived, WeekDaysRunMondayToSunday) {
@@ -1178,14 +1196,14 @@ TEST(AppModelDerived, WeekDaysRunMondayToSunday) {
                                      day(2026, 12, 17), day(2026, 12, 18), day(2026, 12, 19),
                                      day(2026, 12, 20)};
     model->setSelectedDay(day(2026, 12, 20)); // a Sunday
-    EXPECT_EQ(model->weekDays(), week);
+    EXPECT_EQ(model->derived().weekDays(), week);
     model->setSelectedDay(day(2026, 12, 14)); // a Monday
-    EXPECT_EQ(model->weekDays(), week);
-    EXPECT_EQ(model->reviewWeekDays(), week);
+    EXPECT_EQ(model->derived().weekDays(), week);
+    EXPECT_EQ(model->derived().reviewWeekDays(), week);
     // A day the calendar cannot form falls back to the week of now.
     model->setSelectedDay(day(9'000'000'000, 1, 1));
-    EXPECT_EQ(model->weekDays(), week);
-    EXPECT_EQ(model->dayLabel(day(9'000'000'000, 1, 1)), "");
+    EXPECT_EQ(model->derived().weekDays(), week);
+    EXPECT_EQ(model->derived().dayLabel(day(9'000'000'000, 1, 1)), "");
 }
 
 TEST(AppModelDerived, TheTaskInFocusIsTheFirstActiveOrPausedInStoredOrder) {
@@ -1200,10 +1218,10 @@ TEST(AppModelDerived, TheTaskInFocusIsTheFirstActiveOrPausedInStoredOrder) {
     stored.tasks = {paused, active};
     fixture.writeState(stored);
     const auto model = fixture.compose();
-    await(model->refreshTasks());
+    await(model->tasks().refreshTasks());
 
-    ASSERT_TRUE(model->taskInFocus());
-    EXPECT_EQ(model->taskInFocus()->title, "A");
+    ASSERT_TRUE(model->derived().taskInFocus());
+    EXPECT_EQ(model->derived().taskInFocus()->title, "A");
 }
 
 // What the Today page's card and the tray show is worked out by the model.
@@ -1218,10 +1236,10 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     stored.tasks = {next, paused};
     fixture.writeState(stored);
     const auto model = fixture.compose();
-    await(model->refreshTasks());
+    await(model->tasks().refreshTasks());
 
-    ASSERT_TRUE(model->focusCardTask());
-    EXPECT_EQ(model->focusCardTask()->title, "Paused");
+    ASSERT_TRUE(model->derived().focusCardTask());
+    EXPECT_EQ(model->derived().focusCardTask()->title, "Paused");
     // A paused task's time stands still.
     TrayMenuModel tray(*model);
     EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{false, "01:15"}));
@@ -1229,9 +1247,9 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     stored.tasks[1].status = TaskStatus::completed;
     stored.revision += 1;
     fixture.writeState(stored);
-    await(model->refreshTasks());
-    ASSERT_TRUE(model->focusCardTask());
-    EXPECT_EQ(model->focusCardTask()->title, "Next");
+    await(model->tasks().refreshTasks());
+    ASSERT_TRUE(model->derived().focusCardTask());
+    EXPECT_EQ(model->derived().focusCardTask()->title, "Next");
     EXPECT_EQ(tray.at(AppFixture::start()).label, (TrayLabel{false, ""}));
 }
 
@@ -1241,9 +1259,9 @@ TEST(AppModelDerived, ADayIsOverloadedOnlyBeyondTheStoredCapacity) {
     stored.preferences.dailyCapacityMinutes = 60;
     fixture.writeState(stored);
     const auto model = fixture.compose();
-    await(model->refreshTasks());
-    EXPECT_FALSE(model->isOverloaded({1, 60}));
-    EXPECT_TRUE(model->isOverloaded({1, 61}));
+    await(model->tasks().refreshTasks());
+    EXPECT_FALSE(model->derived().isOverloaded({1, 60}));
+    EXPECT_TRUE(model->derived().isOverloaded({1, 61}));
 }
 
 TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
@@ -1267,7 +1285,7 @@ TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
                     task("Tomorrow", day(2026, 12, 15), 0, std::nullopt)};
     fixture.writeState(stored);
     const auto model = fixture.compose();
-    await(model->refreshTasks());
+    await(model->tasks().refreshTasks());
 
     struct Expected {
         LocalDay on;
@@ -1276,24 +1294,25 @@ TEST(AppModelDerived, WorkloadsAndTheNextTaskFollowEachNewDocument) {
     const Expected days[] = {
         {day(2026, 12, 14), {2, 55}}, {day(2026, 12, 15), {1, 0}}, {day(2026, 12, 16), {0, 0}}};
     for (const Expected& e : days) {
-        EXPECT_EQ(model->workload(e.on), e.workload);
-        EXPECT_EQ(model->workload(e.on), PlannerEngine::workload(model->tasks(), e.on));
+        EXPECT_EQ(model->derived().workload(e.on), e.workload);
+        EXPECT_EQ(model->derived().workload(e.on),
+                  PlannerEngine::workload(model->derived().tasks(), e.on));
     }
     // The task that starts later waits: the next is the one after it.
-    ASSERT_TRUE(model->nextTask());
-    EXPECT_EQ(model->nextTask()->title, "Next");
+    ASSERT_TRUE(model->derived().nextTask());
+    EXPECT_EQ(model->derived().nextTask()->title, "Next");
     testing::published(*model).setNow(start.advanced(600));
-    EXPECT_EQ(model->nextTask()->title, "Later");
+    EXPECT_EQ(model->derived().nextTask()->title, "Later");
     model->setSelectedDay(day(2026, 12, 15));
-    EXPECT_EQ(model->nextTask()->title, "Tomorrow");
+    EXPECT_EQ(model->derived().nextTask()->title, "Tomorrow");
 
     // Another program changes the file: the next reload brings new figures.
     stored.tasks.push_back(task("Added", day(2026, 12, 15), 1, 90));
     stored.revision += 1;
     fixture.writeState(stored);
-    await(model->refreshTasks());
-    EXPECT_EQ(model->workload(day(2026, 12, 15)), (WorkloadSummary{2, 90}));
-    EXPECT_EQ(model->workload(day(2026, 12, 14)), (WorkloadSummary{2, 55}));
+    await(model->tasks().refreshTasks());
+    EXPECT_EQ(model->derived().workload(day(2026, 12, 15)), (WorkloadSummary{2, 90}));
+    EXPECT_EQ(model->derived().workload(day(2026, 12, 14)), (WorkloadSummary{2, 55}));
 }
 
 TEST(AppModelDerived, TheWeekPlanIsMadeOncePerDocumentAndWeek) {
@@ -1304,27 +1323,27 @@ TEST(AppModelDerived, TheWeekPlanIsMadeOncePerDocumentAndWeek) {
                     makeTask("Someday", std::nullopt, start.advanced(-3600))};
     fixture.writeState(stored);
     const auto model = fixture.compose();
-    await(model->refreshTasks());
+    await(model->tasks().refreshTasks());
 
-    const std::shared_ptr<const WeekPlan> plan = model->weekPlan();
-    EXPECT_EQ(*plan, WeekPlan::of(model->tasks(), model->weekDays()));
+    const std::shared_ptr<const WeekPlan> plan = model->derived().weekPlan();
+    EXPECT_EQ(*plan, WeekPlan::of(model->derived().tasks(), model->derived().weekDays()));
     // An unchanged file publishes the same document: the plan is kept.
-    await(model->refreshTasks());
-    EXPECT_EQ(model->weekPlan(), plan);
+    await(model->tasks().refreshTasks());
+    EXPECT_EQ(model->derived().weekPlan(), plan);
 
     // Another week of the same document.
     model->setSelectedDay(day(2026, 12, 22));
-    const std::shared_ptr<const WeekPlan> nextWeek = model->weekPlan();
+    const std::shared_ptr<const WeekPlan> nextWeek = model->derived().weekPlan();
     EXPECT_NE(nextWeek, plan);
-    EXPECT_EQ(*nextWeek, WeekPlan::of(model->tasks(), model->weekDays()));
+    EXPECT_EQ(*nextWeek, WeekPlan::of(model->derived().tasks(), model->derived().weekDays()));
     EXPECT_EQ(nextWeek->days.front().day, day(2026, 12, 21));
 
     // Another document for the same week.
     stored.tasks.push_back(makeTask("Tuesday", day(2026, 12, 22), start.advanced(-60)));
     stored.revision += 1;
     fixture.writeState(stored);
-    await(model->refreshTasks());
-    const std::shared_ptr<const WeekPlan> reloaded = model->weekPlan();
+    await(model->tasks().refreshTasks());
+    const std::shared_ptr<const WeekPlan> reloaded = model->derived().weekPlan();
     EXPECT_NE(reloaded, nextWeek);
     ASSERT_EQ(reloaded->days.size(), 7u);
     ASSERT_EQ(reloaded->days[1].queue.size(), 1u);
@@ -1343,7 +1362,7 @@ TEST(AppModelDerived, DurationFollowsTheChoice) {
     };
     for (const auto& [choice, seconds] : cases) {
         model->setDurationChoice(choice);
-        EXPECT_EQ(model->duration(), seconds);
+        EXPECT_EQ(model->derived().sessionSeconds(), seconds);
     }
 }
 
@@ -1351,16 +1370,16 @@ TEST(AppModelDerived, SelectedGroupFallsBackToTheFirstGroup) {
     AppFixture fixture;
     const auto model = fixture.compose();
     const DomainGroup seeded = DomainGroup::socialDistractions();
-    model->setSelectedGroupID(std::nullopt);
-    EXPECT_EQ(model->selectedGroup().id, seeded.id);
-    model->setSelectedGroupID(Uuid::random());
-    EXPECT_EQ(model->selectedGroup().id, seeded.id);
+    testing::published(*model).setSelectedGroupID(std::nullopt);
+    EXPECT_EQ(model->derived().selectedGroup().id, seeded.id);
+    testing::published(*model).setSelectedGroupID(Uuid::random());
+    EXPECT_EQ(model->derived().selectedGroup().id, seeded.id);
 }
 
 TEST(AppModelDerived, DayLabelsUseTheLocale) {
     AppFixture fixture;
     const auto model = fixture.compose();
-    const std::string label = model->dayLabel(day(2026, 12, 14));
+    const std::string label = model->derived().dayLabel(day(2026, 12, 14));
     EXPECT_NE(label.find("Mon"), std::string::npos) << label;
     EXPECT_NE(label.find("14"), std::string::npos) << label;
 }
@@ -1368,10 +1387,10 @@ TEST(AppModelDerived, DayLabelsUseTheLocale) {
 TEST(AppModelDerived, ChangeReviewWeekMovesByWholeWeeks) {
     AppFixture fixture;
     const auto model = fixture.compose();
-    model->changeReviewWeek(-1);
-    EXPECT_EQ(model->reviewDate(), AppFixture::start().advanced(-7 * 86400));
-    model->changeReviewWeek(std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(model->reviewDate(), AppFixture::start().advanced(-7 * 86400));
+    model->tasks().changeReviewWeek(-1);
+    EXPECT_EQ(model->published().reviewWeekInstant(), AppFixture::start().advanced(-7 * 86400));
+    model->tasks().changeReviewWeek(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(model->published().reviewWeekInstant(), AppFixture::start().advanced(-7 * 86400));
 }
 
 // ---- Two programs over one file -------------------------------------------------------------
@@ -1386,14 +1405,15 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
                                           .hostsBackupsFolder = data / "Backups",
                                           .dailyBackupFolder = fixture.dailyBackupFolder()};
     const auto model = AppModel::compose(std::move(environment));
-    await(model->recover());
+    await(model->heartbeat().recover());
 
-    const auto created = tool.command(testing::envelope(
-        "tasks.create", model->taskSnapshot().revision, R"({"title":"From the agent"})"));
+    const auto created =
+        tool.command(testing::envelope("tasks.create", model->published().taskSnapshot().revision,
+                                       R"({"title":"From the agent"})"));
     ASSERT_TRUE(created.ok);
-    await(model->heartbeat());
-    ASSERT_EQ(model->tasks().size(), 1u);
-    EXPECT_EQ(model->tasks()[0].title, "From the agent");
+    await(model->heartbeat().beat());
+    ASSERT_EQ(model->derived().tasks().size(), 1u);
+    EXPECT_EQ(model->derived().tasks()[0].title, "From the agent");
 
     // A session another program stored is seen at the next heartbeat. Its
     // block is not in the hosts file yet (that program's prompt is still
@@ -1405,11 +1425,10 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
                                            .endsAt = AppFixture::start().advanced(3600)};
     });
     const std::string before = fixture.hostsText();
-    await(model->heartbeat());
-    ASSERT_TRUE(model->blockingSessions().activeSession);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
-    EXPECT_FALSE(model->protectionError());
-    EXPECT_TRUE(model->lastSyncedSession());
+    await(model->heartbeat().beat());
+    ASSERT_TRUE(model->published().blockingSessions().activeSession);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::off);
+    EXPECT_FALSE(model->published().protectionError());
     EXPECT_EQ(fixture.runner->calls(), 0);
     EXPECT_EQ(fixture.hostsText(), before);
 
@@ -1421,9 +1440,9 @@ TEST(AppModelTwoPrograms, TasksAndSessionsOfTheToolReachTheApp) {
     writeTextFile(fixture.hostsFile,
                   HostsDocument(before).applying(DomainRules::expandedHosts(domains)));
     fixture.clock.advance(1);
-    await(model->heartbeat());
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
-    EXPECT_FALSE(model->protectionError());
+    await(model->heartbeat().beat());
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
+    EXPECT_FALSE(model->published().protectionError());
     EXPECT_EQ(fixture.runner->calls(), 0);
 }
 
@@ -1437,7 +1456,7 @@ public:
     AgentResponseEnvelope run(std::string_view command, const AppModel& model,
                               std::string_view payload = {}) const {
         const AgentToolRun run = runAgentTool(
-            testing::envelope(command, model.taskSnapshot().revision, payload),
+            testing::envelope(command, model.published().taskSnapshot().revision, payload),
             AgentToolSetup{.dataFolder = fixture_.stateFile().parent_path(),
                            .hostsFile = fixture_.hostsFile,
                            .runner = fixture_.runner,
@@ -1483,7 +1502,7 @@ TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
         const std::string before = fixture.hostsText();
         const AgentBesideTheApp agent(fixture);
         const Instant startedAt = scene.later(5);
-        ASSERT_TRUE(agent.run("tasks.start", *model, taskPayload(model->tasks()[0])).ok);
+        ASSERT_TRUE(agent.run("tasks.start", *model, taskPayload(model->derived().tasks()[0])).ok);
         ASSERT_TRUE(blocks(fixture));
         const Instant endsAt = startedAt.advanced(25 * 60);
 
@@ -1491,23 +1510,23 @@ TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
         const auto beat = [&] {
             if (windowOpen) {
                 fixture.clock.advance(1);
-                await(model->heartbeat());
+                await(model->heartbeat().beat());
                 return true;
             }
             return wakeExpiryTimer(fixture, *model);
         };
         ASSERT_TRUE(beat());
-        const auto& session = model->blockingSessions().activeSession;
+        const auto& session = model->published().blockingSessions().activeSession;
         ASSERT_TRUE(session);
         EXPECT_EQ(session->endsAt, endsAt);
-        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
-        EXPECT_TRUE(model->blockingSessions().offersEnd());
-        EXPECT_FALSE(model->protectionError());
-        EXPECT_EQ(model->tasks()[0].status, TaskStatus::active);
-        EXPECT_EQ(TrayMenuModel(*model).at(model->now()).label.symbol(), "shield.fill");
+        EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_TRUE(model->published().blockingSessions().offersEnd());
+        EXPECT_FALSE(model->published().protectionError());
+        EXPECT_EQ(model->derived().tasks()[0].status, TaskStatus::active);
+        EXPECT_EQ(TrayMenuModel(*model).at(model->published().now()).label.symbol(), "shield.fill");
 
         int beats = 0;
-        while (model->blockingSessions().activeSession) {
+        while (model->published().blockingSessions().activeSession) {
             EXPECT_LT(fixture.clock.now(), endsAt);
             ASSERT_TRUE(beat());
             ASSERT_LT(++beats, 2000);
@@ -1516,8 +1535,8 @@ TEST(AppModelTwoPrograms, ASessionTheAgentStartsIsShownAndEndsOnTime) {
         EXPECT_LT(fixture.clock.now(), endsAt.advanced(1.5));
         EXPECT_EQ(fixture.hostsText(), before);
         EXPECT_FALSE(fixture.readState().activeSession);
-        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::off);
-        EXPECT_FALSE(model->protectionError());
+        EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::off);
+        EXPECT_FALSE(model->published().protectionError());
     }
 }
 
@@ -1535,15 +1554,16 @@ TEST(AppModelTwoPrograms, TheExpiryTimerLooksForSessionsWhileNoneRuns) {
 
     // A session started just after a look is seen by the next one, and then
     // followed to its end.
-    ASSERT_TRUE(
-        AgentBesideTheApp(fixture).run("tasks.start", *model, taskPayload(model->tasks()[0])).ok);
+    ASSERT_TRUE(AgentBesideTheApp(fixture)
+                    .run("tasks.start", *model, taskPayload(model->derived().tasks()[0]))
+                    .ok);
     const Instant endsAt = fixture.readState().activeSession->endsAt;
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-    ASSERT_TRUE(model->blockingSessions().activeSession);
-    EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    ASSERT_TRUE(model->published().blockingSessions().activeSession);
+    EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
     ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
     EXPECT_EQ(fixture.clock.now(), endsAt);
-    EXPECT_FALSE(model->blockingSessions().activeSession);
+    EXPECT_FALSE(model->published().blockingSessions().activeSession);
     EXPECT_FALSE(blocks(fixture));
     EXPECT_FALSE(fixture.readState().activeSession);
     EXPECT_EQ(fixture.expiryTimer->sleeps.back(), std::chrono::seconds(60));
@@ -1558,20 +1578,22 @@ TEST(AppModelTwoPrograms, AChangedEndTimeIsFollowed) {
         AppFixture& fixture = scene.fixture;
         const auto& model = scene.model;
         ASSERT_TRUE(AgentBesideTheApp(fixture)
-                        .run("tasks.start", *model, taskPayload(model->tasks()[0]))
+                        .run("tasks.start", *model, taskPayload(model->derived().tasks()[0]))
                         .ok);
         ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-        ASSERT_TRUE(model->blockingSessions().activeSession);
-        const Instant endsAt = model->blockingSessions().activeSession->endsAt.advanced(moved);
+        ASSERT_TRUE(model->published().blockingSessions().activeSession);
+        const Instant endsAt =
+            model->published().blockingSessions().activeSession->endsAt.advanced(moved);
         LocalStore(fixture.stateFile()).updateAtomically([&](PersistedState& state) {
             state.activeSession->endsAt = endsAt;
         });
 
         ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
-        ASSERT_TRUE(model->blockingSessions().activeSession);
-        EXPECT_EQ(model->blockingSessions().activeSession->endsAt, endsAt);
-        EXPECT_EQ(model->countdown(), AppModel::format(endsAt.secondsSince(fixture.clock.now())));
-        while (model->blockingSessions().activeSession) {
+        ASSERT_TRUE(model->published().blockingSessions().activeSession);
+        EXPECT_EQ(model->published().blockingSessions().activeSession->endsAt, endsAt);
+        EXPECT_EQ(model->derived().countdown(),
+                  elapsedClockText(endsAt.secondsSince(fixture.clock.now())));
+        while (model->published().blockingSessions().activeSession) {
             ASSERT_LT(fixture.clock.now(), endsAt);
             ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
         }
@@ -1602,10 +1624,11 @@ struct ProtectionClaims {
 
 ProtectionClaims claimsOf(AppModel& model) {
     const BlockingPage page = BlockingPageModel(model).page();
-    const TrayPresentation tray = TrayMenuModel(model).at(model.now());
+    const TrayPresentation tray = TrayMenuModel(model).at(model.published().now());
     ProtectionClaims claims{
-        .line = protectionStatusLine(model.protectionError(), model.blockingSessions(),
-                                     model.waitingForDataFile()),
+        .line = protectionStatusLine(model.published().protectionError(),
+                                     model.published().blockingSessions(),
+                                     model.published().waitingForDataFile()),
         .title = page.title,
         .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
         .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
@@ -1688,9 +1711,9 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
         const std::string before = fixture.hostsText();
         const Instant startedAt = scene.later(30);
         ASSERT_TRUE(runToolKilledAtHelperStart(
-            fixture, testing::envelope("tasks.start", model->taskSnapshot().revision,
+            fixture, testing::envelope("tasks.start", model->published().taskSnapshot().revision,
                                        R"({"mode":"strict","task_id":")" +
-                                           model->tasks()[0].id.text() + R"("})")));
+                                           model->derived().tasks()[0].id.text() + R"("})")));
         const std::optional<BlockSession> stored = fixture.readState().activeSession;
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->mode, SessionMode::strict);
@@ -1703,7 +1726,7 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
         const auto beat = [&] {
             if (windowOpen) {
                 fixture.clock.advance(1);
-                await(model->heartbeat());
+                await(model->heartbeat().beat());
                 return true;
             }
             // The timer wakes when it is due, however late the tool ran.
@@ -1714,17 +1737,17 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
             armedAt = armedAt.advanced(static_cast<double>(timer.sleeps.back().count()) / 1000);
             fixture.clock.set(armedAt);
             testing::ManualSleeper::wake(timer);
-            await(model->heartbeat());
+            await(model->heartbeat().beat());
             testing::settle();
             return true;
         };
         int beats = 0;
         bool awaited = false;
-        while (!model->protectionError()) {
+        while (!model->published().protectionError()) {
             ASSERT_LT(fixture.clock.now(), awaitedUntil) << "no attention when the wait ended";
             ASSERT_TRUE(beat());
             ASSERT_LT(++beats, 100);
-            if (model->blockingSessions().activeSession) {
+            if (model->published().blockingSessions().activeSession) {
                 const ProtectionClaims claims = claimsOf(*model);
                 EXPECT_FALSE(claims.sayBlocked());
                 EXPECT_NE(claims.line.level, ProtectionLevel::ready);
@@ -1736,12 +1759,12 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
         EXPECT_LE(fixture.clock.now(), awaitedUntil);
         const std::string missing = "Another Kestrelane program started this session but did not "
                                     "write its website block to the hosts file.";
-        EXPECT_EQ(model->protectionError(), missing);
+        EXPECT_EQ(model->published().protectionError(), missing);
         // Time passes: the claim stays what it is, and the app asks for nothing.
         ASSERT_TRUE(beat());
-        ASSERT_TRUE(model->blockingSessions().activeSession);
-        EXPECT_EQ(model->countdown(),
-                  AppModel::format(stored->endsAt.secondsSince(fixture.clock.now())));
+        ASSERT_TRUE(model->published().blockingSessions().activeSession);
+        EXPECT_EQ(model->derived().countdown(),
+                  elapsedClockText(stored->endsAt.secondsSince(fixture.clock.now())));
         ProtectionClaims claims = claimsOf(*model);
         EXPECT_FALSE(claims.sayBlocked());
         EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
@@ -1752,12 +1775,12 @@ TEST(AppModelTwoPrograms, AToolKilledAsItStartsTheHelperLeavesNoClaimOfProtectio
         EXPECT_EQ(fixture.runner->calls(), 0);
         EXPECT_EQ(fixture.hostsText(), before);
 
-        await(model->retryProtection());
+        await(model->blocking().retryProtection());
         EXPECT_TRUE(blocks(fixture));
         EXPECT_EQ(fixture.runner->calls(), 1);
         ASSERT_TRUE(beat());
-        EXPECT_EQ(model->blockingSessions().protectionStatus, ProtectionStatus::active);
-        EXPECT_FALSE(model->protectionError());
+        EXPECT_EQ(model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
+        EXPECT_FALSE(model->published().protectionError());
         claims = claimsOf(*model);
         EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
         EXPECT_EQ(claims.title, QStringLiteral("Focus Active"));
@@ -1785,14 +1808,14 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
     const std::string before = fixture.hostsText();
     fixture.runner->setBlocking(true);
     const auto model = fixture.compose();
-    const QFuture<void> recovered = model->recover();
+    const QFuture<void> recovered = model->heartbeat().recover();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
     testing::settle();
 
     const auto applying = [&] {
-        EXPECT_TRUE(model->tasksLoaded());
-        ASSERT_EQ(model->tasks().size(), 1u);
-        EXPECT_EQ(model->tasks()[0].title, "Write the report");
+        EXPECT_TRUE(model->published().tasksLoaded());
+        ASSERT_EQ(model->derived().tasks().size(), 1u);
+        EXPECT_EQ(model->derived().tasks()[0].title, "Write the report");
         const ProtectionClaims claims = claimsOf(*model);
         EXPECT_FALSE(claims.sayBlocked());
         EXPECT_EQ(claims.line.level, ProtectionLevel::waiting);
@@ -1805,7 +1828,7 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
         EXPECT_EQ(claims.trayNotBlocked, QStringLiteral("Applying protection\u2026"));
     };
     applying();
-    EXPECT_EQ(model->countdown(), "59:49");
+    EXPECT_EQ(model->derived().countdown(), "59:49");
     // Two minutes on, the heartbeat the expiry timer asks for waits behind
     // the write, and nothing has changed what the pages say.
     ASSERT_TRUE(fixture.expiryTimer->woke);
@@ -1817,7 +1840,7 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
 
     fixture.runner->release();
     await(recovered);
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     ASSERT_TRUE(blocks(fixture));
     ProtectionClaims claims = claimsOf(*model);
     EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
@@ -1829,7 +1852,7 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
     const std::string blocked = fixture.hostsText();
     writeTextFile(fixture.hostsFile, before);
     fixture.clock.advance(1);
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     claims = claimsOf(*model);
     EXPECT_FALSE(claims.sayBlocked());
     EXPECT_EQ(claims.line.caption, QStringLiteral("Protection needs attention"));
@@ -1842,12 +1865,12 @@ TEST(AppModelTwoPrograms, WhileTheHelperIsHeldTheTasksShowAndNoPageClaimsABlock)
     // And put back: the pages say it is in force again, nothing was asked.
     writeTextFile(fixture.hostsFile, blocked);
     fixture.clock.advance(1);
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     claims = claimsOf(*model);
     EXPECT_EQ(claims.line.caption, QStringLiteral("Blocking active"));
     EXPECT_EQ(claims.domainCaption, QStringLiteral("Blocked on this computer"));
     EXPECT_EQ(claims.traySymbol, "shield.fill");
-    EXPECT_FALSE(model->protectionError());
+    EXPECT_FALSE(model->published().protectionError());
     EXPECT_EQ(fixture.runner->calls(), 1);
 }
 
@@ -1860,7 +1883,7 @@ TEST(AppModelTwoPrograms, TheAgentsFocusChangesReachThePublishedTask) {
     AppFixture& fixture = scene.fixture;
     const auto& model = scene.model;
     const AgentBesideTheApp agent(fixture);
-    const FocusTask task = model->tasks()[0];
+    const FocusTask task = model->derived().tasks()[0];
 
     struct Step {
         const char* command;
@@ -1882,8 +1905,8 @@ TEST(AppModelTwoPrograms, TheAgentsFocusChangesReachThePublishedTask) {
         SCOPED_TRACE(std::string(step.command) + (step.byTheApp ? " (app)" : " (agent)"));
         scene.later(60);
         if (step.byTheApp) {
-            await(model->startTask(model->tasks()[0]));
-            ASSERT_FALSE(model->editorError()) << *model->editorError();
+            await(model->tasks().startTask(model->derived().tasks()[0]));
+            ASSERT_FALSE(model->published().editorError()) << *model->published().editorError();
         } else {
             const AgentResponseEnvelope answer =
                 agent.run(step.command, *model,
@@ -1891,23 +1914,23 @@ TEST(AppModelTwoPrograms, TheAgentsFocusChangesReachThePublishedTask) {
             ASSERT_TRUE(answer.ok) << testing::errorCode(answer);
         }
         fixture.clock.advance(1);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
 
-        ASSERT_EQ(model->tasks().size(), 1u);
-        const FocusTask& shown = model->tasks()[0];
+        ASSERT_EQ(model->derived().tasks().size(), 1u);
+        const FocusTask& shown = model->derived().tasks()[0];
         EXPECT_EQ(shown.status, step.status);
         EXPECT_EQ(shown.skipCount, step.skips);
         const bool inFocus = step.status == TaskStatus::active || step.status == TaskStatus::paused;
-        EXPECT_EQ(model->taskInFocus().has_value(), inFocus);
-        EXPECT_EQ(model->taskSnapshot().revision, fixture.readState().revision);
+        EXPECT_EQ(model->derived().taskInFocus().has_value(), inFocus);
+        EXPECT_EQ(model->published().taskSnapshot().revision, fixture.readState().revision);
 
-        const auto& session = model->blockingSessions().activeSession;
+        const auto& session = model->published().blockingSessions().activeSession;
         EXPECT_EQ(session.has_value(), step.blocking);
         EXPECT_EQ(blocks(fixture), step.blocking);
         EXPECT_EQ(fixture.readState().activeSession.has_value(), step.blocking);
-        EXPECT_EQ(model->blockingSessions().protectionStatus,
+        EXPECT_EQ(model->published().blockingSessions().protectionStatus,
                   step.blocking ? ProtectionStatus::active : ProtectionStatus::off);
-        EXPECT_FALSE(model->protectionError());
+        EXPECT_FALSE(model->published().protectionError());
         if (session) {
             EXPECT_NE(session->id, lastSession);
             lastSession = session->id;
@@ -1926,15 +1949,15 @@ TEST(AppModelData, BackupsAndExportsArePrivateUnderTheUsualUmask) {
     fixture.writeState(PersistedState::initial());
     const auto model = fixture.compose();
 
-    await(model->recover());
+    await(model->heartbeat().recover());
     model->setQuickTitle("Saved");
-    await(model->addTask());
+    await(model->tasks().addTask());
     const fs::path chosen = fixture.folder / "Chosen";
     fs::create_directories(chosen);
     ::chmod(chosen.c_str(), 0755);
-    await(model->exportBackup(chosen / "Kestrelane Backup.json"));
+    await(model->backups().exportBackup(chosen / "Kestrelane Backup.json"));
 
-    ASSERT_FALSE(model->editorError());
+    ASSERT_FALSE(model->published().editorError());
     EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder()), 0700u);
     EXPECT_EQ(testing::permissions(fixture.dailyBackupFolder() / "Kestrelane-2026-12-14.json"),
               0600u);
@@ -1968,9 +1991,9 @@ TEST(AppModelData, TheNextSaveSweepsWhatKilledWritersLeft) {
     const auto model = fixture.compose();
 
     model->setQuickTitle("Saved");
-    await(model->addTask());
+    await(model->tasks().addTask());
 
-    ASSERT_FALSE(model->editorError());
+    ASSERT_FALSE(model->published().editorError());
     EXPECT_EQ(debris(), 0);
     EXPECT_EQ(fixture.readState().tasks.size(), 1u);
 }

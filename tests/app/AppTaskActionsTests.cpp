@@ -1,4 +1,8 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "app/StateFileOpening.h"
+#include "app/TaskActions.h"
 #include "core/blocking/BlockingEngine.h"
 #include "core/model/FocusTask.h"
 #include "core/planning/RecommendationError.h"
@@ -75,15 +79,15 @@ void expectRecorded(const ActionScene& scene, std::int64_t revisionBefore, const
                     MutationSource source, std::optional<Uuid> taskID) {
     const PersistedState stored = scene.stored();
     EXPECT_EQ(stored.revision, revisionBefore + 1);
-    EXPECT_EQ(scene.model->taskSnapshot().revision, revisionBefore + 1);
-    EXPECT_EQ(scene.model->tasks(), stored.tasks);
+    EXPECT_EQ(scene.model->published().taskSnapshot().revision, revisionBefore + 1);
+    EXPECT_EQ(scene.model->derived().tasks(), stored.tasks);
     ASSERT_FALSE(stored.auditEvents.empty());
     const TaskAuditEvent& event = stored.auditEvents.back();
     EXPECT_EQ(event.action, action);
     EXPECT_EQ(event.source, source);
     EXPECT_EQ(event.taskID, taskID);
     EXPECT_EQ(event.timestamp, scene.fixture.clock.now());
-    EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+    EXPECT_EQ(scene.model->published().now(), scene.fixture.clock.now());
 }
 
 // ---- Task edits -------------------------------------------------------------
@@ -112,7 +116,7 @@ TEST(AppTaskActions, AddTaskStoresATrimmedTaskBehindTheDaysOpenTasks) {
         testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
-        await(scene.model->addTask());
+        await(scene.model->tasks().addTask());
 
         const auto added = findTitled(scene.stored().tasks, "Write report");
         ASSERT_TRUE(added);
@@ -127,8 +131,8 @@ TEST(AppTaskActions, AddTaskStoresATrimmedTaskBehindTheDaysOpenTasks) {
                      added->blockingGroupID);
         EXPECT_EQ(added->createdAt, now);
         EXPECT_EQ(added->updatedAt, now);
-        EXPECT_EQ(scene.model->quickTitle(), "");
-        EXPECT_FALSE(scene.model->editorError());
+        EXPECT_EQ(scene.model->published().quickTitle(), "");
+        EXPECT_FALSE(scene.model->published().editorError());
     }
 }
 
@@ -138,12 +142,12 @@ TEST(AppTaskActions, AddTaskWithABlankTitleStoresNothing) {
     scene.model->setQuickTitle(" \n\t  \n");
     scene.later();
 
-    await(scene.model->addTask());
+    await(scene.model->tasks().addTask());
 
-    EXPECT_EQ(scene.model->editorError(), "Enter a task title.");
+    EXPECT_EQ(scene.model->published().editorError(), "Enter a task title.");
     EXPECT_EQ(scene.stored(), before);
-    EXPECT_EQ(scene.model->quickTitle(), " \n\t  \n");
-    EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+    EXPECT_EQ(scene.model->published().quickTitle(), " \n\t  \n");
+    EXPECT_EQ(scene.model->published().now(), scene.fixture.clock.now());
 }
 
 // A task that would make the state file larger than the programs read is
@@ -157,20 +161,20 @@ TEST(AppTaskActions, AddTaskThatWouldMakeTheFileTooLargeToReadStoresNothing) {
     environment.stateFileOpening = std::make_shared<StateFileOpening>(
         LocalStore(fixture.stateFile()).withLargestFile(largest));
     const auto model = AppModel::compose(std::move(environment));
-    await(model->recover());
+    await(model->heartbeat().recover());
     const PersistedState before = fixture.readState();
     const std::string title(20 * 1024, 'x');
     model->setQuickTitle(title);
 
-    await(model->addTask());
+    await(model->tasks().addTask());
 
-    EXPECT_EQ(model->editorError(),
+    EXPECT_EQ(model->published().editorError(),
               "Could not write \"" + fixture.stateFile().string() +
                   "\": The new file would be larger than 16384 bytes, the most Kestrelane can "
                   "read, so the file was left as it was");
     EXPECT_EQ(fixture.readState(), before);
-    EXPECT_EQ(model->tasks(), before.tasks);
-    EXPECT_EQ(model->quickTitle(), title);
+    EXPECT_EQ(model->derived().tasks(), before.tasks);
+    EXPECT_EQ(model->published().quickTitle(), title);
 }
 
 TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegment) {
@@ -202,7 +206,7 @@ TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegm
     edited.createdAt = AppFixture::start();
     const Instant now = scene.later();
 
-    await(scene.model->saveTask(edited, AppModel::TimeSpent::replace));
+    await(scene.model->tasks().saveTask(edited, TimeSpent::replace));
 
     expectRecorded(scene, 0, "task.update", MutationSource::user, stored.id);
     FocusTask expected = stored;
@@ -217,8 +221,8 @@ TEST(AppTaskActions, SaveTaskCopiesOnlyTheNineEditableFieldsAndKeepsARunningSegm
     expected.accumulatedFocusSeconds = 600;
     expected.updatedAt = now;
     EXPECT_EQ(scene.stored().tasks, std::vector{expected});
-    EXPECT_FALSE(scene.model->selectedTask());
-    EXPECT_FALSE(scene.model->reminderWarning());
+    EXPECT_FALSE(scene.model->published().selectedTask());
+    EXPECT_FALSE(scene.model->published().reminderWarning());
 }
 
 TEST(AppTaskActions, ASaveClosesOnlyTheEditorItCameFrom) {
@@ -228,7 +232,7 @@ TEST(AppTaskActions, ASaveClosesOnlyTheEditorItCameFrom) {
     FocusTask edited = stored;
     edited.title = "Renamed";
 
-    QFuture<void> saving = scene.model->saveTask(edited);
+    QFuture<void> saving = scene.model->tasks().saveTask(edited);
     // The editor closed at once, and the user opened the task again before
     // the save was stored: the save leaves that editor open.
     scene.model->setSelectedTask(std::nullopt);
@@ -236,19 +240,19 @@ TEST(AppTaskActions, ASaveClosesOnlyTheEditorItCameFrom) {
     await(saving);
 
     EXPECT_EQ(scene.stored().tasks.at(0).title, "Renamed");
-    EXPECT_EQ(scene.model->selectedTask(), stored);
+    EXPECT_EQ(scene.model->published().selectedTask(), stored);
 }
 
 TEST(AppTaskActions, SaveTaskKeepsTheStoredTimeSpentUnlessTheUserChangedIt) {
     struct Case {
         const char* name;
-        AppModel::TimeSpent timeSpent;
+        TimeSpent timeSpent;
         bool pausedWhileEditing;
     };
     const std::vector<Case> cases{
-        {"unchanged, running", AppModel::TimeSpent::keepStored, false},
-        {"unchanged, paused from the tray meanwhile", AppModel::TimeSpent::keepStored, true},
-        {"set by the user", AppModel::TimeSpent::replace, true},
+        {"unchanged, running", TimeSpent::keepStored, false},
+        {"unchanged, paused from the tray meanwhile", TimeSpent::keepStored, true},
+        {"set by the user", TimeSpent::replace, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,24 +260,22 @@ TEST(AppTaskActions, SaveTaskKeepsTheStoredTimeSpentUnlessTheUserChangedIt) {
         stored.accumulatedFocusSeconds = 100.75; // seconds past the last whole minute
         ActionScene scene(stateWith({stored}));
         // The editor opens on a copy that shows whole minutes.
-        FocusTask edited = scene.model->tasks()[0];
+        FocusTask edited = scene.model->derived().tasks()[0];
         edited.title = "Renamed";
-        edited.accumulatedFocusSeconds =
-            c.timeSpent == AppModel::TimeSpent::replace ? 1200.0 : 60.0;
+        edited.accumulatedFocusSeconds = c.timeSpent == TimeSpent::replace ? 1200.0 : 60.0;
         if (c.pausedWhileEditing) {
             scene.later(45);
-            await(scene.model->pauseRunningTask());
+            await(scene.model->tasks().pauseRunningTask());
         }
         const FocusTask atSave = scene.stored().tasks[0];
         scene.later();
 
-        await(scene.model->saveTask(edited, c.timeSpent));
+        await(scene.model->tasks().saveTask(edited, c.timeSpent));
 
         const FocusTask saved = scene.stored().tasks[0];
         EXPECT_EQ(saved.title, "Renamed");
-        EXPECT_EQ(saved.accumulatedFocusSeconds, c.timeSpent == AppModel::TimeSpent::replace
-                                                     ? 1200.0
-                                                     : atSave.accumulatedFocusSeconds);
+        EXPECT_EQ(saved.accumulatedFocusSeconds,
+                  c.timeSpent == TimeSpent::replace ? 1200.0 : atSave.accumulatedFocusSeconds);
         EXPECT_EQ(saved.status, atSave.status);
         EXPECT_EQ(saved.activeSegmentStartedAt, atSave.activeSegmentStartedAt);
     }
@@ -291,31 +293,31 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
     ActionScene scene(stateWith({first, second}));
     auto& notifications = *scene.fixture.notifications;
 
-    const std::string denied = AppModel::reminderMessage(ReminderWarning::permissionDenied());
+    const std::string denied = TaskActions::reminderMessage(ReminderWarning::permissionDenied());
     notifications.status = ReminderAuthorization::denied;
-    await(scene.model->saveTask(first));
-    EXPECT_EQ(scene.model->reminderWarning(), denied);
+    await(scene.model->tasks().saveTask(first));
+    EXPECT_EQ(scene.model->published().reminderWarning(), denied);
     EXPECT_EQ(scene.stored().revision, 1);
     EXPECT_TRUE(notifications.pending.empty());
 
     // A save whose reminders schedule fine leaves the warning shown.
     notifications.status = ReminderAuthorization::authorized;
-    await(scene.model->saveTask(second));
-    EXPECT_EQ(scene.model->reminderWarning(), denied);
+    await(scene.model->tasks().saveTask(second));
+    EXPECT_EQ(scene.model->published().reminderWarning(), denied);
     EXPECT_EQ(notifications.pendingRequests(), ReminderPlanner::requests(second));
 
     notifications.failAfter = 0;
-    await(scene.model->saveTask(first));
-    EXPECT_EQ(scene.model->reminderWarning(),
+    await(scene.model->tasks().saveTask(first));
+    EXPECT_EQ(scene.model->published().reminderWarning(),
               "The task was saved, but its reminder could not be scheduled.");
     EXPECT_EQ(scene.stored().revision, 3);
 }
 
 TEST(AppTaskActions, ReminderMessagesNameTheWarning) {
-    EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::permissionDenied()),
+    EXPECT_EQ(TaskActions::reminderMessage(ReminderWarning::permissionDenied()),
               "No notification service answered, so reminders cannot show. Start your "
               "desktop's notification service, then save the task again.");
-    EXPECT_EQ(AppModel::reminderMessage(ReminderWarning::schedulingFailed("bus error")),
+    EXPECT_EQ(TaskActions::reminderMessage(ReminderWarning::schedulingFailed("bus error")),
               "The task was saved, but its reminder could not be scheduled.");
 }
 
@@ -354,12 +356,12 @@ TEST(AppTaskActions, ASaveThatFailsStoresNothingAndPlansNoReminder) {
         c.arrange(edited, scene);
         const PersistedState before = scene.stored();
 
-        await(scene.model->saveTask(edited));
+        await(scene.model->tasks().saveTask(edited));
 
-        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_EQ(scene.model->published().editorError(), c.error);
         EXPECT_EQ(scene.stored(), before);
-        EXPECT_EQ(scene.model->taskSnapshot().revision, 0);
-        EXPECT_EQ(scene.model->selectedTask(), stored);
+        EXPECT_EQ(scene.model->published().taskSnapshot().revision, 0);
+        EXPECT_EQ(scene.model->published().selectedTask(), stored);
         EXPECT_TRUE(scene.fixture.notifications->calls.empty());
     }
 }
@@ -367,9 +369,9 @@ TEST(AppTaskActions, ASaveThatFailsStoresNothingAndPlansNoReminder) {
 TEST(AppTaskActions, EditsOfATaskThatNoLongerExistsChangeNothing) {
     using Act = std::function<QFuture<void>(AppModel&, const FocusTask&)>;
     const std::vector<std::pair<const char*, Act>> cases{
-        {"move", [](AppModel& m, const FocusTask& t) { return m.moveTask(t, tuesday); }},
-        {"unschedule", [](AppModel& m, const FocusTask& t) { return m.unscheduleTask(t); }},
-        {"complete", [](AppModel& m, const FocusTask& t) { return m.completeTask(t); }},
+        {"move", [](AppModel& m, const FocusTask& t) { return m.tasks().moveTask(t, tuesday); }},
+        {"unschedule", [](AppModel& m, const FocusTask& t) { return m.tasks().unscheduleTask(t); }},
+        {"complete", [](AppModel& m, const FocusTask& t) { return m.tasks().completeTask(t); }},
     };
     for (const auto& [name, act] : cases) {
         SCOPED_TRACE(name);
@@ -379,10 +381,10 @@ TEST(AppTaskActions, EditsOfATaskThatNoLongerExistsChangeNothing) {
 
         await(act(*scene.model, taskOn("Ghost", monday, 1)));
 
-        EXPECT_EQ(scene.model->editorError(), taskGone);
+        EXPECT_EQ(scene.model->published().editorError(), taskGone);
         EXPECT_EQ(scene.stored(), before);
-        EXPECT_EQ(scene.model->tasks(), before.tasks);
-        EXPECT_EQ(scene.model->now(), scene.fixture.clock.now());
+        EXPECT_EQ(scene.model->derived().tasks(), before.tasks);
+        EXPECT_EQ(scene.model->published().now(), scene.fixture.clock.now());
         EXPECT_TRUE(scene.fixture.notifications->calls.empty());
     }
 }
@@ -410,7 +412,7 @@ TEST(AppTaskActions, MoveTaskPutsTheTaskBehindTheOpenTasksOfItsNewDay) {
                        taskOn("Done", wednesday, 20, TaskStatus::completed)}));
         const Instant now = scene.later();
 
-        await(scene.model->moveTask(moved, c.day, c.position));
+        await(scene.model->tasks().moveTask(moved, c.day, c.position));
 
         expectRecorded(scene, 0, "task.move", MutationSource::user, moved.id);
         const FocusTask stored = find(scene.stored().tasks, moved.id);
@@ -431,7 +433,7 @@ TEST(AppTaskActions, UnscheduleTaskClearsItsDayAndStartAndCancelsItsReminders) {
     scene.fixture.notifications->schedule(ReminderPlanner::requests(task));
     const Instant now = scene.later();
 
-    await(scene.model->unscheduleTask(task));
+    await(scene.model->tasks().unscheduleTask(task));
 
     expectRecorded(scene, 0, "task.unschedule", MutationSource::user, task.id);
     const FocusTask stored = scene.stored().tasks[0];
@@ -464,7 +466,7 @@ TEST(AppTaskActions, ReorderTaskStampsTheDayAlsoWhenNothingMoves) {
         ActionScene scene(stateWith({a, b, c, done, elsewhere}));
         const Instant now = scene.later();
 
-        await(scene.model->reorderTask(row.dragged, row.target));
+        await(scene.model->tasks().reorderTask(row.dragged, row.target));
 
         expectRecorded(scene, 0, "task.reorder", MutationSource::user, row.dragged);
         const PersistedState stored = scene.stored();
@@ -487,12 +489,12 @@ TEST(AppTaskActions, AFailedReorderShowsTheStoreAsItNowIs) {
         state.revision += 1;
     });
 
-    await(scene.model->reorderTask(b.id, a.id));
+    await(scene.model->tasks().reorderTask(b.id, a.id));
 
-    EXPECT_EQ(scene.model->editorError(),
+    EXPECT_EQ(scene.model->published().editorError(),
               "The task list changed. Refresh and try again (expected revision 0, current 1).");
-    EXPECT_EQ(scene.model->taskSnapshot().revision, 1);
-    EXPECT_EQ(scene.model->tasks()[0].title, "Renamed elsewhere");
+    EXPECT_EQ(scene.model->published().taskSnapshot().revision, 1);
+    EXPECT_EQ(scene.model->derived().tasks()[0].title, "Renamed elsewhere");
     EXPECT_EQ(scene.stored().tasks[1].manualPosition, 1);
 }
 
@@ -507,7 +509,7 @@ TEST(AppTaskActions, CompleteTaskOfATaskThatIsNotRunningIsAPlainTransaction) {
     // The window was closed an hour ago: no heartbeat has moved the clock.
     const Instant now = scene.later(3600);
 
-    await(scene.model->completeTask(paused));
+    await(scene.model->tasks().completeTask(paused));
 
     expectRecorded(scene, 0, "task.complete", MutationSource::user, paused.id);
     const FocusTask stored = scene.stored().tasks[0];
@@ -524,19 +526,19 @@ TEST(AppTaskActions, CompleteTaskOfTheRunningTaskEndsItsFlexibleSession) {
     task.blockingGroupID = DomainGroup::socialDistractions().id;
     task.estimatedMinutes = 30;
     ActionScene scene(stateWith({task}));
-    await(scene.model->startTask(task));
-    ASSERT_TRUE(scene.model->blockingSessions().activeSession);
-    const FocusTask running = scene.model->tasks()[0];
+    await(scene.model->tasks().startTask(task));
+    ASSERT_TRUE(scene.model->published().blockingSessions().activeSession);
+    const FocusTask running = scene.model->derived().tasks()[0];
     const Instant now = scene.later(600);
 
-    await(scene.model->completeTask(running));
+    await(scene.model->tasks().completeTask(running));
 
     expectRecorded(scene, 1, "task.complete", MutationSource::app, task.id);
     const FocusTask stored = scene.stored().tasks[0];
     EXPECT_EQ(stored.status, TaskStatus::completed);
     EXPECT_EQ(stored.completedAt, now);
     EXPECT_EQ(stored.accumulatedFocusSeconds, 600);
-    EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+    EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
     EXPECT_EQ(scene.fixture.hostsText().find("facebook.com"), std::string::npos);
     EXPECT_EQ(scene.fixture.notifications->calls.back(), "cancel " + task.id.text());
 }
@@ -569,15 +571,15 @@ TEST(AppTaskActions, StartTaskRunsItsGroupForTheFullEstimate) {
         testing::published(*scene.model).setEditorError("An earlier failure");
         const Instant now = scene.later();
 
-        await(c.status == TaskStatus::paused ? scene.model->resumeTask(task)
-                                             : scene.model->startTask(task));
+        await(c.status == TaskStatus::paused ? scene.model->tasks().resumeTask(task)
+                                             : scene.model->tasks().startTask(task));
 
         expectRecorded(scene, 0, "task.start", MutationSource::app, task.id);
         const FocusTask stored = scene.stored().tasks[0];
         EXPECT_EQ(stored.status, TaskStatus::active);
         EXPECT_EQ(stored.activeSegmentStartedAt, now);
-        EXPECT_FALSE(scene.model->editorError());
-        const auto& session = scene.model->blockingSessions().activeSession;
+        EXPECT_FALSE(scene.model->published().editorError());
+        const auto& session = scene.model->published().blockingSessions().activeSession;
         ASSERT_EQ(session.has_value(), c.sessionLength.has_value());
         if (session) {
             EXPECT_EQ(session->endsAt.secondsSince(session->startedAt), *c.sessionLength);
@@ -610,14 +612,14 @@ TEST(AppTaskActions, AFailedStartShowsTheTaskAsTheStoreHoldsIt) {
         ActionScene scene(stateWith(tasks));
         scene.fixture.runner->setDismissing(c.promptDismissed);
 
-        await(scene.model->startTask(task));
+        await(scene.model->tasks().startTask(task));
 
-        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_EQ(scene.model->published().editorError(), c.error);
         const PersistedState stored = scene.stored();
-        EXPECT_EQ(scene.model->taskSnapshot().revision, stored.revision);
-        EXPECT_EQ(scene.model->tasks(), stored.tasks);
+        EXPECT_EQ(scene.model->published().taskSnapshot().revision, stored.revision);
+        EXPECT_EQ(scene.model->derived().tasks(), stored.tasks);
         EXPECT_EQ(find(stored.tasks, task.id).status, TaskStatus::pending);
-        EXPECT_FALSE(scene.model->blockingSessions().activeSession);
+        EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
     }
 }
 
@@ -630,10 +632,10 @@ TEST(AppTaskActions, PauseAndSkipActOnTheRunningTask) {
         std::int64_t skipCount;
     };
     const std::vector<Case> cases{
-        {"pause", [](AppModel& m) { return m.pauseRunningTask(); }, "task.pause",
+        {"pause", [](AppModel& m) { return m.tasks().pauseRunningTask(); }, "task.pause",
          TaskStatus::paused, 0},
-        {"skip", [](AppModel& m) { return m.skipRunningTask(); }, "task.skip", TaskStatus::pending,
-         1},
+        {"skip", [](AppModel& m) { return m.tasks().skipRunningTask(); }, "task.skip",
+         TaskStatus::pending, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -672,17 +674,18 @@ TEST(AppTaskActions, PauseAndSkipAreRefusedWithoutARunningTaskOrDuringAStrictSes
             ActionScene scene(stateWith({task}));
             if (c.strictSession) {
                 scene.model->setSelectedMode(SessionMode::strict);
-                await(scene.model->startTask(task));
-                ASSERT_TRUE(scene.model->blockingSessions().activeSession);
+                await(scene.model->tasks().startTask(task));
+                ASSERT_TRUE(scene.model->published().blockingSessions().activeSession);
             }
             const PersistedState before = scene.stored();
-            const auto published = scene.model->taskSnapshot().revision;
+            const auto published = scene.model->published().taskSnapshot().revision;
 
-            await(skip ? scene.model->skipRunningTask() : scene.model->pauseRunningTask());
+            await(skip ? scene.model->tasks().skipRunningTask()
+                       : scene.model->tasks().pauseRunningTask());
 
-            EXPECT_EQ(scene.model->editorError(), c.error);
+            EXPECT_EQ(scene.model->published().editorError(), c.error);
             EXPECT_EQ(scene.stored(), before);
-            EXPECT_EQ(scene.model->taskSnapshot().revision, published);
+            EXPECT_EQ(scene.model->published().taskSnapshot().revision, published);
         }
     }
 }
@@ -718,10 +721,10 @@ TEST(AppTaskActions, GenerateRecommendationsReplacesThePendingProposals) {
         ActionScene scene(state);
         const Instant now = scene.later();
 
-        await(scene.model->generateRecommendations());
+        await(scene.model->tasks().generateRecommendations());
 
         expectRecorded(scene, 0, "proposals.generate", MutationSource::agent, std::nullopt);
-        const auto pending = scene.model->pendingProposals();
+        const auto pending = scene.model->derived().pendingProposals();
         ASSERT_EQ(pending.size(), c.proposals);
         for (const PlanningProposal& proposal : pending) {
             EXPECT_EQ(proposal.createdAt, now);
@@ -748,21 +751,22 @@ TEST(AppTaskActions, ApproveAndDismissHandleOneProposal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ActionScene scene(state);
-        const PlanningProposal proposal = scene.model->pendingProposals().at(0);
+        const PlanningProposal proposal = scene.model->derived().pendingProposals().at(0);
         scene.later();
 
-        await(c.approve ? scene.model->approveProposal(proposal)
-                        : scene.model->dismissProposal(proposal));
+        await(c.approve ? scene.model->tasks().approveProposal(proposal)
+                        : scene.model->tasks().dismissProposal(proposal));
 
         expectRecorded(scene, 0, c.action, MutationSource::user, std::nullopt);
         EXPECT_EQ(scene.stored().proposals[0].status, c.status);
         EXPECT_EQ(scene.stored().tasks[0].plannedDay, c.day);
-        EXPECT_TRUE(scene.model->pendingProposals().empty());
+        EXPECT_TRUE(scene.model->derived().pendingProposals().empty());
 
         // Asked again with the same proposal: refused, after a refresh.
-        await(c.approve ? scene.model->approveProposal(proposal)
-                        : scene.model->dismissProposal(proposal));
-        EXPECT_EQ(scene.model->editorError(), "The recommendation was already handled.");
+        await(c.approve ? scene.model->tasks().approveProposal(proposal)
+                        : scene.model->tasks().dismissProposal(proposal));
+        EXPECT_EQ(scene.model->published().editorError(),
+                  "The recommendation was already handled.");
         EXPECT_EQ(scene.stored().revision, 1);
     }
 }
@@ -799,7 +803,8 @@ TEST(AppTaskActions, HandlingAllProposalsGoesOnAfterAFailure) {
         ActionScene scene(state);
         scene.later();
 
-        await(c.approve ? scene.model->approveAllProposals() : scene.model->dismissAllProposals());
+        await(c.approve ? scene.model->tasks().approveAllProposals()
+                        : scene.model->tasks().dismissAllProposals());
 
         const PersistedState stored = scene.stored();
         std::vector<ProposalStatus> statuses;
@@ -808,8 +813,8 @@ TEST(AppTaskActions, HandlingAllProposalsGoesOnAfterAFailure) {
         }
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(stored.revision, c.revision);
-        EXPECT_EQ(scene.model->taskSnapshot().revision, c.revision);
-        EXPECT_EQ(scene.model->editorError(), c.error);
+        EXPECT_EQ(scene.model->published().taskSnapshot().revision, c.revision);
+        EXPECT_EQ(scene.model->published().editorError(), c.error);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/app/AppTesting.h"
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "core/model/FocusTask.h"
 #include "core/store/LocalStore.h"
 #include "core/support/Files.h"
@@ -179,7 +180,7 @@ PersistedState AppFixture::readState() const {
 ActionScene::ActionScene(const PersistedState& stored) {
     fixture.writeState(stored);
     model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
 }
 
 ActionScene::~ActionScene() = default;

@@ -4,10 +4,16 @@
 // overwrites the file, and the way back brings the data back.
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
 #include "app/DateText.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/store/DataLocations.h"
 #include "core/store/LocalStore.h"
@@ -126,24 +132,24 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         // not, as for any other account.
         const testing::FileModesHeld modes;
         const auto model = fixture.compose();
-        await(model->recover());
-        ASSERT_EQ(model->tasks().size(), 2u);
-        ASSERT_FALSE(model->dataFileProblem());
+        await(model->heartbeat().recover());
+        ASSERT_EQ(model->derived().tasks().size(), 2u);
+        ASSERT_FALSE(model->published().dataFileProblem());
         const fs::path file = fixture.stateFile();
 
         c.spoil(file);
         const std::string place = placeOf(file);
         fixture.clock.advance(1);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
 
-        ASSERT_TRUE(model->dataFileProblem());
-        const DataFileProblem& problem = *model->dataFileProblem();
+        ASSERT_TRUE(model->published().dataFileProblem());
+        const DataFileProblem& problem = *model->published().dataFileProblem();
         EXPECT_EQ(problem.kind, c.kind);
         EXPECT_EQ(problem.file, file);
         const ProtectionStatusLine line = statusLineOf(*model);
         EXPECT_EQ(line.level, ProtectionLevel::dataFileProblem);
         EXPECT_EQ(line.caption.toStdString(), c.caption);
-        EXPECT_EQ(model->tasks().size(), 2u) << "the tasks last read stay in view";
+        EXPECT_EQ(model->derived().tasks().size(), 2u) << "the tasks last read stay in view";
         std::vector<QString> labels;
         for (const auto& action : line.actions) {
             labels.push_back(action.label);
@@ -152,7 +158,7 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
             ASSERT_TRUE(problem.latestStateBackup);
             EXPECT_EQ(problem.latestStateBackup->revision, 4);
             const std::string saved =
-                model->dateText().format(problem.latestStateBackup->savedAt, "MMMdjmm");
+                model->derived().dateText().format(problem.latestStateBackup->savedAt, "MMMdjmm");
             EXPECT_EQ(line.note->toStdString(), "\"" + file.string() + "\"" +
                                                     c.noteAfterName(file) +
                                                     "Restore the latest state backup (saved " +
@@ -173,28 +179,28 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         // Whatever would save is refused, with the file and the way back;
         // the file stays as it is.
         model->setQuickTitle("Plan the week");
-        await(model->addTask());
-        ASSERT_TRUE(model->editorError());
-        EXPECT_TRUE(
-            model->editorError()->starts_with("Nothing was saved: the Kestrelane data file"))
-            << *model->editorError();
-        EXPECT_NE(model->editorError()->find(file.string()), std::string::npos);
+        await(model->tasks().addTask());
+        ASSERT_TRUE(model->published().editorError());
+        EXPECT_TRUE(model->published().editorError()->starts_with(
+            "Nothing was saved: the Kestrelane data file"))
+            << *model->published().editorError();
+        EXPECT_NE(model->published().editorError()->find(file.string()), std::string::npos);
         model->dismissError();
-        await(model->startBlockingSession());
-        EXPECT_TRUE(model->editorError());
-        EXPECT_FALSE(model->blockingSessions().activeSession);
+        await(model->blocking().startSession());
+        EXPECT_TRUE(model->published().editorError());
+        EXPECT_FALSE(model->published().blockingSessions().activeSession);
         model->dismissError();
         // The window shown again recovers, and cannot read the file either:
         // its day's backup fails, naming the file.
-        await(model->recover());
-        ASSERT_TRUE(model->editorError());
-        EXPECT_NE(model->editorError()->find(file.string()), std::string::npos)
-            << *model->editorError();
+        await(model->heartbeat().recover());
+        ASSERT_TRUE(model->published().editorError());
+        EXPECT_NE(model->published().editorError()->find(file.string()), std::string::npos)
+            << *model->published().editorError();
         model->dismissError();
         fixture.clock.advance(1);
-        await(model->heartbeat());
+        await(model->heartbeat().beat());
         EXPECT_EQ(placeOf(file), place);
-        EXPECT_TRUE(model->dataFileProblem());
+        EXPECT_TRUE(model->published().dataFileProblem());
         EXPECT_EQ(statusLineOf(*model), line);
 
         if (!c.noteAfterName) {
@@ -204,14 +210,14 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         // is kept among the state backups when there was one).
         const std::vector<std::string> backupsBefore =
             backupBytes(file.parent_path() / "State Backups");
-        await(model->restoreLatestStateBackup());
-        EXPECT_FALSE(model->editorError()) << *model->editorError();
-        EXPECT_FALSE(model->dataFileProblem());
+        await(model->backups().restoreLatestStateBackup());
+        EXPECT_FALSE(model->published().editorError()) << *model->published().editorError();
+        EXPECT_FALSE(model->published().dataFileProblem());
         // What the failed reads left is history, not a protection failure.
-        EXPECT_FALSE(model->protectionError()) << *model->protectionError();
+        EXPECT_FALSE(model->published().protectionError()) << *model->published().protectionError();
         EXPECT_EQ(statusLineOf(*model).caption.toStdString(), "Ready");
-        ASSERT_EQ(model->tasks().size(), 1u);
-        EXPECT_EQ(model->tasks()[0].title, "Write report");
+        ASSERT_EQ(model->derived().tasks().size(), 1u);
+        EXPECT_EQ(model->derived().tasks()[0].title, "Write report");
         EXPECT_EQ(fixture.readState().tasks.size(), 1u);
         // Above the revision 5 the app read, which no file may show any more.
         EXPECT_EQ(fixture.readState().revision, 6);
@@ -221,7 +227,7 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
             std::sort(expectedBackups.begin(), expectedBackups.end());
         }
         EXPECT_EQ(backupBytes(file.parent_path() / "State Backups"), expectedBackups);
-        await(model->addTask());
+        await(model->tasks().addTask());
         EXPECT_EQ(fixture.readState().tasks.size(), 2u);
     }
 }
@@ -232,23 +238,23 @@ TEST(DataFileProblemTests, StartingAfreshKeepsWhatCouldNotBeRead) {
     AppFixture fixture;
     writeTwoVersions(fixture);
     const auto model = fixture.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     writeTextFile(fixture.stateFile(), "this is not JSON");
-    await(model->heartbeat());
-    ASSERT_TRUE(model->dataFileProblem());
+    await(model->heartbeat().beat());
+    ASSERT_TRUE(model->published().dataFileProblem());
 
-    await(model->startAfresh());
+    await(model->backups().startAfresh());
 
-    EXPECT_FALSE(model->editorError()) << *model->editorError();
-    EXPECT_FALSE(model->dataFileProblem());
-    EXPECT_TRUE(model->tasks().empty());
+    EXPECT_FALSE(model->published().editorError()) << *model->published().editorError();
+    EXPECT_FALSE(model->published().dataFileProblem());
+    EXPECT_TRUE(model->derived().tasks().empty());
     const PersistedState fresh = fixture.readState();
     EXPECT_TRUE(fresh.tasks.empty());
     EXPECT_EQ(fresh.revision, 6);
     const auto kept = backupBytes(fixture.stateFile().parent_path() / "State Backups");
     EXPECT_NE(std::find(kept.begin(), kept.end(), "this is not JSON"), kept.end());
     // Without a problem there is nothing to start afresh from.
-    await(model->startAfresh());
+    await(model->backups().startAfresh());
     EXPECT_EQ(fixture.readState(), fresh);
 }
 
@@ -259,16 +265,16 @@ TEST(DataFileProblemTests, TheStartUpAlertNamesTheFileAndTheWayBack) {
     writeTwoVersions(fixture);
     writeTextFile(fixture.stateFile(), "this is not JSON");
     const auto model = fixture.compose();
-    await(model->recover());
-    ASSERT_TRUE(model->editorError());
-    EXPECT_EQ(*model->editorError(),
+    await(model->heartbeat().recover());
+    ASSERT_TRUE(model->published().editorError());
+    EXPECT_EQ(*model->published().editorError(),
               "Your Kestrelane data could not be opened. The original file was left untouched: "
               "The data is not valid JSON: Problem while parsing an atom starting with the "
               "letter 't'. The file is \"" +
                   fixture.stateFile().string() +
                   "\". Restore a backup, or start afresh. The choices are at the foot of the "
                   "sidebar.");
-    EXPECT_EQ(model->dataFileProblem()->kind, Kind::unreadable);
+    EXPECT_EQ(model->published().dataFileProblem()->kind, Kind::unreadable);
 }
 
 // With XDG_DATA_HOME in a folder every account may use, another account made
@@ -297,20 +303,20 @@ TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
         "XDG_DATA_HOME to a folder of your own.";
 
     const auto model = fixture.compose();
-    await(model->recover());
-    ASSERT_TRUE(model->dataFileProblem());
-    EXPECT_EQ(model->dataFileProblem()->kind, Kind::notPrivate);
+    await(model->heartbeat().recover());
+    ASSERT_TRUE(model->published().dataFileProblem());
+    EXPECT_EQ(model->published().dataFileProblem()->kind, Kind::notPrivate);
     const ProtectionStatusLine line = statusLineOf(*model);
     EXPECT_EQ(line.caption.toStdString(), "Data folder not private");
     EXPECT_EQ(line.note->toStdString(), refusal);
     EXPECT_TRUE(line.actions.empty());
-    EXPECT_TRUE(model->tasks().empty());
+    EXPECT_TRUE(model->derived().tasks().empty());
     model->dismissError();
 
     model->setQuickTitle("Mine");
-    await(model->addTask());
-    EXPECT_EQ(model->editorError(), "Nothing was saved. " + refusal);
-    await(model->heartbeat());
+    await(model->tasks().addTask());
+    EXPECT_EQ(model->published().editorError(), "Nothing was saved. " + refusal);
+    await(model->heartbeat().beat());
     EXPECT_EQ(readTextFile(planted), plantedText);
     EXPECT_EQ(fs::read_symlink(fixture.stateFile()), planted);
     std::vector<std::string> names;
@@ -324,12 +330,12 @@ TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
 TEST(DataFileProblemTests, AFirstRunIsNoProblem) {
     AppFixture fixture;
     const auto model = fixture.compose();
-    await(model->recover());
-    await(model->heartbeat());
-    EXPECT_FALSE(model->dataFileProblem());
+    await(model->heartbeat().recover());
+    await(model->heartbeat().beat());
+    EXPECT_FALSE(model->published().dataFileProblem());
     model->setQuickTitle("First");
-    await(model->addTask());
-    EXPECT_FALSE(model->editorError());
+    await(model->tasks().addTask());
+    EXPECT_FALSE(model->published().editorError());
     EXPECT_EQ(fixture.readState().tasks.size(), 1u);
 }
 

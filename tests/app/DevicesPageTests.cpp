@@ -108,9 +108,9 @@ TEST(DevicesPage, ReadsTheStatusCardAsOneAndGivesEachPhoneItsCard) {
                            }));
 }
 
-// Without a pairing layer the page says so, whatever runs; it follows the
-// clock, which a phone's "Seen 5m ago" reads.
-TEST(DevicesPageModel, SaysNoPhoneCanBePairedAndFollowsTheClock) {
+// Without a pairing layer the page says so, whatever runs, and follows no
+// published value: none of them changes it.
+TEST(DevicesPageModel, SaysNoPhoneCanBePairedAndFollowsNothing) {
     AppFixture fixture;
     const auto model = fixture.compose();
     DevicesPageModel devices(*model);
@@ -124,11 +124,16 @@ TEST(DevicesPageModel, SaysNoPhoneCanBePairedAndFollowsTheClock) {
     EXPECT_EQ(page.spoken, QStringLiteral("No phone pairing in this version. This version of "
                                           "Wrenmoor cannot pair a phone. Website blocking on this "
                                           "computer works without one."));
+    EXPECT_TRUE(page.phones.empty());
 
     testing::published(*model).setNow(t0.advanced(1));
-    EXPECT_EQ(heard, 1);
-    testing::published(*model).setDomainInput("example.com");
-    EXPECT_EQ(heard, 1);
+    testing::published(*model).setBlockingSessions(
+        SessionEngineState{.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
+                                                         .mode = SessionMode::strict,
+                                                         .startedAt = t0,
+                                                         .endsAt = t0.advanced(3600)}});
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(devices.page(), page);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "app/ReviewPageModel.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"
@@ -123,7 +126,7 @@ TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {
         ASSERT_EQ(page.days.size(), 7u);
         EXPECT_EQ(page.days.front().day, december(14));
         EXPECT_EQ(page.days.front().label,
-                  QString::fromStdString(scene.model->dayLabel(december(14))));
+                  QString::fromStdString(scene.model->derived().dayLabel(december(14))));
         EXPECT_EQ(page.days[2].minutes, c.tasks.empty() ? 0 : 90) << "the unfinished estimate";
         EXPECT_EQ(page.days[2].spokenName(),
                   page.days[2].label +
@@ -151,16 +154,16 @@ TEST(ReviewPageModel, RefreshesForTheDocumentAndTheWeekAndForTheClockOnlyWhileAT
 
     // An idle heartbeat: the clock moves, the same document comes again.
     testing::published(*scene.model).setNow(scene.later(1));
-    testing::published(*scene.model).setTaskSnapshot(scene.model->taskSnapshot());
+    testing::published(*scene.model).setTaskSnapshot(scene.model->published().taskSnapshot());
     testing::published(*scene.model).setProtectionError(std::nullopt);
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(page.rows(Qt::LeftToRight), first) << "the same rows";
     EXPECT_NE(page.rows(Qt::RightToLeft), first) << "made again for the other direction";
 
-    scene.model->changeReviewWeek(-1);
+    scene.model->tasks().changeReviewWeek(-1);
     EXPECT_EQ(heard, 1);
     EXPECT_TRUE(page.rows(Qt::LeftToRight)->completed.empty());
-    scene.model->changeReviewWeek(1);
+    scene.model->tasks().changeReviewWeek(1);
     EXPECT_EQ(heard, 2);
 
     // A completed task whose focused time still runs: the rows follow the clock.

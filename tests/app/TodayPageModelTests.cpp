@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "core/planning/WorkloadSummary.h"
@@ -105,7 +106,7 @@ TEST(TodayPageModel, BeforeTheTasksAreReadThePageShowsOnlyItsDate) {
     AppFixture fixture;
     const auto model = fixture.compose();
     const TodayPageModel page(*model);
-    ASSERT_FALSE(model->tasksLoaded());
+    ASSERT_FALSE(model->published().tasksLoaded());
     const TodayPage shown = page.page();
     EXPECT_FALSE(shown.loaded);
     EXPECT_EQ(shown.date, QStringLiteral("Monday, December 14"));

@@ -10,6 +10,7 @@
 #include "core/blocking/HostsBlockingEngine.h"
 #include "core/blocking/HostsDocument.h"
 #include "core/blocking/LinuxPrivilegedCommandRunner.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Files.h"
 #include "tests/testing/HostsNamespace.h"
 
@@ -48,22 +49,6 @@ void require(bool condition, int status, const std::string& message) {
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Our files beside the hosts file, by name.
 std::vector<std::string> ownFiles() {
     std::vector<std::string> names;
@@ -96,7 +81,7 @@ struct Ended {
 // the new text is then over the old one. Its writes before (putting back what
 // an earlier helper left torn) go on. None when it was killed.
 std::optional<Ended> runAndKillMidRewrite(const fs::path& helper, const std::string& text) {
-    const Descriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    const FileDescriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     require(watch.get() >= 0, 20, std::string("inotify: ") + std::strerror(errno));
     const int folderWatch = ::inotify_add_watch(watch.get(), "/etc", IN_MOVED_TO | IN_CLOSE_WRITE);
     const int fileWatch = ::inotify_add_watch(watch.get(), hostsPath.c_str(), IN_MODIFY);
@@ -120,12 +105,12 @@ std::optional<Ended> runAndKillMidRewrite(const fs::path& helper, const std::str
     }
     ::close(input[0]);
     ::close(errors[1]);
-    const Descriptor errorOutput(errors[0]);
-    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    const FileDescriptor errorOutput(errors[0]);
+    const FileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     require(process.get() >= 0, 20, std::string("pidfd_open: ") + std::strerror(errno));
     {
         // The helper reads all of its input before it touches anything.
-        const Descriptor toHelper(input[1]);
+        const FileDescriptor toHelper(input[1]);
         std::string_view rest = text;
         while (!rest.empty()) {
             const ssize_t count = ::write(toHelper.get(), rest.data(), rest.size());

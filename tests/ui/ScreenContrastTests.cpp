@@ -4,6 +4,8 @@
 // printed, and each picture written when KESTRELANE_SCREENSHOTS names a
 // folder (tools/ContrastProbe.cpp measures them again by hand).
 
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
 #include "tests/ui/ScreenContrast.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -197,7 +199,7 @@ TEST_F(ContrastOnScreen, TextOnTheEditorsSaveButton) {
         testing::RecoveredFixture fixture(aWorkingDay());
         DashboardView view(*fixture.model, fixture.context, {std::chrono::hours(1)});
         view.show();
-        fixture.model->setSelectedTask(fixture.model->tasks().at(1));
+        fixture.model->setSelectedTask(fixture.model->derived().tasks().at(1));
         settle();
         auto* editor = view.findChild<TaskEditorView*>();
         ASSERT_TRUE(editor);
@@ -222,7 +224,7 @@ TEST_F(ContrastOnScreen, TextOnTheEditorsSaveButton) {
 TEST_F(ContrastOnScreen, TextOnDestructiveButtons) {
     inEveryAppearance(
         QStringLiteral("blocking"), Destination::blocking,
-        [](testing::RecoveredFixture& f) { await(f.model->startBlockingSession()); },
+        [](testing::RecoveredFixture& f) { await(f.model->blocking().startSession()); },
         [](DashboardView& view, const QImage& picture, const char* appearance) {
             auto* blocking = qobject_cast<BlockingDashboardView*>(view.page());
             ASSERT_TRUE(blocking);

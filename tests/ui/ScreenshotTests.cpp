@@ -3,6 +3,7 @@
 // KESTRELANE_SCREENSHOTS names a folder.
 
 #include "app/DataFileProblem.h"
+#include "app/DerivedValues.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
@@ -532,7 +533,7 @@ TEST_F(Screenshots, WhereTheKeyboardLeftTheFocus) {
                 ASSERT_TRUE(week);
                 WeekColumn* monday = week->dayColumns().at(0);
                 WeekColumn* wednesday = week->dayColumns().at(2);
-                const Uuid moved = model->tasks().at(2).id;
+                const Uuid moved = model->derived().tasks().at(2).id;
                 monday->cards()->focusRow(*monday->rowOf(moved), 0, Qt::TabFocusReason);
                 settle();
                 QTest::keyClick(monday->cards(), Qt::Key_Space);
@@ -616,7 +617,7 @@ TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
                     }
                 }
                 // The editor of the task with the long title.
-                model->setSelectedTask(model->tasks().front());
+                model->setSelectedTask(model->derived().tasks().front());
                 settle();
                 if (auto* sheet = view.findChild<QDialog*>()) {
                     testing::screenshot(*sheet, prefix + QStringLiteral("editor") + suffix);

@@ -1,8 +1,10 @@
 #include "ui/dashboard/BlockingDashboardView.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
 #include "app/BlockingPage.h"
 #include "app/BlockingPageModel.h"
+#include "app/PublishedState.h"
 #include "ui/dashboard/DomainEditorView.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Card.h"
@@ -73,7 +75,7 @@ Card* BlockingDashboardView::buildSessionCard() {
     stack->addWidget(notBlocked_);
     stack->addWidget(endSession_, 0, Qt::AlignHCenter);
 
-    connect(endSession_, &QPushButton::clicked, this, [this] { model_.endFlexible(); });
+    connect(endSession_, &QPushButton::clicked, this, [this] { model_.blocking().endFlexible(); });
     return sessionCard_;
 }
 
@@ -124,12 +126,12 @@ Card* BlockingDashboardView::buildStartCard() {
     // nothing back.
     connect(duration_, &SegmentedPicker::valueChanged, this, [this](int index) {
         const std::optional<DurationChoice> choice = BlockingPage::durationAt(index);
-        if (choice && *choice != model_.durationChoice()) {
+        if (choice && *choice != model_.published().durationChoice()) {
             model_.setDurationChoice(*choice);
         }
     });
     connect(minutes_, &Stepper::valueChanged, this, [this](int minutes) {
-        if (minutes != model_.customMinutes()) {
+        if (minutes != model_.published().customMinutes()) {
             model_.setCustomMinutes(minutes);
         }
     });
@@ -138,12 +140,12 @@ Card* BlockingDashboardView::buildStartCard() {
             return;
         }
         const SessionMode mode = BlockingPage::modeAt(index);
-        if (mode != model_.selectedMode()) {
+        if (mode != model_.published().selectedMode()) {
             model_.setSelectedMode(mode);
         }
     });
     // Never disabled and never confirmed: the engine refuses what it must.
-    connect(start_, &QPushButton::clicked, this, [this] { model_.startBlockingSession(); });
+    connect(start_, &QPushButton::clicked, this, [this] { model_.blocking().startSession(); });
     return startCard_;
 }
 

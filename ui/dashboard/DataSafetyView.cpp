@@ -1,6 +1,7 @@
 #include "ui/dashboard/DataSafetyView.h"
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
 #include "app/DataSafetyPage.h"
 #include "app/DataSafetyPageModel.h"
 #include "ui/toolkit/ActionButton.h"
@@ -64,7 +65,8 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
          wrapping(new Label(page.restore.explanation, TextStyle::body, Tone::secondary)),
          restore_}));
 
-    connect(backUpNow_, &QPushButton::clicked, this, [this] { model_.createDailyBackup(); });
+    connect(backUpNow_, &QPushButton::clicked, this,
+            [this] { model_.backups().createDailyBackup(); });
     connect(export_, &QPushButton::clicked, this, [this] { exportBackup(); });
     connect(restore_, &QPushButton::clicked, this, [this] { chooseRestore(); });
 
@@ -93,7 +95,7 @@ void DataSafetyView::exportBackup() {
     AppModel* model = &model_;
     context_.filePicker.chooseSaveFile(
         this, page_->page().exportName,
-        [model](const std::filesystem::path& file) { model->exportBackup(file); });
+        [model](const std::filesystem::path& file) { model->backups().exportBackup(file); });
 }
 
 void DataSafetyView::chooseRestore() {
@@ -106,7 +108,7 @@ void DataSafetyView::chooseRestore() {
 }
 
 void DataSafetyView::confirmRestore(const std::filesystem::path& file) {
-    restoreURL_ = file;
+    restorePath_ = file;
     if (confirmation_) {
         // Already asking: the newer choice is the one to confirm.
         return;
@@ -131,9 +133,9 @@ void DataSafetyView::confirmRestore(const std::filesystem::path& file) {
     }
     // Every way out clears the choice; only "Restore Backup" uses it first.
     connect(box, &QDialog::finished, this, [this, box] {
-        std::optional<std::filesystem::path> chosen = std::exchange(restoreURL_, std::nullopt);
+        std::optional<std::filesystem::path> chosen = std::exchange(restorePath_, std::nullopt);
         if (box->clickedButton() == confirmButton_ && chosen) {
-            model_.restoreBackup(*chosen);
+            model_.backups().restoreBackup(*chosen);
         }
     });
     fitAlert(*box);

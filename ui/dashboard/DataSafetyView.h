@@ -41,7 +41,7 @@ public:
     ActionButton* restoreButton() const { return restore_; }
 
     // The file awaiting the confirmation, if any.
-    const std::optional<std::filesystem::path>& restoreURL() const { return restoreURL_; }
+    const std::optional<std::filesystem::path>& restorePath() const { return restorePath_; }
     // The open confirmation and its two buttons; null while none is shown.
     QMessageBox* confirmation() const { return confirmation_; }
     QAbstractButton* confirmRestoreButton() const;
@@ -61,7 +61,7 @@ private:
     ActionButton* backUpNow_ = nullptr;
     ActionButton* export_ = nullptr;
     ActionButton* restore_ = nullptr;
-    std::optional<std::filesystem::path> restoreURL_;
+    std::optional<std::filesystem::path> restorePath_;
     QPointer<QMessageBox> confirmation_;
     QPointer<QAbstractButton> confirmButton_;
     QPointer<QAbstractButton> cancelButton_;

@@ -1,9 +1,11 @@
 #include "ui/dashboard/DomainEditorView.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
 #include "app/DomainEditorModel.h"
 #include "app/DomainEditorPage.h"
 #include "app/FutureChain.h"
+#include "app/PublishedState.h"
 #include "ui/toolkit/AccessibleRole.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/ElidedCheckBox.h"
@@ -55,7 +57,7 @@ public:
         // (and tell assistive technology each time).
         connect(toggle_, &QCheckBox::toggled, this, [this](bool checked) {
             ++pending_;
-            whenFinished(model_.setDomainRuleEnabled(row_.rule, checked), this,
+            whenFinished(model_.blocking().setRuleEnabled(row_.rule, checked), this,
                          [this](const QFuture<void>&) {
                              if (--pending_ == 0) {
                                  showStored();
@@ -63,7 +65,7 @@ public:
                          });
         });
         connect(remove_, &QToolButton::clicked, this,
-                [this] { model_.removeDomainRule(row_.rule); });
+                [this] { model_.blocking().removeRule(row_.rule); });
     }
 
     void display(const DomainRow& row) {
@@ -166,17 +168,17 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         std::string input = text.toStdString();
-        if (input != model_.domainInput()) {
+        if (input != model_.published().domainInput()) {
             model_.setDomainInput(std::move(input));
         }
         setAddEnabled(editorModel_->addEnabled(locked_));
     });
-    connect(add_, &QPushButton::clicked, this, [this] { model_.addDomain(); });
+    connect(add_, &QPushButton::clicked, this, [this] { model_.blocking().addDomain(); });
     // Return in the field does what "Add" does, when "Add" can be pressed;
     // the focus stays in the field for the next domain.
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (add_->isEnabled()) {
-            model_.addDomain();
+            model_.blocking().addDomain();
         }
     });
     coalescer_ = new UpdateCoalescer(

@@ -99,7 +99,10 @@ PairedDevicesView::PairedDevicesView(AppModel& model, QWidget* parent)
 PairedDevicesView::~PairedDevicesView() = default;
 
 void PairedDevicesView::refresh() {
-    const DevicesPage page = page_->page();
+    display(page_->page());
+}
+
+void PairedDevicesView::display(const DevicesPage& page) {
     headline_->setSymbol(page.symbol);
     headline_->setText(page.headline);
     detail_->setText(page.detail);

@@ -14,6 +14,7 @@ class DevicesPageModel;
 class Label;
 class SymbolLabel;
 class UpdateCoalescer;
+struct DevicesPage;
 struct PhoneCard;
 template <class Row, class Widget, class KeyOf>
 class RowWidgets;
@@ -31,7 +32,11 @@ public:
     explicit PairedDevicesView(AppModel& model, QWidget* parent = nullptr);
     ~PairedDevicesView() override;
 
+    // Draws its page model's page.
     void refresh();
+    // Draws `page`: this version's page model gives no phone cards, which a
+    // page of the pairing library has.
+    void display(const DevicesPage& page);
 
     Card* statusCard() const { return statusCard_; }
     SymbolLabel* headline() const { return headline_; }

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ReviewPageModel.h"
+#include "app/TaskActions.h"
 #include "ui/planner/CompletedTaskDelegate.h"
 #include "ui/planner/CompletedTasks.h"
 #include "ui/planner/PendingProposals.h"
@@ -69,8 +70,9 @@ QWidget* ReviewView::buildHeader() {
     previous_ = chevronButton(QStringLiteral("Previous week"));
     next_ = chevronButton(QStringLiteral("Next week"));
     applyChevrons();
-    connect(previous_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(-1); });
-    connect(next_, &QPushButton::clicked, this, [this] { model_.changeReviewWeek(1); });
+    connect(previous_, &QPushButton::clicked, this,
+            [this] { model_.tasks().changeReviewWeek(-1); });
+    connect(next_, &QPushButton::clicked, this, [this] { model_.tasks().changeReviewWeek(1); });
     range_ = new Label(QString(), TextStyle::headline);
     range_->setMinimumWidth(170);
     range_->setAlignment(Qt::AlignCenter);
@@ -136,7 +138,8 @@ QWidget* ReviewView::buildRecommendations() {
     head->addWidget(new Label(QStringLiteral("Recommendations"), TextStyle::headline));
     head->addStretch(1);
     generate_ = new ActionButton(QStringLiteral("Generate"));
-    connect(generate_, &QPushButton::clicked, this, [this] { model_.generateRecommendations(); });
+    connect(generate_, &QPushButton::clicked, this,
+            [this] { model_.tasks().generateRecommendations(); });
     head->addWidget(generate_);
     stack->addLayout(head);
 
@@ -157,9 +160,9 @@ QWidget* ReviewView::buildRecommendations() {
                 // The copy of the proposal the row showed when pressed.
                 const PlanningProposal proposal = proposals_->rowAt(index.row()).proposal;
                 if (control == ProposalDelegate::approveControl) {
-                    model_.approveProposal(proposal);
+                    model_.tasks().approveProposal(proposal);
                 } else {
-                    model_.dismissProposal(proposal);
+                    model_.tasks().dismissProposal(proposal);
                 }
             });
     stack->addWidget(proposalList_);
@@ -169,8 +172,10 @@ QWidget* ReviewView::buildRecommendations() {
     all->setContentsMargins(0, 0, 0, 0);
     dismissAll_ = new ActionButton(QStringLiteral("Dismiss all"));
     approveAll_ = new ActionButton(QStringLiteral("Approve all"), ButtonRole::prominent);
-    connect(dismissAll_, &QPushButton::clicked, this, [this] { model_.dismissAllProposals(); });
-    connect(approveAll_, &QPushButton::clicked, this, [this] { model_.approveAllProposals(); });
+    connect(dismissAll_, &QPushButton::clicked, this,
+            [this] { model_.tasks().dismissAllProposals(); });
+    connect(approveAll_, &QPushButton::clicked, this,
+            [this] { model_.tasks().approveAllProposals(); });
     all->addWidget(dismissAll_);
     all->addStretch(1);
     all->addWidget(approveAll_);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FutureChain.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "core/model/FocusTask.h"
 #include "ui/planner/TaskRow.h"
@@ -119,11 +120,11 @@ void TaskQueue::wire(TaskRow* row) {
     guard_->guard(row->editButton());
     // Each asks with the copy of the task the row shows when it is asked.
     connect(row, &TaskRow::completeRequested, this,
-            [this, row] { model_.completeTask(row->task()); });
+            [this, row] { model_.tasks().completeTask(row->task()); });
     connect(row, &TaskRow::editRequested, this,
             [this, row] { model_.setSelectedTask(row->task()); });
     connect(row, &TaskRow::reorderRequested, this,
-            [this, row](const Uuid& moved) { model_.reorderTask(moved, row->task().id); });
+            [this, row](const Uuid& moved) { model_.tasks().reorderTask(moved, row->task().id); });
 }
 
 void TaskQueue::moveRow(TaskRow* row, int step) {
@@ -138,8 +139,9 @@ void TaskQueue::moveRow(TaskRow* row, int step) {
         return;
     }
     const Uuid moved = row->task().id;
-    whenFinished(model_.reorderTask(moved, rows[static_cast<std::size_t>(index)]->task().id), this,
-                 [this, moved](const QFuture<void>&) { announcePlace(moved); });
+    whenFinished(
+        model_.tasks().reorderTask(moved, rows[static_cast<std::size_t>(index)]->task().id), this,
+        [this, moved](const QFuture<void>&) { announcePlace(moved); });
 }
 
 void TaskQueue::announcePlace(const Uuid& task) {

@@ -1,6 +1,8 @@
 #include "ui/planner/TodayView.h"
 
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "app/TodayPageModel.h"
 #include "core/model/FocusTask.h"
@@ -54,25 +56,25 @@ void TodayView::wireParts() {
         });
     };
     withCardTask(&FocusCard::completeRequested,
-                 [this](const FocusTask& task) { model_.completeTask(task); });
+                 [this](const FocusTask& task) { model_.tasks().completeTask(task); });
     withCardTask(&FocusCard::resumeRequested,
-                 [this](const FocusTask& task) { model_.resumeTask(task); });
+                 [this](const FocusTask& task) { model_.tasks().resumeTask(task); });
     withCardTask(&FocusCard::startRequested,
-                 [this](const FocusTask& task) { model_.startTask(task); });
+                 [this](const FocusTask& task) { model_.tasks().startTask(task); });
     withCardTask(&FocusCard::editRequested,
                  [this](const FocusTask& task) { model_.setSelectedTask(task); });
-    connect(card_, &FocusCard::pauseRequested, this, [this] { model_.pauseRunningTask(); });
-    connect(card_, &FocusCard::skipRequested, this, [this] { model_.skipRunningTask(); });
+    connect(card_, &FocusCard::pauseRequested, this, [this] { model_.tasks().pauseRunningTask(); });
+    connect(card_, &FocusCard::skipRequested, this, [this] { model_.tasks().skipRunningTask(); });
 
     // Any change of the field's text reaches the model; showing the model's
     // own title writes nothing back.
     connect(quickAdd_, &QuickAddRow::titleChanged, this, [this](const QString& text) {
         std::string title = text.toStdString();
-        if (title != model_.quickTitle()) {
+        if (title != model_.published().quickTitle()) {
             model_.setQuickTitle(std::move(title));
         }
     });
-    connect(quickAdd_, &QuickAddRow::addRequested, this, [this] { model_.addTask(); });
+    connect(quickAdd_, &QuickAddRow::addRequested, this, [this] { model_.tasks().addTask(); });
 }
 
 void TodayView::refreshCard(const TodayPage& page) {

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/FutureChain.h"
+#include "app/TaskActions.h"
 #include "app/WeekPage.h"
 #include "app/WeekPageModel.h"
 #include "core/model/FocusTask.h"
@@ -77,10 +78,10 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
     auto requests = std::make_shared<WeekRequests>();
     requests->openEditor = [this](const FocusTask& task) { model_.setSelectedTask(task); };
     requests->move = [this](const FocusTask& task, const LocalDay& day) {
-        follow(task.id, day, model_.moveTask(task, day));
+        follow(task.id, day, model_.tasks().moveTask(task, day));
     };
     requests->unschedule = [this](const FocusTask& task) {
-        follow(task.id, std::nullopt, model_.unscheduleTask(task));
+        follow(task.id, std::nullopt, model_.tasks().unscheduleTask(task));
     };
     requests->destinations = [this] { return page_->destinations(); };
     requests->openDay = [this](const LocalDay& day) {
@@ -94,9 +95,9 @@ std::shared_ptr<const WeekRequests> WeekView::makeRequests() {
             return false;
         }
         if (day) {
-            model_.moveTask(*task, *day);
+            model_.tasks().moveTask(*task, *day);
         } else {
-            model_.unscheduleTask(*task);
+            model_.tasks().unscheduleTask(*task);
         }
         return true;
     };

@@ -1,6 +1,8 @@
 #include "ui/shell/TestProbe.h"
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"
@@ -68,7 +70,7 @@ void TestProbe::watchWindow() {
 }
 
 void TestProbe::noteTasks() {
-    if (!tasksArrived_ && !model_.tasks().empty()) {
+    if (!tasksArrived_ && !model_.derived().tasks().empty()) {
         tasksArrived_ = true;
     }
 }
@@ -113,7 +115,7 @@ void TestProbe::write() {
     MainWindow* window = shell_.window();
     text += line("window",
                  window && window->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
-    text += line("backup", qtext(model_.backupStatus()));
+    text += line("backup", qtext(model_.published().backupStatus().text));
     if (painted_) {
         text += line("painted", QString::number(painted_->seconds, 'f', 6));
         text += line("painted-cpu", QString::number(painted_->cpu, 'f', 6));
@@ -144,12 +146,12 @@ void TestProbe::write() {
 }
 
 void TestProbe::appendContents(QByteArray& text, MainWindow* window) {
-    const SnapshotIdentity document = model_.taskSnapshot().identity();
+    const SnapshotIdentity document = model_.published().taskSnapshot().identity();
     if (listed_ != document) {
         // Listed again only for another document: a heartbeat that finds the
         // file unchanged publishes the same one.
         taskLines_.clear();
-        for (const FocusTask& task : model_.tasks()) {
+        for (const FocusTask& task : model_.derived().tasks()) {
             taskLines_ += line("task", qtext(task.title));
         }
         listed_ = document;

@@ -1,6 +1,8 @@
 #include "ui/shell/TrayIcon.h"
 
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/Symbols.h"
@@ -51,21 +53,23 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::wireMenu() {
-    connect(content_, &MenuBarContent::pauseRequested, this, [this] { model_.pauseRunningTask(); });
+    connect(content_, &MenuBarContent::pauseRequested, this,
+            [this] { model_.tasks().pauseRunningTask(); });
     connect(content_, &MenuBarContent::completeRequested, this, [this] {
         if (menuTask_) {
-            model_.completeTask(*menuTask_);
+            model_.tasks().completeTask(*menuTask_);
         }
     });
     connect(content_, &MenuBarContent::resumeRequested, this, [this] {
         if (menuTask_) {
-            model_.resumeTask(*menuTask_);
+            model_.tasks().resumeTask(*menuTask_);
         }
     });
-    connect(content_, &MenuBarContent::endSessionRequested, this, [this] { model_.endFlexible(); });
+    connect(content_, &MenuBarContent::endSessionRequested, this,
+            [this] { model_.blocking().endFlexible(); });
     // Fresh when it opens, even if the last publication is still queued.
     connect(content_, &MenuBarContent::aboutToShow, this,
-            [this] { refreshMenu(model_.currentInstant()); });
+            [this] { refreshMenu(model_.readClock()); });
 }
 
 TrayPresentation TrayIcon::refreshMenu(Instant now) {
@@ -84,7 +88,7 @@ TrayPresentation TrayIcon::refreshMenu(Instant now) {
 
 void TrayIcon::refresh() {
     // The model's clock moves only with the main window's heartbeat.
-    const TrayPresentation shown = refreshMenu(model_.currentInstant());
+    const TrayPresentation shown = refreshMenu(model_.readClock());
     const TrayLabel& label = shown.label;
     if (shown.clockRuns != clockTimer_->isActive()) {
         shown.clockRuns ? clockTimer_->start() : clockTimer_->stop();

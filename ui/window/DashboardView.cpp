@@ -1,8 +1,12 @@
 #include "ui/window/DashboardView.h"
 
 #include "app/AppModel.h"
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "app/WindowModel.h"
 #include "ui/dashboard/DataSafetyView.h"
@@ -195,7 +199,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     returnPress_ = new ReturnPress(this);
     alert_ = new ErrorAlert(this);
     connect(alert_, &ErrorAlert::dismissed, this, [this] {
-        if (model_.editorError()) {
+        if (model_.published().editorError()) {
             model_.dismissError();
         }
     });
@@ -204,7 +208,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     coalescer_ = new UpdateCoalescer(
         window_, &WindowModel::changed, [this] { refresh(); }, this);
 
-    showPage(model_.destination().value_or(Destination::today));
+    showPage(model_.published().destination().value_or(Destination::today));
     syncSelection();
     refreshInset();
     // The sheet and the alert appear once the window is on screen.
@@ -212,8 +216,8 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
 
     // The loop belongs to the model: it outlives this content by its last
     // heartbeat and then deletes itself.
-    HeartbeatLoop::Steps steps{[&model] { return model.recover(); },
-                               [&model] { return model.heartbeat(); }};
+    HeartbeatLoop::Steps steps{[&model] { return model.heartbeat().recover(); },
+                               [&model] { return model.heartbeat().beat(); }};
     loop_ = new HeartbeatLoop(std::move(steps), loop.interval, loop.sleeper(), &model_);
     connect(loop_, &HeartbeatLoop::finished, loop_, &QObject::deleteLater);
     QMetaObject::invokeMethod(loop_, &HeartbeatLoop::start, Qt::QueuedConnection);
@@ -263,13 +267,14 @@ QWidget* DashboardView::buildSidebar() {
         }
         const auto destination =
             static_cast<Destination::Case>(selected.front()->data(destinationRole).toInt());
-        if (model_.destination() != std::optional<Destination>(destination)) {
+        if (model_.published().destination() != std::optional<Destination>(destination)) {
             model_.setDestination(Destination(destination));
         }
     });
 
     inset_ = new StatusInset;
-    connect(inset_, &StatusInset::reapplyClicked, this, [this] { model_.retryProtection(); });
+    connect(inset_, &StatusInset::reapplyClicked, this,
+            [this] { model_.blocking().retryProtection(); });
     connect(inset_, &StatusInset::actionChosen, this, &DashboardView::takeDataFileAction);
 
     auto* stack = new QVBoxLayout(panel);
@@ -282,14 +287,14 @@ QWidget* DashboardView::buildSidebar() {
 }
 
 void DashboardView::refresh() {
-    const Destination wanted = model_.destination().value_or(Destination::today);
+    const Destination wanted = model_.published().destination().value_or(Destination::today);
     if (!page_ || wanted != pageDestination_) {
         showPage(wanted);
     }
     syncSelection();
     refreshInset();
     sheet_->refresh();
-    alert_->showError(model_.editorError());
+    alert_->showError(model_.published().editorError());
 }
 
 void DashboardView::refreshInset() {
@@ -301,7 +306,7 @@ void DashboardView::refreshInset() {
     if (hadFocus && hadActions && inset_->shown().actions.empty()) {
         list_->setFocus(Qt::OtherFocusReason);
     }
-    if (startAfresh_ && !model_.dataFileProblem()) {
+    if (startAfresh_ && !model_.published().dataFileProblem()) {
         // Nothing to start afresh from any more (the file was restored).
         startAfresh_->reject();
     }
@@ -310,7 +315,7 @@ void DashboardView::refreshInset() {
 void DashboardView::takeDataFileAction(DataFileAction action) {
     switch (action) {
     case DataFileAction::restoreLatestStateBackup:
-        model_.restoreLatestStateBackup();
+        model_.backups().restoreLatestStateBackup();
         return;
     case DataFileAction::restoreBackup:
         // The Data Safety page's own restore: its file choice and its
@@ -328,7 +333,7 @@ void DashboardView::takeDataFileAction(DataFileAction action) {
 }
 
 void DashboardView::confirmStartAfresh() {
-    const auto& problem = model_.dataFileProblem();
+    const auto& problem = model_.published().dataFileProblem();
     if (startAfresh_ || !problem) {
         return;
     }
@@ -350,8 +355,8 @@ void DashboardView::confirmStartAfresh() {
     red.setColor(QPalette::ButtonText, toneColor(Tone::red, box->palette()));
     confirm->setPalette(red);
     connect(box, &QDialog::finished, this, [this, box, confirm] {
-        if (box->clickedButton() == confirm && model_.dataFileProblem()) {
-            model_.startAfresh();
+        if (box->clickedButton() == confirm && model_.published().dataFileProblem()) {
+            model_.backups().startAfresh();
         }
     });
     fitAlert(*box);
@@ -386,7 +391,7 @@ void DashboardView::showPage(Destination destination) {
 }
 
 void DashboardView::syncSelection() {
-    const std::optional<Destination> destination = model_.destination();
+    const std::optional<Destination> destination = model_.published().destination();
     const QSignalBlocker blocker(list_);
     bool changed = false;
     for (int row = 0; row < list_->count(); ++row) {

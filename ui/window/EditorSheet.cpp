@@ -1,6 +1,8 @@
 #include "ui/window/EditorSheet.h"
 
 #include "app/AppModel.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "ui/toolkit/KeyedRows.h"
 #include "ui/toolkit/RowListView.h"
 #include "ui/window/Pages.h"
@@ -23,7 +25,7 @@ EditorSheet::~EditorSheet() {
 }
 
 void EditorSheet::refresh() {
-    const std::optional<FocusTask>& selected = model_.selectedTask();
+    const std::optional<FocusTask>& selected = model_.published().selectedTask();
     if (!selected) {
         if (dialog_) {
             dialog_->reject();
@@ -37,7 +39,7 @@ void EditorSheet::refresh() {
 }
 
 void EditorSheet::open() {
-    const FocusTask task = *model_.selectedTask();
+    const FocusTask task = *model_.published().selectedTask();
     if (!dialog_) {
         opener_ = QApplication::focusWidget();
         dialog_ = new QDialog(window_);
@@ -57,10 +59,9 @@ void EditorSheet::open() {
     QPointer<QDialog> sheet = dialog_;
     TaskEditorRequest request{
         .input = taskEditorInput(model_, task),
-        .onSave =
-            [&model = model_](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
-                model.saveTask(edited, timeSpent);
-            },
+        .onSave = [&model =
+                       model_](const FocusTask& edited,
+                               TimeSpent timeSpent) { model.tasks().saveTask(edited, timeSpent); },
         .dismiss =
             [sheet] {
                 if (sheet) {
@@ -79,7 +80,7 @@ void EditorSheet::closed() {
     dialog_ = nullptr;
     content_ = nullptr;
     const std::optional<Uuid> task = std::exchange(shownTask_, std::nullopt);
-    if (model_.selectedTask()) {
+    if (model_.published().selectedTask()) {
         model_.setSelectedTask(std::nullopt);
     }
     if (task) {

@@ -1,3 +1,8 @@
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -68,7 +73,7 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
 
     // "Custom" shows the stepper with the model's minutes.
     page.durationPicker()->segment(3)->click();
-    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::custom);
+    EXPECT_EQ(fixture.model->published().durationChoice(), DurationChoice::custom);
     settle();
     EXPECT_FALSE(page.customMinutes()->isHidden());
     EXPECT_EQ(page.customMinutes()->label()->text(), QStringLiteral("90 minutes"));
@@ -78,7 +83,7 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     EXPECT_EQ(minutes->text(QAccessible::Value), QStringLiteral("90 minutes"));
     EXPECT_EQ(minutes->valueInterface()->currentValue().toInt(), 90);
     page.customMinutes()->stepUp();
-    EXPECT_EQ(fixture.model->customMinutes(), 91);
+    EXPECT_EQ(fixture.model->published().customMinutes(), 91);
 
     // The stepper stops at both ends of its range.
     for (const auto& [start, up, expected, label] :
@@ -89,7 +94,7 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
         settle();
         up ? page.customMinutes()->stepUp() : page.customMinutes()->stepDown();
         settle();
-        EXPECT_EQ(fixture.model->customMinutes(), expected) << start;
+        EXPECT_EQ(fixture.model->published().customMinutes(), expected) << start;
         EXPECT_EQ(page.customMinutes()->label()->text(), QString::fromUtf8(label));
     }
 
@@ -97,11 +102,11 @@ TEST(BlockingDashboardView, WithoutASessionOffersTheStartCard) {
     page.modePicker()->segment(1)->click();
     settle();
     EXPECT_TRUE(page.customMinutes()->isHidden());
-    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::oneHour);
-    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::strict);
+    EXPECT_EQ(fixture.model->published().durationChoice(), DurationChoice::oneHour);
+    EXPECT_EQ(fixture.model->published().selectedMode(), SessionMode::strict);
     EXPECT_EQ(page.modePicker()->currentIndex(), 1);
     // The model's value survives while the stepper is hidden.
-    EXPECT_EQ(fixture.model->customMinutes(), 1440);
+    EXPECT_EQ(fixture.model->published().customMinutes(), 1440);
 }
 
 TEST(BlockingDashboardView, TheStartCardsRowsLineUpAtEveryFontSize) {
@@ -140,17 +145,17 @@ TEST(BlockingDashboardView, StrictAndACustomDurationCanBeChosenWithoutAMouse) {
                                             QAccessibleActionInterface::pressAction()));
     ASSERT_TRUE(testing::doAccessibleAction(page.durationPicker()->segment(3),
                                             QAccessibleActionInterface::toggleAction()));
-    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::strict);
-    EXPECT_EQ(fixture.model->durationChoice(), DurationChoice::custom);
+    EXPECT_EQ(fixture.model->published().selectedMode(), SessionMode::strict);
+    EXPECT_EQ(fixture.model->published().durationChoice(), DurationChoice::custom);
     QAccessibleInterface* minutes = QAccessible::queryAccessibleInterface(page.customMinutes());
     ASSERT_TRUE(minutes && minutes->valueInterface());
     settle();
     EXPECT_FALSE(page.customMinutes()->isHidden());
     minutes->valueInterface()->setCurrentValue(45);
-    EXPECT_EQ(fixture.model->customMinutes(), 45);
+    EXPECT_EQ(fixture.model->published().customMinutes(), 45);
     for (int beat = 0; beat < 2; ++beat) {
         fixture.clock.advance(1);
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(page.modePicker()->currentIndex(), 1);
         EXPECT_EQ(page.durationPicker()->currentIndex(), 3);
@@ -164,14 +169,14 @@ TEST(BlockingDashboardView, StrictAndACustomDurationCanBeChosenWithoutAMouse) {
     page.modePicker()->segment(1)->setFocus();
     ASSERT_TRUE(waitUntil([&] { return page.modePicker()->segment(1)->hasFocus(); }));
     QTest::keyClick(page.modePicker()->segment(1), Qt::Key_Left);
-    EXPECT_EQ(fixture.model->selectedMode(), SessionMode::flexible);
+    EXPECT_EQ(fixture.model->published().selectedMode(), SessionMode::flexible);
 
     // The model's own changes show without being written back.
     fixture.model->setDurationChoice(DurationChoice::fourHours);
     settle();
     EXPECT_EQ(page.durationPicker()->currentIndex(), 2);
     EXPECT_TRUE(page.customMinutes()->isHidden());
-    EXPECT_EQ(fixture.model->customMinutes(), 45);
+    EXPECT_EQ(fixture.model->published().customMinutes(), 45);
 }
 
 TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
@@ -180,7 +185,8 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
 
     page.startButton()->click();
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+        return fixture.model->published().blockingSessions().protectionStatus ==
+               ProtectionStatus::active;
     }));
     settle();
 
@@ -205,7 +211,8 @@ TEST(BlockingDashboardView, AFlexibleSessionCanBeEndedAndLeavesTheEditorOpen) {
     EXPECT_EQ(page.countdown()->text(), QStringLiteral("00:00"));
 
     page.endSessionButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !fixture.model->blockingSessions().activeSession; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !fixture.model->published().blockingSessions().activeSession; }));
     settle();
     EXPECT_TRUE(page.sessionCard()->isHidden());
     EXPECT_FALSE(page.startCard()->isHidden());
@@ -224,9 +231,10 @@ TEST(BlockingDashboardView, ATasksSessionIsSaidToProtectThatTask) {
     RecoveredFixture fixture(state);
     BlockingDashboardView page(*fixture.model);
 
-    await(fixture.model->startTask(fixture.model->tasks().front()));
+    await(fixture.model->tasks().startTask(fixture.model->derived().tasks().front()));
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+        return fixture.model->published().blockingSessions().protectionStatus ==
+               ProtectionStatus::active;
     }));
     settle();
     EXPECT_EQ(page.header()->subtitle()->text(),
@@ -241,7 +249,8 @@ TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
 
     page.startButton()->click();
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+        return fixture.model->published().blockingSessions().protectionStatus ==
+               ProtectionStatus::active;
     }));
     settle();
 
@@ -270,9 +279,9 @@ TEST(BlockingDashboardView, AStrictSessionLocksTheEditorUntilTheEngineEndsIt) {
     expectLocked();
 
     fixture.clock.advance(3600);
-    await(fixture.model->heartbeat());
+    await(fixture.model->heartbeat().beat());
     settle();
-    EXPECT_FALSE(fixture.model->blockingSessions().activeSession);
+    EXPECT_FALSE(fixture.model->published().blockingSessions().activeSession);
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_FALSE(page.domainEditor()->isLocked());
     const auto enabled = editorControlsEnabled(*page.domainEditor());
@@ -287,15 +296,16 @@ TEST(BlockingDashboardView, TheTitleReadsFocusActiveOnlyWhileProtectionIsActive)
     fixture.runner->setBlocking(true);
     page.startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return fixture.runner->waiting(); }));
-    ASSERT_TRUE(
-        waitUntil([&] { return fixture.model->blockingSessions().activeSession.has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->published().blockingSessions().activeSession.has_value(); }));
     settle();
     EXPECT_FALSE(page.sessionCard()->isHidden());
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
 
     fixture.runner->release();
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->blockingSessions().protectionStatus == ProtectionStatus::active;
+        return fixture.model->published().blockingSessions().protectionStatus ==
+               ProtectionStatus::active;
     }));
     settle();
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Focus Active"));
@@ -304,9 +314,9 @@ TEST(BlockingDashboardView, TheTitleReadsFocusActiveOnlyWhileProtectionIsActive)
     // the session is still held.
     testing::writeTextFile(fixture.hostsFile, "127.0.0.1 localhost\n");
     fixture.runner->setFailure("disk full");
-    await(fixture.model->retryProtection());
+    await(fixture.model->blocking().retryProtection());
     settle();
-    ASSERT_EQ(fixture.model->blockingSessions().protectionStatus,
+    ASSERT_EQ(fixture.model->published().blockingSessions().protectionStatus,
               ProtectionStatus::attentionRequired);
     EXPECT_EQ(page.header()->title()->text(), QStringLiteral("Website Blocking"));
     EXPECT_FALSE(page.sessionCard()->isHidden());
@@ -322,16 +332,17 @@ TEST(BlockingDashboardView, ARefusedStartLeavesTheStartCardAndTheEnginesMessage)
         editor.toggle(id)->click();
     }
     ASSERT_TRUE(waitUntil([&] {
-        const auto rules = fixture.model->selectedGroup().rules;
+        const auto rules = fixture.model->derived().selectedGroup().rules;
         return std::none_of(rules.begin(), rules.end(),
                             [](const DomainRule& rule) { return rule.isEnabled; });
     }));
 
     page.startButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->published().editorError().has_value(); }));
     settle();
-    EXPECT_EQ(fixture.model->editorError(), "Enable at least one domain before starting.");
-    EXPECT_FALSE(fixture.model->blockingSessions().activeSession);
+    EXPECT_EQ(fixture.model->published().editorError(),
+              "Enable at least one domain before starting.");
+    EXPECT_FALSE(fixture.model->published().blockingSessions().activeSession);
     EXPECT_FALSE(page.startCard()->isHidden());
     EXPECT_EQ(fixture.runner->calls(), 0);
 }

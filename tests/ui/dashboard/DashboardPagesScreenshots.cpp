@@ -2,11 +2,16 @@
 // for a person to look at: each checked to be drawn (at its size, not one
 // flat colour) and written when KESTRELANE_SCREENSHOTS names a folder.
 
+#include "app/BackupActions.h"
+#include "app/BlockingActions.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/MenuBarContent.h"
+#include "ui/dashboard/PairedDevicesView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Tone.h"
@@ -77,7 +82,7 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
         f.model->setDurationChoice(DurationChoice::custom);
         // An internationalised domain's row: its own letters, then its stored form.
         f.model->setDomainInput("m\u00FCnchen.de");
-        await(f.model->addDomain());
+        await(f.model->blocking().addDomain());
         f.model->setDomainInput("news.example");
     });
     shoot(
@@ -85,19 +90,19 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
         [](RecoveredFixture& f) {
             f.model->setSelectedMode(SessionMode::strict);
             f.model->setDurationChoice(DurationChoice::oneHour);
-            await(f.model->startBlockingSession());
+            await(f.model->blocking().startSession());
         },
         afterRecovery);
     shoot(
         QStringLiteral("blocking-flexible"), Destination::blocking,
-        [](RecoveredFixture& f) { await(f.model->startBlockingSession()); }, afterRecovery);
+        [](RecoveredFixture& f) { await(f.model->blocking().startSession()); }, afterRecovery);
     // A domain added while a flexible session runs: blocked from the next one.
     shoot(
         QStringLiteral("blocking-flexible-added"), Destination::blocking,
         [](RecoveredFixture& f) {
-            await(f.model->startBlockingSession());
+            await(f.model->blocking().startSession());
             f.model->setDomainInput("m\u00FCnchen.de");
-            await(f.model->addDomain());
+            await(f.model->blocking().addDomain());
         },
         afterRecovery);
     // A strict session whose block is gone from the hosts file, and whose
@@ -107,45 +112,46 @@ TEST_F(DashboardPagesScreenshots, Blocking) {
         QStringLiteral("blocking-attention"), Destination::blocking,
         [](RecoveredFixture& f) {
             f.model->setSelectedMode(SessionMode::strict);
-            await(f.model->startBlockingSession());
+            await(f.model->blocking().startSession());
             f.runner->setDismissing(true);
             testing::writeTextFile(f.hostsFile, "127.0.0.1 localhost\n");
         },
         // Once the window's own recovery has ended as well.
-        [](DashboardView&, RecoveredFixture& f) { await(f.model->recover()); });
+        [](DashboardView&, RecoveredFixture& f) { await(f.model->heartbeat().recover()); });
 }
 
 TEST_F(DashboardPagesScreenshots, Devices) {
     shoot(QStringLiteral("devices"), Destination::devices, nothing);
-    // After the window's own recovery, which refreshes the (absent) pairing.
-    shoot(QStringLiteral("devices-phones"), Destination::devices, nothing,
-          [](DashboardView&, RecoveredFixture& f) {
-              await(f.model->recover());
-              await(f.model->startBlockingSession());
-              const Instant now = f.model->now();
-              testing::published(*f.model).setPairedDevices({
-                  testing::phone("1", "Ada's iPhone", now.advanced(-20)),
-                  testing::phone("2", "The old phone in the drawer, with a long name that wraps",
-                                 now.advanced(-3 * 3600)),
-              });
-          });
+    // The phone cards of a pairing layer, which the app does not build.
+    shoot(
+        QStringLiteral("devices-phones"), Destination::devices, nothing,
+        [](DashboardView& view, RecoveredFixture& f) {
+            const Instant now = f.model->published().now();
+            view.findChild<PairedDevicesView*>()->display(testing::pageWithPhones(
+                {
+                    testing::phone("1", "Ada's iPhone", now.advanced(-20)),
+                    testing::phone("2", "The old phone in the drawer, with a long name that wraps",
+                                   now.advanced(-3 * 3600)),
+                },
+                now));
+        });
 }
 
 TEST_F(DashboardPagesScreenshots, DataSafety) {
     shoot(QStringLiteral("data-safety"), Destination::dataSafety, nothing);
     shoot(QStringLiteral("data-safety-attention"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
-              await(f.model->recover());
+              await(f.model->heartbeat().recover());
               testing::published(*f.model).setBackupStatus(BackupStatus::failed());
           });
     shoot(QStringLiteral("data-safety-backed-up-now"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
-              await(f.model->recover());
-              await(f.model->createDailyBackup());
+              await(f.model->heartbeat().recover());
+              await(f.model->backups().createDailyBackup());
           });
     shoot(QStringLiteral("data-safety-new-day"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
-              await(f.model->recover());
+              await(f.model->heartbeat().recover());
               const DailyBackupMade yesterday{.fileName = "Kestrelane-2026-12-13.json",
                                               .day = LocalDay{2026, 12, 13}};
               testing::published(*f.model).setBackupStatus(BackupStatus::of(
@@ -180,7 +186,7 @@ TEST_F(DashboardPagesScreenshots, TrayMenu) {
         task.accumulatedFocusSeconds = 3725;
         state.tasks = {task};
         RecoveredFixture fixture(state);
-        await(fixture.model->startBlockingSession());
+        await(fixture.model->blocking().startSession());
         TrayIcon content(*fixture.model, {});
         content.menu()->popup(QPoint(0, 0));
         settle();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "app/DevicesPage.h"
+#include "app/HeartbeatAndRecovery.h"
 #include "core/model/PersistedState.h"
 #include "sync/PairedDevice.h"
+#include "sync/PairingViewModel.h"
 #include "tests/ui/UiTesting.h"
 
 #include <memory>
@@ -15,7 +18,7 @@ struct RecoveredFixture : ViewFixture {
     explicit RecoveredFixture(const PersistedState& state = PersistedState::initial()) {
         writeState(state);
         model = compose();
-        await(model->recover());
+        await(model->heartbeat().recover());
     }
 
     std::unique_ptr<AppModel> model;
@@ -27,6 +30,15 @@ inline PairedDevice phone(std::string id, std::string name, Instant lastSeenAt) 
                         .name = std::move(name),
                         .platform = FocusDevicePlatform::iOS,
                         .lastSeenAt = lastSeenAt};
+}
+
+// The devices page of a pairing layer that has paired `devices`, seen at
+// `now`: the app gives none (it builds no pairing layer), so a view's phone
+// cards are drawn from this.
+inline DevicesPage pageWithPhones(std::vector<PairedDevice> devices, Instant now) {
+    return devicesPage(PairingViewModel::make(
+        {.pairingState = PairingState::paired, .devices = std::move(devices), .now = now},
+        ShortTimeFormatter("en_US", "UTC")));
 }
 
 } // namespace kestrelane::testing

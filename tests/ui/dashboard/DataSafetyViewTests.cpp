@@ -1,3 +1,6 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/model/FocusTask.h"
 #include "core/store/LocalStore.h"
 #include "core/support/Files.h"
@@ -67,7 +70,7 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
 TEST(DataSafetyView, AFirstRunSaysThereIsNothingToBackUpYetWithoutAnAlert) {
     testing::ViewFixture fixture; // nothing saved yet: no state file
     const auto model = fixture.compose();
-    testing::await(model->recover());
+    testing::await(model->heartbeat().recover());
     DataSafetyView page(*model, fixture.context);
     settle();
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Nothing to back up yet"));
@@ -79,10 +82,11 @@ TEST(DataSafetyView, AFirstRunSaysThereIsNothingToBackUpYetWithoutAnAlert) {
         SCOPED_TRACE(button->text().toStdString());
         testing::published(*model).setBackupStatus(BackupStatus::preparing());
         button->click();
-        ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Nothing to back up yet"; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->published().backupStatus().text == "Nothing to back up yet"; }));
         settle();
         EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Nothing to back up yet"));
-        EXPECT_FALSE(model->editorError());
+        EXPECT_FALSE(model->published().editorError());
     }
     EXPECT_FALSE(fs::exists(exported));
     EXPECT_FALSE(fs::exists(fixture.dailyBackupFolder()));
@@ -139,7 +143,8 @@ TEST(DataSafetyView, BackUpNowWritesTheCurrentData) {
     });
 
     page.backUpNowButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->backupStatus() != protectedToday; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->published().backupStatus().text != protectedToday; }));
     EXPECT_EQ(readFile(daily), readFile(fixture.stateFile()));
     EXPECT_NE(readFile(daily), firstCopy);
     settle();
@@ -162,9 +167,9 @@ TEST(DataSafetyView, CancelledPanelsChangeNothing) {
               std::vector<QString>{QStringLiteral("Kestrelane Backup.json")});
     EXPECT_EQ(fixture.filePicker.openPanels, 1);
     EXPECT_EQ(page.confirmation(), nullptr);
-    EXPECT_FALSE(page.restoreURL());
-    EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
-    EXPECT_FALSE(fixture.model->editorError());
+    EXPECT_FALSE(page.restorePath());
+    EXPECT_EQ(fixture.model->published().backupStatus().text, protectedToday);
+    EXPECT_FALSE(fixture.model->published().editorError());
 }
 
 TEST(DataSafetyView, ExportsTheStateFileUnderTheChosenName) {
@@ -174,8 +179,10 @@ TEST(DataSafetyView, ExportsTheStateFileUnderTheChosenName) {
     fixture.filePicker.answers = {target};
 
     page.exportButton()->click();
-    ASSERT_TRUE(waitUntil(
-        [&] { return fixture.model->backupStatus() == "Exported \u00b7 Kestrelane Backup.json"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->published().backupStatus().text ==
+               "Exported \u00b7 Kestrelane Backup.json";
+    }));
     settle();
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Exported · Kestrelane Backup.json"));
     EXPECT_EQ(readFile(target), readFile(fixture.stateFile()));
@@ -204,7 +211,7 @@ TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
 
         page.restoreButton()->click();
         ASSERT_NE(page.confirmation(), nullptr);
-        EXPECT_EQ(page.restoreURL(), backup);
+        EXPECT_EQ(page.restorePath(), backup);
         EXPECT_EQ(page.confirmation()->text(), QStringLiteral("Restore this backup?"));
         EXPECT_EQ(page.confirmation()->informativeText(),
                   QStringLiteral("Your current database will be backed up first."));
@@ -223,17 +230,17 @@ TEST(DataSafetyView, DecliningTheConfirmationLeavesNothingChosen) {
             break;
         }
         settle();
-        EXPECT_FALSE(page.restoreURL());
+        EXPECT_FALSE(page.restorePath());
         EXPECT_EQ(page.confirmation(), nullptr);
         EXPECT_EQ(readFile(fixture.stateFile()), current);
-        EXPECT_TRUE(fixture.model->tasks().empty());
-        EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
+        EXPECT_TRUE(fixture.model->derived().tasks().empty());
+        EXPECT_EQ(fixture.model->published().backupStatus().text, protectedToday);
 
         // The next choice asks afresh.
         fixture.filePicker.answers = {backup};
         page.restoreButton()->click();
         ASSERT_NE(page.confirmation(), nullptr);
-        EXPECT_EQ(page.restoreURL(), backup);
+        EXPECT_EQ(page.restorePath(), backup);
         page.cancelRestoreButton()->click();
     }
 }
@@ -248,14 +255,15 @@ TEST(DataSafetyView, RestoresAConfirmedBackup) {
     ASSERT_NE(page.confirmRestoreButton(), nullptr);
     page.confirmRestoreButton()->click();
     // The choice is cleared before the restore has run.
-    EXPECT_FALSE(page.restoreURL());
+    EXPECT_FALSE(page.restorePath());
 
-    ASSERT_TRUE(
-        waitUntil([&] { return fixture.model->backupStatus() == "Restored \u00b7 backup.json"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->published().backupStatus().text == "Restored \u00b7 backup.json";
+    }));
     settle();
     EXPECT_EQ(page.confirmation(), nullptr);
-    ASSERT_EQ(fixture.model->tasks().size(), 1u);
-    EXPECT_EQ(fixture.model->tasks()[0].title, "From the backup");
+    ASSERT_EQ(fixture.model->derived().tasks().size(), 1u);
+    EXPECT_EQ(fixture.model->derived().tasks()[0].title, "From the backup");
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Restored · backup.json"));
 }
 
@@ -268,9 +276,9 @@ TEST(DataSafetyView, ARejectedBackupLeavesTheStatusAndShowsTheMessage) {
 
     page.restoreButton()->click();
     page.confirmRestoreButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
-    EXPECT_EQ(fixture.model->backupStatus(), protectedToday);
-    EXPECT_TRUE(fixture.model->tasks().empty());
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->published().editorError().has_value(); }));
+    EXPECT_EQ(fixture.model->published().backupStatus().text, protectedToday);
+    EXPECT_TRUE(fixture.model->derived().tasks().empty());
 }
 
 TEST(DataSafetyView, ItsCardsComeInOneWidth) {

@@ -1,3 +1,6 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "core/store/LocalStore.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -46,7 +49,7 @@ std::vector<QString> rowTexts(const DomainEditorView& editor) {
 TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
-    const DomainGroup group = fixture.model->selectedGroup();
+    const DomainGroup group = fixture.model->derived().selectedGroup();
 
     EXPECT_EQ(editor.groupName()->text(), QStringLiteral("Social Distractions"));
     EXPECT_TRUE(editor.lockedLabel()->isHidden());
@@ -109,12 +112,12 @@ TEST(DomainEditorView, AnInternationalisedDomainShowsInItsOwnLettersAndItsStored
     DomainEditorView editor(*fixture.model, false);
     editor.domainField()->setText(QStringLiteral("M\u00FCnchen.de"));
     QTest::mouseClick(editor.addButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->domainInput().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->published().domainInput().empty(); }));
     settle();
 
-    const DomainRule added = fixture.model->selectedGroup().rules.back();
+    const DomainRule added = fixture.model->derived().selectedGroup().rules.back();
     EXPECT_EQ(added.domain, "xn--mnchen-3ya.de");
-    EXPECT_EQ(fixture.readState().groups, fixture.model->blockingSessions().groups);
+    EXPECT_EQ(fixture.readState().groups, fixture.model->published().blockingSessions().groups);
     ASSERT_TRUE(editor.toggle(added.id));
     EXPECT_EQ(editor.toggle(added.id)->text(),
               QStringLiteral("m\u00FCnchen.de (xn--mnchen-3ya.de)"));
@@ -147,20 +150,20 @@ TEST(DomainEditorView, TypingSurvivesHeartbeats) {
     QTest::keyClick(field, Qt::Key_Left);
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
-        testing::await(fixture.model->heartbeat());
+        testing::await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(field->text(), QStringLiteral("news.exampel"));
         EXPECT_EQ(field->cursorPosition(), 10);
         EXPECT_TRUE(field->hasFocus());
     }
-    EXPECT_EQ(fixture.model->domainInput(), "news.exampel");
+    EXPECT_EQ(fixture.model->published().domainInput(), "news.exampel");
 }
 
 TEST(DomainEditorView, AddsWithTheButtonAndKeepsRefusedText) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     AppModel& model = *fixture.model;
-    const auto before = domainsOf(model.selectedGroup());
+    const auto before = domainsOf(model.derived().selectedGroup());
 
     struct Case {
         const char* typed;
@@ -177,28 +180,29 @@ TEST(DomainEditorView, AddsWithTheButtonAndKeepsRefusedText) {
         SCOPED_TRACE(c.typed);
         editor.domainField()->clear();
         QTest::keyClicks(editor.domainField(), QString::fromUtf8(c.typed));
-        EXPECT_EQ(model.domainInput(), c.typed);
+        EXPECT_EQ(model.published().domainInput(), c.typed);
         EXPECT_TRUE(editor.addButton()->isEnabled());
         model.dismissError();
         editor.addButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
         settle();
-        EXPECT_EQ(model.editorError(), *c.message);
+        EXPECT_EQ(model.published().editorError(), *c.message);
         EXPECT_EQ(editor.domainField()->text(), QString::fromUtf8(c.typed));
-        EXPECT_EQ(domainsOf(model.selectedGroup()), before);
+        EXPECT_EQ(domainsOf(model.derived().selectedGroup()), before);
     }
 
     editor.domainField()->clear();
     QTest::keyClicks(editor.domainField(), QStringLiteral("News.Example"));
     testing::published(model).setEditorError("an earlier message");
     editor.addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == before.size() + 1; }));
     settle();
-    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+    EXPECT_EQ(model.derived().selectedGroup().rules.back().domain, "news.example");
     EXPECT_EQ(rowTexts(editor).back(), QStringLiteral("news.example"));
     EXPECT_TRUE(editor.domainField()->text().isEmpty());
     EXPECT_FALSE(editor.addButton()->isEnabled());
-    EXPECT_FALSE(model.editorError());
+    EXPECT_FALSE(model.published().editorError());
 }
 
 TEST(DomainEditorView, ReturnInTheFieldDoesWhatAddDoes) {
@@ -209,19 +213,19 @@ TEST(DomainEditorView, ReturnInTheFieldDoesWhatAddDoes) {
     editor.activateWindow();
     editor.domainField()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return editor.domainField()->hasFocus(); }));
-    const auto before = domainsOf(model.selectedGroup());
+    const auto before = domainsOf(model.derived().selectedGroup());
 
     // An empty field: "Add" cannot be pressed, and nothing happens.
     QTest::keyClick(editor.domainField(), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(model.editorError());
-    EXPECT_EQ(domainsOf(model.selectedGroup()), before);
+    EXPECT_FALSE(model.published().editorError());
+    EXPECT_EQ(domainsOf(model.derived().selectedGroup()), before);
 
     // Blanks: the model explains, and the text stays.
     QTest::keyClicks(editor.domainField(), QStringLiteral("  "));
     QTest::keyClick(editor.domainField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
-    EXPECT_EQ(model.editorError(), "Enter a domain such as example.com.");
+    ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
+    EXPECT_EQ(model.published().editorError(), "Enter a domain such as example.com.");
     EXPECT_EQ(editor.domainField()->text(), QStringLiteral("  "));
     model.dismissError();
 
@@ -230,28 +234,30 @@ TEST(DomainEditorView, ReturnInTheFieldDoesWhatAddDoes) {
     editor.domainField()->clear();
     QTest::keyClicks(editor.domainField(), QStringLiteral("News.Example"));
     QTest::keyClick(editor.domainField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == before.size() + 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == before.size() + 1; }));
     settle();
-    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+    EXPECT_EQ(model.derived().selectedGroup().rules.back().domain, "news.example");
     EXPECT_TRUE(editor.domainField()->text().isEmpty());
     EXPECT_TRUE(editor.domainField()->hasFocus());
-    EXPECT_FALSE(model.editorError());
+    EXPECT_FALSE(model.published().editorError());
 }
 
 TEST(DomainEditorView, SwitchesAndRemovesRulesInPlace) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     AppModel& model = *fixture.model;
-    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+    const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
     QCheckBox* second = editor.toggle(rules[1].id);
 
     second->click();
-    ASSERT_TRUE(waitUntil([&] { return !model.selectedGroup().rules[1].isEnabled; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.derived().selectedGroup().rules[1].isEnabled; }));
     settle();
     EXPECT_FALSE(second->isChecked());
 
     editor.removeButton(rules[0].id)->click();
-    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == rules.size() - 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == rules.size() - 1; }));
     settle();
     EXPECT_EQ(editor.toggle(rules[0].id), nullptr);
     // The other rows are the same widgets as before.
@@ -263,11 +269,11 @@ TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     AppModel& model = *fixture.model;
-    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+    const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
 
     ASSERT_TRUE(testing::doAccessibleAction(editor.toggle(rules[0].id),
                                             QAccessibleActionInterface::toggleAction()));
-    ASSERT_TRUE(waitUntil([&] { return !model.selectedGroup().rules[0].isEnabled; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.derived().selectedGroup().rules[0].isEnabled; }));
     settle();
     EXPECT_FALSE(editor.toggle(rules[0].id)->isChecked());
     // Toggled twice before the model answers: both changes count.
@@ -275,20 +281,21 @@ TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
     second->toggle();
     second->toggle();
     // Engine work runs in the order asked: after this, both changes ran.
-    await(model.heartbeat());
+    await(model.heartbeat().beat());
     settle();
-    EXPECT_TRUE(model.selectedGroup().rules[1].isEnabled);
+    EXPECT_TRUE(model.derived().selectedGroup().rules[1].isEnabled);
     EXPECT_TRUE(second->isChecked());
 
     testing::setAccessibleText(editor.domainField(), QStringLiteral("news.example"));
-    EXPECT_EQ(model.domainInput(), "news.example");
+    EXPECT_EQ(model.published().domainInput(), "news.example");
     EXPECT_TRUE(editor.addButton()->isEnabled());
-    await(model.heartbeat());
+    await(model.heartbeat().beat());
     settle();
     EXPECT_EQ(editor.domainField()->text(), QStringLiteral("news.example"));
     editor.addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model.selectedGroup().rules.size() == rules.size() + 1; }));
-    EXPECT_EQ(model.selectedGroup().rules.back().domain, "news.example");
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == rules.size() + 1; }));
+    EXPECT_EQ(model.derived().selectedGroup().rules.back().domain, "news.example");
 }
 
 TEST(DomainEditorView, RowsAreANamedListReadInTheOrderShown) {
@@ -331,7 +338,7 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
     AppModel& model = *fixture.model;
-    const std::vector<DomainRule> rules = model.selectedGroup().rules;
+    const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
     // The command-line tool stored a strict session the app has not taken up.
     LocalStore(fixture.stateFile()).updateAtomically([](PersistedState& state) {
         state.activeSession = BlockSession{.group = DomainGroup::socialDistractions(),
@@ -344,14 +351,15 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     QCheckBox* toggle = editor.toggle(rules[0].id);
     toggle->click();
     EXPECT_FALSE(toggle->isChecked()); // the click shows at once
-    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
     settle();
-    EXPECT_EQ(model.editorError(), "Strict sessions cannot be ended before their timer expires.");
+    EXPECT_EQ(model.published().editorError(),
+              "Strict sessions cannot be ended before their timer expires.");
     EXPECT_TRUE(toggle->isChecked());
 
     model.dismissError();
     editor.removeButton(rules[0].id)->click();
-    ASSERT_TRUE(waitUntil([&] { return model.editorError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
     settle();
     EXPECT_EQ(editor.rowOrder().size(), rules.size());
 }
@@ -370,7 +378,7 @@ TEST(DomainEditorView, AfterAddTheFocusGoesBackToTheField) {
     // "Add" is disabled with the field emptied: the next domain is typed
     // where the focus went.
     EXPECT_EQ(QApplication::focusWidget(), editor.domainField());
-    EXPECT_EQ(domainsOf(fixture.model->selectedGroup()).back(), "news.example");
+    EXPECT_EQ(domainsOf(fixture.model->derived().selectedGroup()).back(), "news.example");
 }
 
 TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
@@ -379,7 +387,7 @@ TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
         bool last;             // the last rule is removed, else the first
         std::size_t successor; // whose remove button has the focus then
     };
-    const std::size_t count = RecoveredFixture().model->selectedGroup().rules.size();
+    const std::size_t count = RecoveredFixture().model->derived().selectedGroup().rules.size();
     ASSERT_GE(count, 3u);
     const Case cases[] = {
         {"the first: the rule below", false, 1},
@@ -388,7 +396,7 @@ TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecoveredFixture fixture;
-        const std::vector<DomainRule> rules = fixture.model->selectedGroup().rules;
+        const std::vector<DomainRule> rules = fixture.model->derived().selectedGroup().rules;
         DomainEditorView editor(*fixture.model, false);
         editor.show();
         editor.activateWindow();

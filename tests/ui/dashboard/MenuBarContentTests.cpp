@@ -1,3 +1,7 @@
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -43,15 +47,15 @@ FocusTask taskIn(TaskStatus status, double focusedSeconds) {
 }
 
 void showTasks(AppModel& model, std::vector<FocusTask> tasks) {
-    PersistedState state = *model.taskSnapshot().state;
+    PersistedState state = *model.published().taskSnapshot().state;
     state.tasks = std::move(tasks);
     testing::published(model).setTaskSnapshot(TaskStoreSnapshot(state));
 }
 
 void startSession(testing::RecoveredFixture& fixture, SessionMode mode) {
     fixture.model->setSelectedMode(mode);
-    await(fixture.model->startBlockingSession());
-    ASSERT_TRUE(fixture.model->blockingSessions().activeSession);
+    await(fixture.model->blocking().startSession());
+    ASSERT_TRUE(fixture.model->published().blockingSessions().activeSession);
 }
 
 TEST(MenuBarContent, ShowsTheItemsOfEachState) {
@@ -118,7 +122,7 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
             startSession(fixture, *c.session);
         }
         if (c.notInForce) {
-            SessionEngineState sessions = fixture.model->blockingSessions();
+            SessionEngineState sessions = fixture.model->published().blockingSessions();
             sessions.protectionWork = *c.notInForce;
             sessions.protectionStatus = *c.notInForce == ProtectionWork::none
                                             ? ProtectionStatus::attentionRequired
@@ -169,9 +173,9 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
         }
         ADD_FAILURE() << "no item " << text.toStdString();
     };
-    const auto statusOfTask = [&] { return model.tasks().at(0).status; };
+    const auto statusOfTask = [&] { return model.derived().tasks().at(0).status; };
 
-    await(model.startTask(model.tasks().at(0)));
+    await(model.tasks().startTask(model.derived().tasks().at(0)));
     settle();
     trigger(QStringLiteral("Pause Task"));
     ASSERT_TRUE(waitUntil([&] { return statusOfTask() == TaskStatus::paused; }));
@@ -185,13 +189,13 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
     startSession(fixture, SessionMode::flexible);
     settle();
     trigger(QStringLiteral("End Session"));
-    ASSERT_TRUE(waitUntil([&] { return !model.blockingSessions().activeSession; }));
+    ASSERT_TRUE(waitUntil([&] { return !model.published().blockingSessions().activeSession; }));
 
     trigger(QStringLiteral("Open Kestrelane"));
     trigger(QStringLiteral("Quit"));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quitted, 1);
-    EXPECT_FALSE(model.editorError());
+    EXPECT_FALSE(model.published().editorError());
 }
 
 TEST(MenuBarContent, TextLinesReadAsTextAndCannotBeChosen) {

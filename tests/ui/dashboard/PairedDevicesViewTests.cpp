@@ -1,3 +1,5 @@
+#include "app/BlockingActions.h"
+#include "app/PublishedState.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "ui/dashboard/PairedDevicesView.h"
@@ -42,7 +44,7 @@ TEST(PairedDevicesView, WithoutAPairingLayerSaysNoPhoneCanBePairedAndOffersNoSte
 
     // A running session adds no word about a phone's shield.
     fixture.model->setSelectedMode(SessionMode::strict);
-    await(fixture.model->startBlockingSession());
+    await(fixture.model->blocking().startSession());
     settle();
     EXPECT_TRUE(page.modeMessage()->isHidden());
     EXPECT_EQ(page.statusCard()->accessibleName(), headline + QStringLiteral(". ") + detail);
@@ -51,17 +53,16 @@ TEST(PairedDevicesView, WithoutAPairingLayerSaysNoPhoneCanBePairedAndOffersNoSte
 TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     RecoveredFixture fixture;
     PairedDevicesView page(*fixture.model);
-    const Instant now = fixture.model->now();
+    const Instant now = fixture.model->published().now();
     // The Mac is no phone: it gets no card.
     PairedDevice mac = testing::phone("mac", "This Mac", now);
     mac.platform = FocusDevicePlatform::macOS;
-    testing::published(*fixture.model)
-        .setPairedDevices({
-            testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
-            mac,
-            testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
-        });
-    settle();
+    const std::vector<PairedDevice> devices{
+        testing::phone("phone-1", "Ada's iPhone", now.advanced(-30)),
+        mac,
+        testing::phone("phone-2", "Old <phone>", now.advanced(-3 * 3600)),
+    };
+    page.display(testing::pageWithPhones(devices, now));
 
     const std::vector<Card*> cards = page.deviceCards();
     ASSERT_EQ(cards.size(), 2u);
@@ -94,12 +95,10 @@ TEST(PairedDevicesView, ShowsOneCardPerPhoneColouredByHowRecentlyItWasSeen) {
     EXPECT_EQ(statusLine(cards[1])->tone(), Tone::orange);
 
     // The cards stay the same widgets while their phones stay.
-    testing::published(*fixture.model).setNow(now.advanced(1));
-    settle();
+    page.display(testing::pageWithPhones(devices, now.advanced(1)));
     EXPECT_EQ(page.deviceCards(), cards);
 
-    testing::published(*fixture.model).setPairedDevices({});
-    settle();
+    page.display(testing::pageWithPhones({}, now));
     EXPECT_TRUE(page.deviceCards().empty());
 }
 

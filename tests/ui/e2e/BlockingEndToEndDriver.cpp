@@ -5,6 +5,8 @@
 // Before anything writes it makes sure /etc/hosts really is the test's file.
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/LinuxPrivilegedCommandRunner.h"
@@ -61,16 +63,18 @@ int run(int argc, char** argv) {
         helper, "/nonexistent/pkexec", LinuxPrivilegedCommandRunner::Elevation::direct);
     environment.notifications = std::make_shared<testing::FakeReminderScheduler>();
     const auto model = AppModel::compose(std::move(environment));
-    testing::await(model->recover());
+    testing::await(model->heartbeat().recover());
 
     BlockingDashboardView page(*model);
     page.startButton()->click();
     require(testing::waitUntil([&] {
-                return model->blockingSessions().protectionStatus == ProtectionStatus::active ||
-                       model->editorError().has_value();
+                return model->published().blockingSessions().protectionStatus ==
+                           ProtectionStatus::active ||
+                       model->published().editorError().has_value();
             }),
             "the session did not start in time");
-    require(!model->editorError(), "the start failed: " + model->editorError().value_or(""));
+    require(!model->published().editorError(),
+            "the start failed: " + model->published().editorError().value_or(""));
     QApplication::processEvents();
     require(page.header()->title()->text() == QStringLiteral("Focus Active"),
             "the page does not read Focus Active");
@@ -85,10 +89,12 @@ int run(int argc, char** argv) {
 
     page.endSessionButton()->click();
     require(testing::waitUntil([&] {
-                return !model->blockingSessions().activeSession || model->editorError().has_value();
+                return !model->published().blockingSessions().activeSession ||
+                       model->published().editorError().has_value();
             }),
             "the session did not end in time");
-    require(!model->editorError(), "ending failed: " + model->editorError().value_or(""));
+    require(!model->published().editorError(),
+            "ending failed: " + model->published().editorError().value_or(""));
     require(readFile("/etc/hosts") == original, "the hosts file was not restored byte for byte");
     for (const auto& host : hosts) {
         const auto result = testing::getentHosts(host);

@@ -236,8 +236,8 @@ TEST_F(PlannerScreenshots, TaskEditor) {
                             t.scheduledStart = start.advanced(4 * 3600);
                             t.reminder = TaskReminder{};
                         }),
-            {DomainGroup::socialDistractions(), work}, [](const FocusTask&, AppModel::TimeSpent) {},
-            [] {}, start, Calendar::forLocale("UTC", "en_US"));
+            {DomainGroup::socialDistractions(), work}, [](const FocusTask&, TimeSpent) {}, [] {},
+            start, Calendar::forLocale("UTC", "en_US"));
         editor.show();
         settle();
         testing::screenshot(editor, QStringLiteral("editor-") + name);
@@ -259,7 +259,7 @@ TEST_F(PlannerScreenshots, TaskEditorOnNightsTheClocksChange) {
                             [&](FocusTask& t) {
                                 t.scheduledStart = skipped ? utc(3, 29, 0, 30) : utc(10, 25, 0, 5);
                             }),
-                {}, [](const FocusTask&, AppModel::TimeSpent) {}, [] {}, start, berlin);
+                {}, [](const FocusTask&, TimeSpent) {}, [] {}, start, berlin);
             editor.show();
             if (skipped) {
                 editor.startPicker()->setTime(QTime(2, 30));

@@ -1,6 +1,8 @@
 #include "tests/ui/planner/PlannerTesting.h"
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/TaskActions.h"
 #include "ui/planner/TodayView.h"
 
 #include <QApplication>
@@ -50,7 +52,7 @@ PlannerFixture::PlannerFixture(std::vector<FocusTask> tasks, std::vector<DomainG
 PlannerFixture::PlannerFixture(PersistedState state) {
     writeState(state);
     model = compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
 }
 
 PlannerFixture::~PlannerFixture() {
@@ -59,7 +61,7 @@ PlannerFixture::~PlannerFixture() {
     // continuations queue in turn.
     for (int round = 0; round < 4; ++round) {
         settle();
-        const QFuture<void> refresh = model->refreshTasks();
+        const QFuture<void> refresh = model->tasks().refreshTasks();
         waitUntil([&] { return refresh.isFinished(); });
     }
     settle();

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
 #include "app/PlannerFormat.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/planner/CompletedTaskDelegate.h"
@@ -52,7 +53,7 @@ struct ReviewPage : testing::PlannerFixture {
 
     // The model's label of a day of December ("Mon 14" in its own locale).
     QString label(std::int64_t dayOfMonth) const {
-        return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
+        return QString::fromStdString(model->derived().dayLabel(december(dayOfMonth)));
     }
 
     // The rows of a list as assistive technology finds them.
@@ -287,14 +288,14 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     QAccessibleInterface* approve = ReviewPage::rows(page.view->proposalList())[0]->child(4);
     EXPECT_EQ(approve->role(), QAccessible::Button);
     EXPECT_TRUE(testing::doAccessibleAction(approve, QAccessibleActionInterface::pressAction()));
-    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page.model->derived().pendingProposals().size() == 1; }));
     settle();
     ASSERT_EQ(page.view->proposals().rowCount(), 1);
     EXPECT_EQ(ReviewPage::rows(page.view->proposalList())[0], kept);
-    EXPECT_EQ(page.model->tasks()[0].plannedDay, december(15));
+    EXPECT_EQ(page.model->derived().tasks()[0].plannedDay, december(15));
 
     page.view->dismissAllButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.model->derived().pendingProposals().empty(); }));
     settle();
     EXPECT_EQ(page.view->proposals().rowCount(), 0);
     EXPECT_TRUE(page.view->recommendationsText()->isVisible());
@@ -302,7 +303,7 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
 
     // Monday's task was skipped twice: "Generate" proposes to move it.
     page.view->generateButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page.model->derived().pendingProposals().size() == 1; }));
     settle();
     ASSERT_EQ(page.view->proposals().rowCount(), 1);
     EXPECT_EQ(page.view->proposals().rowAt(0).taskTitle, QStringLiteral("Write report"));
@@ -311,7 +312,7 @@ TEST(ReviewView, RecommendationsAreGeneratedApprovedAndDismissed) {
     RowListView* list = page.view->proposalList();
     const QModelIndex row = list->model()->index(0, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->controlRect(row, 0).center());
-    ASSERT_TRUE(waitUntil([&] { return page.model->pendingProposals().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.model->derived().pendingProposals().empty(); }));
 }
 
 TEST(ReviewView, DatesJoinedByTheUiReadInTheWindowsOrder) {

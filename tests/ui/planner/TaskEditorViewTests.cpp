@@ -1,5 +1,9 @@
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
+#include "app/TaskActions.h"
 #include "app/TaskDraft.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/planner/TaskEditorView.h"
@@ -43,7 +47,7 @@ struct Editor {
                     const Calendar& calendar = Calendar::forLocale("UTC", "en_US"))
         : view(
               task, std::move(groups),
-              [this](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
+              [this](const FocusTask& edited, TimeSpent timeSpent) {
                   saves.push_back({edited, timeSpent});
               },
               [this] { ++dismissals; }, opened, calendar) {
@@ -60,7 +64,7 @@ struct Editor {
     }
 
     TaskEditorView view;
-    std::vector<std::pair<FocusTask, AppModel::TimeSpent>> saves;
+    std::vector<std::pair<FocusTask, TimeSpent>> saves;
     int dismissals = 0;
 };
 
@@ -153,9 +157,9 @@ TEST(TaskEditor, TheTimeSpentIsWrittenOnlyWhenTheUserChangesIt) {
         int steps;
         const char* shown;
         double handedBack;
-        AppModel::TimeSpent timeSpent;
+        TimeSpent timeSpent;
     };
-    using enum AppModel::TimeSpent;
+    using enum TimeSpent;
     const Case cases[] = {
         {"seconds past the minute, untouched", 1530, 0, "Time spent: 0h 25m", 1500, keepStored},
         {"hours and minutes", 7500, 0, "Time spent: 2h 5m", 7500, keepStored},
@@ -191,10 +195,10 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     QFuture<void> saving;
     const auto open = [&] {
         TaskEditorRequest request{
-            .input = taskEditorInput(*fixture.model, fixture.model->tasks()[0]),
+            .input = taskEditorInput(*fixture.model, fixture.model->derived().tasks()[0]),
             .onSave =
-                [&](const FocusTask& edited, AppModel::TimeSpent timeSpent) {
-                    saving = fixture.model->saveTask(edited, timeSpent);
+                [&](const FocusTask& edited, TimeSpent timeSpent) {
+                    saving = fixture.model->tasks().saveTask(edited, timeSpent);
                 },
             .dismiss = [] {},
         };
@@ -204,7 +208,7 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     const auto saveAndWait = [&](TaskEditorView* editor) {
         editor->saveButton()->click();
         await(saving);
-        EXPECT_FALSE(fixture.model->editorError());
+        EXPECT_FALSE(fixture.model->published().editorError());
     };
 
     TaskEditorView* editor = open();
@@ -219,11 +223,11 @@ TEST(TaskEditor, SavingUntouchedKeepsTheStoredFocusedSeconds) {
     // Time added while the editor is open (a pause closing a segment) stays.
     editor = open();
     ASSERT_TRUE(editor);
-    await(fixture.model->startTask(fixture.model->tasks()[0]));
+    await(fixture.model->tasks().startTask(fixture.model->derived().tasks()[0]));
     fixture.clock.advance(95);
-    await(fixture.model->heartbeat());
-    await(fixture.model->pauseRunningTask());
-    ASSERT_EQ(fixture.model->tasks()[0].accumulatedFocusSeconds, 1625);
+    await(fixture.model->heartbeat().beat());
+    await(fixture.model->tasks().pauseRunningTask());
+    ASSERT_EQ(fixture.model->derived().tasks()[0].accumulatedFocusSeconds, 1625);
     saveAndWait(editor);
     EXPECT_EQ(fixture.readState().tasks[0].accumulatedFocusSeconds, 1625);
 
@@ -243,8 +247,8 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     })});
     QWidget sheet;
     TaskEditorRequest request{
-        .input = taskEditorInput(*fixture.model, fixture.model->tasks()[0]),
-        .onSave = [](const FocusTask&, AppModel::TimeSpent) {},
+        .input = taskEditorInput(*fixture.model, fixture.model->derived().tasks()[0]),
+        .onSave = [](const FocusTask&, TimeSpent) {},
         .dismiss = [] {},
     };
     auto* editor =
@@ -261,7 +265,7 @@ TEST(TaskEditor, TypingSurvivesHeartbeats) {
     QTest::keyClick(title, Qt::Key_Left);
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(title->text(), QStringLiteral("Prepare the talk for Friday"));
         EXPECT_EQ(title->cursorPosition(), 26);

@@ -1,3 +1,7 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "app/TodayPage.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
@@ -96,22 +100,22 @@ TEST(QuickAdd, ReturnAddsWithoutAGuardAndABlankTitleIsReported) {
     EXPECT_EQ(field->accessibleName(), QStringLiteral("New task title"));
 
     QTest::keyClicks(field, QStringLiteral("   "));
-    EXPECT_EQ(fixture.model->quickTitle(), "   ");
+    EXPECT_EQ(fixture.model->published().quickTitle(), "   ");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->editorError().has_value(); }));
-    EXPECT_EQ(*fixture.model->editorError(), "Enter a task title.");
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->published().editorError().has_value(); }));
+    EXPECT_EQ(*fixture.model->published().editorError(), "Enter a task title.");
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("   "));
-    EXPECT_TRUE(fixture.model->tasks().empty());
+    EXPECT_TRUE(fixture.model->derived().tasks().empty());
 
     field->clear();
     QTest::keyClicks(field, QStringLiteral("  Water the plants "));
     settle();
     ASSERT_TRUE(view->quickAdd()->addButton()->isEnabled());
     view->quickAdd()->addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->tasks().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->derived().tasks().size() == 1; }));
     settle();
-    EXPECT_EQ(fixture.model->tasks()[0].title, "Water the plants");
+    EXPECT_EQ(fixture.model->derived().tasks()[0].title, "Water the plants");
     EXPECT_EQ(field->text(), QString());
     ASSERT_EQ(view->queue()->openRows().size(), 1u);
     EXPECT_EQ(view->queue()->openRows()[0]->task().title, "Water the plants");
@@ -134,7 +138,7 @@ TEST(QuickAdd, TypingSurvivesHeartbeats) {
     QTest::keyClick(field, Qt::Key_Left);
     for (int beat = 0; beat < 3; ++beat) {
         fixture.clock.advance(1);
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(field->text(), QStringLiteral("Call the"));
         EXPECT_EQ(field->cursorPosition(), 6);
@@ -146,7 +150,7 @@ TEST(QuickAdd, TypingSurvivesHeartbeats) {
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("Call tmhe"));
     EXPECT_EQ(field->cursorPosition(), 7);
-    EXPECT_EQ(fixture.model->quickTitle(), "Call tmhe");
+    EXPECT_EQ(fixture.model->published().quickTitle(), "Call tmhe");
 }
 
 TEST(QuickAdd, TextSetThroughAssistiveTechnologyStaysAndAdds) {
@@ -159,16 +163,16 @@ TEST(QuickAdd, TextSetThroughAssistiveTechnologyStaysAndAdds) {
     testing::setAccessibleText(quickAdd->field(), QStringLiteral("Water the plants"));
     for (int beat = 0; beat < 2; ++beat) {
         fixture.clock.advance(1);
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(quickAdd->field()->text(), QStringLiteral("Water the plants"));
-        EXPECT_EQ(fixture.model->quickTitle(), "Water the plants");
+        EXPECT_EQ(fixture.model->published().quickTitle(), "Water the plants");
         EXPECT_TRUE(quickAdd->addButton()->isEnabled());
     }
     ASSERT_TRUE(testing::doAccessibleAction(quickAdd->addButton(),
                                             QAccessibleActionInterface::pressAction()));
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->tasks().size() == 1; }));
-    EXPECT_EQ(fixture.model->tasks()[0].title, "Water the plants");
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->derived().tasks().size() == 1; }));
+    EXPECT_EQ(fixture.model->derived().tasks()[0].title, "Water the plants");
     settle();
     EXPECT_EQ(quickAdd->field()->text(), QString());
 }
@@ -319,7 +323,7 @@ TEST(TaskQueue, TheCompletedGroupLabelAndRowsAreSecondary) {
     queue->completedGroup()->setExpanded(true);
     settle();
     // Also a row that joins the group while the page shows.
-    fixture.model->completeTask(queue->openRows()[0]->task());
+    fixture.model->tasks().completeTask(queue->openRows()[0]->task());
     ASSERT_TRUE(waitUntil([&] { return queue->completedRows().size() == 2; }));
     settle();
 
@@ -353,7 +357,7 @@ TEST(TaskQueue, RowsAreKeptByTaskAndFollowTheModel) {
     const std::vector<TaskRow*> before = queue->openRows();
 
     fixture.clock.advance(1);
-    await(fixture.model->heartbeat());
+    await(fixture.model->heartbeat().beat());
     settle();
     EXPECT_EQ(queue->openRows(), before);
 
@@ -368,8 +372,8 @@ TEST(TaskQueue, RowsAreKeptByTaskAndFollowTheModel) {
 
     // The edit button opens the editor for its row's task, completed or not.
     queue->completedRows()[0]->editButton()->click();
-    ASSERT_TRUE(fixture.model->selectedTask());
-    EXPECT_EQ(fixture.model->selectedTask()->title, "Second");
+    ASSERT_TRUE(fixture.model->published().selectedTask());
+    EXPECT_EQ(fixture.model->published().selectedTask()->title, "Second");
 }
 
 TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
@@ -390,10 +394,11 @@ TEST(TaskQueue, ADropOfAnotherTaskMovesItToTheRowsPlace) {
 
     // The id of a task that is not in the queue is accepted too: the model
     // decides that nothing moves.
-    const std::int64_t revision = fixture.model->taskSnapshot().revision;
+    const std::int64_t revision = fixture.model->published().taskSnapshot().revision;
     EXPECT_TRUE(
         drop(queue->openRows()[1], *textData(QString::fromStdString(Uuid::random().text()))));
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->taskSnapshot().revision > revision; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture.model->published().taskSnapshot().revision > revision; }));
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"C", "A", "B"}));
 }
 
@@ -453,14 +458,14 @@ TEST(TaskQueue, AssistiveTechnologyAndTabFollowTheOrderShown) {
     expectOrderShown({"A", "B", "C"});
 
     // Dragged to the top: the screen, the accessibility tree and Tab agree.
-    await(fixture.model->reorderTask(fixture.stored("C").id, fixture.stored("A").id));
+    await(fixture.model->tasks().reorderTask(fixture.stored("C").id, fixture.stored("A").id));
     settle();
     expectOrderShown({"C", "A", "B"});
 
     // A task added later (its row made last) and moved to the top.
     fixture.model->setQuickTitle("D");
-    await(fixture.model->addTask());
-    await(fixture.model->reorderTask(fixture.stored("D").id, fixture.stored("C").id));
+    await(fixture.model->tasks().addTask());
+    await(fixture.model->tasks().reorderTask(fixture.stored("D").id, fixture.stored("C").id));
     settle();
     expectOrderShown({"D", "C", "A", "B"});
 }
@@ -500,7 +505,7 @@ TEST(TaskQueue, RowsMoveWithoutAMouse) {
     const auto view = showToday(*fixture.model);
     TaskQueue* queue = view->queue();
     TaskRow* b = queue->openRows()[1];
-    const auto revision = [&] { return fixture.model->taskSnapshot().revision; };
+    const auto revision = [&] { return fixture.model->published().taskSnapshot().revision; };
 
     // Alt+Up with the focus in the row moves it up; the focus stays with it.
     const std::int64_t before = revision();
@@ -516,7 +521,7 @@ TEST(TaskQueue, RowsMoveWithoutAMouse) {
     // At the top there is no place further up: nothing is asked of the model.
     const std::int64_t atTop = revision();
     QTest::keyClick(b->editButton(), Qt::Key_Up, Qt::AltModifier);
-    await(fixture.model->heartbeat());
+    await(fixture.model->heartbeat().beat());
     EXPECT_EQ(revision(), atTop);
 
     // The row tells of the keys, over it and to assistive technology.
@@ -555,7 +560,7 @@ TEST(TaskQueue, RefusedDropsChangeNothing) {
     const auto view = showToday(*fixture.model);
     TaskQueue* queue = view->queue();
     TaskRow* target = queue->openRows()[0];
-    const std::int64_t revision = fixture.model->taskSnapshot().revision;
+    const std::int64_t revision = fixture.model->published().taskSnapshot().revision;
     const QString own = QString::fromStdString(target->task().id.text());
     const QString other = QString::fromStdString(queue->openRows()[1]->task().id.text());
 
@@ -578,8 +583,8 @@ TEST(TaskQueue, RefusedDropsChangeNothing) {
 
     settle();
     fixture.clock.advance(1);
-    await(fixture.model->heartbeat());
-    EXPECT_EQ(fixture.model->taskSnapshot().revision, revision);
+    await(fixture.model->heartbeat().beat());
+    EXPECT_EQ(fixture.model->published().taskSnapshot().revision, revision);
     EXPECT_EQ(titles(queue->openRows()), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -612,7 +617,7 @@ TEST(TaskQueue, AQuickSecondClickOnADoneCircleDoesNotCompleteTheRowThatSlidUnder
 
         now += c.gap;
         QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(view.get(), spot));
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(fixture.stored("A").status, TaskStatus::completed);
         EXPECT_EQ(fixture.stored("B").status == TaskStatus::completed, c.secondCompleted);

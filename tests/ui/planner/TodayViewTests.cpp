@@ -1,3 +1,7 @@
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/planning/WorkloadSummary.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
@@ -56,7 +60,8 @@ TEST(TodayView, AnEmptyWeekShowsItsDaysAndDayCleared) {
     for (std::int64_t i = 0; i < 7; ++i) {
         const DayButton* day = days[static_cast<size_t>(i)];
         EXPECT_EQ(day->day(), december(14 + i));
-        EXPECT_EQ(day->dayLabel()->text(), qtext(fixture.model->dayLabel(december(14 + i))));
+        EXPECT_EQ(day->dayLabel()->text(),
+                  qtext(fixture.model->derived().dayLabel(december(14 + i))));
         EXPECT_EQ(day->countLabel()->text(), QStringLiteral("0"));
         EXPECT_EQ(day->isSelectedDay(), i == 0);
     }
@@ -245,7 +250,7 @@ TEST(TodayView, ATaskInFocusOnAnotherDayStaysOnTheCardWhateverDayIsSelected) {
             }
         }
         settle();
-        EXPECT_EQ(fixture.model->selectedDay(), day);
+        EXPECT_EQ(fixture.model->published().selectedDay(), day);
         ASSERT_TRUE(view->focusCard()->task());
         EXPECT_EQ(view->focusCard()->task()->title, "Tuesday focus");
         EXPECT_EQ(view->focusCard()->heading()->text(), QStringLiteral("IN FOCUS"));
@@ -265,7 +270,7 @@ TEST(TodayView, TheWeekStripSelectsADayAndHighlightsIt) {
 
     tuesday->click();
     // Synchronous: the model knows at once, the page follows on its next turn.
-    EXPECT_EQ(fixture.model->selectedDay(), december(15));
+    EXPECT_EQ(fixture.model->published().selectedDay(), december(15));
     settle();
 
     EXPECT_EQ(view->dateLine()->text(), QStringLiteral("Tuesday, December 15"));
@@ -341,7 +346,7 @@ TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
         ASSERT_TRUE(clicked);
         EXPECT_TRUE(waitUntil(
             [&] { return card->task() && card->heading()->text() == QString::fromUtf8(heading); }));
-        EXPECT_FALSE(fixture.model->editorError());
+        EXPECT_FALSE(fixture.model->published().editorError());
     };
 
     ASSERT_EQ(card->task()->title, "Write report");
@@ -358,8 +363,8 @@ TEST(TodayView, TheCardButtonsDriveTheTaskThroughItsStates) {
             shown->click();
         }
     }
-    ASSERT_TRUE(fixture.model->selectedTask());
-    EXPECT_EQ(fixture.model->selectedTask()->title, "Read mail");
+    ASSERT_TRUE(fixture.model->published().selectedTask());
+    EXPECT_EQ(fixture.model->published().selectedTask()->title, "Read mail");
 }
 
 TEST(TodayView, TheReminderWarningEndsThePageInOrange) {
@@ -490,7 +495,7 @@ TEST(TodayView, TheHeadersDateAndWorkloadStayApartAtEveryWidth) {
                         estimated("Plan", december(14), 750)};
         fixture.writeState(stored);
         const auto model = fixture.compose();
-        await(model->recover());
+        await(model->heartbeat().recover());
         const auto view = showToday(*model);
         Label* date = view->dateLine();
         Label* workload = view->workloadLine();
@@ -540,7 +545,7 @@ TEST(TodayView, ThePageClaimsNothingAboutTheDayBeforeTheTasksAreRead) {
     EXPECT_FALSE(view->quickAdd()->isVisible());
     EXPECT_FALSE(view->queue()->isVisible());
 
-    await(model->refreshTasks());
+    await(model->tasks().refreshTasks());
     settle();
     EXPECT_TRUE(view->workloadLine()->isVisible());
     EXPECT_EQ(view->workloadLine()->text(), QStringLiteral("1 task \u00B7 0h 30m"));
@@ -660,7 +665,7 @@ TEST(TodayView, AQuickSecondClickOnTheCardDoesNotUndoTheFirst) {
 
         now += c.gap;
         QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(view.get(), spot));
-        await(fixture.model->heartbeat());
+        await(fixture.model->heartbeat().beat());
         settle();
         EXPECT_EQ(fixture.stored("Write report").status, c.after);
     }

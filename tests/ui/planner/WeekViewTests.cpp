@@ -1,4 +1,8 @@
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/PersistedState.h"
 #include "core/store/TaskStoreSnapshot.h"
 #include "tests/ui/planner/PlannerTesting.h"
@@ -75,10 +79,10 @@ struct WeekPage : testing::PlannerFixture {
     WeekColumn& unscheduled() const { return *view->unscheduledColumn(); }
     // The model's label of a day of December ("Mon 14" in its own locale).
     QString label(std::int64_t dayOfMonth) const {
-        return QString::fromStdString(model->dayLabel(december(dayOfMonth)));
+        return QString::fromStdString(model->derived().dayLabel(december(dayOfMonth)));
     }
     const FocusTask& task(const Uuid& id) const {
-        for (const FocusTask& task : model->tasks()) {
+        for (const FocusTask& task : model->derived().tasks()) {
             if (task.id == id) {
                 return task;
             }
@@ -232,7 +236,7 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
     FocusTask monday = estimatedTask("Write report", december(14), 30);
     FocusTask loose = estimatedTask("Read article", std::nullopt);
     WeekPage page({monday, loose});
-    const auto revision = page.model->taskSnapshot().revision;
+    const auto revision = page.model->published().taskSnapshot().revision;
 
     // The cards leave drops to their column.
     EXPECT_FALSE(page.day(0).cards()->acceptDrops());
@@ -247,7 +251,7 @@ TEST(WeekView, DropsMoveOrUnscheduleKnownTasksOnly) {
         EXPECT_FALSE(dropText(page.unscheduled(), text));
     }
     settle();
-    EXPECT_EQ(page.model->taskSnapshot().revision, revision);
+    EXPECT_EQ(page.model->published().taskSnapshot().revision, revision);
 
     // A drop on the unscheduled column unschedules; on a day moves there.
     EXPECT_TRUE(dropText(page.unscheduled(), uuidText(monday.id)));
@@ -432,7 +436,7 @@ TEST(WeekView, ReturnAndEnterPressTheButtonsAndCards) {
         today->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitUntil([&] { return today->hasFocus(); }));
         QTest::keyClick(today, c.key);
-        EXPECT_EQ(page.model->selectedDay(), december(24));
+        EXPECT_EQ(page.model->published().selectedDay(), december(24));
         page.model->setSelectedDay(december(14));
         settle();
 
@@ -441,8 +445,8 @@ TEST(WeekView, ReturnAndEnterPressTheButtonsAndCards) {
         cards->focusRow(0, -1, Qt::TabFocusReason);
         ASSERT_TRUE(waitUntil([&] { return cards->hasFocus(); }));
         QTest::keyClick(cards, c.key);
-        ASSERT_TRUE(page.model->selectedTask());
-        EXPECT_EQ(page.model->selectedTask()->id, task.id);
+        ASSERT_TRUE(page.model->published().selectedTask());
+        EXPECT_EQ(page.model->published().selectedTask()->id, task.id);
         page.model->setSelectedTask(std::nullopt);
 
         // "Open <day>" opens the day on the Today page.
@@ -450,8 +454,8 @@ TEST(WeekView, ReturnAndEnterPressTheButtonsAndCards) {
         open->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(waitUntil([&] { return open->hasFocus(); }));
         QTest::keyClick(open, c.key);
-        EXPECT_EQ(page.model->selectedDay(), december(16));
-        EXPECT_EQ(page.model->destination(), Destination::today);
+        EXPECT_EQ(page.model->published().selectedDay(), december(16));
+        EXPECT_EQ(page.model->published().destination(), Destination::today);
     }
 }
 
@@ -464,28 +468,28 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
     RowListView* cards = page.day(0).cards();
     QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
                       WeekPage::cardRect(page.day(0), task.id).topLeft() + QPoint(40, 12));
-    ASSERT_TRUE(page.model->selectedTask());
-    EXPECT_EQ(page.model->selectedTask()->id, task.id);
+    ASSERT_TRUE(page.model->published().selectedTask());
+    EXPECT_EQ(page.model->published().selectedTask()->id, task.id);
     page.model->setSelectedTask(std::nullopt);
     QAccessibleInterface* card = WeekPage::card(page.day(0), task.id);
     ASSERT_TRUE(card && card->actionInterface());
     EXPECT_TRUE(card->actionInterface()->actionNames().contains(QStringLiteral("Edit")));
     card->actionInterface()->doAction(QStringLiteral("Edit"));
-    ASSERT_TRUE(page.model->selectedTask());
-    EXPECT_EQ(page.model->selectedTask()->id, task.id);
+    ASSERT_TRUE(page.model->published().selectedTask());
+    EXPECT_EQ(page.model->published().selectedTask()->id, task.id);
 
     // "Today" takes the system clock, not the model's last heartbeat.
     page.clock.advance(10 * 86400);
     page.view->todayButton()->click();
-    EXPECT_EQ(page.model->selectedDay(), december(24));
-    EXPECT_EQ(page.model->destination(), Destination::week);
+    EXPECT_EQ(page.model->published().selectedDay(), december(24));
+    EXPECT_EQ(page.model->published().destination(), Destination::week);
     settle();
     EXPECT_EQ(page.day(0).label()->text(), page.label(21));
 
     // A column's open button selects its day and goes to Today.
     page.day(2).openButton()->click();
-    EXPECT_EQ(page.model->selectedDay(), december(23));
-    EXPECT_EQ(page.model->destination(), Destination::today);
+    EXPECT_EQ(page.model->published().selectedDay(), december(23));
+    EXPECT_EQ(page.model->published().destination(), Destination::today);
 }
 
 TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
@@ -505,7 +509,7 @@ TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {
 
     // A heartbeat that changed nothing leaves every card as it was.
     QAccessibleInterface* first = WeekPage::card(column, tasks[0].id);
-    await(page.model->heartbeat());
+    await(page.model->heartbeat().beat());
     settle();
     EXPECT_EQ(WeekPage::card(column, tasks[0].id), first);
 
@@ -681,7 +685,7 @@ TEST(WeekView, ACardFarDownAColumnTakesTheLinesItsTitlePaints) {
     EXPECT_EQ(column.cards()->height(), column.cards()->heightForWidth(column.cards()->width()));
     // The cards made again for another document keep what was measured.
     page.model->setQuickTitle("Another task");
-    await(page.model->addTask());
+    await(page.model->tasks().addTask());
     settle();
     EXPECT_EQ(page.day(0).taskIDs().size(), 1u);
     EXPECT_EQ(column.cardRows().rowAt(row).lines, exact);

@@ -1,4 +1,9 @@
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "tests/testing/LockHolder.h"
 #include "tests/testing/OddFiles.h"
@@ -65,32 +70,32 @@ QAction* action(QMenu& menu, const QString& text) {
 
 TEST(TrayIcon, FollowsTheModel) {
     Shell s;
-    await(s.model->recover());
+    await(s.model->heartbeat().recover());
     TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
     EXPECT_EQ(tray.shown(), (TrayLabel{false, ""}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 
     // A running session: "shield.fill" and its countdown.
-    await(s.model->startBlockingSession());
+    await(s.model->blocking().startSession());
     settle();
     EXPECT_EQ(tray.shown(), (TrayLabel{true, "25:00"}));
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
     s.clock.advance(61);
-    await(s.model->heartbeat());
+    await(s.model->heartbeat().beat());
     settle();
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("23:59"));
 
     // An active task wins over the session: its focused time.
     s.model->setQuickTitle("Write report");
-    await(s.model->addTask());
-    await(s.model->startTask(s.model->tasks()[0]));
+    await(s.model->tasks().addTask());
+    await(s.model->tasks().startTask(s.model->derived().tasks()[0]));
     s.clock.advance(75);
-    await(s.model->heartbeat());
+    await(s.model->heartbeat().beat());
     settle();
     EXPECT_EQ(tray.shown().text, "01:15");
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("01:15"));
-    await(s.model->pauseRunningTask());
-    await(s.model->endFlexible());
+    await(s.model->tasks().pauseRunningTask());
+    await(s.model->blocking().endFlexible());
     settle();
     EXPECT_EQ(tray.shown().symbol(), "shield");
 }
@@ -100,10 +105,10 @@ TEST(TrayIcon, FollowsTheModel) {
 // tooltip while a session runs.
 TEST(TrayIcon, ShowsTheTrueTimeWhileTheWindowIsClosed) {
     Shell s;
-    await(s.model->recover());
+    await(s.model->heartbeat().recover());
     TrayIcon tray(*s.model, MenuBarContent::Actions{[] {}, [] {}});
     EXPECT_FALSE(tray.clockTimer()->isActive());
-    await(s.model->startBlockingSession());
+    await(s.model->blocking().startSession());
     settle();
     EXPECT_TRUE(tray.clockTimer()->isActive());
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
@@ -112,9 +117,9 @@ TEST(TrayIcon, ShowsTheTrueTimeWhileTheWindowIsClosed) {
     emit tray.menu()->aboutToShow();
     EXPECT_NE(action(*tray.menu(), QStringLiteral("23:59 remaining")), nullptr);
     EXPECT_TRUE(waitUntil([&] { return tray.icon()->toolTip() == QStringLiteral("23:59"); }));
-    EXPECT_EQ(s.model->now(), testing::AppFixture::start());
+    EXPECT_EQ(s.model->published().now(), testing::AppFixture::start());
 
-    await(s.model->endFlexible());
+    await(s.model->blocking().endFlexible());
     settle();
     EXPECT_FALSE(tray.clockTimer()->isActive());
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
@@ -176,7 +181,7 @@ TEST(AppShell, EndingWhileWaitingForTheDataFileAtStartIsPrompt) {
                      .quit = [] {},
                      .loop = {std::chrono::milliseconds(1000), TimerSleeper::factory()}});
     shell.openWindow();
-    ASSERT_TRUE(waitUntil([&] { return model->waitingForDataFile(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->published().waitingForDataFile(); }));
 
     EXPECT_TRUE(shell.end(std::chrono::seconds(30)));
     EXPECT_FALSE(shell.window());

@@ -3,6 +3,9 @@
 // accessibility bus, the xcb platform's bridge), as its own ctest entry.
 
 #include "app/AppModel.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DomainEditorView.h"
@@ -62,7 +65,7 @@ protected:
         view->resize(1040, 780);
         view->show();
         activate(*view);
-        ASSERT_TRUE(waitUntil([&] { return fixture->model->tasksLoaded(); }));
+        ASSERT_TRUE(waitUntil([&] { return fixture->model->published().tasksLoaded(); }));
         view->setAttribute(Qt::WA_KeyboardFocusChange);
     }
 
@@ -277,7 +280,7 @@ TEST_F(AnnouncedFocus, ARowMovedFromTheKeyboardTellsItsNewPlace) {
     EXPECT_TRUE(edit->hasFocus());
 
     // A heartbeat tells nothing more; moved back up, it tells that place.
-    testing::await(fixture->model->heartbeat());
+    testing::await(fixture->model->heartbeat().beat());
     settle();
     EXPECT_EQ(told().size(), 1);
     QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
@@ -297,7 +300,7 @@ TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
     auto* blocking = qobject_cast<BlockingDashboardView*>(view->page());
     ASSERT_TRUE(blocking);
     DomainEditorView* editor = blocking->domainEditor();
-    const DomainRule rule = fixture->model->selectedGroup().rules.front();
+    const DomainRule rule = fixture->model->derived().selectedGroup().rules.front();
     QCheckBox* toggle = editor->toggle(rule.id);
     ASSERT_TRUE(toggle && toggle->isChecked());
     toggle->setFocus(Qt::TabFocusReason);
@@ -305,12 +308,12 @@ TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
 
     testing::AccessibilityEvents events;
     QTest::keyClick(toggle, Qt::Key_Space);
-    ASSERT_TRUE(
-        waitUntil([&] { return !fixture->model->selectedGroup().rules.front().isEnabled; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !fixture->model->derived().selectedGroup().rules.front().isEnabled; }));
     // A few heartbeats later, nothing more.
     for (int beat = 0; beat < 3; ++beat) {
         fixture->clock.advance(1);
-        testing::await(fixture->model->heartbeat());
+        testing::await(fixture->model->heartbeat().beat());
         settle();
     }
     EXPECT_FALSE(toggle->isChecked());

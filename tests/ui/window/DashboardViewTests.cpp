@@ -1,3 +1,8 @@
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "core/support/Files.h"
 #include "tests/app/AppModelTesting.h"
@@ -93,10 +98,11 @@ TEST(DashboardLoop, RecoversWhenTheContentAppearsThenBeatsWithoutOverlap) {
     EXPECT_FALSE(watch.overlapped);
     EXPECT_GE(watch.shortestGap, shortInterval.count() - 2);
     // The recovery made the day's backup; the heartbeats move the clock.
-    EXPECT_EQ(d.model->backupStatus(), "Protected today \u00b7 Kestrelane-2026-12-14.json");
+    EXPECT_EQ(d.model->published().backupStatus().text,
+              "Protected today \u00b7 Kestrelane-2026-12-14.json");
     EXPECT_TRUE(std::filesystem::exists(d.dailyBackupFolder() / "Kestrelane-2026-12-14.json"));
     d.clock.advance(5);
-    ASSERT_TRUE(waitUntil([&] { return d.model->now() == d.clock.now(); }));
+    ASSERT_TRUE(waitUntil([&] { return d.model->published().now() == d.clock.now(); }));
 }
 
 TEST(DashboardLoop, KeepsBeatingWhileTheWindowIsMinimisedOrHidden) {
@@ -171,7 +177,7 @@ TEST(StatusLine, WaitingForTheDataFileSaysSo) {
                                             "show once it is free."));
     }
     Dashboard d;
-    await(d.model->recover());
+    await(d.model->heartbeat().recover());
     DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.show();
     testing::published(*d.model).setWaitingForDataFile(true);
@@ -199,13 +205,13 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     stored.revision = 5;
     d.writeState(stored);
     const auto model = d.compose();
-    await(model->recover());
+    await(model->heartbeat().recover());
     DashboardView view(*model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1024, 700);
     view.show();
     view.activateWindow();
     testing::writeTextFile(d.stateFile(), "this is not JSON");
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     settle();
 
     StatusInset& inset = *view.statusInset();
@@ -226,7 +232,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     d.filePicker.answers.push_back(std::nullopt);
     inset.actionButtons()[1]->click();
     settle();
-    EXPECT_EQ(model->destination(), Destination::dataSafety);
+    EXPECT_EQ(model->published().destination(), Destination::dataSafety);
     EXPECT_EQ(d.filePicker.openPanels, 1);
 
     // "Start Afresh…" asks first; declined, nothing changes.
@@ -249,7 +255,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     inset.actionButtons()[0]->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), inset.actionButtons()[0]);
     QTest::keyClick(inset.actionButtons()[0], Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return !model->dataFileProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->published().dataFileProblem(); }));
     settle();
     EXPECT_TRUE(inset.actionButtons().empty());
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
@@ -259,7 +265,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
 
     // Confirmed, "Start Afresh" starts afresh.
     testing::writeTextFile(d.stateFile(), "this is not JSON either");
-    await(model->heartbeat());
+    await(model->heartbeat().beat());
     settle();
     ASSERT_EQ(inset.actionButtons().size(), 3u);
     inset.actionButtons()[2]->click();
@@ -270,14 +276,14 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
             button->click();
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return !model->dataFileProblem(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->published().dataFileProblem(); }));
     EXPECT_TRUE(d.readState().tasks.empty());
     EXPECT_GT(d.readState().revision, 4);
 }
 
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     Dashboard d;
-    await(d.model->recover());
+    await(d.model->heartbeat().recover());
     DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
@@ -287,8 +293,8 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     EXPECT_FALSE(inset.reapplyButton()->isVisible());
 
     // A running session whose block is in force.
-    await(d.model->startBlockingSession());
-    ASSERT_EQ(d.model->blockingSessions().protectionStatus, ProtectionStatus::active);
+    await(d.model->blocking().startSession());
+    ASSERT_EQ(d.model->published().blockingSessions().protectionStatus, ProtectionStatus::active);
     settle();
     EXPECT_EQ(inset.circle(), Tone::green);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
@@ -313,11 +319,11 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     // "Reapply protection" asks the engine again; the model then publishes the
     // engine's (now clear) error.
     QTest::mouseClick(inset.reapplyButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !d.model->protectionError(); }));
+    ASSERT_TRUE(waitUntil([&] { return !d.model->published().protectionError(); }));
     settle();
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
     EXPECT_FALSE(inset.reapplyButton()->isVisible());
-    await(d.model->endFlexible());
+    await(d.model->blocking().endFlexible());
 }
 
 TEST(StatusLine, ItsCaptionIsWholeAtEveryFontSizeAndSidebarWidth) {
@@ -325,7 +331,7 @@ TEST(StatusLine, ItsCaptionIsWholeAtEveryFontSizeAndSidebarWidth) {
         SCOPED_TRACE(points);
         const testing::ApplicationFontSize font(points);
         Dashboard d;
-        await(d.model->recover());
+        await(d.model->heartbeat().recover());
         DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
         bool recovered = false;
         QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
@@ -371,7 +377,7 @@ TEST(Sidebar, FollowsTheDestinationBothWays) {
     // Choosing a row sets the destination and builds that page.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualItemRect(list.item(1)).center());
-    EXPECT_EQ(d.model->destination(), std::optional<Destination>(Destination::week));
+    EXPECT_EQ(d.model->published().destination(), std::optional<Destination>(Destination::week));
     settle();
     EXPECT_EQ(view.pageDestination(), Destination::week);
     EXPECT_NE(view.page(), today);
@@ -418,13 +424,14 @@ TEST(Sidebar, HeartbeatsLeaveItUnpainted) {
     DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus().starts_with("Protected"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return d.model->published().backupStatus().text.starts_with("Protected"); }));
     settle();
     PaintCounter list(view.sidebar()->viewport());
     PaintCounter inset(view.statusInset());
     for (int beat = 0; beat < 3; ++beat) {
         d.clock.advance(1);
-        await(d.model->heartbeat());
+        await(d.model->heartbeat().beat());
         settle();
     }
     EXPECT_EQ(list.paints, 0);
@@ -470,7 +477,7 @@ TEST(Sidebar, SwitchesPagesThroughAssistiveTechnology) {
     QAccessibleInterface* week = sidebarRow(view, QStringLiteral("Week"));
     ASSERT_TRUE(week && week->actionInterface());
     week->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(d.model->destination(), std::optional<Destination>(Destination::week));
+    EXPECT_EQ(d.model->published().destination(), std::optional<Destination>(Destination::week));
     settle();
     EXPECT_EQ(view.pageDestination(), Destination::week);
     EXPECT_TRUE(sidebarRow(view, QStringLiteral("Week"))->state().selected);
@@ -496,12 +503,13 @@ TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     // The recovery's backup comes after its task list.
-    ASSERT_TRUE(waitUntil([&] { return d.model->backupStatus() != "Preparing backup\u2026"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return d.model->published().backupStatus().text != "Preparing backup\u2026"; }));
     d.model->setDestination(Destination::dataSafety);
     settle();
     auto* page = qobject_cast<DataSafetyView*>(window.dashboard()->page());
     ASSERT_TRUE(page);
-    const std::string statusBefore = d.model->backupStatus();
+    const std::string statusBefore = d.model->published().backupStatus().text;
 
     page->exportButton()->click();
     const QPointer<QFileDialog> dialog = page->findChild<QFileDialog*>();
@@ -531,19 +539,19 @@ TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
     EXPECT_FALSE(question);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(readFile(existing), "kept");
-    EXPECT_EQ(d.model->backupStatus(), statusBefore);
+    EXPECT_EQ(d.model->published().backupStatus().text, statusBefore);
 }
 
 TEST(MainWindow, ItsSheetAndAlertGoWithItWithoutActing) {
     Dashboard d;
     d.model->setQuickTitle("Write report");
-    await(d.model->addTask());
-    const auto revision = d.model->taskSnapshot().revision;
+    await(d.model->tasks().addTask());
+    const auto revision = d.model->published().taskSnapshot().revision;
     {
         MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
-        d.model->setSelectedTask(d.model->tasks()[0]);
+        d.model->setSelectedTask(d.model->derived().tasks()[0]);
         testing::published(*d.model).setEditorError("Enter a task title.");
         settle();
         ASSERT_TRUE(window.dashboard()->editorSheet()->dialog());
@@ -551,9 +559,10 @@ TEST(MainWindow, ItsSheetAndAlertGoWithItWithoutActing) {
     }
     settle();
     // Nothing was saved or dismissed: both are shown again with the window.
-    EXPECT_TRUE(d.model->selectedTask());
-    EXPECT_EQ(d.model->editorError(), std::optional<std::string>("Enter a task title."));
-    EXPECT_EQ(d.model->taskSnapshot().revision, revision);
+    EXPECT_TRUE(d.model->published().selectedTask());
+    EXPECT_EQ(d.model->published().editorError(),
+              std::optional<std::string>("Enter a task title."));
+    EXPECT_EQ(d.model->published().taskSnapshot().revision, revision);
 }
 
 TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
@@ -561,18 +570,21 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     Dashboard d;
     { std::ofstream(d.stateFile()) << "{ not json"; }
     auto model = d.compose();
-    ASSERT_TRUE(waitUntil([&] { return model->editorError().has_value(); }));
-    EXPECT_EQ(model->editorError()->rfind("Your Kestrelane data could not be opened.", 0), 0u);
+    ASSERT_TRUE(waitUntil([&] { return model->published().editorError().has_value(); }));
+    EXPECT_EQ(
+        model->published().editorError()->rfind("Your Kestrelane data could not be opened.", 0),
+        0u);
     MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     // The recovery's failed backup replaces the message, after the task list.
-    ASSERT_TRUE(waitUntil([&] { return model->backupStatus() == "Backup needs attention"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->published().backupStatus().text == "Backup needs attention"; }));
     settle();
     ErrorAlert& alert = *window.dashboard()->alert();
     ASSERT_TRUE(alert.box());
     EXPECT_EQ(alert.box()->windowTitle(), QStringLiteral("Wrenmoor"));
-    EXPECT_EQ(alert.box()->text(), qtext(*model->editorError()));
+    EXPECT_EQ(alert.box()->text(), qtext(*model->published().editorError()));
     EXPECT_EQ(alert.box()->textFormat(), Qt::PlainText);
     ASSERT_EQ(alert.box()->buttons().size(), 1);
     EXPECT_EQ(alert.box()->buttons().front()->text(), QStringLiteral("OK"));
@@ -586,7 +598,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
 
     alert.box()->buttons().front()->click();
     settle();
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
     EXPECT_FALSE(alert.box());
 
     // The next failure shows it again; Escape dismisses it the same way.
@@ -595,7 +607,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     ASSERT_TRUE(alert.box());
     QTest::keyClick(alert.box(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(model->editorError());
+    EXPECT_FALSE(model->published().editorError());
 
     // Cleared by the model, the alert closes.
     testing::published(*model).setEditorError(
@@ -610,10 +622,10 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
 TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
     Dashboard d;
     d.model->setQuickTitle("Write report");
-    await(d.model->addTask());
+    await(d.model->tasks().addTask());
     d.model->setQuickTitle("Call the bank");
-    await(d.model->addTask());
-    ASSERT_EQ(d.model->tasks().size(), 2u);
+    await(d.model->tasks().addTask());
+    ASSERT_EQ(d.model->derived().tasks().size(), 2u);
     MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
@@ -621,7 +633,7 @@ TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
     EditorSheet& sheet = *window.dashboard()->editorSheet();
     EXPECT_FALSE(sheet.dialog());
 
-    d.model->setSelectedTask(d.model->tasks()[0]);
+    d.model->setSelectedTask(d.model->derived().tasks()[0]);
     settle();
     ASSERT_TRUE(sheet.dialog());
     EXPECT_TRUE(sheet.dialog()->isVisible());
@@ -632,33 +644,33 @@ TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
     QPointer<QWidget> first = sheet.content();
 
     // The same task again keeps the editor; another task replaces it.
-    d.model->setSelectedTask(d.model->tasks()[0]);
+    d.model->setSelectedTask(d.model->derived().tasks()[0]);
     settle();
     EXPECT_EQ(sheet.content(), first.data());
-    d.model->setSelectedTask(d.model->tasks()[1]);
+    d.model->setSelectedTask(d.model->derived().tasks()[1]);
     settle();
     EXPECT_NE(sheet.content(), first.data());
 
     // Closing the sheet by the window system clears the selection.
     sheet.dialog()->reject();
     settle();
-    EXPECT_FALSE(d.model->selectedTask());
+    EXPECT_FALSE(d.model->published().selectedTask());
     EXPECT_FALSE(sheet.dialog());
 
     // Saving through the editor: the model saves and clears the selection,
     // which closes the sheet.
-    d.model->setSelectedTask(d.model->tasks()[0]);
+    d.model->setSelectedTask(d.model->derived().tasks()[0]);
     settle();
     ASSERT_TRUE(sheet.dialog());
     auto buttons = sheet.content()->findChildren<QPushButton*>();
     auto save = std::find_if(buttons.begin(), buttons.end(),
                              [](QPushButton* b) { return b->text() == QStringLiteral("Save"); });
     ASSERT_NE(save, buttons.end());
-    const auto revision = d.model->taskSnapshot().revision;
+    const auto revision = d.model->published().taskSnapshot().revision;
     (*save)->click();
-    ASSERT_TRUE(waitUntil([&] { return d.model->taskSnapshot().revision > revision; }));
+    ASSERT_TRUE(waitUntil([&] { return d.model->published().taskSnapshot().revision > revision; }));
     settle();
-    EXPECT_FALSE(d.model->selectedTask());
+    EXPECT_FALSE(d.model->published().selectedTask());
     EXPECT_FALSE(sheet.dialog());
 }
 

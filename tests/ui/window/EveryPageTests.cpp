@@ -2,6 +2,9 @@
 // as a person meets it: what it says, to the eye and to assistive
 // technology, and how its buttons look.
 
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/TaskActions.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -123,12 +126,12 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
     for (const bool session : {false, true}) {
         testing::RecoveredFixture fixture(aDay());
         if (session) {
-            await(fixture.model->startBlockingSession());
+            await(fixture.model->blocking().startSession());
         }
         fixture.model->dismissError();
         // A save whose reminders found no notification service.
         testing::published(*fixture.model)
-            .setReminderWarning(AppModel::reminderMessage(ReminderWarning::permissionDenied()));
+            .setReminderWarning(TaskActions::reminderMessage(ReminderWarning::permissionDenied()));
         QPointer<HeartbeatLoop> loop;
         const auto finishLoop =
             qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
@@ -143,7 +146,7 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
             settle();
             visit(qtext(destination.rawValue()) + state, view);
         }
-        fixture.model->setSelectedTask(fixture.model->tasks().front());
+        fixture.model->setSelectedTask(fixture.model->derived().tasks().front());
         settle();
         auto* editor = view.findChild<TaskEditorView*>();
         ASSERT_TRUE(editor);

@@ -6,6 +6,8 @@
 // window's activation and layout come as they do on a desktop.
 
 #include "app/AppModel.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/PublishedState.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DomainEditorView.h"
@@ -86,7 +88,7 @@ struct SmallWindow : testing::PlannerFixture {
         view->show();
         view->activateWindow();
         EXPECT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
-        EXPECT_TRUE(waitUntil([&] { return model->tasksLoaded(); }));
+        EXPECT_TRUE(waitUntil([&] { return model->published().tasksLoaded(); }));
         view->setAttribute(Qt::WA_KeyboardFocusChange);
         settle();
     }
@@ -221,7 +223,7 @@ TEST(FocusInView, WhatTheUserScrolledAwayStaysAway) {
     settle();
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
-    testing::await(window.model->heartbeat());
+    testing::await(window.model->heartbeat().beat());
     window.model->setSelectedDay(december(14));
     settle();
     EXPECT_EQ(bar->value(), scrolled);

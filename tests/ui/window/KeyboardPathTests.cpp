@@ -1,4 +1,7 @@
 #include "app/AppModel.h"
+#include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
+#include "app/PublishedState.h"
 #include "core/model/PlanningProposal.h"
 #include "tests/ui/planner/PlannerTesting.h"
 #include "ui/window/DashboardView.h"
@@ -40,7 +43,7 @@ struct Window : testing::PlannerFixture {
         view->show();
         view->activateWindow();
         settle();
-        waitUntil([&] { return model->tasksLoaded(); });
+        waitUntil([&] { return model->published().tasksLoaded(); });
         settle();
     }
 
@@ -74,7 +77,8 @@ TEST(MainWindow, ReturnAndEnterPressTheFocusedButtonOnEveryPage) {
         QString name;
         for (QAbstractButton* button : w.view->page()->findChildren<QAbstractButton*>()) {
             if (button->accessibleName().contains(
-                    QString::fromStdString(w.model->dayLabel(december(16))) + QLatin1Char(','))) {
+                    QString::fromStdString(w.model->derived().dayLabel(december(16))) +
+                    QLatin1Char(','))) {
                 name = button->accessibleName();
             }
         }
@@ -83,21 +87,21 @@ TEST(MainWindow, ReturnAndEnterPressTheFocusedButtonOnEveryPage) {
     const Instant reviewed = testing::AppFixture::start();
     const std::vector<Case> cases{
         {"a day of the week strip", Destination::today, nullptr,
-         [](Window& w) { return w.model->selectedDay() == december(16); }},
+         [](Window& w) { return w.model->published().selectedDay() == december(16); }},
         {"Start Focus", Destination::today, "Start Focus",
          [](Window& w) { return w.stored("Write report").status == TaskStatus::active; }},
         {"Edit", Destination::today, "Edit",
-         [](Window& w) { return w.model->selectedTask().has_value(); }},
+         [](Window& w) { return w.model->published().selectedTask().has_value(); }},
         {"a row's done button", Destination::today, "Mark Write report done",
          [](Window& w) { return w.stored("Write report").status == TaskStatus::completed; }},
         {"Completed (1)", Destination::today, "Completed (1)",
          [](Window& w) { return w.button(QStringLiteral("Edit Read mail")) != nullptr; }},
         {"Previous week", Destination::review, "Previous week",
-         [&](Window& w) { return w.model->reviewDate() < reviewed; }},
+         [&](Window& w) { return w.model->published().reviewWeekInstant() < reviewed; }},
         {"Next week", Destination::review, "Next week",
-         [&](Window& w) { return w.model->reviewDate() > reviewed; }},
+         [&](Window& w) { return w.model->published().reviewWeekInstant() > reviewed; }},
         {"Generate", Destination::review, "Generate",
-         [](Window& w) { return !w.model->pendingProposals().empty(); }},
+         [](Window& w) { return !w.model->derived().pendingProposals().empty(); }},
     };
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_Return, Qt::NoModifier},
@@ -182,7 +186,7 @@ TEST(MainWindow, NoPageIsAStopOfItsOwn) {
 
 TEST(MainWindow, ShiftTabFromEndSessionLeavesThePageForTheSidebar) {
     Window w;
-    testing::await(w.model->startBlockingSession());
+    testing::await(w.model->blocking().startSession());
     w.open(Destination::blocking);
     QAbstractButton* end = w.button(QStringLiteral("End Session"));
     ASSERT_TRUE(end);
@@ -191,7 +195,7 @@ TEST(MainWindow, ShiftTabFromEndSessionLeavesThePageForTheSidebar) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     settle();
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.view->sidebar()));
-    testing::await(w.model->endFlexible());
+    testing::await(w.model->blocking().endFlexible());
 }
 
 } // namespace
