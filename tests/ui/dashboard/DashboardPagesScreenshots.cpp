@@ -74,7 +74,7 @@ void nothing(RecoveredFixture&) {}
 // recovery writes the block again: its picture waits for that to end, so
 // that it is the same on every run.
 void afterRecovery(DashboardView&, RecoveredFixture& f) {
-    await(f.model->recover());
+    await(f.model->heartbeat().recover());
 }
 
 TEST_F(DashboardPagesScreenshots, Blocking) {
