@@ -94,9 +94,10 @@ void ReviewView::changeEvent(QEvent* event) {
 }
 
 void ReviewView::applyChevrons() {
-    const bool rightToLeft = isRightToLeft();
-    previous_->setIcon(symbolIcon(rightToLeft ? "chevron.right" : "chevron.left", Tone::primary));
-    next_->setIcon(symbolIcon(rightToLeft ? "chevron.left" : "chevron.right", Tone::primary));
+    previous_->setIcon(
+        symbolIcon(symbolForDirection("chevron.left", layoutDirection()), Tone::primary));
+    next_->setIcon(
+        symbolIcon(symbolForDirection("chevron.right", layoutDirection()), Tone::primary));
 }
 
 QWidget* ReviewView::buildMetrics() {

@@ -1,5 +1,6 @@
 #include "ui/toolkit/FocusInView.h"
 
+#include "ui/toolkit/EnclosingScrollAreas.h"
 #include "ui/toolkit/RowListView.h"
 
 #include <QAbstractSlider>
@@ -17,19 +18,6 @@ namespace {
 
 // Tab's margin around the control it brings into view (QScrollArea's).
 constexpr int margin = 50;
-
-// The scroll areas whose content holds `widget`, the nearest first.
-std::vector<QPointer<QScrollArea>> areasAround(const QWidget* widget) {
-    std::vector<QPointer<QScrollArea>> areas;
-    for (QWidget* ancestor = widget->parentWidget(); ancestor;
-         ancestor = ancestor->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(ancestor);
-        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
-            areas.emplace_back(area);
-        }
-    }
-    return areas;
-}
 
 // Whether `widget` is the content of a scroll area: it moves when the area
 // scrolls, which moves nothing under the focus.
@@ -75,7 +63,9 @@ void FocusInView::follow(QWidget* focused) {
         widget->installEventFilter(this);
         watched_.emplace_back(widget);
     }
-    areas_ = areasAround(focused);
+    for (QScrollArea* area : enclosingScrollAreas(focused)) {
+        areas_.emplace_back(area);
+    }
     // The user scrolling (a wheel, the bar) decides whether it stays kept.
     for (const QPointer<QScrollArea>& area : areas_) {
         for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {

@@ -1,5 +1,6 @@
 #include "ui/toolkit/RowListView.h"
 
+#include "ui/toolkit/EnclosingScrollAreas.h"
 #include "ui/toolkit/FocusRing.h"
 #include "ui/toolkit/KeyedRows.h"
 #include "ui/toolkit/RowListAccessible.h"
@@ -22,20 +23,6 @@
 namespace kestrelane {
 
 namespace {
-
-// The scroll areas the list sits in, whose content holds it, the nearest
-// first (a Week column's cards, then the row of columns); none when it sits
-// in none.
-std::vector<QScrollArea*> enclosingAreas(const QWidget* list) {
-    std::vector<QScrollArea*> areas;
-    for (QWidget* ancestor = list->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(ancestor);
-        if (area && area->widget() && area->widget()->isAncestorOf(list)) {
-            areas.push_back(area);
-        }
-    }
-    return areas;
-}
 
 bool plainKey(const QKeyEvent* event) {
     return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -389,7 +376,7 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint) {
     // first, each bringing the row into its view; an outer one brings in
     // the whole width of the area inside it (a Week column).
     const QRect row = visualRect(index);
-    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    const std::vector<QScrollArea*> areas = enclosingScrollAreas(this);
     for (std::size_t i = 0; i < areas.size(); ++i) {
         QWidget* content = areas[i]->widget();
         QRect wanted(viewport()->mapTo(content, row.topLeft()), row.size());
@@ -405,7 +392,7 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint) {
 }
 
 int RowListView::pageHeight() const {
-    const std::vector<QScrollArea*> areas = enclosingAreas(this);
+    const std::vector<QScrollArea*> areas = enclosingScrollAreas(this);
     return std::max(1, areas.empty() ? height() : areas.front()->viewport()->height());
 }
 
