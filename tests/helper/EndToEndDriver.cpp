@@ -13,11 +13,11 @@
 #include "core/support/Files.h"
 #include "core/support/Process.h"
 #include "tests/testing/HostsNamespace.h"
+#include "tests/testing/OtherAccount.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <iostream>
 #include <optional>
 #include <sys/file.h>
@@ -64,9 +64,7 @@ public:
         if (pid_ == 0) {
             ::close(told[0]);
             ::close(letGo[1]);
-            const uid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                ::setresuid(nobody, nobody, nobody) != 0) {
+            if (!testing::becomeOtherAccount()) {
                 ::_exit(1);
             }
             std::string report;

@@ -2,14 +2,13 @@
 
 #include "core/support/Files.h"
 #include "core/support/Uuid.h"
+#include "tests/testing/MountTable.h"
 #include "tests/testing/NotRunHere.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,23 +42,6 @@ std::string mountNamespace() {
         throw std::runtime_error("cannot read /proc/self/ns/mnt: " + error.message());
     }
     return link.string();
-}
-
-// Whether the mount table lists a mount at `path`. A mount that a later one
-// hides stays listed: where a container bind-mounts /etc/hosts, it is listed
-// as /etc/hosts even under the copy of /etc bound over /etc.
-bool listedAsMountPoint(const std::string& path) {
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountInfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        if (mountPoint == path) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The mount that `path` itself (a symbolic link, not where it leads) lies on;

@@ -1,8 +1,8 @@
 #include "tests/testing/NotRunHere.h"
 
+#include "tests/testing/MountTable.h"
+
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace kestrelane::testing {
@@ -36,17 +36,7 @@ bool rootIsAMountPoint() {
         (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
         return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
-    std::ifstream mountInfo("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mountInfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        if (mountPoint == "/") {
-            return true;
-        }
-    }
-    return false;
+    return listedAsMountPoint("/");
 }
 
 } // namespace

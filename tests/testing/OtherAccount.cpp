@@ -13,16 +13,19 @@ bool canActAsOtherAccount() {
     return ::geteuid() == 0;
 }
 
+bool becomeOtherAccount() {
+    return ::setgroups(0, nullptr) == 0 &&
+           ::setresgid(otherAccount, otherAccount, otherAccount) == 0 &&
+           ::setresuid(otherAccount, otherAccount, otherAccount) == 0;
+}
+
 bool asOtherAccount(const std::function<bool()>& work) {
     const pid_t child = ::fork();
     if (child < 0) {
         return false;
     }
     if (child == 0) {
-        const bool became = ::setgroups(0, nullptr) == 0 &&
-                            ::setresgid(otherAccount, otherAccount, otherAccount) == 0 &&
-                            ::setresuid(otherAccount, otherAccount, otherAccount) == 0;
-        ::_exit(became && work() ? 0 : 1);
+        ::_exit(becomeOtherAccount() && work() ? 0 : 1);
     }
     int status = 0;
     pid_t ended = -1;

@@ -13,10 +13,15 @@ inline constexpr uid_t otherAccount = 65534;
 // Whether this process may act as another account (only root may).
 bool canActAsOtherAccount();
 
-// Runs `work` in a child process that has become `otherAccount` (group and
-// user, real, effective and saved, with no supplementary groups), as another
-// user on the machine would run it, and waits for it. True when `work`
-// returned true. `work` makes files with system calls only.
+// In a child just forked: becomes `otherAccount` (group and user, real,
+// effective and saved, with no supplementary groups), as another user on the
+// machine runs. True when it did. System calls only, so it is safe in the
+// child of a process that runs threads.
+bool becomeOtherAccount();
+
+// Runs `work` in a child process that has become `otherAccount`
+// (becomeOtherAccount) and waits for it. True when `work` returned true.
+// `work` makes files with system calls only.
 bool asOtherAccount(const std::function<bool()>& work);
 
 // As `otherAccount`: writes `text` to `planted` (0644), makes `dataFolder`

@@ -42,10 +42,14 @@ struct SharedFolder {
     fs::path planted = shared / "planted.json";
 };
 
-// What the other account writes: a document of its own, readable by all.
+// What the other account writes: a document of its own.
+std::string plantedDocument() {
+    return R"({"schemaVersion":2,"revision":7,"tasks":[)" + testing::storedTask("Planted") + "]}";
+}
+
+// The planted document, readable by all.
 bool plantDocument(const fs::path& file) {
-    const std::string text =
-        R"({"schemaVersion":2,"revision":7,"tasks":[)" + testing::storedTask("Planted") + "]}";
+    const std::string text = plantedDocument();
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const bool written =
         fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -98,11 +102,7 @@ TEST(ForeignDataFolderTests, EveryUseOfAFolderThatIsNotTheUsersAloneIsRefused) {
     const Case cases[] = {
         {"another account made the data folder first and linked the state file to its own",
          [](const SharedFolder& f) {
-             ASSERT_TRUE(testing::asOtherAccount([&] {
-                 return ::mkdir(f.data.c_str(), 0777) == 0 && ::chmod(f.data.c_str(), 0777) == 0 &&
-                        plantDocument(f.planted) &&
-                        ::symlink(f.planted.c_str(), f.state.c_str()) == 0;
-             }));
+             ASSERT_TRUE(testing::plantForeignDataFolder(f.data, f.planted, plantedDocument()));
          },
          [](const SharedFolder& f) {
              return "The Kestrelane data folder \"" + f.data.string() + "\"" + couldRead +
