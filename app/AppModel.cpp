@@ -37,7 +37,7 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
         });
     runtime_->attach(*state_);
     derived_ = std::make_unique<DerivedValues>(*state_, runtime_->calendar(),
-                                               runtime_->planningCalendar());
+                                               runtime_->planningCalendar(), runtime_->dateText());
     backups_ = std::make_unique<BackupActions>(*runtime_);
     blocking_ = std::make_unique<BlockingActions>(*runtime_, *derived_);
     tasks_ = std::make_unique<TaskActions>(*runtime_, *derived_);

@@ -9,8 +9,6 @@
 #include "core/store/TaskStore.h"
 #include "core/support/Files.h"
 
-#include <algorithm>
-
 namespace kestrelane {
 
 BackupActions::BackupActions(ModelRuntime& runtime)

@@ -10,8 +10,7 @@ DataSafetyPageModel::DataSafetyPageModel(AppModel& model, QObject* parent)
     : PageModel(model, {PublishedValue::backupStatus}, parent) {}
 
 DataSafetyPage DataSafetyPageModel::page() const {
-    return dataSafetyPage(
-        {model().published().backupStatus().text, model().published().backupStatus().level});
+    return dataSafetyPage(model().published().backupStatus());
 }
 
 } // namespace kestrelane

@@ -36,8 +36,8 @@ std::vector<LocalDay> daysInWeek(Instant date, const Calendar& planning) {
 } // namespace
 
 DerivedValues::DerivedValues(const PublishedState& state, const Calendar& calendar,
-                             const Calendar& planning)
-    : state_(state), calendar_(calendar), planningCalendar_(planning), dayLabels_(calendar) {}
+                             const Calendar& planning, const DateText& dates)
+    : state_(state), calendar_(calendar), planningCalendar_(planning), dates_(dates) {}
 
 DerivedValues::~DerivedValues() = default;
 
@@ -182,7 +182,7 @@ std::string DerivedValues::dayLabel(const LocalDay& day) const {
     if (!start) {
         return {};
     }
-    return dayLabels_.weekdayAndDay(*start);
+    return dates_.weekdayAndDay(*start);
 }
 
 } // namespace kestrelane

@@ -28,8 +28,11 @@ class PublishedState;
 // is published again. GUI thread only.
 class DerivedValues {
 public:
-    // `calendar` is the user's, `planning` the same with Monday first.
-    DerivedValues(const PublishedState& state, const Calendar& calendar, const Calendar& planning);
+    // `calendar` is the user's, `planning` the same with Monday first;
+    // `dates` writes the calendar's dates (the model's one, shared by its
+    // parts: each skeleton's formatter is made once).
+    DerivedValues(const PublishedState& state, const Calendar& calendar, const Calendar& planning,
+                  const DateText& dates);
     // Defined where the task record is complete, as the cached queue holds tasks.
     ~DerivedValues();
 
@@ -63,7 +66,7 @@ public:
     std::string elapsedText(const FocusTask& task) const;
     std::string focusedDurationText(const FocusTask& task) const;
     std::string dayLabel(const LocalDay& day) const;
-    const DateText& dateText() const { return dayLabels_; }
+    const DateText& dateText() const { return dates_; }
 
 private:
     const PublishedState& state_;
@@ -88,7 +91,7 @@ private:
     mutable Instant reviewWeekInstant_;
     mutable WeeklyReview review_;
 
-    DateText dayLabels_;
+    const DateText& dates_;
 };
 
 } // namespace kestrelane

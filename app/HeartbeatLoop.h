@@ -22,7 +22,7 @@ class HeartbeatLoop : public QObject {
     Q_OBJECT
 
 public:
-    // What the loop awaits (the model's recover() and heartbeat()).
+    // What the loop awaits (the model's heartbeat().recover() and beat()).
     struct Steps {
         std::function<QFuture<void>()> recover;
         std::function<QFuture<void>()> heartbeat;

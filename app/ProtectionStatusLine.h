@@ -21,9 +21,9 @@ enum class ProtectionLevel { dataFileProblem, waiting, needsAttention, active, r
 // A way back the status line offers while the data file is missing or cannot
 // be read.
 enum class DataFileAction {
-    restoreLatestStateBackup, // AppModel::restoreLatestStateBackup()
+    restoreLatestStateBackup, // BackupActions::restoreLatestStateBackup()
     restoreBackup,            // the Data Safety page's "Restore Backup…"
-    startAfresh,              // AppModel::startAfresh(), once the user confirms
+    startAfresh,              // BackupActions::startAfresh(), once the user confirms
 };
 
 struct StatusLineAction {

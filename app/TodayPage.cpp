@@ -2,14 +2,13 @@
 
 #include "app/PlannerFormat.h"
 #include "core/planning/WorkloadSummary.h"
-#include "core/support/Text.h"
 #include "qtsupport/QText.h"
 
 namespace kestrelane {
 
 QString workloadText(const WorkloadSummary& workload) {
     return taskCountText(workload.taskCount) + QStringLiteral(" \u00B7 ") +
-           qtext(hoursAndMinutes(workload.estimatedMinutes));
+           hoursAndMinutesText(workload.estimatedMinutes);
 }
 
 StripDay stripDay(const LocalDay& day, const QString& label, std::int64_t taskCount,

@@ -78,10 +78,11 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
                                   const SessionEngineState& sessions, Instant now);
 
 // The tray's model: its label and menu from the model's task in focus and
-// blocking session. The tray reads the clock itself (no heartbeat moves the
-// model's clock while the main window is closed) and follows it on its own
-// while clockRuns; it refreshes on the task list and the sessions, and on
-// the model's clock only while the last presentation's clock ran.
+// blocking session. The tray reads the clock itself (while the main window
+// is closed only the expiry timer's heartbeat moves the model's clock, as
+// seldom as once a minute) and follows it on its own while clockRuns; it
+// refreshes on the task list and the sessions, and on the model's clock only
+// while the last presentation's clock ran.
 class TrayMenuModel : public PageModel {
 public:
     explicit TrayMenuModel(AppModel& model, QObject* parent = nullptr);

@@ -44,9 +44,10 @@ WeekDayLoad WeekPageModel::load(const WorkloadSummary& workload) const {
 }
 
 std::vector<MoveDestination> WeekPageModel::destinations() const {
+    // The columns' labels, written once per week.
     std::vector<MoveDestination> destinations;
-    for (const LocalDay& day : model().derived().weekDays()) {
-        destinations.push_back({day, qtext(model().derived().dayLabel(day))});
+    for (const WeekDayHead& head : days()) {
+        destinations.push_back({head.day, head.label});
     }
     return destinations;
 }
