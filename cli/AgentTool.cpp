@@ -39,8 +39,7 @@ AgentToolRun refused() {
 // own.
 AgentToolRun refusedForStateFile(const std::filesystem::path& stateFile,
                                  const std::exception& error, Instant now) {
-    const auto* ours = dynamic_cast<const Error*>(&error);
-    if (const auto* storeError = ours ? ours->as<LocalStoreError>() : nullptr;
+    if (const auto* storeError = dynamic_cast<const LocalStoreError*>(&error);
         storeError && (storeError->kind() == LocalStoreError::Kind::missing ||
                        storeError->kind() == LocalStoreError::Kind::unprotected)) {
         return {encodeResponse(agent::failureFor(std::make_exception_ptr(*storeError), now)) + '\n',

@@ -2,6 +2,7 @@
 
 #include "core/support/BoundedLockWait.h"
 #include "core/support/DurationText.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/ProtectedPath.h"
 #include "helper/HostsHelperError.h"
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrelane::helper {
 
@@ -75,73 +77,61 @@ HelperLock::HelperLock(const HelperLockPlace& place, uid_t trustedUser) {
     if (::mkdir(folderPath.c_str(), 0700) != 0 && errno != EEXIST) {
         fail("make the hosts helper's lock folder", folderPath, errno);
     }
-    const int folder =
-        openRetrying(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        const int error = errno;
-        struct stat info {};
-        if ((error == ELOOP || error == ENOTDIR) && ::lstat(folderPath.c_str(), &info) == 0) {
-            requireRootsOwn(folderPath, info, S_IFDIR, trustedUser);
-        }
-        fail("open the hosts helper's lock folder", folderPath, error);
-    }
-    struct stat info {};
-    const int examined = ::fstat(folder, &info);
-    const int examineError = errno;
-    int file = -1;
+    FileDescriptor file;
     int openError = 0;
-    if (examined == 0) {
-        file = openRetrying(folder, helperLockFileName.data(),
-                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    {
+        const FileDescriptor folder(openRetrying(AT_FDCWD, folderPath.c_str(),
+                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!folder) {
+            const int error = errno;
+            if ((error == ELOOP || error == ENOTDIR) && ::lstat(folderPath.c_str(), &info) == 0) {
+                requireRootsOwn(folderPath, info, S_IFDIR, trustedUser);
+            }
+            fail("open the hosts helper's lock folder", folderPath, error);
+        }
+        if (::fstat(folder.get(), &info) != 0) {
+            fail("examine", folderPath, errno);
+        }
+        // Checked on the folder opened, before anything is made in it:
+        // whatever is renamed there since, the file is opened in this one.
+        requireRootsOwn(folderPath, info, S_IFDIR, trustedUser);
+        file = FileDescriptor(openRetrying(folder.get(), helperLockFileName.data(),
+                                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                           0600));
         openError = errno;
     }
-    ::close(folder);
-    if (examined != 0) {
-        fail("examine", folderPath, examineError);
-    }
-    // Checked on the folder opened: whatever is renamed there since, the
-    // file is opened in this one.
-    requireRootsOwn(folderPath, info, S_IFDIR, trustedUser);
-    if (file < 0) {
-        struct stat fileInfo {};
-        if ((openError == ELOOP || openError == EISDIR) &&
-            ::lstat(filePath.c_str(), &fileInfo) == 0) {
-            requireRootsOwn(filePath, fileInfo, S_IFREG, trustedUser);
+    struct stat info {};
+    if (!file) {
+        if ((openError == ELOOP || openError == EISDIR) && ::lstat(filePath.c_str(), &info) == 0) {
+            requireRootsOwn(filePath, info, S_IFREG, trustedUser);
         }
         fail("open the hosts helper's lock", filePath, openError);
     }
-    fd_ = file;
-    if (::fstat(fd_, &info) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        fail("examine", filePath, error);
+    if (::fstat(file.get(), &info) != 0) {
+        fail("examine", filePath, errno);
     }
-    try {
-        requireRootsOwn(filePath, info, S_IFREG, trustedUser);
-        if (info.st_nlink != 1) {
-            refuse(filePath, "has " + std::to_string(info.st_nlink) + " links");
-        }
-    } catch (...) {
-        ::close(fd_);
-        throw;
+    requireRootsOwn(filePath, info, S_IFREG, trustedUser);
+    if (info.st_nlink != 1) {
+        refuse(filePath, "has " + std::to_string(info.st_nlink) + " links");
     }
-    const int error = takeExclusiveLockWithin(fd_, place.wait);
+    const int error = takeExclusiveLockWithin(file.get(), place.wait);
+    if (error == EWOULDBLOCK) {
+        throw HostsHelperError(Kind::lockBusy, "Another change of the hosts file still held " +
+                                                   quoted(filePath) + " after " +
+                                                   durationInWords(place.wait) + leftUnchanged);
+    }
     if (error != 0) {
-        ::close(fd_);
-        if (error == EWOULDBLOCK) {
-            throw HostsHelperError(Kind::lockBusy, "Another change of the hosts file still held " +
-                                                       quoted(filePath) + " after " +
-                                                       durationInWords(place.wait) + leftUnchanged);
-        }
         fail("lock", filePath, error);
     }
+    fd_ = std::move(file);
     held_.emplace();
 }
 
 HelperLock::~HelperLock() {
     // The lock goes first: a signal held off during the turn is delivered
     // once it is released.
-    ::close(fd_);
+    fd_.close();
     held_.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
 #include "helper/SignalsHeld.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ public:
     ~HelperLock();
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::optional<SignalsHeld> held_;
 };
 

@@ -102,10 +102,10 @@ void rewriteHostsInPlace(const std::filesystem::path& target, std::string_view r
 // Callers hold the helpers' lock. Throws HostsHelperError.
 bool settleInterruptedRewrite(const std::filesystem::path& file, const FileOwner& owner);
 
-// Removes Kestrelane's block from `target`, written as installHostsText
-// writes, the new text made from the current one during the helper's turn. A file without a block
-// stays as it is; malformed markers are refused (HostsDocumentError, naming the file) and nothing
-// is written.
+// Removes Kestrelane's block from `target`, written as installHostsText writes,
+// the new text made from the current one during the helper's turn. A file
+// without a block stays as it is; malformed markers are refused
+// (HostsDocumentError, naming the file) and nothing is written.
 WriteOutcome removeManagedBlock(const std::filesystem::path& target, const FileOwner& owner);
 
 // The helper's one argument: remove the block instead of reading a new text.

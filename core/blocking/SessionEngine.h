@@ -78,9 +78,9 @@ public:
     // Tells `observer` of the published values: after every operation that
     // assigned any of them (also to the values they held), and before each
     // write of the block, which shows as protectionWork() applying (a new
-    // session shows, not yet in force, while its administrator prompt is
-    // open). The values agree with each other whenever observers are called. Observers read the
-    // getters; they must not call the engine's operations.
+    // session shows, not yet in force, while its administrator prompt is open).
+    // The values agree with each other whenever observers are called. Observers
+    // read the getters; they must not call the engine's operations.
     [[nodiscard]] Subscription observe(std::function<void()> observer);
     // Tells `observer` of a change of session: after a successful start or
     // recovery (activeSession() is the session) and after a session was

@@ -51,8 +51,9 @@ public:
     // seconds in `mode`. When the session cannot start, the task start is
     // undone (back to the task as it was, pending or paused, against the
     // start's revision; a failure of the undo is ignored), `lastError` takes
-    // the failure's message and the failure is thrown. A failing task start is thrown and changes
-    // nothing here. Returns the snapshot after the start (a fresh one with blocking).
+    // the failure's message and the failure is thrown. A failing task start is
+    // thrown and changes nothing here. Returns the snapshot after the start (a
+    // fresh one with blocking).
     TaskStoreSnapshot start(const Uuid& taskID, const std::optional<DomainGroup>& blockingGroup,
                             double duration, SessionMode mode, Instant now, std::int64_t revision);
 

@@ -57,9 +57,9 @@ public:
     // This store with another largest state file, for tests that would
     // otherwise need a file of hundreds of megabytes: it reads no larger file,
     // and a save that would write one is refused (LocalStoreError::tooLarge)
-    // and changes nothing. Both programs keep the default, maximumReadableFileBytes, so
-    // that neither writes a file that the other refuses. The copy shares what
-    // this store remembers.
+    // and changes nothing. Both programs keep the default,
+    // maximumReadableFileBytes, so that neither writes a file that the other
+    // refuses. The copy shares what this store remembers.
     LocalStore withLargestFile(std::uint64_t bytes) const {
         LocalStore copy = *this;
         copy.largestFile_ = bytes;
@@ -96,9 +96,9 @@ public:
     std::vector<std::filesystem::path> stateBackups() const;
 
     // The document as stored, or PersistedState::initial() when the file does
-    // not exist (nothing is created) and never did: a missing file beside
-    // state backups is LocalStoreError::missing. A file that cannot even be looked at,
-    // or a symbolic link that leads to no file (a drive not mounted), is
+    // not exist (nothing is created) and never did: a missing file beside state
+    // backups is LocalStoreError::missing. A file that cannot even be looked
+    // at, or a symbolic link that leads to no file (a drive not mounted), is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered
     // document is reused while the file's identity is unchanged: every save of

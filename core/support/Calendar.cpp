@@ -46,6 +46,16 @@ std::int64_t daysOf(CivilDate date) {
     return daysFromCivil(year, month, 1) + date.day - 1;
 }
 
+// The wall-clock time as seconds of local time since 1970-01-01 00:00; none
+// when the numbers cannot form a time.
+std::optional<std::int64_t> localSeconds(CivilDate date, int hour, int minute, int second) {
+    if (!dateInRange(date) || hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 ||
+        second > 60) {
+        return std::nullopt;
+    }
+    return daysOf(date) * secondsPerDay + hour * 3600 + minute * 60 + second;
+}
+
 void checkWeekday(int weekday) {
     if (weekday < 1 || weekday > 7) {
         throw std::invalid_argument("The first weekday must be 1 to 7.");
@@ -132,22 +142,20 @@ std::optional<CivilDate> Calendar::day(Instant instant) const {
 }
 
 std::optional<Instant> Calendar::instant(CivilDate date, int hour, int minute, int second) const {
-    if (!dateInRange(date) || hour < 0 || hour > 24 || minute < 0 || minute > 59 || second < 0 ||
-        second > 60) {
+    const std::optional<std::int64_t> local = localSeconds(date, hour, minute, second);
+    if (!local) {
         return std::nullopt;
     }
-    const std::int64_t local = daysOf(date) * secondsPerDay + hour * 3600 + minute * 60 + second;
-    return Instant::fromUnixSeconds(static_cast<double>(zone_.instantOfLocalTime(local)));
+    return Instant::fromUnixSeconds(static_cast<double>(zone_.instantOfLocalTime(*local)));
 }
 
 std::optional<PickedTime> Calendar::pickedTime(CivilDate date, int hour, int minute, int second,
                                                Instant previous) const {
-    const std::optional<Instant> valid = instant(date, hour, minute, second);
-    if (!valid) {
+    const std::optional<std::int64_t> local = localSeconds(date, hour, minute, second);
+    if (!local) {
         return std::nullopt;
     }
-    const std::int64_t local = daysOf(date) * secondsPerDay + hour * 3600 + minute * 60 + second;
-    const TimeZone::LocalTimeReadings readings = zone_.readingsOfLocalTime(local);
+    const TimeZone::LocalTimeReadings readings = zone_.readingsOfLocalTime(*local);
     const auto at = [](std::int64_t seconds) {
         return Instant::fromUnixSeconds(static_cast<double>(seconds));
     };
