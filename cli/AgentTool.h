@@ -44,6 +44,9 @@ struct AgentToolRun {
 inline constexpr std::size_t maximumAgentInputBytes = 4 * 1024 * 1024;
 
 inline constexpr int invalidEnvelopeExitStatus = 64;
+// The answer could not be written to standard output (a closed pipe or
+// stream, a full disk): the agent cannot tell what the command did.
+inline constexpr int answerLostExitStatus = 74;
 
 // The tool's own refusal line (its key order carries no meaning).
 std::string invalidEnvelopeLine();

@@ -388,10 +388,8 @@ void validateReplacement(const HostsDocument& current, const HostsDocument& repl
     case HostsSizeExcess::block:
         throw HostsHelperError(Kind::inputTooLarge, hostsBlockTooLargeMessage());
     }
-    if (!isValidUtf8(text)) {
-        throw HostsHelperError(Kind::notUtf8, "The new hosts text is not UTF-8 text; the hosts "
-                                              "file was left unchanged.");
-    }
+    // The administrator's text is taken as it is, whatever its bytes; the
+    // block's lines, checked here, are ASCII.
     const auto block = replacement.managedBlock();
     if (block) {
         validateBlock(*block);
@@ -400,17 +398,33 @@ void validateReplacement(const HostsDocument& current, const HostsDocument& repl
     // file, so the block cannot start or end mid-line, move, or take lines
     // of the administrator's with it.
     std::string expected;
+    std::vector<std::string> hosts;
     if (block) {
-        const auto hosts = replacement.managedHosts();
-        expected = current.applying(std::vector<std::string>(hosts.begin(), hosts.end()));
+        const auto listed = replacement.managedHosts();
+        hosts.assign(listed.begin(), listed.end());
+        expected = current.applying(hosts);
     } else {
         expected = current.removingManagedBlock();
     }
-    if (expected != text) {
+    if (expected == text) {
+        return;
+    }
+    // The refusal says which part differs, so that whoever reads it looks there.
+    if (!block || replacement.removingManagedBlock() != current.removingManagedBlock()) {
         throw HostsHelperError(Kind::changesOutsideBlock,
                                "The new hosts text changes lines outside the Kestrelane block; "
                                "the hosts file was left unchanged.");
     }
+    std::string written = HostsDocument(std::string()).applying(hosts);
+    written.pop_back(); // the line break after the END marker
+    if (*block != written) {
+        throw HostsHelperError(Kind::invalidBlock,
+                               "The Kestrelane block must list each host name once, in sorted "
+                               "order; the hosts file was left unchanged.");
+    }
+    throw HostsHelperError(Kind::invalidBlock,
+                           "The Kestrelane block must come last in the hosts file, its lines "
+                           "ending in a line feed; the hosts file was left unchanged.");
 }
 
 bool settleInterruptedRewrite(const fs::path& file, const FileOwner& owner) {
@@ -536,10 +550,6 @@ WriteOutcome installSettled(const fs::path& file, const Replacement& replacement
     // a refused write lands here), so it needs no further check.
     if (currentText == replacementText) {
         return WriteOutcome::unchanged;
-    }
-    if (!isValidUtf8(currentText)) {
-        throw HostsHelperError(Kind::currentUnreadable,
-                               "The file \"" + file.string() + "\" is not UTF-8 text.");
     }
     const HostsDocument now(std::move(currentText));
     const HostsDocument next(std::move(replacementText));

@@ -36,10 +36,14 @@ std::string readInput(int fd, std::size_t limit = maximumHostsTextBytes);
 // name (not an address, not "localhost"), then the expected text is rebuilt
 // from `current` with the hosts-document code (those hosts applied, or the
 // block removed when the new text has none) and must match byte for byte.
-// Also refuses text that is not UTF-8, and text beyond the limits: the text
-// outside the block (the administrator's own, the same in both texts) is
-// refused naming `file`, the file `current` was read from. Throws
-// HostsHelperError or HostsDocumentError. Linear in the size of the texts.
+// The text outside the block (the administrator's own, the same in both
+// texts) is taken whatever its bytes; the block's own lines are ASCII. A text
+// that does not match is refused saying whether lines outside the block
+// changed (changesOutsideBlock) or the block is not as the engine writes it
+// (invalidBlock: its lines, their order or its place). Also refuses text
+// beyond the limits: the text outside the block is refused naming `file`,
+// the file `current` was read from. Throws HostsHelperError or
+// HostsDocumentError. Linear in the size of the texts.
 void validateReplacement(const HostsDocument& current, const HostsDocument& replacement,
                          const std::filesystem::path& file);
 

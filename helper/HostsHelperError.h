@@ -9,7 +9,6 @@ namespace kestrelane::helper {
 enum class HostsHelperErrorKind {
     unexpectedArguments,
     inputTooLarge,
-    notUtf8,
     currentUnreadable,
     changesOutsideBlock,
     invalidBlock,

@@ -56,6 +56,8 @@ void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
 std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {
     std::string text;
     json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    // The answer is one line, also to readers that split lines at these.
+    writer.setLineSeparators(json::Writer::LineSeparators::escaped);
     writeEnvelope(writer, response, result);
     writer.finish();
     return text;

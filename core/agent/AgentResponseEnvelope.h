@@ -31,7 +31,8 @@ struct AgentResponseEnvelope {
 void write(json::Writer& w, const AgentResponseEnvelope& response);
 
 // The response as agents receive it: compact JSON, keys sorted at every level,
-// whole numbers without a fraction, no trailing newline. Throws EncodingError
+// whole numbers without a fraction, U+2028, U+2029 and U+0085 escaped as
+// line splitters need, no trailing newline. Throws EncodingError
 // for a number that is not finite or text that is not UTF-8.
 std::string encodeResponse(const AgentResponseEnvelope& response);
 

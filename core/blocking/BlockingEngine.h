@@ -19,7 +19,7 @@ enum class BlockingStatus {
     inactive,   // no managed host listed, none expected
     active,     // the block lists exactly the expected hosts
     mismatch,   // other hosts than expected, or none although some are expected
-    unreadable, // not UTF-8 text, or malformed markers
+    unreadable, // cannot be read, or malformed markers
 };
 
 std::string_view blockingStatusText(BlockingStatus status);

@@ -6,7 +6,6 @@
 #include "core/blocking/HostsRewriteCopies.h"
 #include "core/blocking/HostsWorkFiles.h"
 #include "core/support/Files.h"
-#include "core/support/Text.h"
 
 #include <set>
 #include <unistd.h>
@@ -21,17 +20,13 @@ HostsBlockingEngine::HostsBlockingEngine(fs::path hostsPath, fs::path backupDire
       runner_(std::move(runner)) {}
 
 std::string HostsBlockingEngine::readHosts() const {
-    std::string text;
+    // Whatever its bytes: the administrator's lines are kept as they are, and
+    // only the block, which this program writes, need be ASCII.
     try {
-        text = readFile(hostsPath_);
+        return readFile(hostsPath_);
     } catch (const SystemError& error) {
         throw BlockingError::readFailed(error.message());
     }
-    if (!isValidUtf8(text)) {
-        throw BlockingError::readFailed("The file \"" + hostsPath_.string() +
-                                        "\" is not UTF-8 text.");
-    }
-    return text;
 }
 
 std::optional<std::string> HostsBlockingEngine::textToPutBack() const {
@@ -63,8 +58,8 @@ std::optional<std::string> HostsBlockingEngine::textToPutBack() const {
     } catch (const SystemError&) {
         return std::nullopt;
     }
-    if (!isValidUtf8(recovery) || HostsRewriteCopies::settle(current, recovery, incoming) !=
-                                      HostsRewriteCopies::Settlement::putBackRecovery) {
+    if (HostsRewriteCopies::settle(current, recovery, incoming) !=
+        HostsRewriteCopies::Settlement::putBackRecovery) {
         return std::nullopt;
     }
     return recovery;

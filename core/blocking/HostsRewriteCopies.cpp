@@ -5,7 +5,6 @@
 #include "core/support/Error.h"
 #include "core/support/FileDescriptor.h"
 #include "core/support/ProtectedPath.h"
-#include "core/support/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,9 +41,6 @@ bool tornBetween(std::string_view current, std::string_view incoming, std::strin
 }
 
 bool readsAsHostsFile(std::string_view text) {
-    if (!isValidUtf8(text)) {
-        return false;
-    }
     try {
         (void)HostsDocument(std::string(text)).managedBlock();
     } catch (const HostsDocumentError&) {

@@ -59,8 +59,8 @@ public:
     // text; it is torn when it holds the new text's start and the old text's
     // rest, or a start of the new text beyond the old one's end (the kill fell
     // inside the write). Anything else was written by someone else since: it
-    // is kept when it reads as a hosts file (UTF-8, its markers in place), and
-    // otherwise the old text goes back. Linear in the size of the texts.
+    // is kept when it reads as a hosts file (its markers in place, whatever
+    // its other bytes), and otherwise the old text goes back. Linear in the size of the texts.
     static Settlement settle(std::string_view current, std::string_view recovery,
                              std::optional<std::string_view> incoming);
 

@@ -67,9 +67,38 @@ inline std::uint64_t wordOfShortText(const char* data, std::size_t size) {
     return low | high << 32;
 }
 
+// Where the next U+0085 (C2 85), U+2028 (E2 80 A8) or U+2029 (E2 80 A9)
+// starts in the UTF-8 `text`; npos when none does. Runs of ASCII are passed
+// eight bytes at a time.
+std::size_t nextLineSeparator(std::string_view text) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & everyByte(0x80)) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto byte = [&](std::size_t at) {
+            return at < size ? static_cast<unsigned char>(text[at]) : 0;
+        };
+        const unsigned char c = byte(i);
+        if ((c == 0xC2 && byte(i + 1) == 0x85) ||
+            (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))) {
+            return i;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
 // Checks that the text is UTF-8 (plain ASCII, the common case, needs no closer
-// look) and tells whether any byte of it needs escaping, in one pass.
-inline bool checkText(std::string_view text) {
+// look) and tells whether any byte of it needs escaping, in one pass; with
+// `lineSeparatorsEscaped`, a line separator needs it too.
+inline bool checkText(std::string_view text, bool lineSeparatorsEscaped) {
     std::uint64_t high = 0;
     std::uint64_t escapes = 0;
     const std::size_t size = text.size();
@@ -93,8 +122,13 @@ inline bool checkText(std::string_view text) {
         high = word;
         escapes = escapeBits(word);
     }
-    if ((high & everyByte(0x80)) != 0 && !isValidUtf8(text)) {
-        throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
+    if ((high & everyByte(0x80)) != 0) {
+        if (!isValidUtf8(text)) {
+            throw EncodingError("Text that is not valid UTF-8 cannot be written as JSON.");
+        }
+        if (lineSeparatorsEscaped && nextLineSeparator(text) != std::string_view::npos) {
+            return true;
+        }
     }
     return escapes != 0;
 }
@@ -290,7 +324,7 @@ void Writer::key(std::string_view name) {
         !sortsAfter(name, std::string_view(keys_.data() + level.keyStart, level.keySize))) {
         throw std::logic_error("JSON writer: keys out of order: " + std::string(name));
     }
-    const bool escapes = checkText(name);
+    const bool escapes = checkText(name, lineSeparators_ == LineSeparators::escaped);
     const std::string_view separator = style_ == Style::pretty ? " : " : ":";
     char* at = reserve(1 + separatorSize() + (escapes ? 0 : name.size() + 2 + separator.size()));
     if (!level.empty) {
@@ -364,7 +398,8 @@ void Writer::endArray() {
 }
 
 void Writer::string(std::string_view text) {
-    const bool escapes = checkText(text); // before anything is written
+    // Before anything is written.
+    const bool escapes = checkText(text, lineSeparators_ == LineSeparators::escaped);
     if (!escapes && text.size() <= shortText) {
         char* at = separate(reserve(separatorSize() + text.size() + 2));
         *at++ = '"';
@@ -380,6 +415,20 @@ void Writer::string(std::string_view text) {
 
 void Writer::putQuoted(std::string_view text) {
     put("\"");
+    if (lineSeparators_ == LineSeparators::escaped) {
+        for (std::size_t at; (at = nextLineSeparator(text)) != std::string_view::npos;) {
+            putEscaped(text.substr(0, at));
+            const bool nextLine = text[at] == '\xC2';
+            put(nextLine ? "\\u0085" : text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+            text.remove_prefix(at + (nextLine ? 2 : 3));
+        }
+    }
+    putEscaped(text);
+    put("\"");
+}
+
+// Writes `text` with the escapes RFC 8259 requires, without the quotes.
+void Writer::putEscaped(std::string_view text) {
     const char* const end = text.data() + text.size();
     const char* next = text.data();
     while (next < end) {
@@ -430,7 +479,6 @@ void Writer::putQuoted(std::string_view text) {
         }
         }
     }
-    put("\"");
 }
 
 void Writer::boolean(bool value) {

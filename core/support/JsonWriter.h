@@ -19,7 +19,8 @@ namespace kestrelane::json {
 // Numbers: integers as plain decimals; doubles in their shortest round-trip
 // form, whole ones without a fraction (3, never 3.0); a non-finite number is an
 // EncodingError. Strings are escaped as RFC 8259 requires; other text is
-// copied as UTF-8.
+// copied as UTF-8, except, when asked, the characters that JSON allows raw but
+// that common line splitters end a line at (U+2028, U+2029, U+0085).
 class Writer {
 public:
     enum class Style { compact, pretty };
@@ -29,6 +30,9 @@ public:
     // How integers are written: exactly, or as the nearest double, the way a
     // value that holds every number as a double writes them (agent results).
     enum class Integers { exact, asDoubles };
+    // Whether U+2028, U+2029 and U+0085 are copied, or escaped (\u2028, ...)
+    // so that a text read line by line keeps the document on one line.
+    enum class LineSeparators { copied, escaped };
 
     using Sink = std::function<void(std::string_view)>;
 
@@ -44,6 +48,8 @@ public:
     void key(std::string_view name);
     // From the next value on.
     void setIntegers(Integers integers) { integers_ = integers; }
+    // From the next key or string on.
+    void setLineSeparators(LineSeparators separators) { lineSeparators_ = separators; }
 
     void string(std::string_view text);
     void boolean(bool value);
@@ -89,7 +95,8 @@ private:
     char* newline(char* at) const;
     // Where the keys of a level opened now go in keys_.
     std::size_t nextKeyStart() const;
-    void putQuoted(std::string_view text); // the text must be valid UTF-8
+    void putQuoted(std::string_view text);  // the text must be valid UTF-8
+    void putEscaped(std::string_view text); // putQuoted's text between the quotes
     void put(std::string_view text);
     void flush();
     // Ends each public call: a writer into a string appends what the call
@@ -107,6 +114,7 @@ private:
     Style style_;
     Instants instants_;
     Integers integers_ = Integers::exact;
+    LineSeparators lineSeparators_ = LineSeparators::copied;
     std::vector<Level> levels_;
     // The last key of each open object, outermost first, where the levels say;
     // its size only grows, so that storing a key is a plain copy.

@@ -2,11 +2,10 @@
 // Whatever it holds, the hosts document finds its block or refuses the text
 // with a HostsDocumentError. From a text it accepts, the text it makes for a
 // list of host names lists exactly those names, keeps everything outside the
-// block as it was, and is accepted by the root helper's check (which refuses
-// only text that is not UTF-8).
+// block as it was, and is accepted by the root helper's check, whatever bytes
+// the administrator's lines hold.
 
 #include "core/blocking/HostsDocument.h"
-#include "core/support/Text.h"
 #include "fuzz/FuzzCheck.h"
 #include "helper/HostsHelper.h"
 
@@ -21,12 +20,8 @@ using namespace kestrelane;
 
 namespace {
 
-// What the helper would say to the engine's text; the helper takes no text
-// that is not UTF-8 from a file that is not.
+// What the helper would say to the engine's text.
 void requireTheHelperAccepts(const std::string& current, const std::string& replacement) {
-    if (!isValidUtf8(current)) {
-        return;
-    }
     try {
         helper::validateReplacement(HostsDocument(current), HostsDocument(replacement), "hosts");
     } catch (const Error&) {

@@ -204,7 +204,7 @@ TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
         {C::agentService, error(AgentServiceError::invalidPayload("Missing title.")), K::other,
          "invalid_payload"},
         {C::hostsHelper,
-         error(helper::HostsHelperError(helper::HostsHelperError::Kind::notUtf8, "not UTF-8")),
+         error(helper::HostsHelperError(helper::HostsHelperError::Kind::invalidBlock, "bad line")),
          K::other, "operation_failed"},
         {C::syncModel, error(SyncModelError::corruptPayload()), K::other, "operation_failed"},
         {C::cloudPairingTransport, error(CloudPairingTransportError::offline()), K::other,

@@ -497,5 +497,72 @@ TEST(AgentToolEndToEndTests, AChangeGivesUpOnALockHeldElsewhere) {
     EXPECT_TRUE(retried.ok) << errorCode(retried);
 }
 
+// An answer that cannot be written is lost, and the agent must be told: the
+// command may have been carried out, so a blind retry could repeat it. Each
+// way here starts the tool with its standard output already unable to take
+// the answer (through /bin/sh, which runs it with SIGPIPE at its default).
+// The task is stored, the tool is not killed, and it exits with the status
+// of its own; standard error says why.
+TEST(AgentToolEndToEndTests, AnAnswerThatCannotBeWrittenExitsWithItsOwnStatus) {
+    struct Case {
+        std::string name;
+        std::string script; // $0 is a scratch folder, $1 the tool
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a full disk", R"(exec "$1" >/dev/full)", "No space left on device"},
+        {"closed", R"(exec "$1" >&-)", "Bad file descriptor"},
+        // A FIFO opened for reading and writing, then for writing, then its
+        // only reader closed: a pipe whose reader has gone before the tool runs.
+        {"a pipe whose reader has gone",
+         R"(mkfifo "$0/answers" && exec 5<>"$0/answers" 6>"$0/answers" 5<&- && exec "$1" >&6 6>&-)",
+         "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentToolHarness tool;
+        const auto run = tool.runThrough({"/bin/sh", "-c", c.script, tool.root().string()},
+                                         envelope("tasks.create", 0, R"({"title":"Kept"})"));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, answerLostExitStatus);
+        EXPECT_EQ(run.errors,
+                  "kestrelanectl: the answer could not be written to standard output (" + c.reason +
+                      "). The command may have been carried out: read the data again before "
+                      "repeating it.\n");
+        const auto list = tool.command(envelope("tasks.list"));
+        EXPECT_EQ(list.revision, 1);
+        ASSERT_TRUE(list.result && list.result->array());
+        EXPECT_EQ(list.result->array()->size(), 1u);
+    }
+    // Refused input too: the agent cannot tell a lost refusal from a lost answer.
+    AgentToolHarness tool;
+    const auto refused = tool.runThrough({"/bin/sh", "-c", R"(exec "$1" >/dev/full)", "-"}, "{");
+    EXPECT_EQ(refused.exitCode, answerLostExitStatus);
+}
+
+// Some line splitters (JavaScript's, Python's str.splitlines) end a line at
+// U+2028, U+2029 and U+0085, which JSON allows raw: an answer escapes them,
+// so it stays one line for every reader. The stored title is the text as
+// given, and the state file keeps the characters as they are.
+TEST(AgentToolEndToEndTests, AnswersStayOneLineWhateverTitlesHold) {
+    AgentToolHarness tool;
+    const std::string title = "a\u2028b\u2029c\u0085d";
+    const auto created = tool.run(envelope("tasks.create", 0, R"({"title":")" + title + R"("})"));
+    const auto listed = tool.run(envelope("tasks.list"));
+    for (const auto* run : {&created, &listed}) {
+        ASSERT_EQ(run->exitCode, 0) << run->output;
+        for (const char* separator : {"\u2028", "\u2029", "\u0085"}) {
+            EXPECT_EQ(run->output.find(separator), std::string::npos) << run->output;
+        }
+        EXPECT_NE(run->output.find(R"("a\u2028b\u2029c\u0085d")"), std::string::npos)
+            << run->output;
+    }
+    const auto response = AgentResponseEnvelope::parse(listed.output);
+    ASSERT_TRUE(response.result && response.result->array());
+    EXPECT_EQ(response.result->array()->front().object()->at("title"), JSONValue(title));
+    EXPECT_NE(testing::readTextFile(tool.stateFile()).find("\"title\" : \"" + title + "\""),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace kestrelane

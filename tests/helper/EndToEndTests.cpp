@@ -107,6 +107,18 @@ TEST(EndToEndTests, BlocksBesideAMountedFileOneLineShortOfTheLimit) {
     runScenario(HostsLayout::mounted, lines);
 }
 
+// Old hosts files carry comments in Latin-1 and lines ended as each editor
+// saved them. Whether the file is replaced or rewritten in place, every byte
+// outside the block stays, and the names in the block resolve.
+TEST(EndToEndTests, KeepsLatin1LinesAndMixedLineEndsByteForByte) {
+    const std::string lines = "# M\xFCller office\r\n10.0.0.1 nas.lan\r\n# \xE9t\xE9\n"
+                              "# old Mac line\r192.168.1.9 printer.lan";
+    for (const auto layout : {HostsLayout::inCopy, HostsLayout::mounted}) {
+        SCOPED_TRACE(layout == HostsLayout::inCopy ? "replaced" : "rewritten in place");
+        runScenario(layout, lines);
+    }
+}
+
 // Published ad-blocking lists run to hundreds of thousands of lines.
 TEST(EndToEndTests, BlocksBesideAPublishedListOf150000Lines) {
     runScenario(HostsLayout::inCopy, testing::publishedHostsList(150'000));

@@ -160,7 +160,11 @@ TEST(HostsHelperTests, RefusesEverythingButTheManagedBlockChanging) {
         {"upper case", base, base + "\n" + rawBlock("127.0.0.1 A.com\n"), Kind::invalidBlock},
         {"marker not on its own line", base,
          base + "\n" + begin + " x\n127.0.0.1 a.com\n" + end + "\n", std::nullopt},
-        {"not UTF-8", base, base + "\n" + rawBlock("127.0.0.1 \xFF.com\n"), Kind::notUtf8},
+        // Only the block must be ASCII.
+        {"Latin-1 in the block", base, base + "\n" + rawBlock("127.0.0.1 m\xFCller.com\n"),
+         Kind::invalidBlock, "not \"127.0.0.1 m\\xFCller.com\""},
+        {"Latin-1 outside the block written as UTF-8", "# M\xFCller office\n" + base,
+         withBlock("# M\xC3\xBCller office\n" + base, {"a.com"}), Kind::changesOutsideBlock},
         {"malformed markers in the new text", base, base + "\n" + begin + "\n", std::nullopt},
         {"malformed markers in the current file", base + end + "\n", withBlock(base, {"a.com"}),
          std::nullopt},
@@ -183,6 +187,7 @@ TEST(HostsHelperTests, AcceptsOnlyTheBlockWhereTheEngineWritesIt) {
     const std::string disabled = base + "#6.6.6.6 bank.example\n";
     const std::string block = rawBlock("127.0.0.1 a.com\n");
     const std::string unterminated = begin + "\n127.0.0.1 a.com\n" + end;
+    const std::string lastWords = "The Kestrelane block must come last in the hosts file";
     expectRefused({
         // "nas.local" lands on the END marker's line and becomes a comment.
         {"END marker mid-line", nas, base + "10.0.0.5 nas " + unterminated + "nas.local\n",
@@ -190,12 +195,12 @@ TEST(HostsHelperTests, AcceptsOnlyTheBlockWhereTheEngineWritesIt) {
         // The "#" stays before BEGIN; the disabled line after END comes alive.
         {"BEGIN marker mid-line", disabled, base + "#" + block + "6.6.6.6 bank.example\n",
          std::nullopt},
-        {"block moved to the top", withBlock(base, {"a.com"}), block + base,
-         Kind::changesOutsideBlock},
+        {"block moved to the top", withBlock(base, {"a.com"}), block + base, Kind::invalidBlock,
+         lastWords},
         // "localhost" lands on the END marker's line.
         {"block above localhost", base, unterminated + base, std::nullopt},
         {"block between two lines", "a.example\nb.example\n", "a.example\n" + block + "b.example\n",
-         Kind::changesOutsideBlock},
+         Kind::invalidBlock, lastWords},
         {"markers inside other lines", base,
          "127.0.0.1 " + unterminated + "localhost\n::1 localhost ip6-localhost\n", std::nullopt},
         {"two blocks", base, withBlock(base, {"a.com"}) + block, std::nullopt},
@@ -207,8 +212,27 @@ TEST(HostsHelperTests, AcceptsOnlyTheBlockWhereTheEngineWritesIt) {
     });
 }
 
+// A block that is not as the engine writes it, with every line outside it
+// kept, is refused in words about the block: the administrator's lines, which
+// the message would send its reader to, are as they were.
+TEST(HostsHelperTests, ABlockChangedInsideIsRefusedInWordsAboutTheBlock) {
+    const std::string latin1 = "# M\xFCller office\r\n" + base;
+    const std::string current = withBlock(latin1, {"a.com", "b.com"});
+    const std::string order = "The Kestrelane block must list each host name once, in sorted order";
+    const std::string last = "The Kestrelane block must come last in the hosts file";
+    expectRefused({
+        {"lines out of order", current,
+         latin1 + "\n" + rawBlock("127.0.0.1 b.com\n127.0.0.1 a.com\n"), Kind::invalidBlock, order},
+        {"a line twice", current,
+         latin1 + "\n" + rawBlock("127.0.0.1 a.com\n127.0.0.1 a.com\n127.0.0.1 b.com\n"),
+         Kind::invalidBlock, order},
+        {"no line break after the END marker", latin1, current.substr(0, current.size() - 1),
+         Kind::invalidBlock, last},
+    });
+}
+
 // Through the engine and the helper's own checks, as blocking runs: whatever
-// the file's line endings, each start and end keeps every byte outside the
+// the file's bytes and line endings, each start and end keeps every byte outside the
 // block, and the helper accepts exactly what the engine writes.
 TEST(HostsHelperTests, TheEngineAndTheHelperKeepEveryByteOutsideTheBlock) {
     const std::string name253 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
@@ -224,7 +248,19 @@ TEST(HostsHelperTests, TheEngineAndTheHelperKeepEveryByteOutsideTheBlock) {
         std::string outside; // the file without the block
     };
     const std::string published = testing::publishedHostsList(150'000);
+    const std::string mixed =
+        "127.0.0.1 localhost\r\n# M\xFCller office\n10.0.0.1 nas.lan\r\n# \xE9t\xE9\r"
+        "192.168.1.9 printer.lan";
+    const std::string noText = std::string("# \0\xFF\xFE\xC0\xAF\xED\xA0\x80\n", 11);
     const Case cases[] = {
+        // Old hosts files carry comments in the encodings of their day.
+        {"a Latin-1 comment", "127.0.0.1 localhost\n# M\xFCller office\n",
+         "127.0.0.1 localhost\n# M\xFCller office\n"},
+        {"Latin-1, mixed line ends, no final line break", mixed, mixed},
+        {"bytes that are no text", noText + "127.0.0.1 localhost\n",
+         noText + "127.0.0.1 localhost\n"},
+        {"stale CRLF block between Latin-1 lines",
+         "# M\xFCller\r\n" + crlfBlock + "\r\n# \xE9t\xE9\n", "# M\xFCller\r\n# \xE9t\xE9\n"},
         {"CRLF", "127.0.0.1 localhost\r\n::1 localhost\r\n",
          "127.0.0.1 localhost\r\n::1 localhost\r\n"},
         {"CRLF without a final line break", "127.0.0.1 localhost\r\n10.0.0.1 nas.lan",
@@ -700,31 +736,32 @@ TEST(HostsHelperTests, HelpersKilledMidRewriteLeaveOneCopyEachThatTheNextOneSett
 // will put back, and sends it even when it changes nothing, so that the
 // helper runs, settles the copies and writes.
 TEST(HostsHelperTests, TheEngineChangesTheTextThatTheHelperPutsBack) {
-    const std::string next = withBlock(base, {"a.com", "www.a.com"});
-    const std::string torn = next.substr(0, base.size() + 30);
     struct Case {
         std::string name;
         std::function<void(HostsBlockingEngine&)> change;
-        std::string after;
+        std::vector<std::string> hosts; // after the change
     };
     const Case cases[] = {
-        {"apply", [](HostsBlockingEngine& engine) { engine.apply({"b.com"}); },
-         withBlock(base, {"b.com"})},
-        {"remove, which changes nothing", [](HostsBlockingEngine& engine) { engine.remove(); },
-         base},
+        {"apply", [](HostsBlockingEngine& engine) { engine.apply({"b.com"}); }, {"b.com"}},
+        {"remove, which changes nothing", [](HostsBlockingEngine& engine) { engine.remove(); }, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TemporaryDirectory dir;
-        testing::writeTextFile(dir / "hosts", torn);
-        testing::writeTextFile(dir / ".hosts.kestrelane-incoming", next);
-        testing::writeTextFile(dir / ".hosts.kestrelane-recovery", base);
-        const auto runner = std::make_shared<testing::InProcessHelperRunner>();
-        HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
-        c.change(engine);
-        EXPECT_EQ(readFile(dir / "hosts"), c.after);
-        EXPECT_EQ(runner->calls(), 1);
-        EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+    // The old text is put back as it was, whatever its bytes.
+    for (const std::string& old : {base, "# M\xFCller office\r\n" + base}) {
+        const std::string next = withBlock(old, {"a.com", "www.a.com"});
+        const std::string torn = next.substr(0, old.size() + 30);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TemporaryDirectory dir;
+            testing::writeTextFile(dir / "hosts", torn);
+            testing::writeTextFile(dir / ".hosts.kestrelane-incoming", next);
+            testing::writeTextFile(dir / ".hosts.kestrelane-recovery", old);
+            const auto runner = std::make_shared<testing::InProcessHelperRunner>();
+            HostsBlockingEngine engine(dir / "hosts", dir / "Backups", runner);
+            c.change(engine);
+            EXPECT_EQ(readFile(dir / "hosts"), c.hosts.empty() ? old : withBlock(old, c.hosts));
+            EXPECT_EQ(runner->calls(), 1);
+            EXPECT_EQ(ownFilesIn(dir.path()), std::vector<std::string>{});
+        }
     }
 }
 

@@ -546,10 +546,6 @@ TEST(HostsBlockingEngineTests, FailuresBeforeTheCommandLeaveTheFileAlone) {
     const auto read = blockingErrorOf([&] { missing.engine.remove(); });
     EXPECT_EQ(read.kind(), BlockingError::Kind::readFailed);
     EXPECT_NE(read.message().find(missing.hosts.string()), std::string::npos) << read.message();
-    Fixture binary(std::string("127.0.0.1 a\xFF\n"));
-    EXPECT_EQ(blockingErrorOf([&] { binary.engine.apply({"a.com"}); }).kind(),
-              BlockingError::Kind::readFailed);
-    EXPECT_TRUE(binary.runner->calls.empty());
 
     // The work-file folder cannot be made.
     Fixture blocked;
@@ -640,7 +636,11 @@ TEST(HostsBlockingEngineTests, Status) {
          original + begin + "\n" + withBlock("", {"a.com"}),
          {"a.com"},
          BlockingStatus::unreadable},
-        {"not UTF-8", std::string("\xC0\xAF\n"), {}, BlockingStatus::unreadable},
+        // The administrator's lines may hold any bytes.
+        {"Latin-1 lines beside the block",
+         withBlock("# M\xFCller office\r\n" + original + "\xC0\xAF", {"a.com"}),
+         {"a.com"},
+         BlockingStatus::active},
         {"missing file", std::nullopt, {}, BlockingStatus::unreadable},
     };
     for (const auto& c : cases) {

@@ -73,6 +73,7 @@ TEST(HostsDocumentTests, RemovingUndoesApplyingByteForByte) {
         "a\r",
         "\r\n",
         "::1 localhost ip6-localhost\n127.0.1.1 machine\n# trailing spaces   ",
+        "# M\xFCller office\r\n10.0.0.1 nas.lan\n# \xE9t\xE9\r192.168.1.9 printer.lan",
     };
     for (const auto& text : texts) {
         const std::string applied = HostsDocument(text).applying({"a.com", "www.a.com"});

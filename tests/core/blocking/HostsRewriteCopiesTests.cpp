@@ -46,8 +46,8 @@ TEST(HostsRewriteCopiesTests, TheOldTextGoesBackExactlyWhereTheFileIsTorn) {
         {"changed since, markers out of place",
          rest + std::string(HostsDocument::beginMarker) + "\n", shortText, longText,
          Settlement::putBackRecovery},
-        {"changed since, not UTF-8", rest + "\xFF\n", shortText, longText,
-         Settlement::putBackRecovery},
+        {"changed since, a Latin-1 comment", rest + "# M\xFCller office\n", shortText, longText,
+         Settlement::keepCurrent},
         {"emptied since", "", shortText, longText, Settlement::keepCurrent},
     };
     for (const auto& c : cases) {

@@ -77,6 +77,48 @@ TEST(JsonWriterTests, EveryByteOfEveryLengthIsChecked) {
     }
 }
 
+// JSON allows U+2028, U+2029 and U+0085 raw, but some line splitters end a
+// line at them. Asked to, the writer escapes them in keys and strings,
+// wherever they stand in the words it checks; characters that share bytes
+// with them stay as they are. Unasked, it copies them (the state file's bytes
+// stay as they were).
+TEST(JsonWriterTests, EscapesLineSeparatorsWhenAsked) {
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string escaped; // the text between the quotes
+    };
+    const std::string longText(600, 'x');
+    const Case cases[] = {
+        {"each", "a\u2028b\u2029c\u0085d", R"(a\u2028b\u2029c\u0085d)"},
+        {"beside other escapes", "\"\u2028\n\u2028", R"(\"\u2028\n\u2028)"},
+        {"in a long text", longText + "\u2029" + longText, longText + R"(\u2029)" + longText},
+        {"after other characters", "caf\u00E9 \u20AC\u0085",
+         "caf\u00E9 \u20AC"
+         R"(\u0085)"},
+        {"neighbours", "\u2027\u202A\u0084\u0086\u2080\u00A8\u00A9",
+         "\u2027\u202A\u0084\u0086\u2080\u00A8\u00A9"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t shift = 0; shift < 9; ++shift) {
+            SCOPED_TRACE(c.name + " after " + std::to_string(shift));
+            const std::string text = std::string(shift, 'k') + c.input;
+            const std::string quoted = "\"" + std::string(shift, 'k') + c.escaped + "\"";
+            std::string out;
+            Writer w(out, Writer::Style::compact);
+            w.setLineSeparators(Writer::LineSeparators::escaped);
+            w.beginObject();
+            w.key(text);
+            w.string(text);
+            w.endObject();
+            EXPECT_EQ(out, "{" + quoted + ":" + quoted + "}");
+            const Document read = Document::parse(out);
+            EXPECT_EQ(read.root().object().required(text).string(), text);
+        }
+    }
+    EXPECT_EQ(compactString("a\u2028b\u2029c\u0085d"), "\"a\u2028b\u2029c\u0085d\"");
+}
+
 TEST(JsonWriterTests, WritesNumbersInTheirShortestFormAndWholeNumbersWithoutFraction) {
     struct Case {
         double value;
