@@ -19,9 +19,9 @@ struct DomainRule;
 
 // The user's blocking actions: a session from the blocking page, its early
 // end, protection applied again, a block left without a session removed, and
-// the domains of the selected group. Each
-// first sets the clock, then runs its engine work on the core thread; none
-// throws: a failure ends in `editorError`.
+// the domains of the selected group. Each first sets the clock, then runs its
+// engine work on the core thread; none throws: a failure ends in
+// `editorError`.
 class BlockingActions {
 public:
     BlockingActions(ModelRuntime& runtime, const DerivedValues& derived);

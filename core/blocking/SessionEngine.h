@@ -136,11 +136,12 @@ public:
     // tick at or after its end); one it ended (or replaced) is dropped, its
     // block being that program's to remove (should it stay, see
     // checkLeftoverBlock); a change of end time or mode is followed, except
-    // what would weaken a strict session (followedSession). A session taken up is `active` when its
-    // block is in force, else `off`, awaiting the other program's block for at most
-    // otherProgramBlockWait from the session's start (checkProtection looks
-    // again). The session's `state` is this engine's own. A file that cannot
-    // be read changes nothing. Never throws.
+    // what would weaken a strict session (followedSession). A session taken
+    // up is `active` when its block is in force, else `off`, awaiting the
+    // other program's block for at most otherProgramBlockWait from the
+    // session's start (checkProtection looks again). The session's `state`
+    // is this engine's own. A file that cannot be read changes nothing.
+    // Never throws.
     void followStoredSession(Instant now);
 
     // Seconds from `now` to the session's end; 0 without a session, after its

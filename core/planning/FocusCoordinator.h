@@ -22,8 +22,9 @@ struct FocusTask;
 // Ties the task focus timer to website blocking: starting a task that names a
 // group starts a blocking session over it (and undoes the task start when the
 // session cannot start); pausing, skipping or completing the active task ends
-// a flexible or expired session. Task changes go through the task focus engine,
-// blocking changes through the session engine; errors of both pass through.
+// a flexible or expired session. Task changes go through the task focus
+// engine, blocking changes through the session engine; errors of both pass
+// through.
 //
 // Synchronous, on the thread that made it and both engines.
 class FocusCoordinator {
