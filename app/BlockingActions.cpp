@@ -7,7 +7,6 @@
 #include "app/Outcome.h"
 #include "core/blocking/DomainRules.h"
 #include "core/blocking/SessionEngine.h"
-#include "core/planning/FocusCoordinator.h"
 
 namespace kestrelane {
 
@@ -15,9 +14,10 @@ BlockingActions::BlockingActions(ModelRuntime& runtime, const DerivedValues& der
     : runtime_(runtime), state_(runtime.state()), derived_(derived) {}
 
 std::optional<std::string> BlockingActions::protectionError(const AppServices& services) {
-    if (const auto& error = services.focusCoordinator->lastError()) {
-        return error;
-    }
+    // The focus coordinator's own message, that of a task start whose blocking
+    // failed, is that start's error (the alert shows it): as a status it would
+    // outlive the start, read differently after a restart and offer a reapply
+    // with nothing to apply.
     return services.blockingSessions->lastError();
 }
 
@@ -70,14 +70,30 @@ QFuture<void> BlockingActions::retryProtection() {
     if (!runtime_.hasStorage()) {
         return finishedFuture();
     }
-    // The status line reads as the heartbeat will: the coordinator's problem
-    // first (it follows the engine, so a reapply that worked clears it).
+    // The status line reads as the heartbeat will.
     return runtime_.onCore(
         [](AppServices& s) {
             s.blockingSessions->retryProtection();
             return protectionError(s);
         },
         [this](std::optional<std::string> error) { state_.setProtectionError(std::move(error)); });
+}
+
+QFuture<void> BlockingActions::removeLeftoverBlock() {
+    runtime_.advanceClock();
+    if (!runtime_.hasStorage()) {
+        return finishedFuture();
+    }
+    const Clock clock = runtime_.clock();
+    return runtime_.onCore(
+        [=](AppServices& s) {
+            return capture([&] { s.blockingSessions->removeLeftoverBlock(clock()); });
+        },
+        [this](Outcome<void> result) {
+            if (!result.succeeded()) {
+                state_.setEditorError(std::move(result.error()));
+            }
+        });
 }
 
 // ---- Domains ----------------------------------------------------------------

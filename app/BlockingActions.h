@@ -18,9 +18,10 @@ struct DomainGroup;
 struct DomainRule;
 
 // The user's blocking actions: a session from the blocking page, its early
-// end, protection applied again, and the domains of the selected group. Each
-// first sets the clock, then runs its engine work on the core thread; none
-// throws: a failure ends in `editorError`.
+// end, protection applied again, a block left without a session removed, and
+// the domains of the selected group. Each first sets the clock, then runs its
+// engine work on the core thread; none throws: a failure ends in
+// `editorError`.
 class BlockingActions {
 public:
     BlockingActions(ModelRuntime& runtime, const DerivedValues& derived);
@@ -28,13 +29,16 @@ public:
     QFuture<void> startSession();
     QFuture<void> endFlexible();
     QFuture<void> retryProtection();
+    // The status line's "Remove Block": takes out a block that no session
+    // holds, through the helper (SessionEngine::removeLeftoverBlock).
+    QFuture<void> removeLeftoverBlock();
 
     QFuture<void> addDomain();
     QFuture<void> setRuleEnabled(const DomainRule& rule, bool enabled);
     QFuture<void> removeRule(const DomainRule& rule);
 
-    // Core thread: the focus coordinator's protection problem, else the
-    // session engine's.
+    // Core thread: the protection problem of the session engine, which the
+    // status line shows with "Reapply protection".
     static std::optional<std::string> protectionError(const AppServices& services);
     // Core thread: the first stored group, which the blocking page selects
     // after recovery and restore.

@@ -90,7 +90,11 @@ BlockingPage blockingPage(const BlockingPageInput& input) {
     page.title = sessions.protectionStatus == ProtectionStatus::active
                      ? QStringLiteral("Focus Active")
                      : QStringLiteral("Website Blocking");
-    if (!sessions.activeSession) {
+    if (sessions.blocksWithoutSession()) {
+        page.subtitle = QStringLiteral(
+            "Websites are still blocked: no session is running, but the hosts file holds "
+            "Kestrelane's block. \u201cRemove Block\u201d in the sidebar takes it out.");
+    } else if (!sessions.activeSession) {
         page.subtitle = QStringLiteral("Protect a task or start a standalone blocking session.");
     } else if (input.protectedTask) {
         page.subtitle = QStringLiteral("Blocking protects your focus on \u201c") +

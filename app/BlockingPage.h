@@ -46,7 +46,8 @@ struct BlockingStartCard {
 struct BlockingPage {
     // "Focus Active" while protection is active, else "Website Blocking".
     QString title;
-    // What the page offers, or while a session runs, what runs.
+    // What the page offers, or while a session runs, what runs; while a
+    // block stays without a session, that websites are still blocked.
     QString subtitle;
     std::optional<BlockingSessionCard> session;
     BlockingStartCard start;

@@ -26,14 +26,24 @@ namespace {
 // from the other program shows as in force once that program has written it,
 // or as the attention state once that program had its time; a block that
 // comes back (written late, or put back by hand) ends that attention state.
-// One stat a beat; the file is read only when that shows a change, or when
-// the wait is over.
+// Without a session, a block in the file is an ended session's to remove, or
+// one left for the user (SessionEngine::checkLeftoverBlock). One stat a beat;
+// the file is read only when that shows a change, or when the wait is over.
 void checkHostsFile(AppServices& s, Instant now) {
     SessionEngine& sessions = *s.blockingSessions;
+    if (!sessions.activeSession()) {
+        // A session that went may have left its block in an unchanged file.
+        const bool changed = s.hostsWatch.mayHaveChanged();
+        if (changed || sessions.leftoverLookDue(now)) {
+            sessions.checkLeftoverBlock(now);
+            s.hostsWatch.noteExpected();
+        }
+        return;
+    }
     const bool otherAttention =
         sessions.protectionStatus() == ProtectionStatus::attentionRequired &&
         !sessions.missesItsBlock();
-    if (!sessions.activeSession() || otherAttention) {
+    if (otherAttention) {
         s.hostsWatch.forget();
         return;
     }
@@ -58,6 +68,9 @@ std::optional<Instant> nextExpiry(const AppServices& s) {
     }
     if (const auto& awaitedUntil = s.blockingSessions->blockAwaitedUntil()) {
         due = due ? std::min(*due, *awaitedUntil) : *awaitedUntil;
+    }
+    if (const auto ends = s.blockingSessions->leftoverBlockEnds()) {
+        due = due ? std::min(*due, *ends) : *ends;
     }
     return due;
 }
@@ -97,6 +110,7 @@ QFuture<void> HeartbeatAndRecovery::recover() {
     auto recovered = runtime_.onCore(
         [now](AppServices& s) {
             s.focusCoordinator->recover(now);
+            s.blockingSessions->checkLeftoverBlock(now);
             auto protectionError = BlockingActions::protectionError(s);
             auto groupID = BlockingActions::firstGroupID(s);
             return Recovered{std::move(protectionError), groupID, readTasks(s)};

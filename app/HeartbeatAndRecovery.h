@@ -23,7 +23,8 @@ class PublishedState;
 // Whether it is or not, a session ends on time: the expiry timer wakes the
 // model for a heartbeat when the running session is due to end (or to be
 // tried again after a finish that failed, or when the wait for the block of
-// a session the other program started is over), and at least every
+// a session the other program started is over, or at the end of a strict
+// session whose block stayed after it went), and at least every
 // `longestExpiryWait`, so that a clock set forward, or a block removed by
 // hand, shows soon, and a session that the other program started, ended or
 // changed in the state file is taken up (no session is shorter than that
@@ -38,8 +39,8 @@ public:
                          std::unique_ptr<LoopSleeper> expiryTimer);
     ~HeartbeatAndRecovery();
 
-    // Recovers the engines, publishes what they hold, then makes the day's
-    // backup.
+    // Recovers the engines, looks for a block that no session holds,
+    // publishes what they hold, then makes the day's backup.
     QFuture<void> recover();
     // One heartbeat; while one is still running, asking again returns that one.
     QFuture<void> beat();

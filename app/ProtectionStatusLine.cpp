@@ -47,6 +47,14 @@ ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& prot
     case SessionProtection::inForce:
         break;
     }
+    if (sessions.blocksWithoutSession()) {
+        return {ProtectionLevel::needsAttention,
+                QStringLiteral("Websites still blocked"),
+                std::nullopt,
+                QStringLiteral("No session is running, but the hosts file still holds "
+                               "Kestrelane's website block."),
+                {{DataFileAction::removeBlock, QStringLiteral("Remove Block")}}};
+    }
     if (protectionError) {
         return {ProtectionLevel::needsAttention,
                 QStringLiteral("Protection needs attention"),

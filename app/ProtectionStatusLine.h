@@ -18,12 +18,13 @@ struct DataFileProblem;
 // needing attention, green when active, secondary when ready).
 enum class ProtectionLevel { dataFileProblem, waiting, needsAttention, active, ready };
 
-// A way back the status line offers while the data file is missing or cannot
-// be read.
+// An action the status line offers: a way back while the data file is
+// missing or cannot be read, or the removal of a block no session holds.
 enum class DataFileAction {
     restoreLatestStateBackup, // BackupActions::restoreLatestStateBackup()
     restoreBackup,            // the Data Safety page's "Restore Backup…"
     startAfresh,              // BackupActions::startAfresh(), once the user confirms
+    removeBlock,              // BlockingActions::removeLeftoverBlock()
 };
 
 struct StatusLineAction {
@@ -53,8 +54,10 @@ struct ProtectionStatusLine {
 // that the websites are not blocked yet. Otherwise an error (whatever the
 // engine reports) reads "Protection needs attention" with the error, as does
 // a session whose block is not in force without one (never "Ready" beside a
-// countdown that blocks nothing); an active engine reads "Blocking active",
-// and anything else "Ready".
+// countdown that blocks nothing). A block in the hosts file while no session
+// runs reads "Websites still blocked" and offers "Remove Block" (never
+// "Ready" while websites are blocked). An active engine reads "Blocking
+// active", and anything else "Ready".
 ProtectionStatusLine protectionStatusLine(const std::optional<std::string>& protectionError,
                                           const SessionEngineState& sessions,
                                           bool waitingForDataFile = false);

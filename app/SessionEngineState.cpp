@@ -6,8 +6,8 @@
 namespace kestrelane {
 
 SessionEngineState SessionEngineState::of(const SessionEngine& engine) {
-    return {engine.groups(), engine.activeSession(), engine.protectionStatus(), engine.lastError(),
-            engine.protectionWork()};
+    return {engine.groups(),    engine.activeSession(),  engine.protectionStatus(),
+            engine.lastError(), engine.protectionWork(), engine.holdsLeftoverBlock()};
 }
 
 double SessionEngineState::remainingTime(Instant now) const {

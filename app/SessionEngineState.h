@@ -37,6 +37,9 @@ struct SessionEngineState {
     ProtectionStatus protectionStatus = ProtectionStatus::off;
     std::optional<std::string> lastError;
     ProtectionWork protectionWork = ProtectionWork::none;
+    // The hosts file holds a Kestrelane block while no session runs
+    // (SessionEngine::holdsLeftoverBlock).
+    bool leftoverBlock = false;
 
     // The engine's values as they stand (core thread only).
     static SessionEngineState of(const SessionEngine& engine);
@@ -51,6 +54,9 @@ struct SessionEngineState {
     // one, until the engine has finished it).
     bool domainsLocked() const;
     SessionProtection protection() const;
+    // Whether websites are blocked though no session runs: every page says
+    // so rather than that protection is off.
+    bool blocksWithoutSession() const { return !activeSession && leftoverBlock; }
     // The first group with this identifier.
     std::optional<DomainGroup> group(const Uuid& id) const;
 

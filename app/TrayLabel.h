@@ -7,7 +7,8 @@ namespace kestrelane {
 
 // What the tray's icon shows: a shield, filled and green while protection is
 // active; and the focused time of the task in focus, else the running
-// session's countdown, else no text.
+// session's countdown, else what stands while websites are blocked without a
+// session, else no text.
 struct TrayLabel {
     bool protectionActive = false;
     std::string text;

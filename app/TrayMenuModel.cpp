@@ -39,6 +39,12 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
             shown.label.text = remaining;
             shown.clockRuns = true;
         }
+    } else if (sessions.blocksWithoutSession()) {
+        const QString blocked = protectionStatusLine(std::nullopt, sessions).caption;
+        shown.menu.blockedWithoutSession = blocked;
+        if (!inFocus) {
+            shown.label.text = blocked.toStdString();
+        }
     }
     return shown;
 }

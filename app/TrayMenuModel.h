@@ -57,6 +57,10 @@ struct TrayMenuState {
 
     std::optional<Task> task;
     std::optional<Session> session;
+    // Without a session, while the hosts file still holds a block, what the
+    // status line says of it ("Websites still blocked"), in place of
+    // "Protection Off".
+    std::optional<QString> blockedWithoutSession;
     Titles titles;
 
     bool operator==(const TrayMenuState&) const = default;

@@ -195,7 +195,7 @@ void SessionEngine::followStoredSession(Instant now) {
     }
     const std::optional<BlockSession>& theirs = stored->activeSession;
     if (activeSession_ && theirs && theirs->id == activeSession_->id) {
-        BlockSession followed = *theirs;
+        BlockSession followed = followedSession(*activeSession_, *theirs);
         followed.state = activeSession_->state;
         if (followed != *activeSession_) {
             // A new end time brings a new first try of the finish.
@@ -233,6 +233,67 @@ void SessionEngine::followStoredSession(Instant now) {
 
 double SessionEngine::remainingTime(Instant now) const {
     return activeSession_ ? timeLeft(*activeSession_, now) : 0;
+}
+
+bool SessionEngine::leftoverLookDue(Instant now) const {
+    if (activeSession_) {
+        return false;
+    }
+    const std::optional<Instant> ends = leftoverBlockEnds();
+    return leftoverLookOwed_ || (ends && hasExpired(*wentSession_, now));
+}
+
+std::optional<Instant> SessionEngine::leftoverBlockEnds() const {
+    if (activeSession_ || !leftoverBlock_ || !wentSession_) {
+        return std::nullopt;
+    }
+    return wentSession_->endsAt;
+}
+
+void SessionEngine::checkLeftoverBlock(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
+    if (activeSession_) {
+        return;
+    }
+    leftoverLookOwed_ = false;
+    // The session is remembered until another one runs: its block may come
+    // after it went (the other program's write, still waiting for approval
+    // when that program or a third ended the session).
+    if (wentSession_ && blocker_->status(hostsOf(*wentSession_)) == BlockingStatus::active) {
+        if (canEndNow(*wentSession_, now)) {
+            // A session the other program stored since the last look would
+            // own the block now: taken up instead.
+            followStoredSession(now);
+            if (activeSession_) {
+                return;
+            }
+            wentSession_.reset();
+            try {
+                blocker_->remove();
+            } catch (const std::exception&) {
+                // Tried once, as asking again at every look would put the
+                // prompt up again and again: from now on it is the user's.
+            }
+        } else {
+            publishLeftoverBlock(true);
+            return;
+        }
+    }
+    // Any listed host blocks websites; a block that lists none does not.
+    publishLeftoverBlock(blocker_->status({}) == BlockingStatus::mismatch);
+}
+
+void SessionEngine::removeLeftoverBlock(Instant now) {
+    const ChangeAnnouncer::Scope announcing(changes_);
+    if (!activeSession_ && store_.loadShared()->activeSession) {
+        followStoredSession(now);
+    }
+    if (activeSession_) {
+        return;
+    }
+    wentSession_.reset();
+    blocker_->remove();
+    checkLeftoverBlock(now);
 }
 
 void SessionEngine::finishSession() {
@@ -411,6 +472,18 @@ void SessionEngine::publishGroups(std::vector<DomainGroup> groups) {
 }
 
 void SessionEngine::publishSession(std::optional<BlockSession> session) {
+    if (session) {
+        // The block is the running session's.
+        wentSession_.reset();
+        publishLeftoverBlock(false);
+    } else if (activeSession_) {
+        // Its block may have stayed; a start's own failure is not a session
+        // that ran, so its block is not removed unasked.
+        if (protectionWork_ != ProtectionWork::applying) {
+            wentSession_ = activeSession_;
+        }
+        leftoverLookOwed_ = true;
+    }
     activeSession_ = std::move(session);
     changes_.changed();
 }
@@ -432,6 +505,11 @@ void SessionEngine::publishError(std::optional<std::string> message) {
 void SessionEngine::publishWork(ProtectionWork work, std::optional<Instant> awaitedUntil) {
     protectionWork_ = work;
     blockAwaitedUntil_ = awaitedUntil;
+    changes_.changed();
+}
+
+void SessionEngine::publishLeftoverBlock(bool held) {
+    leftoverBlock_ = held;
     changes_.changed();
 }
 

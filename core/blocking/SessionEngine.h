@@ -24,8 +24,9 @@ namespace kestrelane {
 // Runs at most one website-blocking session over one domain group: stores it in
 // the state document (locked updates that leave the revision alone), writes and
 // removes its hosts through the blocking backend, ends it at its end time or
-// early where its mode allows, and turns failures met while expiring, recovering
-// or re-applying into one visible attention state.
+// early where its mode allows, turns failures met while expiring, recovering
+// or re-applying into one visible attention state, and notices a block that
+// no session holds (checkLeftoverBlock).
 //
 // Synchronous: the thread that made the engine calls every operation, and
 // backend calls block that thread (the administrator prompt included). The
@@ -133,17 +134,50 @@ public:
     // engine last stored or read it, without asking for approval: a session
     // it started is published (and, like any other, finished by the first
     // tick at or after its end); one it ended (or replaced) is dropped, its
-    // block being that program's to remove; a change of end time or mode is
-    // followed. A session taken up is `active` when its block is in force,
-    // else `off`, awaiting the other program's block for at most
-    // otherProgramBlockWait from the session's start (checkProtection looks
-    // again). The session's `state` is this engine's own. A file that cannot
-    // be read changes nothing. Never throws.
+    // block being that program's to remove (should it stay, see
+    // checkLeftoverBlock); a change of end time or mode is followed, except
+    // what would weaken a strict session (followedSession). A session taken
+    // up is `active` when its block is in force, else `off`, awaiting the
+    // other program's block for at most otherProgramBlockWait from the
+    // session's start (checkProtection looks again). The session's `state`
+    // is this engine's own. A file that cannot be read changes nothing.
+    // Never throws.
     void followStoredSession(Instant now);
 
     // Seconds from `now` to the session's end; 0 without a session, after its
     // end, or when `now` is not a number.
     double remainingTime(Instant now) const;
+
+    // A Kestrelane block in the hosts file while no session runs (another
+    // program ended the session but its block came late, the session was
+    // taken out of the state file by hand, the data folder moved away): its
+    // websites stay blocked and nothing would ever end that.
+    //
+    // Whether the last look (checkLeftoverBlock) found such a block; false
+    // while a session runs, whose block it is.
+    bool holdsLeftoverBlock() const { return leftoverBlock_; }
+    // Whether checkLeftoverBlock has work at `now` even if the hosts file did
+    // not change: until the first look, once after a session went (its block
+    // may have stayed), and at the end of a strict session whose block stayed
+    // after it went (see leftoverBlockEnds).
+    bool leftoverLookDue(Instant now) const;
+    // While a block is left and the last session that went is a strict one
+    // before its end: that end, from which on its block is an ended
+    // session's.
+    std::optional<Instant> leftoverBlockEnds() const;
+    // Without a session, looks at the hosts file (a read, no approval). The
+    // block of the last session this engine ran or followed, once that
+    // session may end (canEndNow: flexible, or past its end), is removed as
+    // an ended session's block is, tried once; any other block, and that of
+    // a strict session before its end (whose stored copy someone took out),
+    // is left for the user to remove (holdsLeftoverBlock). The block of a
+    // start that failed is never removed unasked. Never throws.
+    void checkLeftoverBlock(Instant now);
+    // Removes the leftover block at the user's word, unless a session is
+    // stored meanwhile (then taken up, as followStoredSession does, and its
+    // block kept). Throws the store's errors (nothing is removed while the
+    // state file cannot tell whether a session runs) and the backend's.
+    void removeLeftoverBlock(Instant now);
 
     // Takes the stored groups and session, finishes an expired session, and
     // otherwise makes sure the session's block is exactly in force, applying it
@@ -179,6 +213,7 @@ private:
     void publishStatus(ProtectionStatus status);
     void publishError(std::optional<std::string> message);
     void publishWork(ProtectionWork work, std::optional<Instant> awaitedUntil = std::nullopt);
+    void publishLeftoverBlock(bool held);
     // Announces the changes, then the change of session.
     void announceSessionChange();
 
@@ -196,6 +231,12 @@ private:
     ProtectionWork protectionWork_ = ProtectionWork::none;
     std::optional<Instant> blockAwaitedUntil_;
     bool missesItsBlock_ = false;
+    bool leftoverBlock_ = false;
+    // The last session that went while not being started (see
+    // checkLeftoverBlock), and whether the hosts file is to be looked at
+    // since.
+    std::optional<BlockSession> wentSession_;
+    bool leftoverLookOwed_ = true;
     // Whether `lastError_` says that recover() could not read the state file.
     bool errorIsUnreadFile_ = false;
     ChangeAnnouncer changes_;

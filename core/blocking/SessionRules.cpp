@@ -20,6 +20,19 @@ bool locksDomains(const BlockSession& session) {
     return session.mode == SessionMode::strict;
 }
 
+BlockSession followedSession(const BlockSession& running, const BlockSession& stored) {
+    BlockSession followed = stored;
+    if (running.mode == SessionMode::strict) {
+        followed.mode = SessionMode::strict;
+        followed.group = running.group;
+        // Written so that an end that is not a number keeps the running one.
+        if (!(running.endsAt < stored.endsAt)) {
+            followed.endsAt = running.endsAt;
+        }
+    }
+    return followed;
+}
+
 double timeLeft(const BlockSession& session, Instant now) {
     const double remaining = session.endsAt.secondsSince(now);
     return remaining > 0 ? remaining : 0;

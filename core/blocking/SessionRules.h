@@ -30,6 +30,13 @@ bool offersEnd(const BlockSession& session);
 // does until it is finished, even after its end time.
 bool locksDomains(const BlockSession& session);
 
+// The running session after its stored copy changed (by hand: no program
+// changes a session once started): the stored copy, except that a strict
+// session is not weakened by it. It keeps its mode and its group, and takes a
+// later end but never an earlier one (nor one that is not a number), so that
+// an edit of the data file cannot end it early in this program.
+BlockSession followedSession(const BlockSession& running, const BlockSession& stored);
+
 // Seconds from `now` to the session's end; 0 after its end or when `now` is
 // not a number.
 double timeLeft(const BlockSession& session, Instant now);

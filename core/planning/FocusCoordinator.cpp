@@ -102,17 +102,10 @@ void FocusCoordinator::recover(Instant now) {
     const ChangeAnnouncer::Scope announcing(changes_);
     tasks_->recover(now);
     blocking_->recover(now);
-    const TaskStoreSnapshot current = tasks_->snapshot();
-    for (const FocusTask& task : current.state->tasks) {
-        if (task.status != TaskStatus::active) {
-            continue;
-        }
-        if (task.blockingGroupID && !blocking_->activeSession()) {
-            publishLastError(protectionNotActiveMessage);
-            return;
-        }
-        break;
-    }
+    // An active task whose group nothing blocks is no problem of its own: its
+    // session ended on time or from the blocking page, which the running
+    // program does not report either, and the data cannot tell those from a
+    // start cut short. Only what the session engine found is reported.
     publishLastError(blocking_->lastError());
     mirrorsBlocking_ = true;
 }

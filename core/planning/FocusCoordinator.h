@@ -22,16 +22,13 @@ struct FocusTask;
 // Ties the task focus timer to website blocking: starting a task that names a
 // group starts a blocking session over it (and undoes the task start when the
 // session cannot start); pausing, skipping or completing the active task ends
-// a flexible or expired session; recovery reports an active task that expects
-// blocking while none runs. Task changes go through the task focus engine,
-// blocking changes through the session engine; errors of both pass through.
+// a flexible or expired session. Task changes go through the task focus
+// engine, blocking changes through the session engine; errors of both pass
+// through.
 //
 // Synchronous, on the thread that made it and both engines.
 class FocusCoordinator {
 public:
-    static constexpr const char* protectionNotActiveMessage =
-        "The active task expects website blocking, but protection is not active.";
-
     // Neither engine may be null; the composing program owns them.
     FocusCoordinator(std::shared_ptr<TaskSessionEngine> tasks,
                      std::shared_ptr<SessionEngine> blocking);
@@ -77,9 +74,9 @@ public:
     // A strict session does not prevent completing; it keeps running.
     TaskStoreSnapshot complete(Instant now, std::int64_t revision);
 
-    // Recovers both engines, then sets `lastError` to protectionNotActiveMessage
-    // when the first active task names a group while no session runs, else to
-    // the session engine's lastError. Never throws.
+    // Recovers both engines, then sets `lastError` to the session engine's
+    // lastError, so that the same data reads alike before and after a
+    // restart. Never throws.
     void recover(Instant now);
 
     // Between operations `lastError` follows the session engine, so that it

@@ -1938,6 +1938,278 @@ TEST(AppModelTwoPrograms, TheAgentsFocusChangesReachThePublishedTask) {
     }
 }
 
+// ---- The hosts file and the stored session agree ------------------------------
+
+// `text` with the block of `session`, as its program's helper writes it.
+std::string withBlockOf(const std::string& text, const BlockSession& session) {
+    std::vector<std::string> domains;
+    for (const DomainRule& rule : session.group.rules) {
+        if (rule.isEnabled) {
+            domains.push_back(rule.domain);
+        }
+    }
+    return HostsDocument(text).applying(DomainRules::expandedHosts(domains));
+}
+
+// What a block that no session holds looks like to the user, everywhere.
+void expectLeftoverBlockShown(AppModel& model) {
+    const ProtectionClaims claims = claimsOf(model);
+    EXPECT_EQ(claims.line.level, ProtectionLevel::needsAttention);
+    EXPECT_EQ(claims.line.caption, QStringLiteral("Websites still blocked"));
+    EXPECT_EQ(claims.line.note, QStringLiteral("No session is running, but the hosts file still "
+                                               "holds Kestrelane's website block."));
+    EXPECT_EQ(claims.line.error, std::nullopt); // no "Reapply protection"
+    EXPECT_EQ(claims.line.actions,
+              (std::vector<StatusLineAction>{
+                  {DataFileAction::removeBlock, QStringLiteral("Remove Block")}}));
+    EXPECT_TRUE(BlockingPageModel(model).page().subtitle.startsWith(
+        QStringLiteral("Websites are still blocked")));
+    const TrayPresentation tray = TrayMenuModel(model).at(model.published().now());
+    EXPECT_EQ(tray.menu.blockedWithoutSession, QStringLiteral("Websites still blocked"));
+    if (!model.derived().taskInFocus()) {
+        EXPECT_EQ(tray.label.tooltip(), "Websites still blocked");
+    }
+}
+
+// The stored session goes while its block stays in the hosts file, whoever
+// did it: two agents raced (one's start stored its session, the other ended
+// it before the first one's helper wrote the block), the session was taken
+// out of the state file by hand, or the data folder was moved away while the
+// app was closed. The block's session is not one this app saw end, so the app
+// never says "Ready" or "Protection Off": it says that websites are still
+// blocked, also as time passes, asks for nothing, and "Remove Block" takes the
+// block out through the helper.
+TEST(AppModelHostsAgreement, ABlockNoSessionHoldsIsOfferedForRemovalNeverReady) {
+    const auto storedSession = [](AppFixture& fixture, std::optional<BlockSession> session) {
+        LocalStore(fixture.stateFile()).updateAtomically([&](PersistedState& state) {
+            state.activeSession = session;
+        });
+    };
+    const auto startStrict = [](AppFixture& fixture, AppModel& model) {
+        model.setSelectedMode(SessionMode::strict);
+        await(model.blocking().startSession());
+        EXPECT_TRUE(blocks(fixture));
+    };
+    // Each leaves no stored session and the block in the hosts file, and
+    // returns the model as it then runs.
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<AppModel>(AppFixture&, std::unique_ptr<AppModel>)> leave;
+    };
+    const Case cases[] = {
+        {"two agents raced, the app never saw the session",
+         [&](AppFixture& fixture, std::unique_ptr<AppModel> model) {
+             const PersistedState state = fixture.readState();
+             const BlockSession session{.group = state.groups.front(),
+                                        .mode = SessionMode::flexible,
+                                        .startedAt = fixture.clock.now(),
+                                        .endsAt = fixture.clock.now().advanced(1500)};
+             storedSession(fixture, session);      // agent A's start
+             storedSession(fixture, std::nullopt); // agent B's pause
+             writeTextFile(fixture.hostsFile, withBlockOf(fixture.hostsText(), session));
+             fixture.clock.advance(1);
+             await(model->heartbeat().beat());
+             return model;
+         }},
+        {"a strict session taken out of the state file by hand",
+         [&](AppFixture& fixture, std::unique_ptr<AppModel> model) {
+             startStrict(fixture, *model);
+             fixture.clock.advance(60);
+             await(model->heartbeat().beat());
+             storedSession(fixture, std::nullopt);
+             fixture.clock.advance(1);
+             await(model->heartbeat().beat());
+             return model;
+         }},
+        {"the data folder moved away while the app was closed during a strict session",
+         [&](AppFixture& fixture, std::unique_ptr<AppModel> model) {
+             startStrict(fixture, *model);
+             model.reset();
+             const fs::path data = fixture.stateFile().parent_path();
+             fs::rename(data, data.parent_path() / "Kestrelane moved");
+             fixture.clock.advance(60);
+             model = fixture.compose();
+             await(model->heartbeat().recover());
+             return model;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ActionScene scene(withBlockingTask(25));
+        AppFixture& fixture = scene.fixture;
+        const std::string before = fixture.hostsText();
+        const std::unique_ptr<AppModel> model = c.leave(fixture, std::move(scene.model));
+        ASSERT_TRUE(blocks(fixture));
+        ASSERT_FALSE(model->published().blockingSessions().activeSession);
+        const int prompts = fixture.runner->calls();
+
+        expectLeftoverBlockShown(*model);
+        for (int beat = 0; beat < 3; ++beat) {
+            fixture.clock.advance(1);
+            await(model->heartbeat().beat());
+        }
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        expectLeftoverBlockShown(*model);
+        EXPECT_EQ(fixture.runner->calls(), prompts);
+        EXPECT_TRUE(blocks(fixture));
+
+        await(model->blocking().removeLeftoverBlock());
+        EXPECT_EQ(fixture.runner->calls(), prompts + 1);
+        EXPECT_EQ(fixture.hostsText(), before);
+        const ProtectionClaims claims = claimsOf(*model);
+        EXPECT_EQ(claims.line.caption, QStringLiteral("Ready"));
+        EXPECT_TRUE(claims.line.actions.empty());
+        const TrayPresentation tray = TrayMenuModel(*model).at(model->published().now());
+        EXPECT_EQ(tray.menu.blockedWithoutSession, std::nullopt);
+        EXPECT_EQ(BlockingPageModel(*model).page().subtitle,
+                  QStringLiteral("Protect a task or start a standalone blocking session."));
+    }
+}
+
+// The block of a session that this app ran or followed, and that has ended,
+// is removed as an ended session's block is: at once when the session was
+// flexible (another program, or a hand edit, ended it), at its end when it
+// was strict. Until then the app says that websites are still blocked.
+TEST(AppModelHostsAgreement, AnEndedSessionsBlockThatStayedIsRemovedLikeAtItsEnd) {
+    struct Case {
+        const char* name;
+        SessionMode mode;
+        bool startedByTheApp;
+    };
+    const Case cases[] = {
+        {"another program's flexible session, ended before its block came", SessionMode::flexible,
+         false},
+        {"a flexible session taken out of the state file by hand", SessionMode::flexible, true},
+        {"a strict session taken out of the state file by hand", SessionMode::strict, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ActionScene scene(withBlockingTask(25));
+        AppFixture& fixture = scene.fixture;
+        const auto& model = scene.model;
+        const std::string before = fixture.hostsText();
+        LocalStore store(fixture.stateFile());
+        if (c.startedByTheApp) {
+            model->setSelectedMode(c.mode);
+            await(model->blocking().startSession());
+        } else {
+            store.updateAtomically([&](PersistedState& state) {
+                state.activeSession = BlockSession{.group = state.groups.front(),
+                                                   .mode = c.mode,
+                                                   .startedAt = fixture.clock.now(),
+                                                   .endsAt = fixture.clock.now().advanced(1500)};
+            });
+        }
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model)); // the window closed
+        ASSERT_TRUE(model->published().blockingSessions().activeSession);
+        const BlockSession session = *model->published().blockingSessions().activeSession;
+        store.updateAtomically([](PersistedState& state) { state.activeSession.reset(); });
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_FALSE(model->published().blockingSessions().activeSession);
+        if (!c.startedByTheApp) {
+            // Its helper was still waiting for approval: the block comes now.
+            EXPECT_FALSE(blocks(fixture));
+            writeTextFile(fixture.hostsFile, withBlockOf(fixture.hostsText(), session));
+            ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        }
+
+        if (c.mode == SessionMode::strict) {
+            ASSERT_TRUE(blocks(fixture));
+            expectLeftoverBlockShown(*model);
+            // Woken at its end, not a minute later.
+            while (blocks(fixture)) {
+                ASSERT_LT(fixture.clock.now(), session.endsAt);
+                expectLeftoverBlockShown(*model);
+                ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+            }
+            EXPECT_EQ(fixture.clock.now(), session.endsAt);
+        }
+        EXPECT_EQ(fixture.hostsText(), before);
+        EXPECT_EQ(claimsOf(*model).line.caption, QStringLiteral("Ready"));
+        EXPECT_FALSE(fixture.readState().activeSession);
+    }
+}
+
+// A strict session whose end is moved earlier in the state file (by hand, or
+// by a program that should not) runs to its own end here: the app neither
+// shows the earlier end nor ends the session or removes its block at it.
+TEST(AppModelHostsAgreement, AnEarlierStoredEndOfAStrictSessionIsNotFollowed) {
+    testing::ActionScene scene;
+    AppFixture& fixture = scene.fixture;
+    const auto& model = scene.model;
+    model->setSelectedMode(SessionMode::strict);
+    await(model->blocking().startSession());
+    const BlockSession session = *model->published().blockingSessions().activeSession;
+    const Instant edited = fixture.clock.now().advanced(120);
+    LocalStore(fixture.stateFile()).updateAtomically([&](PersistedState& state) {
+        state.activeSession->endsAt = edited;
+    });
+
+    while (fixture.clock.now() < edited.advanced(60)) {
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        const auto& shown = model->published().blockingSessions().activeSession;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->endsAt, session.endsAt);
+        EXPECT_EQ(model->derived().countdown(),
+                  elapsedClockText(session.endsAt.secondsSince(fixture.clock.now())));
+        EXPECT_TRUE(blocks(fixture));
+        EXPECT_EQ(claimsOf(*model).line.caption, QStringLiteral("Blocking active"));
+    }
+    while (model->published().blockingSessions().activeSession) {
+        ASSERT_LT(fixture.clock.now(), session.endsAt);
+        ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+    }
+    EXPECT_EQ(fixture.clock.now(), session.endsAt);
+    EXPECT_FALSE(blocks(fixture));
+}
+
+// The same data reads alike before and after a restart, and a status that
+// offers "Reapply protection" has something to apply: a task with a blocking
+// group stays in focus after its session was ended from the blocking page, or
+// after a start of its blocking failed.
+TEST(AppModelHostsAgreement, ATaskInFocusWithoutItsSessionReadsAlikeAfterARestart) {
+    struct Case {
+        const char* name;
+        bool enabledDomains;
+        std::function<void(AppModel&)> then;
+    };
+    const Case cases[] = {
+        {"its session ended from the blocking page", true,
+         [](AppModel& model) { await(model.blocking().endFlexible()); }},
+        {"its session ended at its time", true, [](AppModel&) {}},
+        {"the start of its blocking failed", false, [](AppModel&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PersistedState state = withBlockingTask(1);
+        if (!c.enabledDomains) {
+            for (DomainRule& rule : state.groups.front().rules) {
+                rule.isEnabled = false;
+            }
+        }
+        AppFixture fixture;
+        fixture.writeState(state);
+        ProtectionStatusLine running;
+        {
+            const auto model = fixture.compose();
+            await(model->heartbeat().recover());
+            await(model->tasks().startTask(model->derived().tasks()[0]));
+            c.then(*model);
+            fixture.clock.advance(90);
+            await(model->heartbeat().beat());
+            model->dismissError();
+            running = statusLineOf(*model);
+        }
+        const auto model = fixture.compose();
+        await(model->heartbeat().recover());
+        await(model->heartbeat().beat());
+        EXPECT_EQ(statusLineOf(*model), running);
+        EXPECT_EQ(running.caption, QStringLiteral("Ready"));
+        EXPECT_EQ(running.error, std::nullopt);
+        EXPECT_FALSE(blocks(fixture));
+    }
+}
+
 // ---- Privacy and tidiness of the data -------------------------------------------
 
 // Measured before: the daily backups were 0644 in a 0755 folder under the

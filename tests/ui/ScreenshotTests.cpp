@@ -47,6 +47,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <map>
 
 namespace kestrelane {
@@ -341,25 +342,12 @@ PersistedState aDayOf(int count) {
     return state;
 }
 
-// The window while the data file is missing or cannot be read, on a 1024 x
-// 700 screen at 9 and 12 points in every appearance, and from right to left:
-// the status line with the file, the way back and its buttons; and the
-// question asked before starting afresh.
-TEST_F(Screenshots, DataFileProblem) {
-    const std::filesystem::path file = "/home/alice/.local/share/Kestrelane/state.json";
-    const auto backup =
-        LocalStore::StateBackup{.file = file.parent_path() / "State Backups" /
-                                        "state-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.json",
-                                .savedAt = testing::AppFixture::start().advanced(-1500),
-                                .revision = 41};
-    const std::pair<const char*, DataFileProblem> problems[] = {
-        {"missing", {DataFileProblem::Kind::missing, file, {}, backup}},
-        {"unreadable",
-         {DataFileProblem::Kind::unreadable, file,
-          "The data is not valid JSON: Problem while parsing an atom starting with the letter "
-          "'t'",
-          backup}},
-    };
+// The window over a day of tasks, on a 1024 x 700 screen at 9 and 12 points
+// in every appearance, and from right to left (at 9 points, light): each is
+// handed to `take` with the end of its pictures' names ("9pt-dark",
+// "9pt-light-rtl").
+void onEveryStatusLineScreen(
+    const std::function<void(AppModel&, DashboardView&, const QString& settings)>& take) {
     for (const bool rightToLeft : {false, true}) {
         const Qt::LayoutDirection saved = QApplication::layoutDirection();
         const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
@@ -376,29 +364,67 @@ TEST_F(Screenshots, DataFileProblem) {
                 auto model = fixture.compose();
                 DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, QSize(1024, 700)));
-                for (const auto& [name, problem] : problems) {
-                    testing::published(*model).setDataFileProblem(problem);
-                    settle();
-                    settle();
-                    const QString picture =
-                        QStringLiteral("datafile-%1-%2pt-%3%4")
-                            .arg(QLatin1String(name), QString::number(points),
-                                 QLatin1String(appearance.name),
-                                 rightToLeft ? QStringLiteral("-rtl") : QString());
-                    testing::screenshot(view, picture);
-                    if (std::string_view(name) == "unreadable") {
-                        view.statusInset()->actionButtons().back()->click();
-                        settle();
-                        ASSERT_TRUE(view.startAfreshConfirmation());
-                        testing::screenshot(*view.startAfreshConfirmation(),
-                                            picture + QStringLiteral("-start-afresh"));
-                        view.startAfreshConfirmation()->reject();
-                        settle();
-                    }
-                }
+                take(*model, view,
+                     QStringLiteral("%1pt-%2%3")
+                         .arg(QString::number(points), QLatin1String(appearance.name),
+                              rightToLeft ? QStringLiteral("-rtl") : QString()));
             }
         }
     }
+}
+
+// The window while the data file is missing or cannot be read: the status
+// line with the file, the way back and its buttons; and the question asked
+// before starting afresh.
+TEST_F(Screenshots, DataFileProblem) {
+    const std::filesystem::path file = "/home/alice/.local/share/Kestrelane/state.json";
+    const auto backup =
+        LocalStore::StateBackup{.file = file.parent_path() / "State Backups" /
+                                        "state-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.json",
+                                .savedAt = testing::AppFixture::start().advanced(-1500),
+                                .revision = 41};
+    const std::pair<const char*, DataFileProblem> problems[] = {
+        {"missing", {DataFileProblem::Kind::missing, file, {}, backup}},
+        {"unreadable",
+         {DataFileProblem::Kind::unreadable, file,
+          "The data is not valid JSON: Problem while parsing an atom starting with the letter "
+          "'t'",
+          backup}},
+    };
+    onEveryStatusLineScreen([&](AppModel& model, DashboardView& view, const QString& settings) {
+        for (const auto& [name, problem] : problems) {
+            testing::published(model).setDataFileProblem(problem);
+            settle();
+            settle();
+            const QString picture =
+                QStringLiteral("datafile-%1-%2").arg(QLatin1String(name), settings);
+            testing::screenshot(view, picture);
+            if (std::string_view(name) == "unreadable") {
+                view.statusInset()->actionButtons().back()->click();
+                settle();
+                ASSERT_TRUE(view.startAfreshConfirmation());
+                testing::screenshot(*view.startAfreshConfirmation(),
+                                    picture + QStringLiteral("-start-afresh"));
+                view.startAfreshConfirmation()->reject();
+                settle();
+            }
+        }
+    });
+}
+
+// The blocking page while the hosts file holds a block that no session
+// holds: the status line with "Remove Block", and the page's subtitle.
+TEST_F(Screenshots, BlockWithoutASession) {
+    onEveryStatusLineScreen([](AppModel& model, DashboardView& view, const QString& settings) {
+        SessionEngineState sessions = model.published().blockingSessions();
+        sessions.leftoverBlock = true;
+        testing::published(model).setBlockingSessions(sessions);
+        model.setDestination(Destination::blocking);
+        settle();
+        settle();
+        ASSERT_EQ(view.statusInset()->actionButtons().size(), 1u);
+        testing::screenshot(view, QStringLiteral("leftover-block-") + settings);
+    });
 }
 
 // Every page of the window in three locales, with a day of 3 and of 232

@@ -99,15 +99,19 @@ void MenuBarContent::display(const TrayMenuState& state) {
     const std::optional<TrayMenuState::Session>& session = state.session;
     setShown(remaining_, session.has_value());
     setShown(sessionMode_, session.has_value());
-    setShown(notBlocked_, session && session->notBlocked);
+    // One orange line says what is not as it seems: a session's block not
+    // in force, or a block that no session holds.
+    const std::optional<QString>& notBlocked =
+        session ? session->notBlocked : state.blockedWithoutSession;
+    setShown(notBlocked_, notBlocked.has_value());
     setShown(endSession_, session && session->canEnd);
-    setShown(protectionOff_, !session);
+    setShown(protectionOff_, !session && !state.blockedWithoutSession);
     if (session) {
         remaining_->setLine(session->remaining);
         sessionMode_->setLine(session->mode);
-        if (session->notBlocked) {
-            notBlocked_->setLine(*session->notBlocked);
-        }
+    }
+    if (notBlocked) {
+        notBlocked_->setLine(*notBlocked);
     }
 }
 

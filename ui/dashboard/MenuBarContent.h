@@ -18,7 +18,9 @@ class MenuTextLine;
 // focused time, "Pause Task" and "Complete Task" while it is active, "Resume
 // Task" while it is paused); the running session (the time remaining, its
 // mode, while its block is not in force what stands in the way, and, for a
-// session that offers it, "End Session") or "Protection Off"; "Quit".
+// session that offers it, "End Session") or "Protection Off" (while the
+// hosts file holds a block without a session, that websites are still
+// blocked); "Quit".
 //
 // The menu's items are made once; display() only shows, hides and
 // renames them, so a menu that is open stays usable. Every text comes from

@@ -18,8 +18,9 @@ class StatusDot;
 // colour and the caption), a note when there is one, and while protection
 // needs attention the error text, wrapped at full height, and the "Reapply
 // protection" button (never disabled), which asks for a retry through
-// reapplyClicked(). While the data file cannot be used, the buttons of the
-// ways back the line offers, which ask through actionChosen().
+// reapplyClicked(). The buttons of the actions the line offers (the ways back
+// while the data file cannot be used, "Remove Block" while a block stays
+// without a session), which ask through actionChosen().
 class StatusInset : public QWidget {
     Q_OBJECT
 

@@ -329,6 +329,9 @@ void DashboardView::takeDataFileAction(DataFileAction action) {
     case DataFileAction::startAfresh:
         confirmStartAfresh();
         return;
+    case DataFileAction::removeBlock:
+        model_.blocking().removeLeftoverBlock();
+        return;
     }
 }
 

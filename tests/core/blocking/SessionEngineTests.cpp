@@ -1140,5 +1140,232 @@ TEST(SessionEngineTests, TheOtherProgramsBlockIsAwaitedForABoundedTime) {
     EXPECT_EQ(h.engine.blockAwaitedUntil(), std::nullopt);
 }
 
+// A block in the hosts file while no session runs. The block of a session
+// this engine ran or followed is an ended session's once that session may end
+// (flexible, or past its end), and is removed unasked, once; any other block
+// (one this engine never knew, a strict session's taken out of the file
+// before its end, a failed start's) stays for the user to remove.
+TEST(SessionEngineTests, ABlockLeftWithoutASessionIsRemovedOnlyWhenItsSessionHasEnded) {
+    const DomainGroup group = workGroup();
+    const auto takenOutByHand = [](Harness& h) {
+        h.store.updateAtomically([](PersistedState& state) { state.activeSession.reset(); });
+    };
+    const auto startThenTakeOut = [&](SessionMode mode) {
+        return [&, mode](Harness& h) {
+            h.engine.start(group, 600, mode, t0);
+            takenOutByHand(h);
+            h.engine.followStoredSession(t0.advanced(10));
+        };
+    };
+    struct Case {
+        const char* name;
+        // Leaves no session running and the block in the hosts file.
+        std::function<void(Harness&)> before;
+        double lookAfter; // seconds after t0
+        bool removed;
+        // Whether the look is due although the hosts file did not change:
+        // after a session went.
+        bool dueUnchanged = true;
+    };
+    const Case cases[] = {
+        {"a block this engine never knew", [&](Harness& h) { h.blocker->block = hostsOf(group); },
+         10, false},
+        {"a flexible session taken out of the state file", startThenTakeOut(SessionMode::flexible),
+         10, true},
+        {"a strict session taken out before its end", startThenTakeOut(SessionMode::strict), 10,
+         false},
+        {"a strict session taken out, looked at after its end",
+         startThenTakeOut(SessionMode::strict), 600, true},
+        {"the other program's session, ended before its block came",
+         [&](Harness& h) {
+             h.storeDocument({group}, BlockSession{Uuid::random(), group, SessionMode::flexible, t0,
+                                                   t0.advanced(600), SessionState::active});
+             h.engine.followStoredSession(t0);
+             ASSERT_EQ(h.engine.protectionWork(), ProtectionWork::awaitingOtherProgram);
+             takenOutByHand(h);
+             h.engine.followStoredSession(t0.advanced(5));
+             h.engine.checkLeftoverBlock(t0.advanced(5)); // nothing there yet
+             EXPECT_FALSE(h.engine.holdsLeftoverBlock());
+             h.blocker->block = hostsOf(group); // its helper was still waiting
+         },
+         10, true, false},
+        {"another block after a flexible session went",
+         [&](Harness& h) {
+             startThenTakeOut(SessionMode::flexible)(h);
+             h.blocker->block = std::vector<std::string>{"other.example"};
+         },
+         10, false},
+        {"a start that failed once its block was written",
+         [&](Harness& h) {
+             h.blocker->duringCall = [&](Op op) {
+                 if (op == Op::apply) {
+                     h.blocker->block = hostsOf(group);
+                 }
+             };
+             h.blocker->failNext(Op::apply, BlockingError::dnsRefreshFailed("no resolver"));
+             EXPECT_THROW(h.engine.start(group, 600, SessionMode::flexible, t0), BlockingError);
+             h.blocker->duringCall = nullptr;
+         },
+         10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.storeDocument({group}, std::nullopt);
+        h.engine.recover(t0);
+        c.before(h);
+        ASSERT_FALSE(h.engine.activeSession());
+        ASSERT_TRUE(h.blocker->block);
+        const Instant lookAt = t0.advanced(c.lookAfter);
+        EXPECT_EQ(h.engine.leftoverLookDue(lookAt), c.dueUnchanged);
+        const std::size_t removals = h.blocker->callsOf(Op::remove).size();
+        h.announced.clear();
+
+        h.engine.checkLeftoverBlock(lookAt);
+
+        EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), removals + (c.removed ? 1 : 0));
+        EXPECT_EQ(h.blocker->block.has_value(), !c.removed);
+        EXPECT_EQ(h.engine.holdsLeftoverBlock(), !c.removed);
+        EXPECT_FALSE(h.announced.empty());
+        EXPECT_FALSE(h.engine.leftoverLookDue(lookAt));
+        EXPECT_FALSE(h.engine.activeSession());
+        EXPECT_FALSE(h.storedSession());
+    }
+
+    // The strict session's block is looked at again at its end, and removed.
+    Harness h;
+    h.storeDocument({group}, std::nullopt);
+    h.engine.recover(t0);
+    startThenTakeOut(SessionMode::strict)(h);
+    h.engine.checkLeftoverBlock(t0.advanced(10));
+    ASSERT_TRUE(h.engine.holdsLeftoverBlock());
+    EXPECT_EQ(h.engine.leftoverBlockEnds(), t0.advanced(600));
+    EXPECT_FALSE(h.engine.leftoverLookDue(t0.advanced(599)));
+    ASSERT_TRUE(h.engine.leftoverLookDue(t0.advanced(600)));
+    h.engine.checkLeftoverBlock(t0.advanced(600));
+    EXPECT_FALSE(h.blocker->block);
+    EXPECT_FALSE(h.engine.holdsLeftoverBlock());
+    EXPECT_EQ(h.engine.leftoverBlockEnds(), std::nullopt);
+}
+
+// The removal of an ended session's block is tried once: a failed one (a
+// dismissed prompt) leaves the block to the user, and the next look asks for
+// nothing.
+TEST(SessionEngineTests, AFailedRemovalOfAnEndedSessionsBlockIsNotTriedAgain) {
+    const DomainGroup group = workGroup();
+    Harness h;
+    h.storeDocument({group}, std::nullopt);
+    h.engine.recover(t0);
+    h.engine.start(group, 600, SessionMode::flexible, t0);
+    h.store.updateAtomically([](PersistedState& state) { state.activeSession.reset(); });
+    h.engine.followStoredSession(t0.advanced(10));
+    h.blocker->failNext(Op::remove, BlockingError::authorizationCancelled());
+
+    h.engine.checkLeftoverBlock(t0.advanced(10));
+    EXPECT_TRUE(h.engine.holdsLeftoverBlock());
+    EXPECT_EQ(h.engine.lastError(), std::nullopt);
+    h.engine.checkLeftoverBlock(t0.advanced(20));
+    EXPECT_TRUE(h.engine.holdsLeftoverBlock());
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 1u);
+}
+
+// "Remove Block": the user's removal of a block no session holds. A session
+// stored meanwhile owns the block, which stays, also where an ended session's
+// block would be removed unasked; a state file that cannot say whether a
+// session runs removes nothing.
+TEST(SessionEngineTests, ALeftoverBlockIsKeptForASessionStoredMeanwhile) {
+    const DomainGroup group = workGroup();
+    Harness h;
+    h.storeDocument({group}, std::nullopt);
+    h.engine.recover(t0);
+    h.blocker->block = hostsOf(group);
+    h.engine.checkLeftoverBlock(t0);
+    ASSERT_TRUE(h.engine.holdsLeftoverBlock());
+
+    testing::writeTextFile(h.store.url(), "{");
+    EXPECT_ANY_THROW(h.engine.removeLeftoverBlock(t0));
+    EXPECT_TRUE(h.blocker->block);
+
+    const BlockSession stored = sessionEnding(t0.advanced(600), SessionMode::strict, group);
+    h.storeDocument({group}, stored);
+    h.engine.removeLeftoverBlock(t0);
+    EXPECT_TRUE(h.blocker->callsOf(Op::remove).empty());
+    EXPECT_EQ(h.seen(), (Seen{stored, ProtectionStatus::active, std::nullopt}));
+    EXPECT_FALSE(h.engine.holdsLeftoverBlock());
+
+    h.storeDocument({group}, std::nullopt);
+    h.engine.followStoredSession(t0.advanced(10));
+    h.engine.checkLeftoverBlock(t0.advanced(10));
+    ASSERT_TRUE(h.engine.holdsLeftoverBlock()); // a strict one, taken out early
+    h.engine.removeLeftoverBlock(t0.advanced(10));
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 1u);
+    EXPECT_FALSE(h.blocker->block);
+    EXPECT_FALSE(h.engine.holdsLeftoverBlock());
+
+    // A flexible session went; the other program stored one of the same
+    // group and wrote its block before this engine looked.
+    h.engine.start(group, 600, SessionMode::flexible, t0.advanced(20));
+    h.storeDocument({group}, std::nullopt);
+    h.engine.followStoredSession(t0.advanced(30));
+    const BlockSession theirs = sessionEnding(t0.advanced(900), SessionMode::flexible, group);
+    h.storeDocument({group}, theirs);
+    h.engine.checkLeftoverBlock(t0.advanced(30));
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 1u);
+    EXPECT_EQ(h.seen(), (Seen{theirs, ProtectionStatus::active, std::nullopt}));
+}
+
+// An edit of the stored copy of a strict session does not weaken it here: an
+// earlier end, a flexible mode or another group is not followed (a later end
+// is), and the session ends at its own end.
+TEST(SessionEngineTests, AStrictSessionIsNotWeakenedByAnEditOfItsStoredCopy) {
+    const DomainGroup group = workGroup();
+    DomainGroup emptied = group;
+    emptied.rules.clear();
+    struct Case {
+        const char* name;
+        SessionMode mode;
+        std::function<void(BlockSession&)> edit;
+        // What the engine's session then holds.
+        double endsAfter;
+        SessionMode followedMode;
+        bool groupFollowed;
+    };
+    const Case cases[] = {
+        {"strict, an earlier end", SessionMode::strict,
+         [](BlockSession& s) { s.endsAt = t0.advanced(60); }, 600, SessionMode::strict, false},
+        {"strict, a later end", SessionMode::strict,
+         [](BlockSession& s) { s.endsAt = t0.advanced(900); }, 900, SessionMode::strict, false},
+        {"strict, made flexible", SessionMode::strict,
+         [](BlockSession& s) { s.mode = SessionMode::flexible; }, 600, SessionMode::strict, false},
+        {"strict, its domains taken out", SessionMode::strict,
+         [&](BlockSession& s) { s.group = emptied; }, 600, SessionMode::strict, false},
+        {"flexible, an earlier end", SessionMode::flexible,
+         [](BlockSession& s) { s.endsAt = t0.advanced(60); }, 60, SessionMode::flexible, false},
+        {"flexible, made strict", SessionMode::flexible,
+         [](BlockSession& s) { s.mode = SessionMode::strict; }, 600, SessionMode::strict, false},
+        {"flexible, its domains taken out", SessionMode::flexible,
+         [&](BlockSession& s) { s.group = emptied; }, 600, SessionMode::flexible, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.storeDocument({group}, std::nullopt);
+        h.engine.recover(t0);
+        h.engine.start(group, 600, c.mode, t0);
+        h.store.updateAtomically([&](PersistedState& state) { c.edit(*state.activeSession); });
+
+        h.engine.followStoredSession(t0.advanced(30));
+
+        ASSERT_TRUE(h.engine.activeSession());
+        const BlockSession& followed = *h.engine.activeSession();
+        EXPECT_EQ(followed.endsAt, t0.advanced(c.endsAfter));
+        EXPECT_EQ(followed.mode, c.followedMode);
+        EXPECT_EQ(followed.group == emptied, c.groupFollowed);
+        h.engine.tick(t0.advanced(60));
+        EXPECT_EQ(h.engine.activeSession().has_value(), c.endsAfter > 60);
+        EXPECT_EQ(h.blocker->block.has_value(), c.endsAfter > 60);
+    }
+}
+
 } // namespace
 } // namespace kestrelane

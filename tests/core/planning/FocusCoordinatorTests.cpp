@@ -423,9 +423,11 @@ TEST(FocusCoordinatorTests, TheResultIsTheTaskChangeUnlessAnotherWriterMovedOn) 
     }
 }
 
-TEST(FocusCoordinatorTests, RecoverReportsAnActiveTaskWithoutProtection) {
-    const std::string expectsBlocking =
-        "The active task expects website blocking, but protection is not active.";
+// Recovery reports what the session engine found, and nothing of its own: an
+// active task whose session ended (on time, or from the blocking page) reads
+// as it did before the restart, with no "Reapply protection" that could not
+// apply anything.
+TEST(FocusCoordinatorTests, RecoverReportsTheSessionEnginesProblemsOnly) {
     struct Case {
         const char* name;
         std::vector<FocusTask> tasks;
@@ -441,7 +443,7 @@ TEST(FocusCoordinatorTests, RecoverReportsAnActiveTaskWithoutProtection) {
          true,
          tenMinutes,
          nothing,
-         expectsBlocking},
+         std::nullopt},
         {"session still running", {task("A")}, true, 60, nothing, std::nullopt},
         {"paused task with a group",
          {task("A", TaskStatus::paused)},
@@ -495,7 +497,6 @@ TEST(FocusCoordinatorTests, RecoverReportsAnActiveTaskWithoutProtection) {
 TEST(FocusCoordinatorTests, AReportedBlockingProblemEndsWhenProtectionIsBack) {
     const std::string readOnly = BlockingError::writeFailed("Read-only file system").message();
     const std::string stillBroken = BlockingError::writeFailed("Input/output error").message();
-    const std::string expectsBlocking = FocusCoordinator::protectionNotActiveMessage;
     struct Case {
         const char* name;
         // Before the app starts again: the tasks and whether a session was
@@ -536,22 +537,22 @@ TEST(FocusCoordinatorTests, AReportedBlockingProblemEndsWhenProtectionIsBack) {
              sessions.tick(t0.advanced(tenMinutes));
          },
          std::nullopt},
-        {"protection of an active task is missing, then a session starts",
+        {"the session of an active task ended, then a session starts",
          {task("A")},
          tenMinutes,
-         expectsBlocking,
+         std::nullopt,
          [&](Rig& rig, SessionEngine& sessions) {
              fixed(rig);
              sessions.start(workGroup(), tenMinutes, SessionMode::flexible,
                             t0.advanced(tenMinutes));
          },
          std::nullopt},
-        {"protection of an active task is missing, a heartbeat changes nothing",
+        {"the session of an active task ended, a heartbeat changes nothing",
          {task("A")},
          tenMinutes,
-         expectsBlocking,
+         std::nullopt,
          [&](Rig&, SessionEngine& sessions) { sessions.tick(t0.advanced(tenMinutes + 1)); },
-         expectsBlocking},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,12 +66,20 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
         QStringList items;
         // The session's block is being written, or needs attention.
         std::optional<ProtectionWork> notInForce = std::nullopt;
+        // The hosts file holds a block while no session runs.
+        bool leftoverBlock = false;
     };
     const Case cases[] = {
         {"idle",
          std::nullopt,
          std::nullopt,
          {"Open Kestrelane", "---", "Protection Off", "---", "Quit"}},
+        {"a block without a session",
+         std::nullopt,
+         std::nullopt,
+         {"Open Kestrelane", "---", "Websites still blocked", "---", "Quit"},
+         std::nullopt,
+         true},
         {"active task",
          TaskStatus::active,
          std::nullopt,
@@ -120,6 +128,11 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
         }
         if (c.session) {
             startSession(fixture, *c.session);
+        }
+        if (c.leftoverBlock) {
+            SessionEngineState sessions = fixture.model->published().blockingSessions();
+            sessions.leftoverBlock = true;
+            testing::published(*fixture.model).setBlockingSessions(sessions);
         }
         if (c.notInForce) {
             SessionEngineState sessions = fixture.model->published().blockingSessions();

@@ -3,6 +3,7 @@
 #include "app/HeartbeatAndRecovery.h"
 #include "app/PublishedState.h"
 #include "app/TaskActions.h"
+#include "core/blocking/HostsDocument.h"
 #include "core/model/FocusTask.h"
 #include "core/support/Files.h"
 #include "tests/app/AppModelTesting.h"
@@ -279,6 +280,42 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     ASSERT_TRUE(waitUntil([&] { return !model->published().dataFileProblem(); }));
     EXPECT_TRUE(d.readState().tasks.empty());
     EXPECT_GT(d.readState().revision, 4);
+}
+
+// A block in the hosts file that no session holds: the status line says that
+// websites are still blocked and offers "Remove Block", which takes it out
+// through the helper; the keyboard then goes on from the sidebar.
+TEST(StatusLine, ABlockWithoutASessionIsRemovedFromTheStatusLine) {
+    Dashboard d;
+    const std::string before = readFile(d.hostsFile);
+    testing::writeTextFile(d.hostsFile, HostsDocument(before).applying({"example.com"}));
+    await(d.model->heartbeat().recover());
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1024, 700);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    settle();
+
+    StatusInset& inset = *view.statusInset();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Websites still blocked"));
+    EXPECT_EQ(inset.circle(), Tone::orange);
+    EXPECT_TRUE(inset.errorText()->isVisible());
+    EXPECT_FALSE(inset.reapplyButton()->isVisible());
+    ASSERT_EQ(inset.actionButtons().size(), 1u);
+    QPushButton* remove = inset.actionButtons()[0];
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove Block"));
+    EXPECT_TRUE(remove->isVisible());
+
+    remove->setFocus();
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return readFile(d.hostsFile) == before; }));
+    ASSERT_TRUE(waitUntil([&] { return !d.model->published().blockingSessions().leftoverBlock; }));
+    settle();
+    EXPECT_EQ(d.runner->calls(), 1);
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(inset.actionButtons().empty());
+    EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
 }
 
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
