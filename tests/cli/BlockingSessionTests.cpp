@@ -87,6 +87,20 @@ FocusTask blockingTask(const std::string& title, const PersistedState& state) {
                               .createdAt = t0.advanced(-3600)});
 }
 
+// Two pending tasks that block the seeded group, "Write" then "Read", stored
+// at revision 0.
+struct WriteAndRead {
+    explicit WriteAndRead(const Bench& bench) {
+        PersistedState state = PersistedState::initial();
+        write = blockingTask("Write", state);
+        read = blockingTask("Read", state);
+        state.tasks = {write, read};
+        bench.tool.writeState(state);
+    }
+    FocusTask write;
+    FocusTask read;
+};
+
 std::string startOf(const FocusTask& task, std::int64_t revision) {
     return envelope("tasks.start", revision, R"({"task_id":")" + task.id.text() + "\"}");
 }
@@ -100,11 +114,7 @@ std::string startOf(const FocusTask& task, std::int64_t revision) {
 // task pending.
 TEST(BlockingSessionTests, AfterAPauseThatCouldNotEndItsSessionAStartNamesThatSession) {
     Bench bench;
-    PersistedState state = PersistedState::initial();
-    const FocusTask write = blockingTask("Write", state);
-    const FocusTask read = blockingTask("Read", state);
-    state.tasks = {write, read};
-    bench.tool.writeState(state);
+    const auto [write, read] = WriteAndRead(bench);
 
     const auto started = bench.run(startOf(write, 0), t0);
     ASSERT_TRUE(started.ok) << (started.error ? started.error->message : "");
@@ -229,11 +239,7 @@ TEST(BlockingSessionTests, AStoredSessionsRefusalSaysWhatEndsItAndThatWorks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench bench;
-        PersistedState state = PersistedState::initial();
-        const FocusTask write = blockingTask("Write", state);
-        const FocusTask read = blockingTask("Read", state);
-        state.tasks = {write, read};
-        bench.tool.writeState(state);
+        const auto [write, read] = WriteAndRead(bench);
         const std::string mode = c.mode == SessionMode::strict ? "strict" : "flexible";
         const auto started = bench.run(
             envelope("tasks.start", 0,
