@@ -205,7 +205,7 @@ QFuture<void> TaskActions::completeTask(const FocusTask& task) {
         [=](AppServices& s) {
             auto result = capture([&] {
                 if (running) {
-                    return s.focusCoordinator->complete(now, revision);
+                    return s.focusCoordinator->complete(now, revision).latest;
                 }
                 return s.taskStore->transact(
                     revision, MutationSource::user, "task.complete", id, now,
@@ -233,7 +233,7 @@ QFuture<void> TaskActions::startTask(const FocusTask& task) {
     return runtime_.onCore(
         [=](AppServices& s) {
             return capture(
-                [&] { return s.focusCoordinator->startTask(task, mode, now, revision); });
+                [&] { return s.focusCoordinator->startTask(task, mode, now, revision).latest; });
         },
         [this](Outcome<TaskStoreSnapshot> result) {
             const bool started = result.succeeded();
@@ -265,7 +265,7 @@ QFuture<void> TaskActions::changeRunningSession(RunningSessionChange change) {
     const std::int64_t revision = state_.taskSnapshot().revision;
     return runtime_.onCore(
         [=](AppServices& s) {
-            return capture([&] { return (*s.focusCoordinator.*change)(now, revision); });
+            return capture([&] { return (*s.focusCoordinator.*change)(now, revision).latest; });
         },
         [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
 }

@@ -15,6 +15,7 @@ namespace kestrelane {
 
 class DerivedValues;
 class FocusCoordinator;
+struct FocusChange;
 class ModelRuntime;
 class PublishedState;
 class ReminderWarning;
@@ -69,7 +70,7 @@ private:
     QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
     // Pausing and skipping act on whichever session runs: only the
     // coordinator's call differs.
-    using RunningSessionChange = TaskStoreSnapshot (FocusCoordinator::*)(Instant, std::int64_t);
+    using RunningSessionChange = FocusChange (FocusCoordinator::*)(Instant, std::int64_t);
     QFuture<void> changeRunningSession(RunningSessionChange change);
     QFuture<void> handleProposal(const PlanningProposal& proposal, bool approve);
     QFuture<void> handleAllProposals(bool approve);

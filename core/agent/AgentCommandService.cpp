@@ -263,11 +263,13 @@ agent::AgentAnswer AgentCommandService::changeRunningTask(const AgentCommandEnve
                                                           CoordinatorChange viaCoordinator,
                                                           EngineChange direct) {
     const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const TaskStoreSnapshot changed =
+    // The revision of this command's own change, whatever another writer
+    // saved while the session was being ended.
+    const std::int64_t revision =
         engines_.focusCoordinator
-            ? (engines_.focusCoordinator->*viaCoordinator)(now, expectedRevision)
-            : (taskFocus_.*direct)(now, expectedRevision);
-    return success(changed.revision);
+            ? (engines_.focusCoordinator->*viaCoordinator)(now, expectedRevision).own.revision
+            : (taskFocus_.*direct)(now, expectedRevision).revision;
+    return success(revision);
 }
 
 agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope& envelope,
@@ -280,9 +282,10 @@ agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope
         return failure(codes::reminderRequiresApp, messages::completeInApp, found.revision);
     }
     const std::optional<Uuid> runningID = running ? std::optional<Uuid>(running->id) : std::nullopt;
-    const TaskStoreSnapshot completed =
-        engines_.focusCoordinator ? engines_.focusCoordinator->complete(now, expectedRevision)
-                                  : taskFocus_.complete(now, expectedRevision);
+    const std::int64_t revision =
+        engines_.focusCoordinator
+            ? engines_.focusCoordinator->complete(now, expectedRevision).own.revision
+            : taskFocus_.complete(now, expectedRevision).revision;
     if (runningID && engines_.reminders) {
         // The completion is saved whatever the notification backend does; a
         // backend that breaks its promise not to throw must not turn that into
@@ -292,7 +295,7 @@ agent::AgentAnswer AgentCommandService::tasksComplete(const AgentCommandEnvelope
         } catch (...) {
         }
     }
-    return success(completed.revision);
+    return success(revision);
 }
 
 agent::AgentAnswer AgentCommandService::startBlockedTask(const FoundTask& found,
@@ -313,9 +316,11 @@ agent::AgentAnswer AgentCommandService::startBlockedTask(const FoundTask& found,
     if (found.storedSession) {
         throw SessionError::alreadyActive(found.storedSession);
     }
-    const TaskStoreSnapshot started = engines_.focusCoordinator->startTask(
+    // The start's own revision: what another writer saved while the block was
+    // being written (the prompt open) is not this command's to vouch for.
+    const FocusChange started = engines_.focusCoordinator->startTask(
         task, payloadMode(envelope.payload), now, expectedRevision);
-    return success(started.revision);
+    return success(started.own.revision);
 }
 
 // Review and proposals.

@@ -16,6 +16,7 @@ class TaskStore;
 class TaskSessionEngine;
 class RecommendationEngine;
 class FocusCoordinator;
+struct FocusChange;
 class SessionEngine;
 class ReminderCoordinator;
 struct TaskStoreSnapshot;
@@ -38,8 +39,12 @@ struct AgentServiceEngines {
 };
 
 // Runs one agent command against the task store and the engines and always
-// answers with exactly one response: no error leaves execute(). Holds only
-// references to what its builder owns; keeps no state between commands.
+// answers with exactly one response: no error leaves execute(). A change is
+// answered with the revision that the change itself produced, never with a
+// later one that another writer saved meanwhile: the agent's next expected
+// revision then fails as a conflict instead of vouching for what it never
+// saw. Holds only references to what its builder owns; keeps no state between
+// commands.
 class AgentCommandService {
 public:
     // `sessions`, `recommendations` and the optional engines work on `store`;
@@ -103,7 +108,7 @@ private:
     // Pausing and skipping change the running task: through the coordinator
     // when there is one (a flexible session ends with it), else straight
     // through the task focus engine.
-    using CoordinatorChange = TaskStoreSnapshot (FocusCoordinator::*)(Instant, std::int64_t);
+    using CoordinatorChange = FocusChange (FocusCoordinator::*)(Instant, std::int64_t);
     using EngineChange = TaskStoreSnapshot (TaskSessionEngine::*)(Instant, std::int64_t);
     agent::AgentAnswer changeRunningTask(const AgentCommandEnvelope& envelope, Instant now,
                                          CoordinatorChange viaCoordinator, EngineChange direct);

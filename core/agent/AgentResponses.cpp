@@ -38,20 +38,27 @@ std::string messages::sessionStillStored(const BlockSession& session, Instant no
     const std::string id = session.id.text();
     const std::string mode(rawValue(session.mode));
     const std::string end = iso8601(session.endsAt).value_or("an unknown time");
+    // What ends or finishes it is said as this tool and the app do it: the
+    // coordinator ends a flexible session, or finishes one past its end,
+    // whenever an active task is paused, skipped or completed; the app when it
+    // runs. A start never does: while stored, the session refuses every one.
     if (hasExpired(session, now)) {
-        // Only the app finishes a session; until it does, the stored session
-        // refuses every start, its end long past or not.
         return "A website blocking session is still active: the " + mode + " session " + id +
                " ended at " + end +
-               " but has not been finished yet. Wrenmoor finishes it when it runs: open "
-               "Wrenmoor, then try again.";
+               " but has not been finished yet. Pausing, skipping or completing an active task "
+               "here finishes it, and so does Wrenmoor when it runs; then try again.";
     }
     if (session.mode == SessionMode::strict) {
         return "A website blocking session is already active: the strict session " + id +
-               " runs until " + end + " and cannot be ended before then. Try again after its end.";
+               " runs until " + end +
+               " and cannot be ended before then. After its end, pausing, skipping or completing "
+               "an active task here finishes it, and so does Wrenmoor when it runs; then try "
+               "again.";
     }
     return "A website blocking session is already active: the flexible session " + id +
-           " runs until " + end + ". End it in Wrenmoor or wait for its end, then try again.";
+           " runs until " + end +
+           ". Pausing, skipping or completing an active task here ends it, and so does ending it "
+           "in Wrenmoor; then try again.";
 }
 
 namespace {
@@ -103,6 +110,9 @@ AgentResponseEnvelope failureOf(const Error& error, Instant now) {
             sessionError->runningSession()) {
             return failure(codes::operationFailed,
                            messages::sessionStillStored(*sessionError->runningSession(), now));
+        }
+        if (sessionError && sessionError->kind() == SessionError::Kind::blockOutlivedSession) {
+            return failure(codes::operationFailed, messages::blockOutlivedSession);
         }
         break;
     }

@@ -61,9 +61,17 @@ inline constexpr std::string_view dataFolderNotPrivate =
     "by others, so it was not used. Nothing was changed. Wrenmoor tells the user which and "
     "how to fix it.";
 // The operation_failed of a blocked start while `session` is stored, which
-// refuses a second session: which session it is, in its mode, and until when
-// it runs, or since when it waits for the app to finish it.
+// refuses a second session: which session it is, in its mode, until when it
+// runs or since when it waits to be finished, and what ends or finishes it.
 std::string sessionStillStored(const BlockSession& session, Instant now);
+// The operation_failed of a start (or of a pause, skip or completion) after
+// which a block stands in the hosts file that no stored session asks for:
+// another program ended the session while its block was being written, and
+// taking it out failed. The failure's own words stay out: they name files.
+inline constexpr std::string_view blockOutlivedSession =
+    "Websites stay blocked: another program ended the blocking session while its block was "
+    "being written, and the block could not be taken out of the hosts file. Open Wrenmoor to "
+    "remove it.";
 inline constexpr std::string_view invalidEnvelope = "Input must be a valid versioned JSON command.";
 inline constexpr std::string_view taskNotFound = "Task not found.";
 } // namespace messages

@@ -96,6 +96,18 @@ void SessionEngine::start(const DomainGroup& group, double duration, SessionMode
         publishWork(ProtectionWork::none);
         throw;
     }
+    // The other program may have ended this session (and started another)
+    // while its block was being written, the prompt open: its ending found no
+    // block to remove. This start then takes its block out again, so that no
+    // block stands for a session that is gone.
+    if (!stillStored(session.id)) {
+        publishSession(std::nullopt);
+        publishStatus(ProtectionStatus::off);
+        publishWork(ProtectionWork::none);
+        publishError(std::nullopt);
+        settleBlock();
+        return;
+    }
     publishStatus(ProtectionStatus::active);
     publishWork(ProtectionWork::none);
     publishError(std::nullopt);
@@ -310,6 +322,69 @@ void SessionEngine::finishSession() {
     publishWork(ProtectionWork::none);
     publishError(std::nullopt);
     announceSessionChange();
+    settleStrayBlock();
+}
+
+bool SessionEngine::stillStored(const Uuid& id) const {
+    try {
+        const std::optional<BlockSession>& stored = store_.loadShared()->activeSession;
+        return stored && stored->id == id;
+    } catch (const std::exception&) {
+        // Nothing says otherwise.
+        return true;
+    }
+}
+
+void SessionEngine::settleStrayBlock() {
+    try {
+        // A stored session is its own start's to block: that start writes
+        // its block after storing it, and checks the stored session after.
+        if (store_.loadShared()->activeSession) {
+            return;
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    // The other program's start whose session was ended here may have
+    // written its block after the removal, and looked before the session
+    // was cleared. Only a block found there is taken out; a file that cannot
+    // be read is left to whoever writes it next.
+    if (blocker_->status({}) == BlockingStatus::mismatch) {
+        settleBlock();
+    }
+}
+
+void SessionEngine::settleBlock() {
+    for (int writes = 0;; ++writes) {
+        std::optional<BlockSession> stored;
+        try {
+            stored = store_.loadShared()->activeSession;
+        } catch (const std::exception&) {
+            return; // nothing to go by
+        }
+        const std::vector<std::string> wanted =
+            stored ? hostsOf(*stored) : std::vector<std::string>{};
+        const BlockingStatus agreeing =
+            wanted.empty() ? BlockingStatus::inactive : BlockingStatus::active;
+        if (blocker_->status(wanted) == agreeing) {
+            return;
+        }
+        if (writes == settlingWrites) {
+            throw SessionError::blockOutlivedSession({});
+        }
+        try {
+            // Each write is checked again: the stored session may have
+            // changed meanwhile (a session started, whose block the removal
+            // took).
+            if (wanted.empty()) {
+                blocker_->remove();
+            } else {
+                blocker_->apply(wanted);
+            }
+        } catch (const std::exception& error) {
+            throw SessionError::blockOutlivedSession(error.what());
+        }
+    }
 }
 
 void SessionEngine::markAttention(const std::exception& error) {

@@ -96,6 +96,12 @@ public:
     // or the backend's error, after taking the stored session back out. Stores
     // the engine's groups with the session only once they were loaded or
     // replaced; before that the stored groups are kept.
+    //
+    // A session that the other program ended (or ended and replaced) while
+    // its block was being written is not taken up again: the hosts file is
+    // brought in line with the stored session (no block, or the other
+    // session's), no session is published, and start returns. When that
+    // fails, the block stands and SessionError::blockOutlivedSession is thrown.
     void start(const DomainGroup& group, double duration, SessionMode mode, Instant now);
 
     // Finishes the session unless it is strict and still running
@@ -202,7 +208,28 @@ public:
     std::optional<DomainGroup> group(const Uuid& id) const;
 
 private:
+    // How many times settleBlock() writes the hosts file before it gives up:
+    // each write is followed by a look at the stored session, which another
+    // program may change meanwhile, but not every time.
+    static constexpr int settlingWrites = 3;
+
+    // Removes the block, clears the stored session and publishes none, then
+    // settleStrayBlock(). Throws what the removal, the clearing or the
+    // settling throws.
     void finishSession();
+    // Whether the stored session still carries `id` (true when the state file
+    // cannot be read).
+    bool stillStored(const Uuid& id) const;
+    // With no session stored and a Kestrelane block in the hosts file: a
+    // start of the other program wrote it for a session that this engine
+    // ended meanwhile, so it is taken out (settleBlock).
+    void settleStrayBlock();
+    // Makes the hosts file's block what the stored session asks for (its
+    // hosts, or no block), looking again after every write, at most
+    // settlingWrites times. A state file that cannot be read stops it.
+    // Throws SessionError::blockOutlivedSession when a write fails or the
+    // file does not settle.
+    void settleBlock();
     void markAttention(const std::exception& error);
     void markAttention(std::string message);
 

@@ -4,6 +4,7 @@
 #include "core/support/Error.h"
 
 #include <optional>
+#include <string>
 
 namespace kestrelane {
 
@@ -11,7 +12,8 @@ enum class SessionErrorKind {
     alreadyActive,
     strictSessionLocked,
     invalidDuration,
-    noEnabledDomains
+    noEnabledDomains,
+    blockOutlivedSession
 };
 
 // The blocking-session engine's own refusals.
@@ -29,11 +31,17 @@ public:
     static SessionError strictSessionLocked() { return SessionError(Kind::strictSessionLocked); }
     static SessionError invalidDuration() { return SessionError(Kind::invalidDuration); }
     static SessionError noEnabledDomains() { return SessionError(Kind::noEnabledDomains); }
+    // Another program ended the session while its block was being written,
+    // and the hosts file could not be brought back in line with the stored
+    // session: the block stands. `reason` is the failure that stopped it.
+    static SessionError blockOutlivedSession(const std::string& reason);
 
     // For alreadyActive: the session that runs, when the refusal knew it.
     const std::optional<BlockSession>& runningSession() const { return runningSession_; }
 
 private:
+    SessionError(Kind kind, std::string message);
+
     std::optional<BlockSession> runningSession_;
 };
 

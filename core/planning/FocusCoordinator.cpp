@@ -42,15 +42,15 @@ Subscription FocusCoordinator::observe(std::function<void()> observer) {
     return changes_.subscribe(std::move(observer));
 }
 
-TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
-                                          const std::optional<DomainGroup>& blockingGroup,
-                                          double duration, SessionMode mode, Instant now,
-                                          std::int64_t revision) {
+FocusChange FocusCoordinator::start(const Uuid& taskID,
+                                    const std::optional<DomainGroup>& blockingGroup,
+                                    double duration, SessionMode mode, Instant now,
+                                    std::int64_t revision) {
     const ChangeAnnouncer::Scope announcing(changes_);
     TaskSessionEngine::UndoableStart taskStart = tasks_->startUndoably(taskID, now, revision);
     if (!blockingGroup) {
         publishLastError(std::nullopt);
-        return std::move(taskStart.started);
+        return {taskStart.started, std::move(taskStart.started)};
     }
     try {
         blocking_->start(*blockingGroup, duration, mode, now);
@@ -67,8 +67,9 @@ TaskStoreSnapshot FocusCoordinator::start(const Uuid& taskID,
         throw;
     }
     publishLastError(std::nullopt);
-    // Fresh, so that it holds the stored session.
-    return tasks_->snapshot();
+    // The latest is fresh, so that it holds the stored session; it may also
+    // hold what another writer did while the block was being written.
+    return {std::move(taskStart.started), tasks_->snapshot()};
 }
 
 std::optional<DomainGroup> FocusCoordinator::blockingGroupOf(const FocusTask& task) const {
@@ -78,23 +79,23 @@ std::optional<DomainGroup> FocusCoordinator::blockingGroupOf(const FocusTask& ta
     return blocking_->group(*task.blockingGroupID);
 }
 
-TaskStoreSnapshot FocusCoordinator::startTask(const FocusTask& task, SessionMode mode, Instant now,
-                                              std::int64_t revision) {
+FocusChange FocusCoordinator::startTask(const FocusTask& task, SessionMode mode, Instant now,
+                                        std::int64_t revision) {
     return start(task.id, blockingGroupOf(task), focusSessionSeconds(task.estimatedMinutes), mode,
                  now, revision);
 }
 
-TaskStoreSnapshot FocusCoordinator::pause(Instant now, std::int64_t revision) {
+FocusChange FocusCoordinator::pause(Instant now, std::int64_t revision) {
     refuseWhileStrictSessionRuns(now);
     return endFlexibleSessionAfter(tasks_->pause(now, revision), now);
 }
 
-TaskStoreSnapshot FocusCoordinator::skip(Instant now, std::int64_t revision) {
+FocusChange FocusCoordinator::skip(Instant now, std::int64_t revision) {
     refuseWhileStrictSessionRuns(now);
     return endFlexibleSessionAfter(tasks_->skip(now, revision), now);
 }
 
-TaskStoreSnapshot FocusCoordinator::complete(Instant now, std::int64_t revision) {
+FocusChange FocusCoordinator::complete(Instant now, std::int64_t revision) {
     return endFlexibleSessionAfter(tasks_->complete(now, revision), now);
 }
 
@@ -118,16 +119,15 @@ void FocusCoordinator::refuseWhileStrictSessionRuns(Instant now) const {
     }
 }
 
-TaskStoreSnapshot FocusCoordinator::endFlexibleSessionAfter(const TaskStoreSnapshot& changed,
-                                                            Instant now) {
+FocusChange FocusCoordinator::endFlexibleSessionAfter(TaskStoreSnapshot changed, Instant now) {
     blocking_->endIfFlexible(now);
     // Ending a session leaves the revision alone; a different one means that
     // another writer changed the tasks meanwhile, and its state is the news.
     TaskStoreSnapshot fresh = tasks_->snapshot();
     if (fresh.revision == changed.revision) {
-        return changed;
+        return {changed, std::move(changed)};
     }
-    return fresh;
+    return {std::move(changed), std::move(fresh)};
 }
 
 void FocusCoordinator::publishLastError(std::optional<std::string> message) {

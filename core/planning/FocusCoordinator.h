@@ -19,6 +19,18 @@ namespace kestrelane {
 
 struct FocusTask;
 
+// What a focus change of the coordinator gives back: the snapshot that the
+// change itself saved, and the latest one read after it. The two differ when
+// another writer changed the tasks meanwhile (or, after a start with
+// blocking, by the stored session): `own.revision` is the revision the change
+// produced, which an agent's next expected revision must carry so that those
+// other changes make it a conflict; `latest` is what a program that shows the
+// tasks shows.
+struct FocusChange {
+    TaskStoreSnapshot own;
+    TaskStoreSnapshot latest;
+};
+
 // Ties the task focus timer to website blocking: starting a task that names a
 // group starts a blocking session over it (and undoes the task start when the
 // session cannot start); pausing, skipping or completing the active task ends
@@ -49,10 +61,10 @@ public:
     // undone (back to the task as it was, pending or paused, against the
     // start's revision; a failure of the undo is ignored), `lastError` takes
     // the failure's message and the failure is thrown. A failing task start is
-    // thrown and changes nothing here. Returns the snapshot after the start (a
-    // fresh one with blocking).
-    TaskStoreSnapshot start(const Uuid& taskID, const std::optional<DomainGroup>& blockingGroup,
-                            double duration, SessionMode mode, Instant now, std::int64_t revision);
+    // thrown and changes nothing here. Returns the start's own snapshot and,
+    // with blocking, a fresh one as the latest (it holds the stored session).
+    FocusChange start(const Uuid& taskID, const std::optional<DomainGroup>& blockingGroup,
+                      double duration, SessionMode mode, Instant now, std::int64_t revision);
 
     // The group `task` names for blocking, as the session engine holds it;
     // none when it names none or one the engine does not hold.
@@ -60,19 +72,20 @@ public:
     // Starts `task` as start() does, blocking its group (blockingGroupOf) for
     // as long as its estimate asks (focusSessionSeconds) in `mode`. A task
     // whose group is gone starts without blocking.
-    TaskStoreSnapshot startTask(const FocusTask& task, SessionMode mode, Instant now,
-                                std::int64_t revision);
+    FocusChange startTask(const FocusTask& task, SessionMode mode, Instant now,
+                          std::int64_t revision);
 
     // Pause and skip are refused with SessionError::strictSessionLocked while a
     // strict session runs (before its end). Each of the three then changes the
     // active task and ends the running session if it is flexible or expired; a
     // failure of that ending is thrown although the task change stays saved.
-    // They return the task change's snapshot, or a fresh one when another
-    // writer moved the revision meanwhile. `lastError` is left alone.
-    TaskStoreSnapshot pause(Instant now, std::int64_t revision);
-    TaskStoreSnapshot skip(Instant now, std::int64_t revision);
+    // They return the task change's own snapshot and, as the latest, a fresh
+    // one when another writer moved the revision meanwhile (else the own one
+    // again). `lastError` is left alone.
+    FocusChange pause(Instant now, std::int64_t revision);
+    FocusChange skip(Instant now, std::int64_t revision);
     // A strict session does not prevent completing; it keeps running.
-    TaskStoreSnapshot complete(Instant now, std::int64_t revision);
+    FocusChange complete(Instant now, std::int64_t revision);
 
     // Recovers both engines, then sets `lastError` to the session engine's
     // lastError, so that the same data reads alike before and after a
@@ -88,7 +101,7 @@ public:
 private:
     void followBlocking();
     void refuseWhileStrictSessionRuns(Instant now) const;
-    TaskStoreSnapshot endFlexibleSessionAfter(const TaskStoreSnapshot& changed, Instant now);
+    FocusChange endFlexibleSessionAfter(TaskStoreSnapshot changed, Instant now);
     void publishLastError(std::optional<std::string> message);
 
     std::optional<std::string> lastError_;

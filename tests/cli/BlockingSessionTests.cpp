@@ -6,6 +6,7 @@
 #include "cli/AgentTool.h"
 #include "core/agent/AgentResponseEnvelope.h"
 #include "core/blocking/BlockingEngine.h"
+#include "core/blocking/SessionRules.h"
 #include "core/model/FocusTask.h"
 #include "core/model/PersistedState.h"
 #include "core/store/LocalStore.h"
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kestrelane {
 namespace {
@@ -40,12 +43,17 @@ public:
         if (killed) {
             throw BlockingError::writeFailed("The hosts helper was stopped by signal 9 (Killed).");
         }
+        if (const auto waiting = std::exchange(beforeNextWrite, nullptr)) {
+            waiting(); // while the administrator prompt would be open
+        }
         fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
     }
     void refreshDNS() override {}
 
     bool killed = false;
     int calls = 0;
+    // Runs once, at the next write, before the file is written.
+    std::function<void()> beforeNextWrite;
 };
 
 // The tool's runs on one data folder and one hosts file, each at its own time.
@@ -79,6 +87,20 @@ FocusTask blockingTask(const std::string& title, const PersistedState& state) {
                               .createdAt = t0.advanced(-3600)});
 }
 
+// Two pending tasks that block the seeded group, "Write" then "Read", stored
+// at revision 0.
+struct WriteAndRead {
+    explicit WriteAndRead(const Bench& bench) {
+        PersistedState state = PersistedState::initial();
+        write = blockingTask("Write", state);
+        read = blockingTask("Read", state);
+        state.tasks = {write, read};
+        bench.tool.writeState(state);
+    }
+    FocusTask write;
+    FocusTask read;
+};
+
 std::string startOf(const FocusTask& task, std::int64_t revision) {
     return envelope("tasks.start", revision, R"({"task_id":")" + task.id.text() + "\"}");
 }
@@ -92,11 +114,7 @@ std::string startOf(const FocusTask& task, std::int64_t revision) {
 // task pending.
 TEST(BlockingSessionTests, AfterAPauseThatCouldNotEndItsSessionAStartNamesThatSession) {
     Bench bench;
-    PersistedState state = PersistedState::initial();
-    const FocusTask write = blockingTask("Write", state);
-    const FocusTask read = blockingTask("Read", state);
-    state.tasks = {write, read};
-    bench.tool.writeState(state);
+    const auto [write, read] = WriteAndRead(bench);
 
     const auto started = bench.run(startOf(write, 0), t0);
     ASSERT_TRUE(started.ok) << (started.error ? started.error->message : "");
@@ -118,12 +136,14 @@ TEST(BlockingSessionTests, AfterAPauseThatCouldNotEndItsSessionAStartNamesThatSe
     const std::string running = "A website blocking session is already active: the flexible "
                                 "session " +
                                 session.id.text() +
-                                " runs until 2026-03-02T10:15:00Z. End it in Wrenmoor or wait for "
-                                "its end, then try again.";
+                                " runs until 2026-03-02T10:15:00Z. Pausing, skipping or completing "
+                                "an active task here ends it, and so does ending it in Wrenmoor; "
+                                "then try again.";
     const std::string ended =
         "A website blocking session is still active: the flexible session " + session.id.text() +
-        " ended at 2026-03-02T10:15:00Z but has not been finished yet. Wrenmoor finishes it when "
-        "it runs: open Wrenmoor, then try again.";
+        " ended at 2026-03-02T10:15:00Z but has not been finished yet. Pausing, skipping or "
+        "completing an active task here finishes it, and so does Wrenmoor when it runs; then try "
+        "again.";
     struct Try {
         std::string input;
         Instant now;
@@ -149,6 +169,104 @@ TEST(BlockingSessionTests, AfterAPauseThatCouldNotEndItsSessionAStartNamesThatSe
     }
     EXPECT_EQ(bench.helper->calls, helperCalls);
     EXPECT_TRUE(bench.blocks());
+}
+
+// Two agents race: A starts a task that blocks websites, and while A's
+// administrator prompt is open, B pauses that task (ending its session, whose
+// block is not written yet) and starts a plain one. When A's prompt is
+// answered, its block is written for a session that no longer exists. Before,
+// that block stayed in the hosts file for ever, and A was answered with B's
+// revision 9, with which A's next "tasks.complete" completed B's task. Now A
+// takes its block out again and is answered with its own revision 7.
+TEST(BlockingSessionTests, AStartWhoseSessionAnotherAgentEndsDuringItsPromptLeavesNoBlock) {
+    Bench bench;
+    PersistedState state = PersistedState::initial();
+    const FocusTask write = blockingTask("Write", state);
+    const FocusTask plain = FocusTask::create({.title = "Plain", .createdAt = t0.advanced(-60)});
+    state.tasks = {write, plain};
+    state.revision = 6;
+    bench.tool.writeState(state);
+    const std::string hostsBefore = readTextFile(bench.hostsFile);
+
+    std::vector<std::string> answersOfB;
+    bench.helper->beforeNextWrite = [&] {
+        answersOfB.push_back(encodeResponse(bench.run(envelope("tasks.pause", 7), t0.advanced(5))));
+        answersOfB.push_back(encodeResponse(
+            bench.run(envelope("tasks.start", 8, R"({"task_id":")" + plain.id.text() + "\"}"),
+                      t0.advanced(6))));
+    };
+    const auto answerOfA = bench.run(startOf(write, 6), t0);
+
+    EXPECT_EQ(answersOfB, (std::vector<std::string>{R"({"ok":true,"revision":8,"version":1})",
+                                                    R"({"ok":true,"revision":9,"version":1})"}));
+    EXPECT_EQ(encodeResponse(answerOfA), R"({"ok":true,"revision":7,"version":1})");
+    EXPECT_EQ(readTextFile(bench.hostsFile), hostsBefore);
+    const PersistedState after = bench.tool.load();
+    EXPECT_EQ(after.activeSession, std::nullopt);
+    EXPECT_EQ(after.revision, 9);
+
+    const auto completed = bench.run(envelope("tasks.complete", 7), t0.advanced(10));
+    ASSERT_TRUE(completed.error);
+    EXPECT_EQ(completed.error->code, "revision_conflict");
+    EXPECT_EQ(bench.tool.load(), after);
+}
+
+// A start refused because a session is stored says what ends or finishes
+// that session, and it is so: here, pausing the active task. Before, a session
+// past its end was said to be finished only by Wrenmoor ("open Wrenmoor"),
+// though the tool's own pause finished it, and a strict one to allow a start
+// after its end, which it did not until something finished it.
+TEST(BlockingSessionTests, AStoredSessionsRefusalSaysWhatEndsItAndThatWorks) {
+    struct Case {
+        const char* name;
+        SessionMode mode;
+        double triedAfter; // seconds after the start of the session
+        std::string said;  // the refusal, after "the <mode> session <ID>"
+    };
+    const Case cases[] = {
+        {"flexible, running", SessionMode::flexible, 600,
+         " runs until 2026-03-02T10:15:00Z. Pausing, skipping or completing an active task here "
+         "ends it, and so does ending it in Wrenmoor; then try again."},
+        {"flexible, past its end", SessionMode::flexible, 45 * 60,
+         " ended at 2026-03-02T10:15:00Z but has not been finished yet. Pausing, skipping or "
+         "completing an active task here finishes it, and so does Wrenmoor when it runs; then "
+         "try again."},
+        {"strict, past its end", SessionMode::strict, 50 * 60,
+         " ended at 2026-03-02T10:15:00Z but has not been finished yet. Pausing, skipping or "
+         "completing an active task here finishes it, and so does Wrenmoor when it runs; then "
+         "try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench;
+        const auto [write, read] = WriteAndRead(bench);
+        const std::string mode = c.mode == SessionMode::strict ? "strict" : "flexible";
+        const auto started = bench.run(
+            envelope("tasks.start", 0,
+                     R"({"task_id":")" + write.id.text() + R"(","mode":")" + mode + "\"}"),
+            t0);
+        ASSERT_TRUE(started.ok);
+        const BlockSession session = *bench.tool.load().activeSession;
+        const Instant tried = t0.advanced(c.triedAfter);
+
+        const auto refused = bench.run(startOf(read, 1), tried);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->message,
+                  (hasExpired(session, tried) ? "A website blocking session is still active: the "
+                                              : "A website blocking session is already active: "
+                                                "the ") +
+                      mode + " session " + session.id.text() + c.said);
+
+        // As said: pausing the active task ends or finishes the session, and
+        // takes its block out; then the start goes through.
+        const auto paused = bench.run(envelope("tasks.pause", 1), tried.advanced(1));
+        EXPECT_TRUE(paused.ok) << (paused.error ? paused.error->message : "");
+        EXPECT_EQ(bench.tool.load().activeSession, std::nullopt);
+        EXPECT_FALSE(bench.blocks());
+        const auto retried = bench.run(startOf(read, 2), tried.advanced(2));
+        EXPECT_TRUE(retried.ok) << (retried.error ? retried.error->message : "");
+        EXPECT_TRUE(bench.blocks());
+    }
 }
 
 // A resume whose blocking session cannot start (the helper is killed) is

@@ -154,8 +154,9 @@ HostsNamespace::~HostsNamespace() {
     fs::remove_all(etcCopy_, ignored);
 }
 
-fs::path HostsNamespace::install(const fs::path& program) const {
-    const fs::path folder = etcCopy_ / installFolder;
+fs::path HostsNamespace::install(const fs::path& program, std::string_view folderName) const {
+    const fs::path name = folderName.empty() ? fs::path(installFolder) : fs::path(folderName);
+    const fs::path folder = etcCopy_ / name;
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms(0755));
     const fs::path target = folder / program.filename();
@@ -164,7 +165,7 @@ fs::path HostsNamespace::install(const fs::path& program) const {
         throw std::runtime_error("cannot give " + target.string() + " to root");
     }
     fs::permissions(target, fs::perms(0755));
-    return fs::path("/etc") / installFolder / program.filename();
+    return fs::path("/etc") / name / program.filename();
 }
 
 ProcessResult HostsNamespace::run(const fs::path& program, std::vector<std::string> arguments,

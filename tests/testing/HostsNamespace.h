@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrelane::testing {
@@ -52,8 +53,12 @@ public:
     std::filesystem::path scratch(std::string_view name) const { return dir_ / name; }
 
     // Copies `program` into the copy of /etc as root:root 0755 in a 0755
-    // folder; returns the path it has inside the namespace.
-    std::filesystem::path install(const std::filesystem::path& program) const;
+    // folder (`folder`, or one of the test's own); returns the path it has
+    // inside the namespace. Programs that find each other by their places
+    // (kestrelanectl finds the root helper at ../helper/ from its own folder)
+    // are installed into folders named to match.
+    std::filesystem::path install(const std::filesystem::path& program,
+                                  std::string_view folder = {}) const;
 
     // Runs `program` with `arguments` inside the namespace, with `environment`
     // as its whole environment, capturing its output (two minutes at most).

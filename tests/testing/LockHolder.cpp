@@ -13,10 +13,12 @@ LockHolder::LockHolder(const std::filesystem::path& lockFile) {
     std::filesystem::create_directories(lockFile.parent_path());
     int held[2];
     int letGo[2];
-    if (::pipe(held) != 0) {
+    // Closed on exec: a program the test starts meanwhile must not keep the
+    // holder from hearing that it may let go.
+    if (::pipe2(held, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    if (::pipe(letGo) != 0) {
+    if (::pipe2(letGo, O_CLOEXEC) != 0) {
         ::close(held[0]);
         ::close(held[1]);
         throw std::runtime_error("pipe failed");

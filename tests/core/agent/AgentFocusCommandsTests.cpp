@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrelane::testing {
@@ -222,14 +223,16 @@ TEST(AgentFocusCommandsTests, ABlockedStartWhileASessionIsStoredNamesTheSession)
     };
     const Case cases[] = {
         {"a flexible session", runningSession(SessionMode::flexible),
-         " runs until 2026-03-02T09:40:00Z. End it in Wrenmoor or wait for its end, then try "
-         "again."},
+         " runs until 2026-03-02T09:40:00Z. Pausing, skipping or completing an active task here "
+         "ends it, and so does ending it in Wrenmoor; then try again."},
         {"a strict session", runningSession(SessionMode::strict),
-         " runs until 2026-03-02T09:40:00Z and cannot be ended before then. Try again after its "
-         "end."},
-        {"a session past its end that the app has not finished", ended,
-         " ended at 2026-03-02T09:29:00Z but has not been finished yet. Wrenmoor finishes it "
-         "when it runs: open Wrenmoor, then try again."},
+         " runs until 2026-03-02T09:40:00Z and cannot be ended before then. After its end, "
+         "pausing, skipping or completing an active task here finishes it, and so does Wrenmoor "
+         "when it runs; then try again."},
+        {"a session past its end that nothing has finished yet", ended,
+         " ended at 2026-03-02T09:29:00Z but has not been finished yet. Pausing, skipping or "
+         "completing an active task here finishes it, and so does Wrenmoor when it runs; then "
+         "try again."},
     };
     for (const Case& c : cases) {
         for (const TaskStatus status : {TaskStatus::pending, TaskStatus::paused}) {
@@ -374,6 +377,53 @@ TEST(AgentFocusCommandsTests, PauseSkipAndCompleteGoThroughTheCoordinatorWhenThe
         EXPECT_EQ(auditActions(state), std::vector<std::string>{actions.at(c.command)});
         EXPECT_EQ(state.activeSession.has_value(), !c.sessionEnded);
         EXPECT_EQ(fixture.blocker->callsOf(Operation::remove).size(), c.sessionEnded ? 1u : 0u);
+    }
+}
+
+// Another program saves while the command's blocking work runs (the
+// administrator prompt open). The answer carries the revision of this
+// command's own change, so the agent's next change, sent with it, is a
+// revision conflict instead of an act on data the agent never saw. Before, a
+// blocked start or resume, and a pause, skip or completion that ended the
+// session, answered with the other program's revision, with which the agent's
+// next change passed.
+TEST(AgentFocusCommandsTests, AnAnswerCarriesItsOwnChangesRevisionWhateverWasSavedMeanwhile) {
+    const FocusTask pending = blockedTask("Deep work", TaskStatus::pending, 20);
+    const FocusTask paused = blockedTask("Deep work", TaskStatus::paused, 20);
+    const FocusTask active = blockedTask("Deep work", TaskStatus::active, 20);
+    struct Case {
+        std::string input;
+        FocusTask task;
+        Operation during; // the blocking call while which the other program saves
+    };
+    const Case cases[] = {
+        {command("tasks.start", 8, taskPayload(pending)), pending, Operation::apply},
+        {command("tasks.resume", 8), paused, Operation::apply},
+        {command("tasks.pause", 8), active, Operation::remove},
+        {command("tasks.skip", 8), active, Operation::remove},
+        {command("tasks.complete", 8), active, Operation::remove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        AgentServiceFixture fixture;
+        PersistedState seeded = stateWith(8, {c.task});
+        if (c.task.status == TaskStatus::active) {
+            seeded.activeSession = runningSession(SessionMode::flexible);
+        }
+        fixture.seed(seeded);
+        bool saved = false;
+        fixture.blocker->duringCall = [&](Operation operation) {
+            if (operation == c.during && !std::exchange(saved, true)) {
+                fixture.store->transact(
+                    9, MutationSource::agent, "task.create", std::nullopt, testNow,
+                    [](PersistedState& state) { state.tasks.push_back(storedTask("Theirs")); });
+            }
+        };
+
+        EXPECT_EQ(fixture.run(c.input), succeeded(9));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(fixture.stored().revision, 10);
+        EXPECT_EQ(fixture.run(command("tasks.create", 9, R"("title":"Next")")), conflict(9, 10));
     }
 }
 

@@ -51,9 +51,14 @@ TEST(AgentResponsesTests, ErrorsMapToTheirCodesAndNothingElseLeaks) {
                           .mode = SessionMode::strict,
                           .startedAt = Instant(0),
                           .endsAt = Instant(794136600)})),
-         R"({"error":{"code":"operation_failed","message":"A website blocking session is already active: the strict session 4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501 runs until 2026-03-02T09:30:00Z and cannot be ended before then. Try again after its end."},"ok":false,"version":1})"},
+         R"({"error":{"code":"operation_failed","message":"A website blocking session is already active: the strict session 4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501 runs until 2026-03-02T09:30:00Z and cannot be ended before then. After its end, pausing, skipping or completing an active task here finishes it, and so does Wrenmoor when it runs; then try again."},"ok":false,"version":1})"},
         {"session unknown", std::make_exception_ptr(SessionError::alreadyActive()),
          R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
+        // A block left standing is said, without the failure's own words.
+        {"block left",
+         std::make_exception_ptr(SessionError::blockOutlivedSession(
+             "Could not update the hosts file: /etc/hosts is read-only")),
+         R"({"error":{"code":"operation_failed","message":"Websites stay blocked: another program ended the blocking session while its block was being written, and the block could not be taken out of the hosts file. Open Wrenmoor to remove it."},"ok":false,"version":1})"},
         {"strict", std::make_exception_ptr(SessionError::strictSessionLocked()),
          R"({"error":{"code":"operation_failed","message":"The command could not be completed."},"ok":false,"version":1})"},
         {"busy", std::make_exception_ptr(LocalStoreError::lockBusy()),

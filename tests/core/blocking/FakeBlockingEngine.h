@@ -48,6 +48,9 @@ public:
     // succeeds or fails: a test's chance to act while the administrator
     // prompt would be open.
     std::function<void(Operation)> duringCall;
+    // Runs once a call of apply or remove has changed `block`: a test's
+    // chance to act between that write and what the caller does next.
+    std::function<void(Operation)> afterChange;
 
     // The next call of `operation` throws `error`; queued failures come first,
     // one per call, before any failAlways error.
@@ -74,11 +77,17 @@ public:
     void apply(const std::vector<std::string>& hosts) override {
         begin(Operation::apply, hosts);
         block = hosts;
+        if (afterChange) {
+            afterChange(Operation::apply);
+        }
     }
 
     void remove() override {
         begin(Operation::remove, {});
         block.reset();
+        if (afterChange) {
+            afterChange(Operation::remove);
+        }
     }
 
     // status() never throws in the real interface; a status failure injected

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kestrelane {
@@ -269,6 +270,100 @@ TEST(SessionEngineTests, AFailedApplyTakesOnlyItsOwnSessionBackOut) {
     }
 }
 
+// The other program ends the session while this start's block is being
+// written (the administrator prompt open): its ending finds no block to
+// remove, so the block written after it stood for no session at all, for
+// ever. Now the start takes it out again, or puts back the block of the
+// session that replaced it, and says so when it cannot.
+TEST(SessionEngineTests, AStartWhoseSessionIsEndedDuringItsPromptLeavesNoBlockBehind) {
+    const DomainGroup theirs{Uuid::random(), "Theirs", {{Uuid::random(), "games.com", true}}, true};
+    struct Case {
+        const char* name;
+        bool replaced;     // the other program then starts its own session
+        bool removalFails; // taking this start's block out fails
+        std::optional<std::vector<std::string>> block; // what the hosts file holds after
+        std::string thrown;
+    };
+    const std::string stays = SessionError::blockOutlivedSession({}).message();
+    const Case cases[] = {
+        {"ended", false, false, std::nullopt, "(nothing thrown)"},
+        {"ended and replaced", true, false, hostsOf(theirs), "(nothing thrown)"},
+        {"ended, the removal refused", false, true, hostsOf(workGroup()),
+         stays + " " + cancelledMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const DomainGroup work = workGroup();
+        // The other program, with an engine of its own over the same file and
+        // hosts file, which pauses the task and so ends the session it finds.
+        LocalStore otherStore(h.store.url());
+        SessionEngine other(otherStore, h.blocker);
+        const BlockSession replacement =
+            sessionEnding(t0.advanced(1800), SessionMode::flexible, theirs);
+        bool prompted = false;
+        h.blocker->duringCall = [&](Op operation) {
+            if (operation != Op::apply || std::exchange(prompted, true)) {
+                return;
+            }
+            other.loadPersistedState();
+            EXPECT_TRUE(other.endIfFlexible(t0.advanced(5)));
+            if (c.replaced) {
+                otherStore.updateAtomically(
+                    [&](PersistedState& state) { state.activeSession = replacement; });
+            }
+            if (c.removalFails) {
+                h.blocker->failAlways(Op::remove, BlockingError::authorizationCancelled());
+            }
+        };
+
+        EXPECT_EQ(failure([&] { h.engine.start(work, 1500, SessionMode::flexible, t0); }),
+                  c.thrown);
+        EXPECT_EQ(h.blocker->block, c.block);
+        EXPECT_EQ(h.storedSession(), c.replaced ? std::optional(replacement) : std::nullopt);
+        // No session runs here, and none was ever announced as running.
+        EXPECT_FALSE(h.engine.activeSession());
+        EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);
+        EXPECT_TRUE(h.sessionChanges.empty());
+    }
+}
+
+// The other half of that race: the other program's start writes its block
+// after this ending removed the (then missing) block, and looks at the stored
+// session before this ending clears it, so it finds its session still there.
+// The ending looks at the hosts file after clearing and takes the block out.
+TEST(SessionEngineTests, AnEndingTakesOutABlockWrittenForItsSessionAfterTheRemoval) {
+    Harness h;
+    h.engine.start(workGroup(), 1500, SessionMode::flexible, t0);
+    const std::vector<std::string> written = *h.blocker->block;
+    h.blocker->afterChange = [&](Op operation) {
+        if (operation == Op::remove && h.storedSession()) {
+            h.blocker->block = written; // the other start's helper, just after
+        }
+    };
+
+    EXPECT_TRUE(h.engine.endIfFlexible(t0.advanced(60)));
+    EXPECT_EQ(h.blocker->block, std::nullopt);
+    EXPECT_EQ(h.storedSession(), std::nullopt);
+    EXPECT_EQ(h.blocker->callsOf(Op::remove).size(), 2u);
+
+    // A session stored meanwhile is its own start's to block: left alone.
+    Harness k;
+    k.engine.start(workGroup(), 1500, SessionMode::flexible, t0);
+    const BlockSession next = sessionEnding(t0.advanced(1800), SessionMode::flexible);
+    k.blocker->afterChange = [&](Op operation) {
+        if (operation == Op::remove) {
+            k.blocker->afterChange = nullptr;
+            k.store.updateAtomically([&](PersistedState& state) { state.activeSession.reset(); });
+            k.store.updateAtomically([&](PersistedState& state) { state.activeSession = next; });
+        }
+    };
+    EXPECT_TRUE(k.engine.endIfFlexible(t0.advanced(60)));
+    EXPECT_EQ(k.storedSession(), next);
+    EXPECT_EQ(k.blocker->callsOf(Op::remove).size(), 1u);
+    EXPECT_TRUE(k.blocker->callsOf(Op::status).empty());
+}
+
 TEST(SessionEngineTests, EndingEarlyFollowsTheModeAndTheEndTime) {
     struct Case {
         SessionMode mode;
@@ -485,11 +580,15 @@ TEST(SessionEngineTests, RecoveryFinishesAtTheEndAndOtherwiseReappliesTheSession
         if (!c.status) {
             h.blocker->block = sessionHosts;
         }
+        // The status is the file's as found; once written, the block decides.
+        h.blocker->afterChange = [&](Op) { h.blocker->forcedStatus.reset(); };
 
         h.engine.recover(end.advanced(-c.secondsBeforeEnd));
 
         if (c.finished) {
-            EXPECT_EQ(h.blocker->calls, (std::vector<FakeBlockingEngine::Call>{{Op::remove, {}}}));
+            // Then a look that no block stayed behind.
+            EXPECT_EQ(h.blocker->calls,
+                      (std::vector<FakeBlockingEngine::Call>{{Op::remove, {}}, {Op::status, {}}}));
             EXPECT_FALSE(h.engine.activeSession());
             EXPECT_EQ(h.storedSession(), std::nullopt);
             EXPECT_EQ(h.engine.protectionStatus(), ProtectionStatus::off);

@@ -95,9 +95,11 @@ struct Rig {
 TEST(FocusCoordinatorTests, StartWithAGroupStartsItsBlockingSession) {
     Rig rig;
     const std::int64_t revision = rig.seed({task("A")});
-    const auto result = rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
-                                              SessionMode::strict, t0, revision);
-    EXPECT_EQ(result.revision, revision + 1);
+    const FocusChange started = rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
+                                                      SessionMode::strict, t0, revision);
+    EXPECT_EQ(started.own.revision, revision + 1);
+    EXPECT_EQ(started.latest.revision, revision + 1);
+    const TaskStoreSnapshot& result = started.latest;
     ASSERT_TRUE(result.state->activeSession.has_value()); // the fresh snapshot
     EXPECT_EQ(result.state->activeSession->group, workGroup());
     EXPECT_EQ(result.state->activeSession->endsAt, t0.advanced(tenMinutes));
@@ -119,7 +121,8 @@ TEST(FocusCoordinatorTests, StartTaskBlocksTheTasksGroupForItsEstimate) {
     a.estimatedMinutes = 45;
     const std::int64_t revision = rig.seed({a});
     EXPECT_EQ(rig.coordinator.blockingGroupOf(a), workGroup());
-    const auto result = rig.coordinator.startTask(a, SessionMode::flexible, t0, revision);
+    const TaskStoreSnapshot result =
+        rig.coordinator.startTask(a, SessionMode::flexible, t0, revision).latest;
     ASSERT_TRUE(result.state->activeSession.has_value());
     EXPECT_EQ(result.state->activeSession->group, workGroup());
     EXPECT_EQ(result.state->activeSession->endsAt, t0.advanced(45 * 60));
@@ -134,8 +137,9 @@ TEST(FocusCoordinatorTests, StartTaskWithoutAHeldGroupStartsWithoutBlocking) {
         const FocusTask a = task("A", TaskStatus::pending, group);
         const std::int64_t revision = rig.seed({a});
         EXPECT_EQ(rig.coordinator.blockingGroupOf(a), std::nullopt);
-        const auto result = rig.coordinator.startTask(a, SessionMode::strict, t0, revision);
-        EXPECT_FALSE(result.state->activeSession.has_value());
+        const FocusChange result = rig.coordinator.startTask(a, SessionMode::strict, t0, revision);
+        EXPECT_FALSE(result.latest.state->activeSession.has_value());
+        EXPECT_EQ(result.own, result.latest);
         EXPECT_TRUE(rig.blocker->calls.empty());
         EXPECT_EQ(rig.storedTask("A").status, TaskStatus::active);
     }
@@ -247,7 +251,7 @@ TEST(FocusCoordinatorTests, StartWithoutAGroupLeavesBlockingAloneAndClearsTheErr
 
     const auto result = rig.coordinator.start(fixedID("B"), std::nullopt, tenMinutes,
                                               SessionMode::strict, t0, revision);
-    EXPECT_EQ(result.revision, revision + 1);
+    EXPECT_EQ(result.own.revision, revision + 1);
     EXPECT_EQ(rig.storedTask("B").status, TaskStatus::active);
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
     EXPECT_EQ(rig.blocker->calls.size(), calls);
@@ -324,18 +328,19 @@ TEST(FocusCoordinatorTests, PauseSkipAndCompleteAroundTheSessionsEnd) {
         SCOPED_TRACE(c.name);
         Rig rig;
         const std::int64_t seeded = rig.seed({task("A")});
-        const auto started =
-            rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes, c.mode, t0, seeded);
+        const std::int64_t started =
+            rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes, c.mode, t0, seeded)
+                .own.revision;
         const PersistedState before = rig.stored();
         const Instant now = t0.advanced(tenMinutes - c.beforeEnd);
         const auto act = [&] {
             switch (c.action) {
             case Action::pause:
-                return rig.coordinator.pause(now, started.revision);
+                return rig.coordinator.pause(now, started);
             case Action::skip:
-                return rig.coordinator.skip(now, started.revision);
+                return rig.coordinator.skip(now, started);
             case Action::complete:
-                return rig.coordinator.complete(now, started.revision);
+                return rig.coordinator.complete(now, started);
             }
             throw std::logic_error("unknown action");
         };
@@ -343,9 +348,10 @@ TEST(FocusCoordinatorTests, PauseSkipAndCompleteAroundTheSessionsEnd) {
             EXPECT_EQ(failure(act), strictMessage);
             EXPECT_EQ(rig.stored(), before);
         } else {
-            const auto result = act();
-            EXPECT_EQ(result.revision, started.revision + 1);
-            EXPECT_EQ(result.state->tasks, rig.stored().tasks);
+            const FocusChange result = act();
+            EXPECT_EQ(result.own.revision, started + 1);
+            EXPECT_EQ(result.latest, result.own);
+            EXPECT_EQ(result.own.state->tasks, rig.stored().tasks);
         }
         EXPECT_EQ(rig.storedTask("A").status, c.status);
         EXPECT_EQ(rig.sessions->activeSession().has_value(), !c.sessionEnds);
@@ -370,7 +376,7 @@ TEST(FocusCoordinatorTests, PauseEndsAStandaloneFlexibleSessionOnlyAfterAPause) 
     // A task without a group still ends the flexible session on pause.
     const auto started = rig.coordinator.start(fixedID("A"), std::nullopt, tenMinutes,
                                                SessionMode::flexible, t0.advanced(10), revision);
-    rig.coordinator.pause(t0.advanced(20), started.revision);
+    rig.coordinator.pause(t0.advanced(20), started.own.revision);
     EXPECT_EQ(rig.sessions->activeSession(), std::nullopt);
     EXPECT_EQ(rig.stored().activeSession, std::nullopt);
     EXPECT_EQ(rig.storedTask("A").status, TaskStatus::paused);
@@ -379,47 +385,82 @@ TEST(FocusCoordinatorTests, PauseEndsAStandaloneFlexibleSessionOnlyAfterAPause) 
 TEST(FocusCoordinatorTests, AFailedSessionEndKeepsTheSavedTaskChange) {
     Rig rig;
     const std::int64_t seeded = rig.seed({task("A")});
-    const auto started = rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
-                                               SessionMode::flexible, t0, seeded);
+    const std::int64_t started =
+        rig.coordinator
+            .start(fixedID("A"), workGroup(), tenMinutes, SessionMode::flexible, t0, seeded)
+            .own.revision;
     rig.blocker->failNext(Op::remove, BlockingError::authorizationCancelled());
-    EXPECT_EQ(failure([&] { rig.coordinator.complete(t0.advanced(60), started.revision); }),
+    EXPECT_EQ(failure([&] { rig.coordinator.complete(t0.advanced(60), started); }),
               BlockingError::authorizationCancelled().message());
     EXPECT_EQ(rig.storedTask("A").status, TaskStatus::completed);
-    EXPECT_EQ(rig.stored().revision, started.revision + 1);
+    EXPECT_EQ(rig.stored().revision, started + 1);
     EXPECT_TRUE(rig.stored().activeSession.has_value());
     EXPECT_TRUE(rig.sessions->activeSession().has_value());
     EXPECT_EQ(rig.coordinator.lastError(), std::nullopt);
 }
 
-TEST(FocusCoordinatorTests, TheResultIsTheTaskChangeUnlessAnotherWriterMovedOn) {
+// Each change gives back its own snapshot, whose revision is the one it
+// produced, and the latest one read after it: the same unless another writer
+// changed the tasks while the session was being ended or its block written.
+// Before, only the latest came back, and an agent answered with another
+// writer's revision vouched for changes it never saw.
+TEST(FocusCoordinatorTests, EachChangeGivesItsOwnSnapshotBesideTheLatest) {
+    enum class Action { start, pause, skip, complete };
     struct Case {
         const char* name;
-        bool otherWriterDuringRemove;
+        Action action;
+        Op blockingCall; // during which the other writer saves
     };
-    for (const Case c : {Case{"alone", false}, Case{"another writer", true}}) {
-        SCOPED_TRACE(c.name);
-        Rig rig;
-        const std::int64_t seeded = rig.seed({task("A"), task("B", TaskStatus::pending, {})});
-        const auto started = rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
-                                                   SessionMode::flexible, t0, seeded);
-        if (c.otherWriterDuringRemove) {
-            rig.blocker->duringCall = [&](Op op) {
-                if (op == Op::remove) {
-                    rig.otherWriter();
+    const Case cases[] = {
+        {"start", Action::start, Op::apply},
+        {"pause", Action::pause, Op::remove},
+        {"skip", Action::skip, Op::remove},
+        {"complete", Action::complete, Op::remove},
+    };
+    for (const Case& c : cases) {
+        for (const bool otherWriter : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (otherWriter ? ", another writer" : ", alone"));
+            Rig rig;
+            std::int64_t revision = rig.seed({task("A"), task("B", TaskStatus::pending, {})});
+            if (c.action != Action::start) {
+                revision = rig.coordinator
+                               .start(fixedID("A"), workGroup(), tenMinutes, SessionMode::flexible,
+                                      t0, revision)
+                               .own.revision;
+            }
+            if (otherWriter) {
+                rig.blocker->duringCall = [&](Op op) {
+                    if (op == c.blockingCall) {
+                        rig.otherWriter();
+                    }
+                };
+            }
+            const Instant now = t0.advanced(60);
+            const FocusChange result = [&] {
+                switch (c.action) {
+                case Action::start:
+                    return rig.coordinator.start(fixedID("A"), workGroup(), tenMinutes,
+                                                 SessionMode::flexible, now, revision);
+                case Action::pause:
+                    return rig.coordinator.pause(now, revision);
+                case Action::skip:
+                    return rig.coordinator.skip(now, revision);
+                case Action::complete:
+                    return rig.coordinator.complete(now, revision);
                 }
-            };
+                throw std::logic_error("unknown action");
+            }();
+            EXPECT_EQ(result.own.revision, revision + 1);
+            EXPECT_EQ(result.latest.revision, revision + (otherWriter ? 2 : 1));
+            EXPECT_EQ(result.latest.state->tasks, rig.stored().tasks);
+            // The change's own tasks, before the other writer's.
+            EXPECT_EQ(result.own.state->tasks.back().notes, "");
+            if (c.action != Action::start && !otherWriter) {
+                // The change's own snapshot, taken before the session ended.
+                EXPECT_EQ(result.latest, result.own);
+                EXPECT_TRUE(result.own.state->activeSession.has_value());
+            }
         }
-        const auto result = rig.coordinator.pause(t0.advanced(60), started.revision);
-        if (c.otherWriterDuringRemove) {
-            EXPECT_EQ(result.revision, started.revision + 2);
-            EXPECT_EQ(*result.state, rig.stored());
-        } else {
-            // The pause's own snapshot, taken before the session ended.
-            EXPECT_EQ(result.revision, started.revision + 1);
-            EXPECT_EQ(result.state->tasks, rig.stored().tasks);
-            EXPECT_TRUE(result.state->activeSession.has_value());
-        }
-        EXPECT_EQ(rig.stored().activeSession, std::nullopt);
     }
 }
 
@@ -481,7 +522,7 @@ TEST(FocusCoordinatorTests, RecoverReportsTheSessionEnginesProblemsOnly) {
             revision =
                 rig.coordinator
                     .start(fixedID("A"), workGroup(), tenMinutes, SessionMode::strict, t0, revision)
-                    .revision;
+                    .own.revision;
         }
         c.before(rig);
         // The app restarts: fresh engines over the same files.
