@@ -21,6 +21,7 @@ enum class ProtectionLevel { dataFileProblem, waiting, needsAttention, active, r
 // A way back the status line offers while the data file is missing or cannot
 // be read.
 enum class DataFileAction {
+    saveShownData,            // BackupActions::saveShownData()
     restoreLatestStateBackup, // BackupActions::restoreLatestStateBackup()
     restoreBackup,            // the Data Safety page's "Restore Backup…"
     startAfresh,              // BackupActions::startAfresh(), once the user confirms

@@ -4,7 +4,9 @@
 #include "core/planning/ReminderPlanner.h"
 #include "core/support/Error.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace kestrelane {
@@ -45,6 +47,74 @@ std::optional<ReminderWarning> ReminderCoordinator::sync(const FocusTask& task) 
 
 void ReminderCoordinator::cancel(const Uuid& taskID) const {
     scheduler_->cancel(taskID);
+}
+
+namespace {
+
+// The requests in `requests` still ahead at `now`, by identifier.
+std::vector<ReminderRequest> ahead(std::vector<ReminderRequest> requests, Instant now) {
+    std::erase_if(requests, [&](const ReminderRequest& r) { return !(now < r.fireDate); });
+    std::sort(requests.begin(), requests.end(),
+              [](const ReminderRequest& a, const ReminderRequest& b) { return a.id < b.id; });
+    return requests;
+}
+
+} // namespace
+
+std::optional<ReminderWarning> ReminderCoordinator::reconcile(const std::vector<FocusTask>& tasks,
+                                                              Instant now) const {
+    try {
+        std::map<Uuid, std::vector<ReminderRequest>> pending;
+        for (ReminderRequest& request : scheduler_->pendingRequests()) {
+            const Uuid taskID = request.taskID;
+            pending[taskID].push_back(std::move(request));
+        }
+        // The tasks whose reminders ahead are not pending as planned.
+        std::vector<std::vector<ReminderRequest>> toSchedule;
+        for (const FocusTask& task : tasks) {
+            const auto found = pending.find(task.id);
+            std::vector<ReminderRequest> wanted = ahead(ReminderPlanner::requests(task), now);
+            const bool hasPending = found != pending.end();
+            if (hasPending) {
+                const bool asPlanned = ahead(std::move(found->second), now) == wanted;
+                pending.erase(found);
+                if (asPlanned) {
+                    continue;
+                }
+            }
+            if (!wanted.empty()) {
+                toSchedule.push_back(std::move(wanted));
+            } else if (hasPending) {
+                scheduler_->cancel(task.id);
+            }
+        }
+        // What is left belongs to tasks that are gone.
+        for (const auto& [taskID, requests] : pending) {
+            scheduler_->cancel(taskID);
+        }
+        if (toSchedule.empty()) {
+            return std::nullopt;
+        }
+        ReminderAuthorization status = scheduler_->authorizationStatus();
+        if (status == ReminderAuthorization::notDetermined) {
+            status = scheduler_->requestAuthorization() ? ReminderAuthorization::authorized
+                                                        : ReminderAuthorization::denied;
+        }
+        if (status != ReminderAuthorization::authorized) {
+            return ReminderWarning::permissionDenied();
+        }
+        for (std::vector<ReminderRequest>& requests : toSchedule) {
+            std::stable_sort(requests.begin(), requests.end(),
+                             [](const ReminderRequest& a, const ReminderRequest& b) {
+                                 return a.fireDate < b.fireDate;
+                             });
+            scheduler_->cancel(requests.front().taskID);
+            scheduler_->schedule(requests);
+        }
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return ReminderWarning::schedulingFailed(error.what());
+    }
 }
 
 } // namespace kestrelane
