@@ -18,6 +18,21 @@ ReminderCoordinator::ReminderCoordinator(std::shared_ptr<ReminderScheduling> sch
     }
 }
 
+namespace {
+
+// Whether notifications may be scheduled, asking the user first when they
+// never decided.
+bool mayNotify(ReminderScheduling& scheduler) {
+    ReminderAuthorization status = scheduler.authorizationStatus();
+    if (status == ReminderAuthorization::notDetermined) {
+        status = scheduler.requestAuthorization() ? ReminderAuthorization::authorized
+                                                  : ReminderAuthorization::denied;
+    }
+    return status == ReminderAuthorization::authorized;
+}
+
+} // namespace
+
 std::optional<ReminderWarning> ReminderCoordinator::sync(const FocusTask& task) const {
     const std::vector<ReminderRequest> requests = ReminderPlanner::requests(task);
     // A backend that throws where it must not still yields a warning, not a
@@ -27,12 +42,7 @@ std::optional<ReminderWarning> ReminderCoordinator::sync(const FocusTask& task) 
             scheduler_->cancel(task.id);
             return std::nullopt;
         }
-        ReminderAuthorization status = scheduler_->authorizationStatus();
-        if (status == ReminderAuthorization::notDetermined) {
-            status = scheduler_->requestAuthorization() ? ReminderAuthorization::authorized
-                                                        : ReminderAuthorization::denied;
-        }
-        if (status != ReminderAuthorization::authorized) {
+        if (!mayNotify(*scheduler_)) {
             // Nothing new can be scheduled, so nothing is cancelled either: the
             // notifications of an earlier sync stay pending.
             return ReminderWarning::permissionDenied();
@@ -51,12 +61,20 @@ void ReminderCoordinator::cancel(const Uuid& taskID) const {
 
 namespace {
 
-// The requests in `requests` still ahead at `now`, by identifier.
+// The requests in `requests` still ahead at `now`, in their order.
 std::vector<ReminderRequest> ahead(std::vector<ReminderRequest> requests, Instant now) {
     std::erase_if(requests, [&](const ReminderRequest& r) { return !(now < r.fireDate); });
-    std::sort(requests.begin(), requests.end(),
-              [](const ReminderRequest& a, const ReminderRequest& b) { return a.id < b.id; });
     return requests;
+}
+
+// Whether `a` and `b` hold the same requests, in whatever order.
+bool sameRequests(std::vector<ReminderRequest> a, std::vector<ReminderRequest> b) {
+    const auto byID = [](const ReminderRequest& x, const ReminderRequest& y) {
+        return x.id < y.id;
+    };
+    std::sort(a.begin(), a.end(), byID);
+    std::sort(b.begin(), b.end(), byID);
+    return a == b;
 }
 
 } // namespace
@@ -76,7 +94,7 @@ std::optional<ReminderWarning> ReminderCoordinator::reconcile(const std::vector<
             std::vector<ReminderRequest> wanted = ahead(ReminderPlanner::requests(task), now);
             const bool hasPending = found != pending.end();
             if (hasPending) {
-                const bool asPlanned = ahead(std::move(found->second), now) == wanted;
+                const bool asPlanned = sameRequests(ahead(std::move(found->second), now), wanted);
                 pending.erase(found);
                 if (asPlanned) {
                     continue;
@@ -95,19 +113,10 @@ std::optional<ReminderWarning> ReminderCoordinator::reconcile(const std::vector<
         if (toSchedule.empty()) {
             return std::nullopt;
         }
-        ReminderAuthorization status = scheduler_->authorizationStatus();
-        if (status == ReminderAuthorization::notDetermined) {
-            status = scheduler_->requestAuthorization() ? ReminderAuthorization::authorized
-                                                        : ReminderAuthorization::denied;
-        }
-        if (status != ReminderAuthorization::authorized) {
+        if (!mayNotify(*scheduler_)) {
             return ReminderWarning::permissionDenied();
         }
-        for (std::vector<ReminderRequest>& requests : toSchedule) {
-            std::stable_sort(requests.begin(), requests.end(),
-                             [](const ReminderRequest& a, const ReminderRequest& b) {
-                                 return a.fireDate < b.fireDate;
-                             });
+        for (const std::vector<ReminderRequest>& requests : toSchedule) {
             scheduler_->cancel(requests.front().taskID);
             scheduler_->schedule(requests);
         }
