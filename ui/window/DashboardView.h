@@ -38,7 +38,9 @@ struct LoopOptions {
 // The content of the main window: a sidebar of the six destinations under the
 // title "Wrenmoor", with the protection status line at its foot, beside the
 // detail area, which shows the page of the model's destination (Today when it
-// has none). It also owns the task-editor sheet, the error alert and the
+// has none). While the data file cannot be used, the window model's data
+// notice shows above the page, or in place of a page of tasks that cannot be
+// shown. It also owns the task-editor sheet, the error alert and the
 // app's one loop: the loop starts when the content is created and is
 // cancelled when it is destroyed (closing the window), not when the window is
 // hidden or minimised. It also shows the ring around the control that has
