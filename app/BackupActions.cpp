@@ -5,6 +5,7 @@
 #include "app/BlockingActions.h"
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
+#include "app/TaskActions.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/store/TaskStore.h"
 #include "core/support/Files.h"
@@ -175,17 +176,13 @@ struct Replaced {
     std::optional<Uuid> firstGroupID;
     TaskStoreSnapshot snapshot;
     std::optional<DataFileProblem> problem;
+    std::optional<std::string> reminderWarning;
 };
 
-// Core thread: a running session belongs to this computer, not to the
-// file's past: it goes on in the data that replaces the file, so its block is
-// still removed at its end and a strict one stays locked.
-DataBackupManager::RestoreAdjustment keepRunningSession(AppServices& s) {
-    return [running = s.blockingSessions->activeSession()](PersistedState& state) {
-        if (running) {
-            state.activeSession = *running;
-        }
-    };
+// Core thread: the session this program runs, which a restore keeps where
+// the state file can no longer say which one is in force.
+std::optional<BlockSession> runningSession(AppServices& s) {
+    return s.blockingSessions->activeSession();
 }
 
 // Core thread: the revision last read of the state file, which a file gone
@@ -205,8 +202,11 @@ Replaced afterReplacingData(AppServices& s, Instant now) {
     s.blockingSessions->recover(now);
     std::exception_ptr failure;
     TaskStoreSnapshot snapshot = s.taskStore->snapshot(failure);
+    auto problem = s.dataFileProblems.find(failure, s.taskStore->store(), *snapshot.state);
+    // The reminders follow the tasks brought back, and those gone lose theirs.
+    auto reminders = TaskActions::scheduleStoredReminders(s, snapshot, bool(failure), now);
     return Replaced{BlockingActions::protectionError(s), BlockingActions::firstGroupID(s),
-                    std::move(snapshot), s.dataFileProblems.find(failure, s.taskStore->store())};
+                    std::move(snapshot), std::move(problem), std::move(reminders)};
 }
 
 } // namespace
@@ -231,6 +231,9 @@ QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<Bac
             state_.setSelectedGroupID(result.value().firstGroupID);
             state_.setTaskSnapshot(std::move(result.value().snapshot));
             state_.setDataFileProblem(std::move(result.value().problem));
+            if (result.value().reminderWarning) {
+                state_.setReminderWarning(std::move(result.value().reminderWarning));
+            }
             if (status) {
                 show(*status);
             }
@@ -245,7 +248,7 @@ QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) 
     return replaceData(
         now,
         [source](AppServices& s) {
-            s.backups.restoreBackup(source, keepRunningSession(s), lastRead(s));
+            s.backups.restoreBackup(source, runningSession(s), lastRead(s));
         },
         BackupStatus::restored(source));
 }
@@ -258,13 +261,33 @@ QFuture<void> BackupActions::restoreLatestStateBackup() {
     return restoreBackup(problem->latestStateBackup->file);
 }
 
+QFuture<void> BackupActions::saveShownData() {
+    const Instant now = runtime_.advanceClock();
+    const auto& problem = state_.dataFileProblem();
+    if (!problem || !problem->shownData || !problem->offersWayBack() ||
+        runtime_.refuseRestoreWithoutStorage()) {
+        return finishedFuture();
+    }
+    return replaceData(
+        now,
+        [](AppServices& s) {
+            std::exception_ptr failure;
+            const TaskStoreSnapshot shown = s.taskStore->snapshot(failure);
+            // A file that reads again by now is the data to go on with.
+            if (failure && shown.state->holdsData()) {
+                s.backups.replaceLostFile(*shown.state, runningSession(s), shown.revision);
+            }
+        },
+        std::nullopt);
+}
+
 QFuture<void> BackupActions::startAfresh() {
     const Instant now = runtime_.advanceClock();
     if (!state_.dataFileProblem() || runtime_.refuseRestoreWithoutStorage()) {
         return finishedFuture();
     }
     return replaceData(
-        now, [](AppServices& s) { s.backups.startAfresh(keepRunningSession(s), lastRead(s)); },
+        now, [](AppServices& s) { s.backups.startAfresh(runningSession(s), lastRead(s)); },
         std::nullopt);
 }
 

@@ -35,9 +35,12 @@ public:
     QFuture<void> exportBackup(const std::filesystem::path& destination);
     QFuture<void> restoreBackup(const std::filesystem::path& source);
     // The ways back while the state file is missing or cannot be read: the
-    // latest readable state backup, restored as a file is; or a new, empty
-    // state file (the file that could not be read is kept in "State
-    // Backups"). Nothing happens without such a problem.
+    // data the window still shows (the last read of the file), saved as a
+    // new revision; the latest readable state backup, restored as a file
+    // is; or a new, empty state file (the file that could not be read is
+    // kept in "State Backups"). Nothing happens without such a problem, or,
+    // for the first, while the window shows no data of the file.
+    QFuture<void> saveShownData();
     QFuture<void> restoreLatestStateBackup();
     QFuture<void> startAfresh();
 

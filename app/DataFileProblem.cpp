@@ -68,13 +68,15 @@ DataFileProblem problemOf(const std::exception_ptr& failure, const std::filesyst
 } // namespace
 
 std::optional<DataFileProblem> DataFileProblems::find(const std::exception_ptr& failure,
-                                                      const LocalStore& store) {
+                                                      const LocalStore& store,
+                                                      const PersistedState& shown) {
     if (!failure) {
         last_.reset();
         backupsChanged_.reset();
         return std::nullopt;
     }
     DataFileProblem problem = problemOf(failure, store.url());
+    problem.shownData = shown.holdsData();
     if (problem.offersWayBack()) {
         const auto changed = folderChanged(store.stateBackupsFolder());
         if (last_ && last_->kind == problem.kind && last_->reason == problem.reason &&
@@ -92,13 +94,16 @@ std::optional<DataFileProblem> DataFileProblems::find(const std::exception_ptr& 
 std::string wayBackText(const DataFileProblem& problem, const DateText& dates) {
     switch (problem.kind) {
     case DataFileProblem::Kind::missing:
-    case DataFileProblem::Kind::unreadable:
+    case DataFileProblem::Kind::unreadable: {
+        const std::string restore = problem.shownData ? "restore" : "Restore";
+        const std::string saveShown = problem.shownData ? "Save the data shown, " : "";
         if (const auto& backup = problem.latestStateBackup) {
-            return "Restore the latest state backup (saved " +
+            return saveShown + restore + " the latest state backup (saved " +
                    dates.format(backup->savedAt, "MMMdjmm") +
                    ") or a backup file, or start afresh.";
         }
-        return "Restore a backup file, or start afresh.";
+        return saveShown + restore + " a backup file, or start afresh.";
+    }
     case DataFileProblem::Kind::danglingLink:
         return "Connect the drive it leads to, or remove the link; then restore a backup or start "
                "afresh.";
@@ -136,12 +141,17 @@ StartAfreshConfirmation startAfreshConfirmation(const DataFileProblem& problem) 
         .confirm = "Start Afresh",
         .cancel = "Cancel",
     };
-    confirmation.informativeText =
-        problem.kind == DataFileProblem::Kind::missing
-            ? "Kestrelane makes a new, empty data file. The earlier versions stay in " +
-                  quoted(backups) + ", and Restore Backup\u2026 can still bring one back."
-            : "Kestrelane makes a new, empty data file. The file it cannot read is kept in " +
-                  quoted(backups) + ".";
+    const std::string fresh = "Kestrelane makes a new, empty data file. ";
+    if (problem.kind != DataFileProblem::Kind::missing) {
+        confirmation.informativeText =
+            fresh + "The file it cannot read is kept in " + quoted(backups) + ".";
+    } else if (problem.latestStateBackup) {
+        confirmation.informativeText = fresh + "The earlier versions stay in " + quoted(backups) +
+                                       ", and Restore Backup\u2026 can still bring one back.";
+    } else {
+        confirmation.informativeText =
+            fresh + "Restore Backup\u2026 can still bring back a backup file.";
+    }
     return confirmation;
 }
 

@@ -12,8 +12,9 @@ namespace kestrelane {
 class DateText;
 
 // What keeps the app from using the state file while it runs, as the
-// heartbeat finds it. Until the user chooses a way back (restore the latest
-// state backup or a backup file, or start afresh), nothing is saved: no file
+// heartbeat finds it. Until the user chooses a way back (save the data the
+// window shows, restore the latest state backup or a backup file, or start
+// afresh), nothing is saved: no file
 // the app could not read is overwritten, and a file that is gone is not
 // silently the start of a new, empty one.
 struct DataFileProblem {
@@ -30,6 +31,10 @@ struct DataFileProblem {
     std::string reason;
     // The version a restore of the latest state backup would bring back.
     std::optional<LocalStore::StateBackup> latestStateBackup;
+    // Whether the window shows data that this run read of the file (or
+    // saved): the pages keep it, marked as not saved, and it is one of the
+    // ways back. Otherwise they say that the data cannot be shown.
+    bool shownData = false;
 
     bool operator==(const DataFileProblem&) const = default;
 
@@ -45,17 +50,19 @@ struct DataFileProblem {
 // heartbeat.
 class DataFileProblems {
 public:
-    // `failure`: why a read of `store` failed (none: no problem).
-    std::optional<DataFileProblem> find(const std::exception_ptr& failure, const LocalStore& store);
+    // `failure`: why a read of `store` failed (none: no problem); `shown`:
+    // the document the window goes on showing meanwhile (the last one read).
+    std::optional<DataFileProblem> find(const std::exception_ptr& failure, const LocalStore& store,
+                                        const PersistedState& shown);
 
 private:
     std::optional<DataFileProblem> last_;
     std::optional<std::pair<std::int64_t, std::int64_t>> backupsChanged_;
 };
 
-// The way back the user is offered, as a sentence: "Restore the latest state
-// backup (saved …) or a backup file, or start afresh." `dates` writes the
-// time of the backup.
+// The way back the user is offered, as a sentence: "Save the data shown,
+// restore the latest state backup (saved …) or a backup file, or start
+// afresh." `dates` writes the time of the backup.
 std::string wayBackText(const DataFileProblem& problem, const DateText& dates);
 
 // Why an action was refused while the problem lasts: nothing was saved, what

@@ -8,6 +8,7 @@
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
 #include "app/PromptBackoffRunner.h"
+#include "app/TaskActions.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/planning/FocusCoordinator.h"
@@ -99,6 +100,7 @@ QFuture<void> HeartbeatAndRecovery::recover() {
         std::optional<std::string> protectionError;
         std::optional<Uuid> firstGroupID;
         TasksRead tasks;
+        std::optional<std::string> reminderWarning;
     };
     // The tasks first: the recovery of the blocking session may wait for
     // minutes (an administrator prompt, a hosts file the helper cannot yet
@@ -113,12 +115,22 @@ QFuture<void> HeartbeatAndRecovery::recover() {
             s.blockingSessions->checkLeftoverBlock(now);
             auto protectionError = BlockingActions::protectionError(s);
             auto groupID = BlockingActions::firstGroupID(s);
-            return Recovered{std::move(protectionError), groupID, readTasks(s)};
+            TasksRead tasks = readTasks(s);
+            // Reminders the data holds are due whoever wrote them.
+            auto reminders = tasks.snapshot
+                                 ? TaskActions::scheduleStoredReminders(
+                                       s, *tasks.snapshot, tasks.problem || tasks.openProblem, now)
+                                 : std::nullopt;
+            return Recovered{std::move(protectionError), groupID, std::move(tasks),
+                             std::move(reminders)};
         },
         [this](Recovered r) {
             state_.setProtectionError(std::move(r.protectionError));
             state_.setSelectedGroupID(r.firstGroupID);
             publishTasksRead(state_, std::move(r.tasks));
+            if (r.reminderWarning) {
+                state_.setReminderWarning(std::move(r.reminderWarning));
+            }
         });
     // Then the day's backup, a copy of the whole file: the pages lay out the
     // tasks meanwhile.

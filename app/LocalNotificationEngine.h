@@ -62,7 +62,7 @@ public:
     void cancel(const Uuid& taskID) override;
 
     // The requests waiting for their time, in the order they were added.
-    std::vector<ReminderRequest> pendingRequests();
+    std::vector<ReminderRequest> pendingRequests() override;
     // Shows at once what is due by the clock, as the timer does when it
     // fires, and returns once that is done: a caller then knows that nothing
     // due is left to show (tests check that nothing was, without waiting).

@@ -99,6 +99,10 @@ ProtectionStatusLine dataFileStatusLine(const DataFileProblem& problem, const Da
     }
     line.note = qtext(note);
     if (problem.offersWayBack()) {
+        if (problem.shownData) {
+            line.actions.push_back(
+                {DataFileAction::saveShownData, QStringLiteral("Save Shown Data")});
+        }
         if (problem.latestStateBackup) {
             line.actions.push_back(
                 {DataFileAction::restoreLatestStateBackup, QStringLiteral("Restore State Backup")});

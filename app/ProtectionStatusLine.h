@@ -21,6 +21,7 @@ enum class ProtectionLevel { dataFileProblem, waiting, needsAttention, active, r
 // An action the status line offers: a way back while the data file is
 // missing or cannot be read, or the removal of a block no session holds.
 enum class DataFileAction {
+    saveShownData,            // BackupActions::saveShownData()
     restoreLatestStateBackup, // BackupActions::restoreLatestStateBackup()
     restoreBackup,            // the Data Safety page's "Restore Backup…"
     startAfresh,              // BackupActions::startAfresh(), once the user confirms

@@ -2,6 +2,8 @@
 
 #include "app/TaskActions.h"
 
+#include "app/AppServices.h"
+#include "app/DataFileProblem.h"
 #include "app/DerivedValues.h"
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
@@ -38,6 +40,27 @@ std::string TaskActions::reminderMessage(const ReminderWarning& warning) {
         break;
     }
     return "The task was saved, but its reminder could not be scheduled.";
+}
+
+std::optional<std::string> TaskActions::scheduleStoredReminders(AppServices& services,
+                                                                const TaskStoreSnapshot& tasks,
+                                                                bool readFailed, Instant now) {
+    if (readFailed) {
+        return std::nullopt;
+    }
+    const std::optional<ReminderWarning> warning =
+        services.reminders.reconcile(tasks.state->tasks, now);
+    if (!warning) {
+        return std::nullopt;
+    }
+    switch (warning->kind()) {
+    case ReminderWarning::Kind::permissionDenied:
+        return "No notification service answered, so the reminders of your tasks cannot show. "
+               "Start your desktop's notification service, then open Kestrelane again.";
+    case ReminderWarning::Kind::schedulingFailed:
+        break;
+    }
+    return "The reminders of your tasks could not be scheduled: " + asSentence(warning->message());
 }
 
 // ---- Task edits -------------------------------------------------------------

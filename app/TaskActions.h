@@ -14,6 +14,7 @@
 namespace kestrelane {
 
 class DerivedValues;
+struct AppServices;
 class FocusCoordinator;
 struct FocusChange;
 class ModelRuntime;
@@ -58,6 +59,15 @@ public:
     void changeReviewWeek(std::int64_t weeks);
 
     static std::string reminderMessage(const ReminderWarning& warning);
+
+    // Core thread: the reminders of the stored tasks, scheduled as the tasks
+    // stand (ReminderCoordinator::reconcile), at start and after the data was
+    // replaced; `tasks`, `failure`: the read of the state file that found
+    // them. Nothing while it could not be read: the tasks last read may be
+    // gone from it. What to tell the user; none when all went well.
+    static std::optional<std::string> scheduleStoredReminders(AppServices& services,
+                                                              const TaskStoreSnapshot& tasks,
+                                                              bool readFailed, Instant now);
 
 private:
     QFuture<void> runTaskChange(const char* action, std::optional<Uuid> taskID,

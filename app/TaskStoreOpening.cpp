@@ -65,7 +65,8 @@ TasksRead readTasks(AppServices& services) {
     }
     std::exception_ptr failure;
     read.snapshot = services.taskStore->snapshot(failure);
-    read.problem = services.dataFileProblems.find(failure, services.taskStore->store());
+    read.problem =
+        services.dataFileProblems.find(failure, services.taskStore->store(), *read.snapshot->state);
     return read;
 }
 

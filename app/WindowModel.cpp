@@ -1,7 +1,9 @@
 #include "app/WindowModel.h"
 
 #include "app/AppModel.h"
+#include "app/DataFileProblem.h"
 #include "app/ProtectionStatusLine.h"
+#include "app/PublishedState.h"
 
 namespace kestrelane {
 
@@ -15,6 +17,10 @@ WindowModel::WindowModel(AppModel& model, QObject* parent)
 
 ProtectionStatusLine WindowModel::statusLine() const {
     return statusLineOf(model());
+}
+
+std::optional<DataNotice> WindowModel::dataNotice() const {
+    return dataNoticeOf(model().published().dataFileProblem());
 }
 
 } // namespace kestrelane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/DataNotice.h"
 #include "app/PageModel.h"
+
+#include <optional>
 
 namespace kestrelane {
 
@@ -8,7 +11,8 @@ class AppModel;
 struct ProtectionStatusLine;
 
 // The main window's model: what the window shows around its page (the status
-// line at the foot of the sidebar), and `changed()` when a value the window
+// line at the foot of the sidebar, the notice about data that cannot be saved
+// or shown), and `changed()` when a value the window
 // follows was published: the destination, the error for the alert, the task
 // of the editor sheet, and what the status line is made of. GUI thread only.
 class WindowModel : public PageModel {
@@ -18,6 +22,7 @@ public:
     explicit WindowModel(AppModel& model, QObject* parent = nullptr);
 
     ProtectionStatusLine statusLine() const;
+    std::optional<DataNotice> dataNotice() const;
 };
 
 } // namespace kestrelane

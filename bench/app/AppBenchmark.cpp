@@ -113,6 +113,7 @@ public:
     bool requestAuthorization() override { return false; }
     void schedule(const std::vector<ReminderRequest>&) override {}
     void cancel(const Uuid&) override {}
+    std::vector<ReminderRequest> pendingRequests() override { return {}; }
 };
 
 void processUntil(const std::function<bool()>& done) {

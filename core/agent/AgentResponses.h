@@ -57,9 +57,9 @@ inline constexpr std::string_view dataFileMissing =
     "changed. Ask the user to restore the data in Wrenmoor, or to start afresh there.";
 // An operation_failed on a data folder that is not the user's alone.
 inline constexpr std::string_view dataFolderNotPrivate =
-    "The Kestrelane data folder or a file in it belongs to another account or can be changed "
-    "by others, so it was not used. Nothing was changed. Wrenmoor tells the user which and "
-    "how to fix it.";
+    "The Kestrelane data folder, a folder above it or a file in it belongs to another account "
+    "or can be changed by others, so it was not used. Nothing was changed. Wrenmoor tells the "
+    "user which and how to fix it.";
 // The operation_failed of a blocked start while `session` is stored, which
 // refuses a second session: which session it is, in its mode, until when it
 // runs or since when it waits to be finished, and what ends or finishes it.

@@ -48,6 +48,9 @@ struct PersistedState {
 
     // The fresh document: the seeded group alone, revision 0, nothing else.
     static const PersistedState& initial();
+    // Whether this document holds anything a fresh start does not: a
+    // revision above 0 or any record beyond the seeded group.
+    bool holdsData() const { return !(*this == initial()); }
 
     // How a stored document is read.
     struct Reading {

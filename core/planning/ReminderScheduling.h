@@ -29,6 +29,9 @@ public:
     // Removes the task's pending notifications of all three kinds, whether they
     // exist or not; delivered ones stay. Must not throw.
     virtual void cancel(const Uuid& taskID) = 0;
+    // The notifications scheduled and not yet delivered, of every task.
+    // Must not throw.
+    virtual std::vector<ReminderRequest> pendingRequests() = 0;
 
 protected:
     ReminderScheduling() = default;

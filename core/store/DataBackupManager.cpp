@@ -1,5 +1,7 @@
 #include "core/store/DataBackupManager.h"
 
+#include "core/store/DataFolderCheck.h"
+#include "core/store/DataLocations.h"
 #include "core/store/LocalStoreError.h"
 #include "core/store/RevisionHistory.h"
 #include "core/store/TaskStoreError.h"
@@ -11,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kestrelane {
 
@@ -52,6 +55,7 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Calendar& calendar,
                                                            TodaysBackup existing) const {
+    checkDailyBackupFolder(dailyBackupDirectory_, ::geteuid());
     store_.refuseUnprotectedFolder();
     const CheckedFile current = checkFile(store_.url());
     // The folder is the program's own: private, as is every backup in it,
@@ -59,7 +63,9 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
     // documents folder of a new account) is a standard user folder, neither
     // open to all nor closed to the user's other programs, whatever the umask.
     createDirectories(dailyBackupDirectory_, 0700, 0755, FolderModes::exact);
-    const auto dailyBackup = [](std::string_view name) { return name.starts_with("Kestrelane-"); };
+    const auto dailyBackup = [](std::string_view name) {
+        return name.starts_with(dailyBackupNamePrefix);
+    };
     restrictFolder(dailyBackupDirectory_, dailyBackup);
     sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);
     const auto day = LocalDay::containing(now, calendar);
@@ -82,7 +88,28 @@ void DataBackupManager::exportBackup(const std::filesystem::path& destination) c
     writeFileAtomically(destination, current.bytes, 0600);
 }
 
-void DataBackupManager::saveAsNewRevision(PersistedState& document, const RestoreAdjustment& adjust,
+namespace {
+
+// Under the lock: the blocking session in force, as the current file has it;
+// `running` where the file cannot say (it is missing or cannot be read).
+std::optional<BlockSession> sessionInForce(const LocalStore& store,
+                                           const std::optional<BlockSession>& running) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(store.url(), error).type() ==
+        std::filesystem::file_type::not_found) {
+        return running;
+    }
+    try {
+        return store.loadForUpdateShared()->activeSession;
+    } catch (const Error&) {
+        return running;
+    }
+}
+
+} // namespace
+
+void DataBackupManager::saveAsNewRevision(PersistedState& document,
+                                          const std::optional<BlockSession>& running,
                                           std::optional<std::int64_t> seen) const {
     std::optional<std::int64_t> highest = highestRevisionSoFar(store_);
     if (seen) {
@@ -95,24 +122,27 @@ void DataBackupManager::saveAsNewRevision(PersistedState& document, const Restor
         }
         document.revision = *next;
     }
-    if (adjust) {
-        adjust(document);
-    }
+    // A session belongs to this computer's present, not to the file's past:
+    // one ended since the backup was made is not revived, and one running now
+    // goes on (its block is still removed at its end, a strict one stays
+    // locked).
+    document.activeSession = sessionInForce(store_, running);
     store_.save(document);
 }
 
 PersistedState DataBackupManager::restoreBackup(const std::filesystem::path& source,
-                                                const RestoreAdjustment& adjust,
+                                                const std::optional<BlockSession>& running,
                                                 std::optional<std::int64_t> seen) const {
     CheckedFile candidate = checkFile(source);
     PersistedState& restored = candidate.state;
-    store_.withExclusiveLock([&] { saveAsNewRevision(restored, adjust, seen); });
+    store_.withExclusiveLock([&] { saveAsNewRevision(restored, running, seen); });
     return std::move(restored);
 }
 
 std::optional<PersistedState>
-DataBackupManager::startAfresh(const RestoreAdjustment& adjust,
-                               std::optional<std::int64_t> seen) const {
+DataBackupManager::replaceLostFile(PersistedState document,
+                                   const std::optional<BlockSession>& running,
+                                   std::optional<std::int64_t> seen) const {
     return store_.withExclusiveLock([&]() -> std::optional<PersistedState> {
         try {
             store_.loadForUpdateShared();
@@ -122,9 +152,8 @@ DataBackupManager::startAfresh(const RestoreAdjustment& adjust,
                 throw;
             }
         }
-        PersistedState fresh = PersistedState::initial();
-        saveAsNewRevision(fresh, adjust, seen);
-        return fresh;
+        saveAsNewRevision(document, running, seen);
+        return std::move(document);
     });
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +45,10 @@ public:
     // whole, atomically (every earlier version of the data is in "State
     // Backups" anyway). The current file is checked first, also when the
     // day's backup exists already. The folder (0700) and its backups (0600)
-    // are private; what a killed writer left in it is swept.
+    // are private; what a killed writer left in it is swept. A folder that is
+    // not the user's alone, or that lies in one another account may change,
+    // is refused first (checkDailyBackupFolder), so that no backup another
+    // account planted is taken for the day's.
     // Throws DataBackupError, json::ReadError, LocalStoreError or SystemError;
     // std::invalid_argument when `calendar` cannot place `now`.
     std::filesystem::path createDailyBackup(Instant now, const Calendar& calendar,
@@ -56,9 +58,6 @@ public:
     // replacing a file there and creating its folder when missing.
     void exportBackup(const std::filesystem::path& destination) const;
 
-    // Changes a restored document before it is saved.
-    using RestoreAdjustment = std::function<void(PersistedState&)>;
-
     // Checks `source` and saves its document as the current data, in the
     // store's form and adding no audit event; returns it. It is saved as a
     // new revision, one above the highest the current file has had (see
@@ -66,26 +65,41 @@ public:
     // the file, which a file gone or spoilt since no longer shows), so that
     // no revision ever names two documents; with no earlier revision known,
     // it keeps its own. A revision that cannot be raised refuses the restore
-    // (TaskStoreError::revisionExhausted). The revision is read, `adjust`
-    // (when given) applied and the document saved under the state file's
-    // lock, so a concurrent transaction can neither be lost under the restore
-    // nor undo it.
+    // (TaskStoreError::revisionExhausted).
+    //
+    // A restore never starts, revives or ends a blocking session: the saved
+    // document holds the session in force, whatever the backup holds. That
+    // is the current file's session, or, where the current file cannot say
+    // (it is missing or cannot be read), `running`: the session the caller
+    // runs, none when none runs. The revision and the session are read and
+    // the document saved under the state file's lock, so a concurrent
+    // transaction can neither be lost under the restore nor undo it.
     PersistedState restoreBackup(const std::filesystem::path& source,
-                                 const RestoreAdjustment& adjust = {},
+                                 const std::optional<BlockSession>& running = std::nullopt,
                                  std::optional<std::int64_t> seen = std::nullopt) const;
 
-    // Saves a new, empty document in place of a state file that is missing or
-    // cannot be read, as restoreBackup() saves a backup's (its revision above
-    // any known, `adjust` applied, under the lock), and returns it. A file that
-    // reads again by now (the other program restored it) is left as it is:
-    // none. A data folder not the user's alone is refused.
+    // Saves `document` in place of a state file that is missing or cannot be
+    // read, as restoreBackup() saves a backup's (its revision above any known,
+    // the session in force kept, under the lock), and returns it as saved: the
+    // data last read of the file, which a window still shows, or an empty
+    // list (startAfresh). A file that reads again by now (the other program
+    // restored it) is left as it is: none. A data folder not the user's alone
+    // is refused.
     std::optional<PersistedState>
-    startAfresh(const RestoreAdjustment& adjust = {},
-                std::optional<std::int64_t> seen = std::nullopt) const;
+    replaceLostFile(PersistedState document,
+                    const std::optional<BlockSession>& running = std::nullopt,
+                    std::optional<std::int64_t> seen = std::nullopt) const;
+    // replaceLostFile() with a new, empty document.
+    std::optional<PersistedState>
+    startAfresh(const std::optional<BlockSession>& running = std::nullopt,
+                std::optional<std::int64_t> seen = std::nullopt) const {
+        return replaceLostFile(PersistedState::initial(), running, seen);
+    }
 
 private:
-    // Under the lock: `document` as the next revision, adjusted and saved.
-    void saveAsNewRevision(PersistedState& document, const RestoreAdjustment& adjust,
+    // Under the lock: `document` as the next revision, with the session in
+    // force, saved.
+    void saveAsNewRevision(PersistedState& document, const std::optional<BlockSession>& running,
                            std::optional<std::int64_t> seen) const;
 
     LocalStore store_;

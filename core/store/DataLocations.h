@@ -21,6 +21,9 @@ inline constexpr std::string_view stateBackupsFolderName = "State Backups";
 // The folder of the hosts work files, beside the state file.
 inline constexpr std::string_view hostsWorkFolderName = "Backups";
 
+// How the names of the daily backups start ("Kestrelane-2026-03-03.json").
+inline constexpr std::string_view dailyBackupNamePrefix = "Kestrelane-";
+
 // Where both programs keep their files, worked out from the environment in one
 // place so that the app and the tool always open the same state file.
 struct DataLocations {

@@ -123,6 +123,7 @@ struct LocalStore::Memory {
     std::optional<FileFingerprint> fingerprint;
 
     void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> bytes) {
+        heldData = heldData || (document && document->holdsData());
         state = std::move(document);
         file = std::move(from);
         fingerprint = bytes;
@@ -131,6 +132,10 @@ struct LocalStore::Memory {
 
     // How many locks a store of this family holds right now (on its thread).
     int locksHeld = 0;
+    // Whether a document read or saved by this store held data (see
+    // PersistedState::holdsData): its file gone is a loss then, never a first
+    // start, also where no state backup shows it.
+    bool heldData = false;
 };
 
 LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupRetention> retention,
@@ -176,9 +181,10 @@ bool holdsStateBackups(const std::filesystem::path& folder);
 
 // Runs a read of the state file in a data folder that is the user's alone: a
 // missing file gives the initial document unless state backups show that it
-// was there, and every failure but the store's own becomes `unreadable`.
+// was there, or `heldData` that this store read data from it, and every
+// failure but the store's own becomes `unreadable`.
 template <class Read>
-SharedDocument readStateFile(const LocalStore& store, Read read) {
+SharedDocument readStateFile(const LocalStore& store, bool heldData, Read read) {
     store.refuseUnprotectedFolder();
     try {
         if (const auto identity = fileIdentity(store.url())) {
@@ -192,6 +198,9 @@ SharedDocument readStateFile(const LocalStore& store, Read read) {
     if (holdsStateBackups(store.stateBackupsFolder())) {
         throw LocalStoreError::missing(store.url(), store.stateBackupsFolder()).inFile(store.url());
     }
+    if (heldData) {
+        throw LocalStoreError::missing(store.url(), std::nullopt).inFile(store.url());
+    }
     return sharedInitial();
 }
 
@@ -202,14 +211,14 @@ void LocalStore::refuseUnprotectedFolder() const {
 }
 
 SharedDocument LocalStore::loadShared() const {
-    return readStateFile(*this, [&](const FileIdentity& identity) {
+    return readStateFile(*this, memory_->heldData, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         return memory.state && memory.file.identity == identity ? memory.state : readAndRemember();
     });
 }
 
 SharedDocument LocalStore::loadForUpdateShared() const {
-    return readStateFile(*this, [&](const FileIdentity& identity) {
+    return readStateFile(*this, memory_->heldData, [&](const FileIdentity& identity) {
         const Memory& memory = *memory_;
         if (!memory.state || memory.file.identity != identity) {
             return readAndRemember();

@@ -97,7 +97,8 @@ public:
 
     // The document as stored, or PersistedState::initial() when the file does
     // not exist (nothing is created) and never did: a missing file beside state
-    // backups is LocalStoreError::missing. A file that cannot even be looked
+    // backups, or one from which this store (or a copy) read or saved data, is
+    // LocalStoreError::missing. A file that cannot even be looked
     // at, or a symbolic link that leads to no file (a drive not mounted), is
     // unreadable, never taken for a fresh start. Takes no lock. Every failure
     // but a LocalStoreError becomes LocalStoreError::unreadable. The remembered

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,14 +57,16 @@ public:
         "The Kestrelane data file is in use by another Kestrelane program. Try again in a moment.";
 
     // The state file is gone while "State Backups" (`backups`) holds earlier
-    // versions of it: that is a loss to repair, not a first start, and a new,
-    // empty file in its place would bury them. The description is the file.
+    // versions of it, or (no `backups`) after the program read data from it:
+    // that is a loss to repair, not a first start, and a new, empty file in
+    // its place would bury them or reuse a revision already seen. The
+    // description is the file.
     static LocalStoreError missing(const std::filesystem::path& file,
-                                   const std::filesystem::path& backups) {
-        return {Kind::missing, 0, file.string(),
-                "The Kestrelane data file \"" + file.string() +
-                    "\" is missing; earlier versions of it are kept in \"" + backups.string() +
-                    "\"."};
+                                   const std::optional<std::filesystem::path>& backups) {
+        std::string message = "The Kestrelane data file \"" + file.string() + "\" is missing";
+        message +=
+            backups ? "; earlier versions of it are kept in \"" + backups->string() + "\"." : ".";
+        return {Kind::missing, 0, file.string(), std::move(message)};
     }
     // A part of the data folder is not the user's alone (see
     // checkDataFolder): `message` says which, why that matters and what to do.

@@ -1,8 +1,10 @@
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
+#include "app/DataFileProblem.h"
 #include "app/DerivedValues.h"
 #include "app/DomainEditorPage.h"
 #include "app/HeartbeatAndRecovery.h"
+#include "app/ProtectionStatusLine.h"
 #include "app/PublishedState.h"
 #include "app/TaskActions.h"
 #include "core/blocking/BlockingEngine.h"
@@ -562,35 +564,75 @@ TEST(AppBlockingActions, ARestoreLeavesTheRunningSessionAndItsBlockAlone) {
     }
 }
 
-TEST(AppBlockingActions, ARestoredSessionIsBlockedOnlyWithValidHosts) {
+// Before, a restored file that held a session started it again: the block
+// went back into the hosts file unasked, a strict session came back that only
+// its end could stop, and "Restore State Backup" after "End Session" revived
+// the session just ended (the newest state backup is the version before the
+// end). A restore never starts, revives or ends a session.
+TEST(AppBlockingActions, ARestoreRevivesNoSession) {
     struct Case {
         const char* name;
+        SessionMode mode;
         const char* domain;
-        ProtectionStatus status;
+        // The way back taken over a damaged file after "End Session", rather
+        // than "Restore Backup…" of a file saved during the session.
+        bool afterEndSession;
     };
     const std::vector<Case> cases{
-        {"a valid domain", "feeds.example", ProtectionStatus::active},
-        {"a hand-edited line", "feeds.example\n1.2.3.4 bank.example",
-         ProtectionStatus::attentionRequired},
+        {"a flexible session in a chosen file", SessionMode::flexible, "feeds.example", false},
+        {"a strict session in a chosen file", SessionMode::strict, "feeds.example", false},
+        {"a hand-edited block line in a chosen file", SessionMode::flexible,
+         "feeds.example\n1.2.3.4 bank.example", false},
+        {"the state backup from before End Session", SessionMode::flexible, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ActionScene scene(Groups().state());
-        PersistedState state = Backup().state();
-        state.activeSession =
-            BlockSession{.group = DomainGroup{.name = "Edited", .rules = {rule(c.domain)}},
-                         .startedAt = scene.fixture.clock.now(),
-                         .endsAt = scene.fixture.clock.now().advanced(3600)};
-        const fs::path file = scene.fixture.folder / "Edited.json";
-        Backup::write(file, state);
+        fs::path file;
+        if (c.afterEndSession) {
+            await(scene.model->blocking().startSession());
+            ASSERT_TRUE(scene.model->published().blockingSessions().activeSession);
+            scene.later();
+            await(scene.model->blocking().endFlexible());
+            ASSERT_FALSE(scene.model->published().blockingSessions().activeSession);
+            writeTextFile(scene.fixture.stateFile(), "this is not JSON");
+            await(scene.model->heartbeat().beat());
+            const auto& problem = scene.model->published().dataFileProblem();
+            ASSERT_TRUE(problem && problem->latestStateBackup);
+            file = problem->latestStateBackup->file;
+            ASSERT_TRUE(LocalStore(file).load().activeSession) << "the backup holds the session";
+        } else {
+            PersistedState state = Backup().state();
+            state.activeSession =
+                BlockSession{.group = DomainGroup{.name = "Saved", .rules = {rule(c.domain)}},
+                             .mode = c.mode,
+                             .startedAt = scene.fixture.clock.now(),
+                             .endsAt = scene.fixture.clock.now().advanced(3600)};
+            file = scene.fixture.folder / "Saved during a session.json";
+            Backup::write(file, state);
+        }
+        const int hostsWrites = scene.fixture.runner->calls();
+        const std::string hosts = scene.fixture.hostsText();
 
-        await(scene.model->backups().restoreBackup(file));
+        if (c.afterEndSession) {
+            await(scene.model->backups().restoreLatestStateBackup());
+        } else {
+            await(scene.model->backups().restoreBackup(file));
+        }
 
-        EXPECT_EQ(scene.model->published().blockingSessions().protectionStatus, c.status);
-        EXPECT_EQ(scene.fixture.hostsText().find("bank.example"), std::string::npos);
-        EXPECT_EQ(scene.fixture.hostsText().find("1.2.3.4"), std::string::npos);
-        EXPECT_EQ(scene.fixture.hostsText().find("127.0.0.1 feeds.example") != std::string::npos,
-                  c.status == ProtectionStatus::active);
+        EXPECT_FALSE(scene.model->published().editorError())
+            << *scene.model->published().editorError();
+        EXPECT_FALSE(scene.model->published().dataFileProblem());
+        EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
+        EXPECT_FALSE(scene.stored().activeSession);
+        EXPECT_EQ(statusLineOf(*scene.model).caption.toStdString(), "Ready");
+        EXPECT_EQ(scene.fixture.runner->calls(), hostsWrites) << "the hosts file was written";
+        EXPECT_EQ(scene.fixture.hostsText(), hosts);
+        // Nothing is left for a heartbeat to take up either.
+        scene.later();
+        await(scene.model->heartbeat().beat());
+        EXPECT_FALSE(scene.model->published().blockingSessions().activeSession);
+        EXPECT_EQ(scene.fixture.runner->calls(), hostsWrites);
     }
 }
 

@@ -30,7 +30,9 @@
 #include "tests/cli/AgentToolHarness.h"
 #include "tests/testing/FileChanges.h"
 #include "tests/testing/LockHolder.h"
+#include "tests/testing/NotRunHere.h"
 #include "tests/testing/OddFiles.h"
+#include "tests/testing/OtherAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,45 @@ TEST(AppModelRecovery, AFailedBackupNeedsAttentionAndShowsItsError) {
 
     EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
     EXPECT_TRUE(model->published().editorError());
+}
+
+// Before, another account that could write in the documents folder made
+// "Kestrelane Backups" (0777) and put today's backup in it, holding "{}": the
+// Data Safety page said "Protected today" about that file, and no backup of
+// the user's data was made.
+TEST(AppModelRecovery, ABackupFolderOfAnotherAccountIsNotTakenForTodaysBackup) {
+    if (!testing::canActAsOtherAccount()) {
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::rootNeeded,
+                                            "only root can act as another account");
+    }
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    const fs::path backups = fixture.dailyBackupFolder();
+    const fs::path today = backups / "Kestrelane-2026-12-14.json";
+    ::chmod(fixture.folder.path().c_str(), 0755);
+    fs::create_directories(backups.parent_path());
+    ::chmod(backups.parent_path().c_str(), 01777);
+    ASSERT_TRUE(testing::asOtherAccount([&] {
+        int fd = -1;
+        return ::mkdir(backups.c_str(), 0777) == 0 && ::chmod(backups.c_str(), 0777) == 0 &&
+               (fd = ::open(today.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666)) >= 0 &&
+               ::write(fd, "{}", 2) == 2 && ::close(fd) == 0;
+    }));
+    const auto model = fixture.compose();
+
+    await(model->heartbeat().recover());
+
+    EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+    ASSERT_TRUE(model->published().editorError());
+    EXPECT_TRUE(model->published().editorError()->starts_with(
+        "The Kestrelane backup folder \"" + backups.string() + "\" belongs to another account"))
+        << *model->published().editorError();
+    // Asked for now, it is refused alike.
+    model->dismissError();
+    await(model->backups().createDailyBackup());
+    EXPECT_EQ(model->published().backupStatus().text, "Backup needs attention");
+    EXPECT_TRUE(model->published().editorError());
+    EXPECT_EQ(readTextFile(today), "{}");
 }
 
 TEST(AppModelRecovery, RecoveryUsesTheCurrentTimeNotTheLastHeartbeats) {

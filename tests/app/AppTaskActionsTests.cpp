@@ -1,3 +1,4 @@
+#include "app/BackupActions.h"
 #include "app/DerivedValues.h"
 #include "app/HeartbeatAndRecovery.h"
 #include "app/PublishedState.h"
@@ -293,6 +294,8 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
     ActionScene scene(stateWith({first, second}));
     auto& notifications = *scene.fixture.notifications;
 
+    // What the start scheduled of the stored tasks is not this test's.
+    notifications.pending.clear();
     const std::string denied = TaskActions::reminderMessage(ReminderWarning::permissionDenied());
     notifications.status = ReminderAuthorization::denied;
     await(scene.model->tasks().saveTask(first));
@@ -311,6 +314,69 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
     EXPECT_EQ(scene.model->published().reminderWarning(),
               "The task was saved, but its reminder could not be scheduled.");
     EXPECT_EQ(scene.stored().revision, 3);
+}
+
+// Before, reminders were planned only when a task was saved in the editor: a
+// task with its reminder on that another program wrote, that a restore
+// brought back, or whose requests "Pending Reminders.json" lost showed
+// "Reminder on" and never fired, and the requests of tasks gone stayed.
+TEST(AppTaskActions, TheStoredRemindersAreScheduledAtStartAndAfterARestore) {
+    const auto withReminder = [](const char* title, double startsIn,
+                                 TaskStatus status = TaskStatus::pending) {
+        FocusTask task = taskOn(title, monday, 0, status);
+        task.scheduledStart = AppFixture::start().advanced(startsIn);
+        task.estimatedMinutes = 30;
+        task.reminder = TaskReminder{.remindTenMinutesBefore = true};
+        return task;
+    };
+    const FocusTask ahead = withReminder("Ahead", 3600);
+    const FocusTask done = withReminder("Done", 3600, TaskStatus::completed);
+    FocusTask off = withReminder("Off", 3600);
+    off.reminder->isEnabled = false;
+    const FocusTask past = withReminder("Past", -7200);
+    const FocusTask gone = withReminder("Gone", 3600);
+    AppFixture fixture;
+    fixture.writeState(stateWith({ahead, done, off, past}));
+    auto& notifications = *fixture.notifications;
+    // What "Pending Reminders.json" held: another schedule of "Ahead", the
+    // requests of tasks that want none or are gone, and one of "Past" that
+    // came due while the app was closed (the backend shows it).
+    FocusTask earlier = ahead;
+    earlier.scheduledStart = AppFixture::start().advanced(600);
+    ReminderRequest due = ReminderPlanner::requests(past).back();
+    for (const FocusTask& task : {earlier, done, off, gone}) {
+        FocusTask planned = task;
+        planned.status = TaskStatus::pending;
+        planned.reminder->isEnabled = true;
+        for (const ReminderRequest& request : ReminderPlanner::requests(planned)) {
+            notifications.pending.insert_or_assign(request.id, request);
+        }
+    }
+    notifications.pending.insert_or_assign(due.id, due);
+    const auto model = fixture.compose();
+
+    await(model->heartbeat().recover());
+
+    std::vector<ReminderRequest> expected = ReminderPlanner::requests(ahead);
+    expected.insert(expected.begin(), due);
+    EXPECT_EQ(notifications.pendingRequests(), expected);
+    EXPECT_FALSE(model->published().reminderWarning());
+
+    // A restore brings its own tasks: theirs are scheduled, and the tasks it
+    // took away lose theirs.
+    const FocusTask restored = withReminder("Restored", 7200);
+    const std::filesystem::path backup = fixture.folder / "Backup.json";
+    LocalStore(backup).save(stateWith({restored, done}));
+    await(model->backups().restoreBackup(backup));
+    ASSERT_FALSE(model->published().editorError()) << *model->published().editorError();
+    EXPECT_EQ(notifications.pendingRequests(), ReminderPlanner::requests(restored));
+
+    // Nothing to do when the requests are as planned: no call changes them.
+    notifications.calls.clear();
+    await(model->heartbeat().recover());
+    for (const std::string& call : notifications.calls) {
+        EXPECT_FALSE(call.starts_with("cancel") || call.starts_with("schedule")) << call;
+    }
 }
 
 TEST(AppTaskActions, ReminderMessagesNameTheWarning) {
@@ -350,6 +416,8 @@ TEST(AppTaskActions, ASaveThatFailsStoresNothingAndPlansNoReminder) {
         stored.scheduledStart = AppFixture::start().advanced(3600);
         stored.reminder = TaskReminder{};
         ActionScene scene(stateWith({stored}));
+        // The start scheduled the stored reminder; the save is what counts.
+        scene.fixture.notifications->calls.clear();
         scene.model->setSelectedTask(stored);
         FocusTask edited = stored;
         edited.notes = "Changed";

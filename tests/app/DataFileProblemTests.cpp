@@ -7,6 +7,7 @@
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
+#include "app/DataNotice.h"
 #include "app/DateText.h"
 #include "app/DerivedValues.h"
 #include "app/HeartbeatAndRecovery.h"
@@ -159,11 +160,12 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
             EXPECT_EQ(problem.latestStateBackup->revision, 4);
             const std::string saved =
                 model->derived().dateText().format(problem.latestStateBackup->savedAt, "MMMdjmm");
-            EXPECT_EQ(line.note->toStdString(), "\"" + file.string() + "\"" +
-                                                    c.noteAfterName(file) +
-                                                    "Restore the latest state backup (saved " +
-                                                    saved + ") or a backup file, or start afresh.");
-            EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Restore State Backup"),
+            EXPECT_EQ(line.note->toStdString(),
+                      "\"" + file.string() + "\"" + c.noteAfterName(file) +
+                          "Save the data shown, restore the latest state backup (saved " + saved +
+                          ") or a backup file, or start afresh.");
+            EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Save Shown Data"),
+                                                    QStringLiteral("Restore State Backup"),
                                                     QStringLiteral("Restore Backup\u2026"),
                                                     QStringLiteral("Start Afresh\u2026")}));
         } else {
@@ -324,6 +326,115 @@ TEST(DataFileProblemTests, ADataFolderOfAnotherAccountIsNotUsed) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+}
+
+// Before, a state file that no save had replaced yet (so "State Backups" held
+// no copy of it) read as a first start once deleted: within a heartbeat the
+// Today page read "Day cleared" and the sidebar "Ready", and a quick add
+// wrote a new file at revision 1, the lost file's own revision. Now it is a
+// loss: the pages keep the tasks last read, marked as not saved, and the ways
+// back include those tasks; whichever is taken, no revision is used again.
+TEST(DataFileProblemTests, AFileGoneBeforeItsFirstStateBackupIsALoss) {
+    struct Case {
+        const char* name;
+        std::function<QFuture<void>(AppModel&)> wayBack;
+        std::size_t tasksAfter;
+    };
+    const std::vector<Case> cases{
+        {"the data shown", [](AppModel& m) { return m.backups().saveShownData(); }, 4},
+        {"afresh", [](AppModel& m) { return m.backups().startAfresh(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        PersistedState copied = PersistedState::initial();
+        copied.revision = 1;
+        for (const char* title : {"Write report", "Plan the week", "Call Ana", "Read"}) {
+            copied.tasks.push_back(makeTask(title, LocalDay{2026, 12, 14}, AppFixture::start()));
+        }
+        fixture.writeState(copied);
+        const auto model = fixture.compose();
+        await(model->heartbeat().recover());
+        ASSERT_EQ(model->derived().tasks().size(), 4u);
+        ASSERT_FALSE(fs::exists(fixture.stateFile().parent_path() / "State Backups"));
+
+        fs::remove(fixture.stateFile());
+        fixture.clock.advance(1);
+        await(model->heartbeat().beat());
+
+        ASSERT_TRUE(model->published().dataFileProblem());
+        const DataFileProblem& problem = *model->published().dataFileProblem();
+        EXPECT_EQ(problem.kind, Kind::missing);
+        EXPECT_TRUE(problem.shownData);
+        EXPECT_FALSE(problem.latestStateBackup);
+        const ProtectionStatusLine line = statusLineOf(*model);
+        EXPECT_EQ(line.caption.toStdString(), "Data file missing");
+        EXPECT_EQ(line.note->toStdString(),
+                  "\"" + fixture.stateFile().string() +
+                      "\" is gone. Nothing is saved until you choose. Save the data shown, "
+                      "restore a backup file, or start afresh.");
+        std::vector<QString> labels;
+        for (const auto& action : line.actions) {
+            labels.push_back(action.label);
+        }
+        EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Save Shown Data"),
+                                                QStringLiteral("Restore Backup\u2026"),
+                                                QStringLiteral("Start Afresh\u2026")}));
+        EXPECT_EQ(model->derived().tasks().size(), 4u) << "the tasks last read stay in view";
+        const auto notice = dataNoticeOf(model->published().dataFileProblem());
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->kind, DataNotice::Kind::notSaved);
+        EXPECT_FALSE(notice->replaces(Destination::today));
+
+        model->setQuickTitle("Added after");
+        await(model->tasks().addTask());
+        EXPECT_TRUE(model->published().editorError());
+        EXPECT_FALSE(fs::exists(fixture.stateFile())) << "a new file at revision 1";
+        model->dismissError();
+
+        await(c.wayBack(*model));
+        EXPECT_FALSE(model->published().editorError()) << *model->published().editorError();
+        EXPECT_FALSE(model->published().dataFileProblem());
+        EXPECT_EQ(fixture.readState().revision, 2);
+        EXPECT_EQ(fixture.readState().tasks.size(), c.tasksAfter);
+        EXPECT_EQ(model->derived().tasks().size(), c.tasksAfter);
+        await(model->tasks().addTask());
+        EXPECT_FALSE(model->published().editorError()) << *model->published().editorError();
+        EXPECT_EQ(fixture.readState().revision, 3);
+        EXPECT_EQ(fixture.readState().tasks.size(), c.tasksAfter + 1);
+    }
+}
+
+// A state file that could not be read at start left nothing to show: the
+// pages of tasks say so instead of an empty day; other pages say it above
+// them. Once the data reads, the notice goes.
+TEST(DataFileProblemTests, DataNeverReadIsNotShownAsAnEmptyDay) {
+    AppFixture fixture;
+    writeTwoVersions(fixture);
+    writeTextFile(fixture.stateFile(), "this is not JSON");
+    const auto model = fixture.compose();
+    await(model->heartbeat().recover());
+    ASSERT_TRUE(model->published().dataFileProblem());
+    EXPECT_FALSE(model->published().dataFileProblem()->shownData);
+    const ProtectionStatusLine line = statusLineOf(*model);
+    for (const auto& action : line.actions) {
+        EXPECT_NE(action.action, DataFileAction::saveShownData);
+    }
+    const auto notice = dataNoticeOf(model->published().dataFileProblem());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, DataNotice::Kind::cannotBeShown);
+    EXPECT_EQ(notice->title.toStdString(), "Your tasks cannot be shown");
+    for (const Destination::Case page : Destination::allCases) {
+        EXPECT_EQ(notice->replaces(page), page == Destination::today || page == Destination::week ||
+                                              page == Destination::review)
+            << Destination(page).rawValue();
+    }
+    // Nothing to save from the window.
+    await(model->backups().saveShownData());
+    EXPECT_EQ(readTextFile(fixture.stateFile()), "this is not JSON");
+
+    await(model->backups().restoreLatestStateBackup());
+    EXPECT_FALSE(dataNoticeOf(model->published().dataFileProblem()));
 }
 
 // A first run, with no data folder at all, is no loss: it starts afresh.

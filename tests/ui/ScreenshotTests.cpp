@@ -374,8 +374,8 @@ void onEveryStatusLineScreen(
 }
 
 // The window while the data file is missing or cannot be read: the status
-// line with the file, the way back and its buttons; and the question asked
-// before starting afresh.
+// line with the file, the way back and its buttons, the notice over the page
+// or in its place; and the question asked before starting afresh.
 TEST_F(Screenshots, DataFileProblem) {
     const std::filesystem::path file = "/home/alice/.local/share/Kestrelane/state.json";
     const auto backup =
@@ -383,13 +383,15 @@ TEST_F(Screenshots, DataFileProblem) {
                                         "state-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.json",
                                 .savedAt = testing::AppFixture::start().advanced(-1500),
                                 .revision = 41};
+    // Gone after the day was read (the page keeps it, marked as not saved);
+    // unreadable from the start (the page says its tasks cannot be shown).
     const std::pair<const char*, DataFileProblem> problems[] = {
-        {"missing", {DataFileProblem::Kind::missing, file, {}, backup}},
+        {"missing", {DataFileProblem::Kind::missing, file, {}, backup, true}},
         {"unreadable",
          {DataFileProblem::Kind::unreadable, file,
           "The data is not valid JSON: Problem while parsing an atom starting with the letter "
           "'t'",
-          backup}},
+          backup, false}},
     };
     onEveryStatusLineScreen([&](AppModel& model, DashboardView& view, const QString& settings) {
         for (const auto& [name, problem] : problems) {

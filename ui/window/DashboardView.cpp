@@ -4,6 +4,7 @@
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
+#include "app/DataNotice.h"
 #include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/PublishedState.h"
@@ -12,10 +13,13 @@
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/toolkit/AlertBox.h"
+#include "ui/toolkit/EmptyPlaceholder.h"
 #include "ui/toolkit/FocusInView.h"
 #include "ui/toolkit/FocusRing.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/PageFrame.h"
 #include "ui/toolkit/ReturnPress.h"
+#include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/UpdateCoalescer.h"
 #include "ui/toolkit/ViewContext.h"
@@ -179,6 +183,13 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     detail_ = new QVBoxLayout(detailArea);
     detail_->setContentsMargins(0, 0, 0, 0);
     detail_->setSpacing(0);
+    // Over the page while the data file cannot be used.
+    notice_ = new SymbolLabel("exclamationmark.triangle.fill", QString(), TextStyle::callout,
+                              Tone::orange);
+    notice_->textLabel()->setWrapping(true);
+    notice_->setContentsMargins(24, 12, 24, 12);
+    notice_->hide();
+    detail_->addWidget(notice_);
     splitter->addWidget(detailArea);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -209,6 +220,7 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
         window_, &WindowModel::changed, [this] { refresh(); }, this);
 
     showPage(model_.published().destination().value_or(Destination::today));
+    refreshNotice(window_->dataNotice());
     syncSelection();
     refreshInset();
     // The sheet and the alert appear once the window is on screen.
@@ -288,9 +300,12 @@ QWidget* DashboardView::buildSidebar() {
 
 void DashboardView::refresh() {
     const Destination wanted = model_.published().destination().value_or(Destination::today);
-    if (!page_ || wanted != pageDestination_) {
+    const std::optional<DataNotice> notice = window_->dataNotice();
+    if (!page_ || wanted != pageDestination_ ||
+        (notice && notice->replaces(wanted)) != noticePage_) {
         showPage(wanted);
     }
+    refreshNotice(notice);
     syncSelection();
     refreshInset();
     sheet_->refresh();
@@ -314,6 +329,9 @@ void DashboardView::refreshInset() {
 
 void DashboardView::takeDataFileAction(DataFileAction action) {
     switch (action) {
+    case DataFileAction::saveShownData:
+        model_.backups().saveShownData();
+        return;
     case DataFileAction::restoreLatestStateBackup:
         model_.backups().restoreLatestStateBackup();
         return;
@@ -377,7 +395,17 @@ void DashboardView::showPage(Destination destination) {
     }
     // Made inside the detail area: a page built elsewhere and moved in would
     // resolve the palette and fonts of all its widgets a second time.
-    page_ = makePage(destination, model_, context_, detail_->parentWidget());
+    const std::optional<DataNotice> notice = window_->dataNotice();
+    noticePage_ = notice && notice->replaces(destination);
+    if (noticePage_) {
+        // Tasks that could not be read are not shown as an empty day.
+        auto* frame = new PageFrame(PageFrameStyle::standard(), detail_->parentWidget());
+        frame->addChild(
+            new EmptyPlaceholder("exclamationmark.triangle.fill", notice->title, notice->detail));
+        page_ = frame;
+    } else {
+        page_ = makePage(destination, model_, context_, detail_->parentWidget());
+    }
     // Its scroll areas are named by the page's title for assistive
     // technology (they are no stops for Tab).
     QList<QScrollArea*> areas = page_->findChildren<QScrollArea*>();
@@ -391,6 +419,14 @@ void DashboardView::showPage(Destination destination) {
     }
     pageDestination_ = destination;
     detail_->addWidget(page_);
+}
+
+void DashboardView::refreshNotice(const std::optional<DataNotice>& notice) {
+    const bool shown = notice && !noticePage_;
+    if (shown && notice_->text() != notice->line()) {
+        notice_->setText(notice->line());
+    }
+    notice_->setVisible(shown);
 }
 
 void DashboardView::syncSelection() {

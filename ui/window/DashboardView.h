@@ -23,6 +23,8 @@ class ErrorAlert;
 class FocusRing;
 class ReturnPress;
 class StatusInset;
+class SymbolLabel;
+struct DataNotice;
 class UpdateCoalescer;
 class WindowModel;
 struct ViewContext;
@@ -36,7 +38,9 @@ struct LoopOptions {
 // The content of the main window: a sidebar of the six destinations under the
 // title "Wrenmoor", with the protection status line at its foot, beside the
 // detail area, which shows the page of the model's destination (Today when it
-// has none). It also owns the task-editor sheet, the error alert and the
+// has none). While the data file cannot be used, the window model's data
+// notice shows above the page, or in place of a page of tasks that cannot be
+// shown. It also owns the task-editor sheet, the error alert and the
 // app's one loop: the loop starts when the content is created and is
 // cancelled when it is destroyed (closing the window), not when the window is
 // hidden or minimised. It also shows the ring around the control that has
@@ -57,8 +61,12 @@ public:
     HeartbeatLoop* loop() const { return loop_; }
     QListWidget* sidebar() const { return list_; }
     StatusInset* statusInset() const { return inset_; }
-    // The page in the detail area and the destination it was built for.
+    // The page in the detail area and the destination it was built for; in
+    // place of a page of tasks that cannot be shown, the data notice.
     QWidget* page() const { return page_; }
+    bool showsNoticePage() const { return noticePage_; }
+    // The data notice over the page (hidden while there is none).
+    SymbolLabel* notice() const { return notice_; }
     Destination pageDestination() const { return pageDestination_; }
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
@@ -72,6 +80,7 @@ public:
 private:
     QWidget* buildSidebar();
     void showPage(Destination destination);
+    void refreshNotice(const std::optional<DataNotice>& notice);
     void syncSelection();
     void refreshInset();
     void takeDataFileAction(DataFileAction action);
@@ -85,6 +94,8 @@ private:
     QVBoxLayout* detail_ = nullptr;
     QPointer<QWidget> page_;
     Destination pageDestination_ = Destination::today;
+    bool noticePage_ = false;
+    SymbolLabel* notice_ = nullptr;
     EditorSheet* sheet_ = nullptr;
     ErrorAlert* alert_ = nullptr;
     FocusRing* focusRing_ = nullptr;

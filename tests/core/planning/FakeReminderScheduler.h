@@ -65,7 +65,7 @@ public:
     }
 
     // The pending requests in fire-date order.
-    std::vector<ReminderRequest> pendingRequests() const {
+    std::vector<ReminderRequest> pendingRequests() override {
         std::vector<ReminderRequest> result;
         for (const auto& entry : pending) {
             result.push_back(entry.second);

@@ -193,5 +193,41 @@ TEST(ReminderCoordinatorTests, UnexpectedBackendFailuresBecomeWarnings) {
               ReminderWarning::schedulingFailed("The notification service went away."));
 }
 
+// Bringing every pending notification in line with the stored tasks asks
+// for permission only when something is to be scheduled; refused, it
+// schedules nothing and leaves the tasks' earlier notifications, but still
+// removes those of tasks that are gone.
+TEST(ReminderCoordinatorTests, ReconcilingAsksOnlyToScheduleAndStillRemovesWhatIsGone) {
+    struct Case {
+        const char* name;
+        bool grants;
+        std::optional<ReminderWarning> warning;
+    };
+    const Case cases[] = {
+        {"granted", true, std::nullopt},
+        {"refused", false, ReminderWarning::permissionDenied()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        FocusTask task = reminded();
+        f.scheduleEarlier(task);
+        const auto earlier = f.pendingOf(task);
+        task.scheduledStart = laterStart;
+        f.scheduler->status = ReminderAuthorization::notDetermined;
+        f.scheduler->grantsPermission = c.grants;
+
+        EXPECT_EQ(f.coordinator.reconcile({task}, firstStart.advanced(-3600)), c.warning);
+
+        EXPECT_EQ(f.pendingOf(task), c.grants ? ReminderPlanner::requests(task) : earlier);
+        EXPECT_TRUE(f.pendingOf(f.other).empty()) << "the task gone keeps its notifications";
+        // With nothing to schedule, no one is asked.
+        f.scheduler->status = ReminderAuthorization::notDetermined;
+        f.scheduler->calls.clear();
+        EXPECT_EQ(f.coordinator.reconcile({}, firstStart.advanced(-3600)), std::nullopt);
+        EXPECT_EQ(f.scheduler->calls, std::vector<std::string>{cancelCall(task)});
+    }
+}
+
 } // namespace
 } // namespace kestrelane

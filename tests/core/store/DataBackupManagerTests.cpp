@@ -305,16 +305,16 @@ TEST(DataBackupManagerTests, ReplacingTheDataPassesTheRevisionLastSeen) {
         spoilt(f);
         const auto source = f.dir / "backup.json";
         writeTextFile(source, R"({"schemaVersion":2,"revision":4})");
-        EXPECT_EQ(f.manager.restoreBackup(source, {}, 15).revision, 16);
+        EXPECT_EQ(f.manager.restoreBackup(source, std::nullopt, 15).revision, 16);
         EXPECT_EQ(LocalStore(f.store.url()).load().revision, 16);
     }
     {
         Fixture f;
         spoilt(f);
-        const auto fresh = f.manager.startAfresh(
-            [](PersistedState& state) { state.tasks = {testing::task("Adjusted")}; }, 12);
+        const auto fresh = f.manager.startAfresh(std::nullopt, 12);
         ASSERT_TRUE(fresh);
         EXPECT_EQ(fresh->revision, 13);
+        EXPECT_TRUE(fresh->tasks.empty());
         EXPECT_EQ(LocalStore(f.store.url()).load(), *fresh);
         bool kept = false;
         for (const auto& name : entries(f.store.stateBackupsFolder())) {
@@ -324,14 +324,66 @@ TEST(DataBackupManagerTests, ReplacingTheDataPassesTheRevisionLastSeen) {
 
         // Read again by now: left as it is.
         const std::string bytes = readTextFile(f.store.url());
-        EXPECT_FALSE(f.manager.startAfresh({}, 40));
+        EXPECT_FALSE(f.manager.startAfresh(std::nullopt, 40));
         EXPECT_EQ(readTextFile(f.store.url()), bytes);
     }
     {
         Fixture f;
         spoilt(f);
-        EXPECT_THROW(f.manager.startAfresh({}, INT64_MAX), TaskStoreError);
+        EXPECT_THROW(f.manager.startAfresh(std::nullopt, INT64_MAX), TaskStoreError);
         EXPECT_EQ(readTextFile(f.store.url()), "tru");
+    }
+}
+
+// A restore never starts, revives or ends a blocking session: the session in
+// force is the current file's, or, where that file cannot say (gone or
+// unreadable), the one the caller runs; whatever the backup holds. Before, the
+// backup's own session came back with it.
+TEST(DataBackupManagerTests, TheSessionInForceOutlastsARestore) {
+    const auto session = [](const char* name) {
+        return BlockSession{.group = DomainGroup{.name = name, .rules = {}},
+                            .mode = SessionMode::strict,
+                            .startedAt = Instant(100),
+                            .endsAt = Instant(3700)};
+    };
+    const BlockSession stored = session("Stored");
+    const BlockSession running = session("Running");
+    struct Case {
+        const char* name;
+        std::optional<BlockSession> inFile; // in the current file
+        bool spoil;                         // the current file cannot be read
+        std::optional<BlockSession> running;
+        std::optional<BlockSession> expected;
+    };
+    const std::vector<Case> cases{
+        {"no session anywhere but the backup", std::nullopt, false, std::nullopt, std::nullopt},
+        {"the file's session", stored, false, std::nullopt, stored},
+        {"the file's word over a caller's stale one", std::nullopt, false, running, std::nullopt},
+        {"an unreadable file, none running", stored, true, std::nullopt, std::nullopt},
+        {"an unreadable file, the running one", std::nullopt, true, running, running},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        PersistedState current = document(5);
+        current.activeSession = c.inFile;
+        f.store.save(current);
+        if (c.spoil) {
+            writeTextFile(f.store.url(), "tru");
+        }
+        PersistedState backup = document(3, {"Old"});
+        backup.activeSession = session("In the backup");
+        const auto source = f.dir / "backup.json";
+        LocalStore(source).save(backup);
+
+        EXPECT_EQ(f.manager.restoreBackup(source, c.running).activeSession, c.expected);
+        EXPECT_EQ(LocalStore(f.store.url()).load().activeSession, c.expected);
+        if (c.spoil) {
+            writeTextFile(f.store.url(), "tru");
+            const auto fresh = f.manager.startAfresh(c.running);
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(fresh->activeSession, c.expected);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/model/FocusTask.h"
 #include "core/model/ProductivityValidationError.h"
 #include "core/store/LocalStore.h"
+#include "core/store/TaskStore.h"
 #include "core/support/JsonReader.h"
 #include "tests/core/store/StoreTesting.h"
 #include "tests/testing/FileChanges.h"
@@ -571,8 +572,8 @@ TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
     testing::rewriteInPlaceKeepingSizeAndTime(dir / "state.json", text);
     EXPECT_EQ(store.load().tasks.at(0).title, "Beta");
 
-    // A file that went away is not the document remembered: beside earlier
-    // versions of it, it is missing; with none, there is no data yet.
+    // A file that went away is not the document remembered: it is missing,
+    // beside earlier versions of it or not (see the next test).
     std::filesystem::remove(dir / "state.json");
     for (const auto& read : {std::function<void()>([&] { store.load(); }),
                              std::function<void()>([&] { store.loadForUpdate(); })}) {
@@ -583,9 +584,60 @@ TEST(LocalStoreMemoryTests, EveryReadSeesTheFileAsItIsNow) {
             EXPECT_EQ(error.kind(), LocalStoreError::Kind::missing);
         }
     }
-    std::filesystem::remove_all(store.stateBackupsFolder());
-    EXPECT_EQ(store.load(), PersistedState::initial());
-    EXPECT_EQ(store.loadForUpdate(), PersistedState::initial());
+}
+
+// Before, a file gone before its first state backup (copied in, restored, or
+// only read so far) read as a first start: the next change wrote a new file
+// at revision 1, the lost file's own, and an agent holding that revision
+// changed data it never saw. A store that read or saved data of its file
+// takes the file gone for a loss; a file that held nothing, or a store of
+// another run that never read it, still starts afresh.
+TEST(LocalStoreMemoryTests, AFileThatHeldDataIsMissingOnceGoneEvenWithoutStateBackups) {
+    struct Case {
+        const char* name;
+        std::string text; // what the store read
+        bool loss;
+    };
+    const std::vector<Case> cases{
+        {"a revision above 0", R"({"schemaVersion":2,"revision":1})", true},
+        {"a task at revision 0",
+         R"({"schemaVersion":2,"revision":0,"tasks":[)" + testing::storedTask("Copied") + "]}",
+         true},
+        {"a group of its own at revision 0",
+         R"({"schemaVersion":2,"groups":[{"id":"3B4C5D6E-7F80-4192-A3B4-C5D6E7F80912",)"
+         R"("name":"Work","rules":[],"isEnabled":true}]})",
+         true},
+        {"nothing a fresh start lacks", R"({"schemaVersion":2,"revision":0})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const LocalStore store(dir / "state.json");
+        testing::writeTextFile(store.url(), c.text);
+        TaskStore tasks(store);
+        std::filesystem::remove(store.url());
+
+        if (!c.loss) {
+            EXPECT_EQ(store.load(), PersistedState::initial());
+            continue;
+        }
+        try {
+            store.load();
+            ADD_FAILURE() << "read as a first start";
+        } catch (const LocalStoreError& error) {
+            EXPECT_EQ(error.kind(), LocalStoreError::Kind::missing);
+            EXPECT_EQ(error.message(),
+                      "The Kestrelane data file \"" + store.url().string() + "\" is missing.");
+        }
+        EXPECT_THROW(
+            tasks.transact(tasks.snapshot().revision, MutationSource::agent, "task.create",
+                           std::nullopt, Instant(10),
+                           [](PersistedState& s) { s.tasks.push_back(testing::task("New")); }),
+            LocalStoreError);
+        EXPECT_FALSE(std::filesystem::exists(store.url())) << "a new file took its place";
+        // Another run, which never read it, has nothing to go by.
+        EXPECT_EQ(LocalStore(store.url()).load(), PersistedState::initial());
+    }
 }
 
 TEST(LocalStoreMemoryTests, ARememberedDocumentIsNotOneThatFailedToSave) {

@@ -1,3 +1,4 @@
+#include "app/BackupActions.h"
 #include "app/BlockingActions.h"
 #include "app/DerivedValues.h"
 #include "app/HeartbeatAndRecovery.h"
@@ -12,6 +13,7 @@
 #include "ui/dashboard/StatusInset.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/SymbolLabel.h"
 #include "ui/window/DashboardView.h"
 #include "ui/window/EditorSheet.h"
 #include "ui/window/ErrorAlert.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -225,19 +228,20 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
         EXPECT_TRUE(button->isVisible());
         labels << button->text();
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Restore State Backup"),
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Save Shown Data"),
+                                   QStringLiteral("Restore State Backup"),
                                    QStringLiteral("Restore Backup\u2026"),
                                    QStringLiteral("Start Afresh\u2026")}));
 
     // "Restore Backup…" opens the Data Safety page's panel (cancelled here).
     d.filePicker.answers.push_back(std::nullopt);
-    inset.actionButtons()[1]->click();
+    inset.actionButtons()[2]->click();
     settle();
     EXPECT_EQ(model->published().destination(), Destination::dataSafety);
     EXPECT_EQ(d.filePicker.openPanels, 1);
 
     // "Start Afresh…" asks first; declined, nothing changes.
-    inset.actionButtons()[2]->click();
+    inset.actionButtons()[3]->click();
     settle();
     QMessageBox* box = view.startAfreshConfirmation();
     ASSERT_TRUE(box);
@@ -253,9 +257,9 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     // buttons go and the keyboard goes on from the sidebar.
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    inset.actionButtons()[0]->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), inset.actionButtons()[0]);
-    QTest::keyClick(inset.actionButtons()[0], Qt::Key_Space);
+    inset.actionButtons()[1]->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), inset.actionButtons()[1]);
+    QTest::keyClick(inset.actionButtons()[1], Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !model->published().dataFileProblem(); }));
     settle();
     EXPECT_TRUE(inset.actionButtons().empty());
@@ -268,8 +272,8 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     testing::writeTextFile(d.stateFile(), "this is not JSON either");
     await(model->heartbeat().beat());
     settle();
-    ASSERT_EQ(inset.actionButtons().size(), 3u);
-    inset.actionButtons()[2]->click();
+    ASSERT_EQ(inset.actionButtons().size(), 4u);
+    inset.actionButtons()[3]->click();
     settle();
     ASSERT_TRUE(view.startAfreshConfirmation());
     for (QAbstractButton* button : view.startAfreshConfirmation()->buttons()) {
@@ -316,6 +320,71 @@ TEST(StatusLine, ABlockWithoutASessionIsRemovedFromTheStatusLine) {
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(inset.actionButtons().empty());
     EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
+}
+
+// The texts of the labels in `widget` that show.
+QStringList shownTexts(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts;
+}
+
+// Before, a state file that could not be read at start showed as an empty
+// day ("Day cleared", "0 tasks · 0h 0m") beside "Data file cannot be read".
+// Now the pages of tasks say that they cannot be shown; once the data was
+// read, they keep it under a note that nothing is saved.
+TEST(DataNotice, TasksThatCannotBeShownAreNotAnEmptyDay) {
+    Dashboard d;
+    PersistedState stored = PersistedState::initial();
+    stored.revision = 4;
+    stored.tasks = {
+        testing::makeTask("Write report", LocalDay{2026, 12, 14}, testing::AppFixture::start())};
+    d.writeState(stored);
+    stored.revision = 5;
+    d.writeState(stored);
+    testing::writeTextFile(d.stateFile(), "this is not JSON");
+    const auto model = d.compose();
+    await(model->heartbeat().recover());
+    DashboardView view(*model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1024, 700);
+    view.show();
+    settle();
+
+    ASSERT_TRUE(view.showsNoticePage());
+    QStringList texts = shownTexts(view);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Your tasks cannot be shown")))
+        << texts.join('|').toStdString();
+    for (const QString& text : texts) {
+        EXPECT_NE(text, QStringLiteral("Day cleared"));
+        EXPECT_FALSE(text.startsWith(QStringLiteral("0 tasks"))) << text.toStdString();
+    }
+    EXPECT_FALSE(view.notice()->isVisible());
+    // A page that shows no tasks shows the notice above it.
+    model->setDestination(Destination::blocking);
+    settle();
+    EXPECT_FALSE(view.showsNoticePage());
+    EXPECT_TRUE(view.notice()->isVisible());
+    EXPECT_TRUE(view.notice()->text().startsWith(QStringLiteral("Your tasks cannot be shown: ")));
+
+    model->setDestination(Destination::today);
+    await(model->backups().restoreLatestStateBackup());
+    settle();
+    EXPECT_FALSE(view.showsNoticePage());
+    EXPECT_FALSE(view.notice()->isVisible());
+    EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("Write report")));
+
+    // Gone once read: the day stays as read, marked as not saved.
+    std::filesystem::remove(d.stateFile());
+    await(model->heartbeat().beat());
+    settle();
+    EXPECT_FALSE(view.showsNoticePage());
+    EXPECT_TRUE(view.notice()->isVisible());
+    EXPECT_TRUE(view.notice()->text().startsWith(QStringLiteral("Not saved: ")));
+    EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("Write report")));
 }
 
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
