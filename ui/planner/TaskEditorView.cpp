@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimeZone>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -30,18 +31,40 @@ namespace kestrelane {
 
 namespace {
 
+// Whether `text` holds a run of more than `characters` characters without
+// white space.
+bool holdsRunLongerThan(const QString& text, qsizetype characters) {
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > characters) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A plain-text field that grows with its text from two to five lines, then
 // scrolls.
+//
+// Notes may be of any length (an agent's). Wrapping at word boundaries scans
+// a word longer than a line to its end for every line it fills, so a note of
+// 200,000 characters without a space would take seconds to lay out, again at
+// every key typed: a text holding a run of more than a thousand characters
+// without white space wraps anywhere instead.
 class GrowingTextEdit final : public QPlainTextEdit {
 public:
     static constexpr int minimumLines = 2;
     static constexpr int maximumLines = 5;
+    static constexpr qsizetype longestWord = 1000;
 
     GrowingTextEdit() {
         setTabChangesFocus(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
                 this, [this] { fit(); });
+        // Told before the changed text is laid out.
+        connect(document(), &QTextDocument::contentsChange, this, [this] { chooseWrapping(); });
         fit();
     }
 
@@ -52,6 +75,15 @@ protected:
     }
 
 private:
+    void chooseWrapping() {
+        const QTextOption::WrapMode mode = holdsRunLongerThan(toPlainText(), longestWord)
+                                               ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        if (wordWrapMode() != mode) {
+            setWordWrapMode(mode);
+        }
+    }
+
     void fit() {
         // The document's height is its number of laid-out lines.
         const int lines =

@@ -1,5 +1,6 @@
 #include "ui/toolkit/PageFrame.h"
 
+#include "ui/toolkit/ClampedLabel.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/Tone.h"
 
@@ -125,10 +126,12 @@ void PageFrame::paintEvent(QPaintEvent* event) {
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), title_(new Label(title, TextStyle::largeTitle)),
-      subtitle_(new Label(subtitle, TextStyle::body, Tone::secondary)) {
+      subtitle_(new ClampedLabel(subtitle, TextStyle::body, ClampedLabel::allLines)) {
     title_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
     title_->setWrapping(true);
-    subtitle_->setWrapping(true);
+    // The subtitle may quote data (the title of the task a session
+    // protects): it is laid out only as far as it shows.
+    subtitle_->setTone(Tone::secondary);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
