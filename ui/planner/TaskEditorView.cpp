@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace kestrelane {
 
@@ -167,6 +168,9 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 
     PlaceholderTone::apply(title_);
     title_->setPlaceholderText(QStringLiteral("Task title"));
+    // A title may be of any length (an agent's): a field's default limit
+    // would cut it at 32,767 characters, and a save would store it cut.
+    title_->setMaxLength(std::numeric_limits<int>::max());
     title_->setAccessibleName(QStringLiteral("Task title"));
     title_->setFont(textStyleFont(TextStyle::title3));
     PlaceholderTone::apply(notes_);
