@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kestrelane {
@@ -25,12 +26,14 @@ const DomainRow& rowAt(const QModelIndex& index) {
     return static_cast<const DomainRuleRows*>(index.model())->rowAt(index.row());
 }
 
-// The width of `text` on one line; of a text longer than any line holds,
-// more than any row has.
-int widthOf(const QString& text, const QFontMetrics& metrics) {
+// The width of `text` on one line, rounded up (it is shortened only where
+// it is wider than its room); of a text longer than any line holds, more
+// than any row has.
+int widthOf(const QString& text, const QFont& font) {
     constexpr qsizetype measured = 1024;
-    return text.size() > measured ? std::numeric_limits<int>::max() / 4
-                                  : metrics.horizontalAdvance(text);
+    return text.size() > measured
+               ? std::numeric_limits<int>::max() / 4
+               : static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 } // namespace
@@ -69,13 +72,13 @@ DomainRuleDelegate::Parts DomainRuleDelegate::partsOf(const DomainRow& row, cons
     const QFontMetrics note(noteFont_);
     const int left = parts.box.right() + 1 + gap_;
     const int available = std::max(0, parts.remove.left() - 2 * gap_ - left);
-    const int textWidth = widthOf(row.text, domain);
+    const int textWidth = widthOf(row.text, domainFont_);
     int shownText = std::min(textWidth, available);
     int noteGap = 0;
     int shownNote = 0;
     if (!row.note.isEmpty()) {
         noteGap = 2 * gap_;
-        shownNote = widthOf(row.note, note);
+        shownNote = widthOf(row.note, noteFont_);
         if (textWidth + noteGap + shownNote > available) {
             shownText = std::min(textWidth, std::max(available - noteGap - shownNote, available / 2));
             shownNote = std::max(0, available - shownText - noteGap);
@@ -122,15 +125,23 @@ void DomainRuleDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
                            row.rule.isEnabled ? Qt::Checked : Qt::Unchecked, false, enabled);
     }
     const Shown shown = shownTexts(index, option.rect);
-    const Qt::Alignment edge =
-        (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    // Each text at the row's leading edge, in its own direction (in a
+    // right-to-left window "example.com." keeps its dot at its end).
+    const int edge = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                     Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine;
+    const auto drawText = [&](const QRect& rect, const QString& text) {
+        painter.save();
+        painter.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(rect, edge, text);
+        painter.restore();
+    };
     painter.setFont(domainFont_);
     painter.setPen(toneColor(row.removed || !enabled ? Tone::secondary : Tone::primary, palette));
-    painter.drawText(parts.text, edge | Qt::TextSingleLine, shown.text);
+    drawText(parts.text, shown.text);
     if (!shown.note.isEmpty()) {
         painter.setFont(noteFont_);
         painter.setPen(toneColor(Tone::secondary, palette));
-        painter.drawText(parts.note, edge | Qt::TextSingleLine, shown.note);
+        drawText(parts.note, shown.note);
     }
     if (row.removed) {
         return;

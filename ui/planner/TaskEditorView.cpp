@@ -72,7 +72,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QPlainTextEdit::resizeEvent(event);
-        fit();
+        // Once the resize is over: resized again within it, the field keeps
+        // its text laid out at the width it had before its scroll bar showed,
+        // and a word longer than a line runs under the scroll bar.
+        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
     }
 
 private:

@@ -31,7 +31,7 @@ class ClampedText {
 public:
     // The most lines any text is shown in: a text that needs more (a pasted
     // page) ends in "…" on the last of them.
-    static constexpr int mostLines = 20;
+    static constexpr int mostLines = 10;
     // The most characters a line is taken to hold, in any font at any
     // width: what is measured of a text to tell its width on one line, and
     // (times the lines) the most of it that is ever laid out. A text of

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kestrelane {
@@ -145,6 +146,7 @@ TEST(LongData, EveryPageLaysOutOnlyWhatShowsAtStartAndWhenItArrives) {
         // One word longer than a line wraps anywhere: wrapping at word
         // boundaries scans it to its end for each line.
         EXPECT_EQ(editor->notesField()->wordWrapMode(), QTextOption::WrapAnywhere);
+        EXPECT_EQ(editor->notesField()->horizontalScrollBar()->maximum(), 0);
         expectOnlyWhatShowsLaidOut(*editor, "the task editor");
         fixture.model->setSelectedTask(std::nullopt);
         settle();
