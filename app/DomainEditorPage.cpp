@@ -174,8 +174,9 @@ QString blockedCaption(const DomainGroup& group, const SessionEngineState& sessi
 
 DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
                                   const SessionEngineState& sessions) {
-    return domainEditorPage(group, input, locked, sessions,
-                            std::make_shared<const std::vector<DomainRow>>(domainRows(group, sessions)));
+    return domainEditorPage(
+        group, input, locked, sessions,
+        std::make_shared<const std::vector<DomainRow>>(domainRows(group, sessions)));
 }
 
 DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,

@@ -143,8 +143,8 @@ void openEditor(benchmark::State& state, Scene& scene) {
     const FocusTask task = *scene.model->derived().taskInFocus();
     const Calendar calendar = Calendar::forLocale("UTC", "en_US");
     for (auto _ : state) {
-        TaskEditorView editor(task, {}, [](const FocusTask&, TimeSpent) {}, [] {},
-                              AppFixture::start(), calendar);
+        TaskEditorView editor(
+            task, {}, [](const FocusTask&, TimeSpent) {}, [] {}, AppFixture::start(), calendar);
         editor.show();
         QApplication::processEvents();
         state.PauseTiming();
@@ -156,8 +156,8 @@ void openEditor(benchmark::State& state, Scene& scene) {
 void typeInEditor(benchmark::State& state, Scene& scene, bool notes) {
     const FocusTask task = *scene.model->derived().taskInFocus();
     const Calendar calendar = Calendar::forLocale("UTC", "en_US");
-    TaskEditorView editor(task, {}, [](const FocusTask&, TimeSpent) {}, [] {},
-                          AppFixture::start(), calendar);
+    TaskEditorView editor(
+        task, {}, [](const FocusTask&, TimeSpent) {}, [] {}, AppFixture::start(), calendar);
     editor.show();
     QApplication::processEvents();
     QWidget* field = notes ? static_cast<QWidget*>(editor.notesField()) : editor.titleField();
@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     using namespace kestrelane;
     {
-        for (const auto& [shape, text] : {std::pair{"OneWord", oneWord()}, std::pair{"Words", words()}}) {
+        for (const auto& [shape, text] :
+             {std::pair{"OneWord", oneWord()}, std::pair{"Words", words()}}) {
             const std::string suffix = std::string("200000") + shape;
             add("ClampedTextTwoLines" + suffix,
                 [text = text](benchmark::State& state) { clampedText(state, text, 2); });
@@ -244,12 +245,10 @@ int main(int argc, char** argv) {
 
         Scene someRules(stateWithRules(2'019));
         Scene manyRules(stateWithRules(30'032));
-        add("BlockingBuildPage2019Rules", [&](benchmark::State& state) {
-            buildPage<BlockingDashboardView>(state, someRules);
-        });
-        add("BlockingBuildPage30032Rules", [&](benchmark::State& state) {
-            buildPage<BlockingDashboardView>(state, manyRules);
-        });
+        add("BlockingBuildPage2019Rules",
+            [&](benchmark::State& state) { buildPage<BlockingDashboardView>(state, someRules); });
+        add("BlockingBuildPage30032Rules",
+            [&](benchmark::State& state) { buildPage<BlockingDashboardView>(state, manyRules); });
         add("BlockingTypeADomain30032Rules",
             [&](benchmark::State& state) { typeADomain(state, manyRules); });
         benchmark::RunSpecifiedBenchmarks();

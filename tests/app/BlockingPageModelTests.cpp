@@ -174,7 +174,8 @@ TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocksOrAsStoredWithItsReason) {
         QString note;
         QString removeName;
     } cases[] = {
-        {"reddit.com", QStringLiteral("reddit.com"), QString(), QStringLiteral("Remove reddit.com")},
+        {"reddit.com", QStringLiteral("reddit.com"), QString(),
+         QStringLiteral("Remove reddit.com")},
         {"xn--mnchen-3ya.de", QStringLiteral("münchen.de (xn--mnchen-3ya.de)"), QString(),
          QStringLiteral("Remove münchen.de")},
         {"www.com", QStringLiteral("www.com"), QString(), QStringLiteral("Remove www.com")},
@@ -218,20 +219,22 @@ TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocksOrAsStoredWithItsReason) {
 // each is listed as stored, the later ones saying that a rule above names
 // the same site.
 TEST(DomainEditorPage, RulesForTheSameSiteAreListedAsStored) {
-    const DomainGroup group = groupOf(
-        {"example.com", "EXAMPLE.com", "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com", "example.com.",
-         "example.com", "other.example"});
+    const DomainGroup group =
+        groupOf({"example.com", "EXAMPLE.com", "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com",
+                 "example.com.", "example.com", "other.example"});
     const QString same = QStringLiteral("the same site as a rule above");
-    EXPECT_EQ(lines(domainRows(group, {})),
-              (QStringList{
-                  QStringLiteral("example.com"),
-                  QStringLiteral("EXAMPLE.com \u2014 read as example.com; ") + same,
-                  QStringLiteral("\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com \u2014 read as example.com; ") +
-                      same,
-                  QStringLiteral("example.com. \u2014 read as example.com; ") + same,
-                  QStringLiteral("example.com \u2014 ") + same,
-                  QStringLiteral("other.example"),
-              }));
+    EXPECT_EQ(
+        lines(domainRows(group, {})),
+        (QStringList{
+            QStringLiteral("example.com"),
+            QStringLiteral("EXAMPLE.com \u2014 read as example.com; ") + same,
+            QStringLiteral(
+                "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com \u2014 read as example.com; ") +
+                same,
+            QStringLiteral("example.com. \u2014 read as example.com; ") + same,
+            QStringLiteral("example.com \u2014 ") + same,
+            QStringLiteral("other.example"),
+        }));
 }
 
 TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
@@ -294,9 +297,14 @@ TEST(DomainEditorPage, RowsSayWhatTheRunningSessionStillBlocksOrBlocksNext) {
     const QString inTheBlock = QStringLiteral("in this session\u2019s block until it ends");
     const QString readAsReddit =
         QStringLiteral("WWW.Reddit.com \u2014 read as reddit.com; the same site as a rule above");
-    const QStringList plain{"facebook.com",     "instagram.com",   "x.com",
-                            "reddit.com",       "example.com",     readAsReddit,
-                            "switched-off.org", "münchen.de (xn--mnchen-3ya.de)"};
+    const QStringList plain{"facebook.com",
+                            "instagram.com",
+                            "x.com",
+                            "reddit.com",
+                            "example.com",
+                            readAsReddit,
+                            "switched-off.org",
+                            "münchen.de (xn--mnchen-3ya.de)"};
     const auto during = [&](const QString& held) {
         QStringList rows = plain;
         rows[1] += QStringLiteral(" \u2014 ") + held;

@@ -4,9 +4,9 @@
 // printed, and each picture written when KESTRELANE_SCREENSHOTS names a
 // folder (tools/ContrastProbe.cpp measures them again by hand).
 
-#include "app/DomainEditorPage.h"
 #include "app/BlockingActions.h"
 #include "app/DerivedValues.h"
+#include "app/DomainEditorPage.h"
 #include "tests/ui/ScreenContrast.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"

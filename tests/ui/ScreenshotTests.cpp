@@ -354,8 +354,7 @@ PersistedState aDayOf(int count) {
 TEST_F(Screenshots, LongDataAndManyRules) {
     using testing::december;
     using testing::plannerTask;
-    const std::string longTitle =
-        "Summarise the notes " + std::string(200'000, 'x');
+    const std::string longTitle = "Summarise the notes " + std::string(200'000, 'x');
     const Instant start = testing::AppFixture::start();
     PersistedState state = PersistedState::initial();
     state.tasks = {
@@ -414,8 +413,8 @@ TEST_F(Screenshots, LongDataAndManyRules) {
             // instagram.com switched off, facebook.com removed.
             testing::await(model->blocking().setRuleEnabled(rules[8], false));
             testing::await(model->blocking().removeRule(rules[7]));
-            const QString suffix = QLatin1String(appearance.name) +
-                                   (rightToLeft ? QStringLiteral("-rtl") : QString());
+            const QString suffix =
+                QLatin1String(appearance.name) + (rightToLeft ? QStringLiteral("-rtl") : QString());
             for (const Destination destination : Destination::allCases) {
                 model->setDestination(destination);
                 settle();

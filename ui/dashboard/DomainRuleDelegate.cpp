@@ -39,11 +39,11 @@ int widthOf(const QString& text, const QFont& font) {
 } // namespace
 
 DomainRuleDelegate::DomainRuleDelegate(QWidget* list)
-    : RowDelegate(rowSpacing, list),
-      domainFont_(monospacedFont(textStyleFont(TextStyle::body))),
+    : RowDelegate(rowSpacing, list), domainFont_(monospacedFont(textStyleFont(TextStyle::body))),
       noteFont_(textStyleFont(TextStyle::callout)), remove_(new QToolButton(list)),
       boxSize_(list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list)),
-      gap_(std::max(6, list->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, list))) {
+      gap_(
+          std::max(6, list->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, list))) {
     // Drawn in each row as it is (a stamp), never shown itself.
     remove_->hide();
     remove_->setFocusPolicy(Qt::NoFocus);
@@ -80,15 +80,16 @@ DomainRuleDelegate::Parts DomainRuleDelegate::partsOf(const DomainRow& row, cons
         noteGap = 2 * gap_;
         shownNote = widthOf(row.note, noteFont_);
         if (textWidth + noteGap + shownNote > available) {
-            shownText = std::min(textWidth, std::max(available - noteGap - shownNote, available / 2));
+            shownText =
+                std::min(textWidth, std::max(available - noteGap - shownNote, available / 2));
             shownNote = std::max(0, available - shownText - noteGap);
         }
     }
     // Both on the baseline of the rule.
     const int baseline = inner.top() + (inner.height() + domain.ascent() - domain.descent()) / 2;
     parts.text = QRect(left, baseline - domain.ascent(), shownText, domain.height());
-    parts.note = QRect(parts.text.right() + 1 + noteGap, baseline - note.ascent(), shownNote,
-                       note.height());
+    parts.note =
+        QRect(parts.text.right() + 1 + noteGap, baseline - note.ascent(), shownNote, note.height());
     for (QRect* part : {&parts.box, &parts.text, &parts.note, &parts.remove}) {
         *part = QStyle::visualRect(direction, rect, *part);
     }

@@ -20,9 +20,9 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeZone>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -75,7 +75,8 @@ protected:
         // Once the resize is over: resized again within it, the field keeps
         // its text laid out at the width it had before its scroll bar showed,
         // and a word longer than a line runs under the scroll bar.
-        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fit(); }, Qt::QueuedConnection);
     }
 
 private:

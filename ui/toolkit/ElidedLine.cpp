@@ -21,8 +21,7 @@ qsizetype widerThan(const QString& text, const QFontMetrics& metrics, int width,
             ++count;
         }
         const QString part = fromEnd ? text.right(count) : text.left(count);
-        if (metrics.horizontalAdvance(part) > width ||
-            count >= ClampedText::charactersPerLine) {
+        if (metrics.horizontalAdvance(part) > width || count >= ClampedText::charactersPerLine) {
             return count;
         }
         count *= 2;

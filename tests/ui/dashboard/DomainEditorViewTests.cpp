@@ -86,8 +86,9 @@ TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
         EXPECT_TRUE(row->state().checkable);
         EXPECT_TRUE(row->state().checked);
         EXPECT_FALSE(row->state().disabled);
-        EXPECT_EQ(testing::accessibleNames(row),
-                  (QStringList{qtext(rule.domain), QStringLiteral("Remove ") + qtext(rule.domain)}));
+        EXPECT_EQ(
+            testing::accessibleNames(row),
+            (QStringList{qtext(rule.domain), QStringLiteral("Remove ") + qtext(rule.domain)}));
     }
     EXPECT_FALSE(editor.addButton()->isEnabled());
 }
@@ -116,7 +117,8 @@ TEST(DomainEditorView, ALongDomainKeepsItsStartAndEndAtEveryFontSize) {
             const QString shown = delegate->shownTexts(index, row).text;
             if (shown != domain) {
                 EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-                EXPECT_TRUE(shown.startsWith(QStringLiteral("an-extremely"))) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("an-extremely")))
+                    << shown.toStdString();
                 EXPECT_TRUE(shown.endsWith(QStringLiteral(".co.uk"))) << shown.toStdString();
             }
             // The row, and its remove button, stay within the panel.

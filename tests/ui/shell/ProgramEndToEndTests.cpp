@@ -110,11 +110,11 @@ protected:
     void start(QProcess& app) {
         app.setProcessEnvironment(environment_);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(xvfbRun_, {QStringLiteral("-a"), QStringLiteral("-s"),
-                             QStringLiteral("-screen 0 1280x900x24"), QStringLiteral("sh"),
-                             QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\"; exec \"$0\""),
-                             QStringLiteral(KESTRELANE_PROGRAM),
-                             QString::fromStdString(pidFile().string())});
+        app.start(xvfbRun_,
+                  {QStringLiteral("-a"), QStringLiteral("-s"),
+                   QStringLiteral("-screen 0 1280x900x24"), QStringLiteral("sh"),
+                   QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\"; exec \"$0\""),
+                   QStringLiteral(KESTRELANE_PROGRAM), QString::fromStdString(pidFile().string())});
     }
     fs::path pidFile() const { return root_.path() / "pid"; }
     pid_t programId() const {

@@ -24,9 +24,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <csignal>
-#include <future>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -203,7 +203,7 @@ TEST(TerminationSignals, ASignalIsHonouredAlsoWhileTheEventLoopIsBusy) {
         int quits = 0;
         bool unanswered = false;
         TerminationSignals terminations([&] { ++quits; }, std::chrono::seconds(60),
-                                   [&](int) { unanswered = true; });
+                                        [&](int) { unanswered = true; });
         ASSERT_EQ(std::raise(SIGTERM), 0);
         ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
         EXPECT_FALSE(unanswered);
@@ -214,7 +214,7 @@ TEST(TerminationSignals, ASignalIsHonouredAlsoWhileTheEventLoopIsBusy) {
         std::future<int> endedBy = ended.get_future();
         int quits = 0;
         TerminationSignals terminations([&] { ++quits; }, std::chrono::milliseconds(50),
-                                   [&](int signal) { ended.set_value(signal); });
+                                        [&](int signal) { ended.set_value(signal); });
         ASSERT_EQ(std::raise(SIGHUP), 0);
         ASSERT_EQ(endedBy.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         EXPECT_EQ(endedBy.get(), SIGHUP);
