@@ -14,6 +14,10 @@ namespace kestrelane {
 
 namespace {
 
+// A page header's subtitle: more than any page's own words take in the
+// narrowest column.
+constexpr int subtitleLines = 4;
+
 // Holds one widget, as wide as the room allows up to its maximum width, and
 // centred horizontally; its height follows its width (wrapping text).
 class CentredColumnLayout final : public QLayout {
@@ -126,11 +130,11 @@ void PageFrame::paintEvent(QPaintEvent* event) {
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), title_(new Label(title, TextStyle::largeTitle)),
-      subtitle_(new ClampedLabel(subtitle, TextStyle::body, ClampedLabel::allLines)) {
+      subtitle_(new ClampedLabel(subtitle, TextStyle::body, subtitleLines)) {
     title_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
     title_->setWrapping(true);
     // The subtitle may quote data (the title of the task a session
-    // protects): it is laid out only as far as it shows.
+    // protects): a few lines at most, laid out only as far as they show.
     subtitle_->setTone(Tone::secondary);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
