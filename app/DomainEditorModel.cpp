@@ -2,7 +2,6 @@
 
 #include "app/AppModel.h"
 #include "app/DerivedValues.h"
-#include "app/DomainEditorPage.h"
 #include "app/PublishedState.h"
 #include "qtsupport/QText.h"
 
@@ -17,22 +16,20 @@ PublishedValues DomainEditorModel::shown() const {
 }
 
 DomainEditorPage DomainEditorModel::page(bool locked) const {
-    return domainEditorPage(model().derived().selectedGroup(), model().published().domainInput(),
-                            locked, model().published().blockingSessions());
+    const SessionEngineState& sessions = model().published().blockingSessions();
+    DomainGroup group = model().derived().selectedGroup();
+    const SessionProtection protection = sessions.protection();
+    if (!rows_ || rows_->group != group || rows_->session != sessions.activeSession ||
+        rows_->protection != protection) {
+        auto rows = std::make_shared<const std::vector<DomainRow>>(domainRows(group, sessions));
+        rows_ = Rows{std::move(group), sessions.activeSession, protection, std::move(rows)};
+    }
+    return domainEditorPage(rows_->group, model().published().domainInput(), locked, sessions,
+                            rows_->rows);
 }
 
 bool DomainEditorModel::addEnabled(bool locked) const {
     return canAddDomain(locked, qtext(model().published().domainInput()));
-}
-
-std::optional<DomainRow> DomainEditorModel::row(const Uuid& ruleID) const {
-    const DomainGroup group = model().derived().selectedGroup();
-    for (const DomainRule& stored : group.rules) {
-        if (stored.id == ruleID) {
-            return domainRow(stored, runningBlock(group, model().published().blockingSessions()));
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace kestrelane

@@ -4,8 +4,8 @@
 #include "core/model/DomainGroup.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,38 +13,47 @@ namespace kestrelane {
 
 class Uuid;
 
-// One rule of the domain editor: its switch's text, the row's name and its
-// remove button's name.
+// One row of the domain editor: a rule of the selected group with its
+// switch and remove button, or a domain that the running session still
+// blocks although its rule left the group.
 struct DomainRow {
+    // What the list knows the row by: the rule's id; for a rule that left
+    // the group, another made from it, so that the rule's own row goes (and
+    // the focus on it moves on) when it is removed.
+    Uuid key;
     DomainRule rule;
-    // The name the block holds: an internationalised domain in its own
-    // letters, then the ASCII form that is stored and blocked: "münchen.de
-    // (xn--mnchen-3ya.de)"; one whose scripts are mixed, and any other, in
-    // ASCII. A stored text that blocks nothing says why: "127.1 — not
-    // blocked: Enter a domain name, not an IP address."
+    // The rule on one line. The name the block holds: an internationalised
+    // domain in its own letters, then the ASCII form that is stored and
+    // blocked ("münchen.de (xn--mnchen-3ya.de)"); one whose scripts are
+    // mixed, and any other, in ASCII. A stored text that reads otherwise
+    // (kept by an earlier version, or edited by hand) as it is stored, its
+    // control characters written out ("bank.com\x0A127.0.0.1 x").
     QString text;
-    // The domain as shown to the user ("münchen.de").
-    QString name;
+    // Beside it, when there is something to say: why it reads otherwise
+    // ("read as example.com", "not blocked: Enter a domain name, not an IP
+    // address."), that a rule above names the same site, and what the
+    // running session does with it ("blocked from the next session on",
+    // "still blocked until this session ends"); parts joined by "; ".
+    QString note;
     // "Remove münchen.de".
     QString removeName;
+    // The rule left the group and only the running session's block holds
+    // its domain: it has no switch and no remove button.
+    bool removed = false;
 
     bool operator==(const DomainRow&) const = default;
 };
 
-// The domains a running session blocks: those of the enabled rules of its
-// own copy of its group, taken when it started, which later edits of the
-// group leave alone.
-using RunningBlock = std::set<std::string>;
-
-// The block of the running session of `group`; none while no session of the
-// group runs.
-std::optional<RunningBlock> runningBlock(const DomainGroup& group,
-                                         const SessionEngineState& sessions);
-
-// The row of `rule`. While a session of its group runs, an enabled rule
-// whose domain that session's block does not hold (added or switched on
-// since it started) says that it is blocked from the next session on.
-DomainRow domainRow(const DomainRule& rule, const std::optional<RunningBlock>& running = {});
+// The rows of `group`: one per rule, in stored order, then one per domain
+// that the running session of the group blocks while no rule of the group
+// names it any more (removed since it started). A running session blocks
+// the domains of the enabled rules of its own copy of its group, taken when
+// it started, which later edits of the group leave alone. While a session of the
+// group runs, an enabled rule its block does not hold (added or switched on
+// since) says that it is blocked from the next session on, and a rule
+// switched off whose domain its block holds, that it is still blocked until
+// the session ends.
+std::vector<DomainRow> domainRows(const DomainGroup& group, const SessionEngineState& sessions);
 
 // What the domain editor shows of the selected group.
 struct DomainEditorPage {
@@ -53,9 +62,9 @@ struct DomainEditorPage {
     // this group runs with its block in force; what stands in the way while
     // its block is not; else when the domains are blocked.
     QString caption;
-    // One per rule, in stored order; a rule the running session's block does
-    // not hold says so (domainRow).
-    std::vector<DomainRow> rows;
+    // domainRows(), shared while they stay the same (a group may hold tens
+    // of thousands of rules, and a key typed in the field changes none).
+    std::shared_ptr<const std::vector<DomainRow>> rows;
     // The typed domain.
     QString input;
     // Whether "Add" (and Return in the field) adds: any typed text, blanks
@@ -73,5 +82,9 @@ QString blockedCaption(const DomainGroup& group, const SessionEngineState& sessi
 
 DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
                                   const SessionEngineState& sessions);
+// The same with the group's rows already worked out (domainRows()).
+DomainEditorPage domainEditorPage(const DomainGroup& group, const std::string& input, bool locked,
+                                  const SessionEngineState& sessions,
+                                  std::shared_ptr<const std::vector<DomainRow>> rows);
 
 } // namespace kestrelane

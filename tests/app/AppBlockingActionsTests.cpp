@@ -307,8 +307,9 @@ TEST(AppBlockingActions, AddDomainAppendsTheNormalizedDomainToTheSelectedGroup) 
 }
 
 // The name the list shows for a typed domain is the one the block holds,
-// with its "www." form. Names the group kept from an earlier version read so
-// too: one that blocks nothing leaves the rest of the group blocked.
+// with its "www." form. Names the group kept from an earlier version are
+// listed as stored, with what they read as: one that blocks nothing leaves
+// the rest of the group blocked.
 TEST(AppBlockingActions, TheListShowsWhatTheBlockHolds) {
     struct Case {
         const char* typed;
@@ -337,8 +338,11 @@ TEST(AppBlockingActions, TheListShowsWhatTheBlockHolds) {
 
         const DomainGroup& shown = scene.model->derived().selectedGroup();
         ASSERT_EQ(shown.rules.size(), 3u);
-        EXPECT_EQ(domainRow(shown.rules[1]).text, QStringLiteral("old.example"));
-        EXPECT_EQ(domainRow(shown.rules[2]).text, c.shown);
+        const std::vector<DomainRow> rows = domainRows(shown, {});
+        EXPECT_EQ(rows[1].text, QStringLiteral("www.old.example"));
+        EXPECT_EQ(rows[1].note, QStringLiteral("read as old.example"));
+        EXPECT_EQ(rows[2].text, c.shown);
+        EXPECT_EQ(rows[2].note, QString());
         await(scene.model->blocking().startSession());
 
         EXPECT_FALSE(scene.model->published().editorError());

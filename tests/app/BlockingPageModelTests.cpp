@@ -144,36 +144,97 @@ TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
     EXPECT_EQ(BlockingPage::minutesText(90), QStringLiteral("90 minutes"));
 }
 
-// A row reads as the name the block holds for it: an internationalised one in
-// both forms unless its scripts are mixed, and a stored one that blocks
-// nothing says so and why.
-TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocks) {
+// Each row as its text, and its note after " — " where it has one.
+QStringList lines(const std::vector<DomainRow>& rows) {
+    QStringList lines;
+    for (const DomainRow& row : rows) {
+        lines << (row.note.isEmpty() ? row.text : row.text + QStringLiteral(" \u2014 ") + row.note);
+    }
+    return lines;
+}
+
+DomainGroup groupOf(const std::vector<std::string>& domains) {
+    DomainGroup group;
+    group.name = "Hand-edited";
+    for (const std::string& domain : domains) {
+        group.rules.push_back({Uuid::random(), domain, true});
+    }
+    return group;
+}
+
+// A row reads as the name the block holds for it, an internationalised one
+// in both forms unless its scripts are mixed. A stored text that reads
+// otherwise (an earlier version's, a hand edit) is shown on one line as it is
+// stored, its control characters written out, with what it reads as or why
+// it blocks nothing beside it.
+TEST(DomainEditorPage, EachRuleReadsAsTheNameItBlocksOrAsStoredWithItsReason) {
     const struct {
         std::string domain;
         QString text;
-        QString name;
+        QString note;
+        QString removeName;
     } cases[] = {
-        {"reddit.com", QStringLiteral("reddit.com"), QStringLiteral("reddit.com")},
-        {"xn--mnchen-3ya.de", QStringLiteral("münchen.de (xn--mnchen-3ya.de)"),
-         QStringLiteral("münchen.de")},
-        {"www.com", QStringLiteral("www.com"), QStringLiteral("www.com")},
-        {"xn--80ak6aa92e.com", QStringLiteral("xn--80ak6aa92e.com"),
-         QStringLiteral("xn--80ak6aa92e.com")},
+        {"reddit.com", QStringLiteral("reddit.com"), QString(),
+         QStringLiteral("Remove reddit.com")},
+        {"xn--mnchen-3ya.de", QStringLiteral("münchen.de (xn--mnchen-3ya.de)"), QString(),
+         QStringLiteral("Remove münchen.de")},
+        {"www.com", QStringLiteral("www.com"), QString(), QStringLiteral("Remove www.com")},
+        {"xn--80ak6aa92e.com", QStringLiteral("xn--80ak6aa92e.com"), QString(),
+         QStringLiteral("Remove xn--80ak6aa92e.com")},
         // Kept by an earlier version, which stored "www.www.example.com" so.
-        {"www.example.com", QStringLiteral("example.com"), QStringLiteral("example.com")},
-        {"127.1", QStringLiteral("127.1 — not blocked: Enter a domain name, not an IP address."),
-         QStringLiteral("127.1")},
-        {"xn--zz.com",
-         QStringLiteral("xn--zz.com — not blocked: The xn-- part of that domain does not encode "
-                        "a valid name."),
-         QStringLiteral("xn--zz.com")},
+        {"www.example.com", QStringLiteral("www.example.com"),
+         QStringLiteral("read as example.com"), QStringLiteral("Remove www.example.com")},
+        {"M\u00DCnchen.DE.", QStringLiteral("M\u00DCnchen.DE."),
+         QStringLiteral("read as münchen.de (xn--mnchen-3ya.de)"),
+         QStringLiteral("Remove M\u00DCnchen.DE.")},
+        {"127.1", QStringLiteral("127.1"),
+         QStringLiteral("not blocked: Enter a domain name, not an IP address."),
+         QStringLiteral("Remove 127.1")},
+        {"xn--zz.com", QStringLiteral("xn--zz.com"),
+         QStringLiteral("not blocked: The xn-- part of that domain does not encode a valid name."),
+         QStringLiteral("Remove xn--zz.com")},
+        // Its first line looks like a valid entry: it shows on one line.
+        {"bank.com\n127.0.0.1 x", QStringLiteral("bank.com\\x0A127.0.0.1 x"),
+         QStringLiteral("not blocked: That domain is not valid."),
+         QStringLiteral("Remove bank.com\\x0A127.0.0.1 x")},
+        {"\tnews.example\r", QStringLiteral("\\x09news.example\\x0D"),
+         QStringLiteral("read as news.example"), QStringLiteral("Remove \\x09news.example\\x0D")},
     };
     for (const auto& c : cases) {
-        const DomainRow row = domainRow(DomainRule{Uuid::random(), c.domain, true});
-        EXPECT_EQ(row.text, c.text);
-        EXPECT_EQ(row.name, c.name);
-        EXPECT_EQ(row.removeName, QStringLiteral("Remove ") + c.name);
+        SCOPED_TRACE(c.domain);
+        const std::vector<DomainRow> rows = domainRows(groupOf({c.domain}), {});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].text, c.text);
+        EXPECT_EQ(rows[0].note, c.note);
+        EXPECT_EQ(rows[0].removeName, c.removeName);
+        EXPECT_FALSE(rows[0].removed);
     }
+
+    // A stored text of any length shows its start, cut with "...".
+    const std::vector<DomainRow> rows = domainRows(groupOf({std::string(200'000, 'a')}), {});
+    EXPECT_EQ(rows[0].text, QString(300, QLatin1Char('a')) + QStringLiteral("..."));
+}
+
+// Rules that differ only by case, width or trailing dots block one site:
+// each is listed as stored, the later ones saying that a rule above names
+// the same site.
+TEST(DomainEditorPage, RulesForTheSameSiteAreListedAsStored) {
+    const DomainGroup group =
+        groupOf({"example.com", "EXAMPLE.com", "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com",
+                 "example.com.", "example.com", "other.example"});
+    const QString same = QStringLiteral("the same site as a rule above");
+    EXPECT_EQ(
+        lines(domainRows(group, {})),
+        (QStringList{
+            QStringLiteral("example.com"),
+            QStringLiteral("EXAMPLE.com \u2014 read as example.com; ") + same,
+            QStringLiteral(
+                "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com \u2014 read as example.com; ") +
+                same,
+            QStringLiteral("example.com. \u2014 read as example.com; ") + same,
+            QStringLiteral("example.com \u2014 ") + same,
+            QStringLiteral("other.example"),
+        }));
 }
 
 TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
@@ -195,21 +256,26 @@ TEST(DomainEditorPage, AddIsOfferedForAnyTypedTextWhileUnlocked) {
     }
     const DomainEditorPage page = domainEditorPage(group, "", false, {});
     EXPECT_EQ(page.groupName, QStringLiteral("Social Distractions"));
-    ASSERT_EQ(page.rows.size(), group.rules.size());
+    ASSERT_EQ(page.rows->size(), group.rules.size());
     for (std::size_t i = 0; i < group.rules.size(); ++i) {
-        EXPECT_EQ(page.rows[i].rule, group.rules[i]);
+        EXPECT_EQ((*page.rows)[i].rule, group.rules[i]);
     }
 }
 
 // A running session blocks its own copy of its group, taken when it started:
 // a rule added or switched on since is not in its block, and its row says
-// that it is blocked from the next session on, in every state of the
-// session; a rule the block holds, written as typed or otherwise, says
-// nothing more, and neither does any rule without a session of its group.
-TEST(DomainEditorPage, ARuleTheRunningBlockDoesNotHoldIsBlockedFromTheNextSessionOn) {
+// that it is blocked from the next session on; a rule switched off, or
+// removed, whose domain the block holds says that it is still blocked until
+// the session ends (while the block is in force; otherwise that it is in the
+// session's block), in every state of the session. A rule the block holds,
+// written as typed or otherwise, says nothing more, and neither does any rule
+// without a session of its group.
+TEST(DomainEditorPage, RowsSayWhatTheRunningSessionStillBlocksOrBlocksNext) {
     const DomainGroup started = DomainGroup::socialDistractions();
     DomainGroup group = started;
     group.rules[1].isEnabled = false; // instagram.com: off, still in the block
+    const DomainRule removed = group.rules[3];
+    group.rules.erase(group.rules.begin() + 3); // tiktok.com: gone, still in the block
     group.rules.push_back({Uuid::random(), "example.com", true});
     group.rules.push_back({Uuid::random(), "WWW.Reddit.com", true});
     group.rules.push_back({Uuid::random(), "switched-off.org", false});
@@ -226,15 +292,29 @@ TEST(DomainEditorPage, ARuleTheRunningBlockDoesNotHoldIsBlockedFromTheNextSessio
     DomainGroup otherGroup = started;
     otherGroup.id = Uuid::random();
 
-    const QString later = QStringLiteral(" \u2014 blocked from the next session on");
-    const QStringList plain{"facebook.com", "instagram.com",    "x.com",
-                            "tiktok.com",   "reddit.com",       "example.com",
-                            "reddit.com",   "switched-off.org", "münchen.de (xn--mnchen-3ya.de)"};
-    QStringList added = plain;
-    added[5] += later;
-    added[8] += later;
-    QStringList addedAndSwitchedOn = added;
-    addedAndSwitchedOn[0] += later;
+    const QString next = QStringLiteral(" \u2014 blocked from the next session on");
+    const QString stillBlocked = QStringLiteral("still blocked until this session ends");
+    const QString inTheBlock = QStringLiteral("in this session\u2019s block until it ends");
+    const QString readAsReddit =
+        QStringLiteral("WWW.Reddit.com \u2014 read as reddit.com; the same site as a rule above");
+    const QStringList plain{"facebook.com",
+                            "instagram.com",
+                            "x.com",
+                            "reddit.com",
+                            "example.com",
+                            readAsReddit,
+                            "switched-off.org",
+                            "münchen.de (xn--mnchen-3ya.de)"};
+    const auto during = [&](const QString& held) {
+        QStringList rows = plain;
+        rows[1] += QStringLiteral(" \u2014 ") + held;
+        rows[4] += next;
+        rows[7] += next;
+        rows << QStringLiteral("tiktok.com \u2014 removed; ") + held;
+        return rows;
+    };
+    QStringList switchedOn = during(stillBlocked);
+    switchedOn[0] += next;
 
     const struct Case {
         const char* name;
@@ -242,28 +322,44 @@ TEST(DomainEditorPage, ARuleTheRunningBlockDoesNotHoldIsBlockedFromTheNextSessio
         QStringList rows;
     } cases[] = {
         {"no session", SessionEngineState{{group}}, plain},
-        {"in force", running(started, ProtectionStatus::active, ProtectionWork::none), added},
-        {"being written", running(started, ProtectionStatus::off, ProtectionWork::applying), added},
+        {"in force", running(started, ProtectionStatus::active, ProtectionWork::none),
+         during(stillBlocked)},
+        {"being written", running(started, ProtectionStatus::off, ProtectionWork::applying),
+         during(inTheBlock)},
         {"needing attention",
-         running(started, ProtectionStatus::attentionRequired, ProtectionWork::none), added},
+         running(started, ProtectionStatus::attentionRequired, ProtectionWork::none),
+         during(inTheBlock)},
         {"a rule switched on since it started",
-         running(copyWithOneOff, ProtectionStatus::active, ProtectionWork::none),
-         addedAndSwitchedOn},
+         running(copyWithOneOff, ProtectionStatus::active, ProtectionWork::none), switchedOn},
         {"a session of another group",
          running(otherGroup, ProtectionStatus::active, ProtectionWork::none), plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList rows;
-        for (const DomainRow& row : domainEditorPage(group, "", false, c.sessions).rows) {
-            rows << row.text;
+        const std::vector<DomainRow> rows = *domainEditorPage(group, "", false, c.sessions).rows;
+        EXPECT_EQ(lines(rows).join(u'|').toStdString(), c.rows.join(u'|').toStdString());
+        // The removed rule's row has a key of its own, no switch and no
+        // remove button; every other row is its rule's.
+        for (const DomainRow& row : rows) {
+            EXPECT_EQ(row.removed, row.rule.id == removed.id);
+            EXPECT_EQ(row.key == row.rule.id, !row.removed);
+            EXPECT_EQ(row.removeName.isEmpty(), row.removed);
         }
-        EXPECT_EQ(rows.join(u'|').toStdString(), c.rows.join(u'|').toStdString());
     }
+
+    // Switched off while another rule of the group still blocks its domain:
+    // blocked after the session too, as the note of the duplicate says.
+    group.rules.push_back({Uuid::random(), "Instagram.com", true});
+    const std::vector<DomainRow> rows =
+        domainRows(group, running(started, ProtectionStatus::active, ProtectionWork::none));
+    EXPECT_EQ(rows[1].note, QString());
+    EXPECT_EQ(rows[8].note, QStringLiteral("read as instagram.com; the same site as a rule above"));
+    EXPECT_TRUE(rows.back().removed);
 }
 
-// The row a switch shows once the model has answered says the same.
-TEST(DomainEditorModel, TheStoredRowOfARuleSaysWhetherTheRunningBlockHoldsIt) {
+// The page model works the rows out again when the group or its session
+// changed, not when the typed domain did.
+TEST(DomainEditorModel, TheRowsFollowTheGroupAndTheSessionNotTheTypedDomain) {
     testing::AppFixture fixture;
     const auto model = fixture.compose();
     const DomainGroup started = DomainGroup::socialDistractions();
@@ -277,13 +373,22 @@ TEST(DomainEditorModel, TheStoredRowOfARuleSaysWhetherTheRunningBlockHoldsIt) {
     testing::published(*model).setSelectedGroupID(group.id);
 
     const DomainEditorModel editor(*model);
-    EXPECT_EQ(editor.row(added.id)->text,
-              QStringLiteral("example.com \u2014 blocked from the next session on"));
-    EXPECT_EQ(editor.row(group.rules[0].id)->text, QStringLiteral("facebook.com"));
-    EXPECT_EQ(editor.page(false).rows.back(), *editor.row(added.id));
+    const DomainEditorPage before = editor.page(false);
+    EXPECT_EQ(before.rows->back().note, QStringLiteral("blocked from the next session on"));
+    model->setDomainInput("news.example");
+    const DomainEditorPage typed = editor.page(false);
+    EXPECT_EQ(typed.input, QStringLiteral("news.example"));
+    EXPECT_TRUE(typed.addEnabled);
+    EXPECT_EQ(typed.rows, before.rows); // the same, not worked out again
+    EXPECT_EQ(*typed.rows, domainRows(group, model->published().blockingSessions()));
 
+    // The session ended; then the rule was switched off.
     testing::published(*model).setBlockingSessions(SessionEngineState{{group}});
-    EXPECT_EQ(editor.row(added.id)->text, QStringLiteral("example.com"));
+    EXPECT_EQ(editor.page(false).rows->back().note, QString());
+    group.rules.back().isEnabled = false;
+    testing::published(*model).setBlockingSessions(SessionEngineState{{group}});
+    EXPECT_FALSE(editor.page(false).rows->back().rule.isEnabled);
+    EXPECT_EQ(editor.page(true).rows->size(), group.rules.size());
 }
 
 TEST(ProtectionStatusLine, FollowsTheErrorThenTheEngine) {

@@ -6,6 +6,7 @@
 
 #include "app/BlockingActions.h"
 #include "app/DerivedValues.h"
+#include "app/DomainEditorPage.h"
 #include "tests/ui/ScreenContrast.h"
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -102,15 +103,12 @@ QRect areaOf(const QWidget* widget, const QWidget* view, int inset = 0) {
 // The boundary of a check box's indicator against what lies around it: the
 // pixel of its outer edge that stands out most from the surface just
 // outside it.
-double indicatorBorderContrast(const QImage& picture, QCheckBox* box, const QWidget* view) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator = box->style()
-                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
-                                .translated(box->mapTo(view, QPoint(0, 0)));
+// The best contrast of a check box's border, drawn in `indicator` (the
+// picture's coordinates), against what lies outside it.
+double boxBorderContrast(const QImage& picture, const QRect& indicator, bool rightToLeft) {
     const int middle = indicator.center().y();
-    const QRgb outside = pixelAt(
-        picture, {box->isRightToLeft() ? indicator.right() + 3 : indicator.left() - 3, middle});
+    const QRgb outside =
+        pixelAt(picture, {rightToLeft ? indicator.right() + 3 : indicator.left() - 3, middle});
     double best = 1;
     for (int x = indicator.left(); x <= indicator.right(); ++x) {
         for (const int y :
@@ -125,6 +123,15 @@ double indicatorBorderContrast(const QImage& picture, QCheckBox* box, const QWid
         }
     }
     return best;
+}
+
+double indicatorBorderContrast(const QImage& picture, QCheckBox* box, const QWidget* view) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                .translated(box->mapTo(view, QPoint(0, 0)));
+    return boxBorderContrast(picture, indicator, box->isRightToLeft());
 }
 
 class ContrastOnScreen : public testing::ScreenshotTest {
@@ -248,9 +255,12 @@ TEST_F(ContrastOnScreen, BordersOfUncheckedDomainSwitches) {
                           auto* blocking = qobject_cast<BlockingDashboardView*>(view.page());
                           ASSERT_TRUE(blocking);
                           DomainEditorView* editor = blocking->domainEditor();
-                          QCheckBox* off = editor->toggle(editor->rowOrder().front());
-                          ASSERT_TRUE(off && !off->isChecked());
-                          const double ratio = indicatorBorderContrast(picture, off, &view);
+                          const Uuid first = editor->rowOrder().front();
+                          ASSERT_FALSE(editor->shownRow(first)->rule.isEnabled);
+                          const QRect box = editor->switchRect(first);
+                          const double ratio = boxBorderContrast(
+                              picture, QRect(editor->mapTo(&view, box.topLeft()), box.size()),
+                              editor->isRightToLeft());
                           std::printf("[contrast] %-34s %-7s border %.2f:1\n",
                                       "unchecked domain switch", appearance, ratio);
                           EXPECT_GE(ratio, mark);

@@ -2,6 +2,7 @@
 // checked to be drawn (at its size, not one flat colour) and written when
 // KESTRELANE_SCREENSHOTS names a folder.
 
+#include "app/BlockingActions.h"
 #include "app/DataFileProblem.h"
 #include "app/DerivedValues.h"
 #include "tests/app/AppModelTesting.h"
@@ -12,6 +13,7 @@
 #include "ui/dashboard/DomainEditorView.h"
 #include "ui/dashboard/StatusInset.h"
 #include "ui/planner/PriorityBadge.h"
+#include "ui/planner/TaskEditorView.h"
 #include "ui/planner/TaskQueue.h"
 #include "ui/planner/TodayView.h"
 #include "ui/planner/WeekColumn.h"
@@ -340,6 +342,110 @@ PersistedState aDayOf(int count) {
     state.groups = {group};
     state.revision = 1;
     return state;
+}
+
+// Data of any length and a group of thousands of rules, as an agent, a
+// restored backup or a hand edit leaves them, at 1024 x 700 in the light and
+// dark appearances and from right to left: titles and notes of 200,000
+// characters (in focus, done, later in the week, unscheduled), a group's name
+// as long, and 30,000 rules headed by hand-edited ones (a line break, the same
+// site written four ways, an address) during a flexible session in which one
+// rule was switched off and one removed. Every page, the domains scrolled
+// into view, and the task editor.
+TEST_F(Screenshots, LongDataAndManyRules) {
+    using testing::december;
+    using testing::plannerTask;
+    const std::string longTitle = "Summarise the notes " + std::string(200'000, 'x');
+    const Instant start = testing::AppFixture::start();
+    PersistedState state = PersistedState::initial();
+    state.tasks = {
+        plannerTask(longTitle, december(14),
+                    [&](FocusTask& t) {
+                        t.status = TaskStatus::active;
+                        t.notes = longTitle;
+                        t.startedAt = start.advanced(-600);
+                        t.activeSegmentStartedAt = start.advanced(-600);
+                    }),
+        plannerTask("Write the quarterly report", december(14)),
+        plannerTask(longTitle, december(14),
+                    [&](FocusTask& t) {
+                        t.status = TaskStatus::completed;
+                        t.completedAt = start.advanced(-60);
+                    }),
+        plannerTask(longTitle, december(16)),
+        plannerTask(longTitle, std::nullopt),
+    };
+    for (std::size_t i = 0; i < state.tasks.size(); ++i) {
+        state.tasks[i].manualPosition = static_cast<std::int64_t>(i);
+    }
+    DomainGroup& group = state.groups.front();
+    group.name = "Everything that distracts " + std::string(200'000, 'y');
+    const std::vector<DomainRule> seeded = group.rules;
+    group.rules = {{Uuid::random(), "bank.com\n127.0.0.1 x", true},
+                   {Uuid::random(), "example.com", true},
+                   {Uuid::random(), "EXAMPLE.com", true},
+                   {Uuid::random(), "\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com", true},
+                   {Uuid::random(), "example.com.", true},
+                   {Uuid::random(), "127.1", true},
+                   {Uuid::random(), std::string(longDomain), true}};
+    group.rules.insert(group.rules.end(), seeded.begin(), seeded.end());
+    for (int i = 0; i < 30'000; ++i) {
+        group.rules.push_back(
+            {Uuid::random(), "site-" + std::to_string(i) + ".example", i % 3 != 0});
+    }
+    state.revision = 1;
+
+    for (const bool rightToLeft : {false, true}) {
+        const Qt::LayoutDirection saved = QApplication::layoutDirection();
+        const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
+        QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const Appearance& appearance : appearances()) {
+            if (appearance.name == std::string("darker")) {
+                continue;
+            }
+            QApplication::setPalette(appearance.palette);
+            testing::ViewFixture fixture;
+            fixture.writeState(state);
+            auto model = fixture.compose();
+            DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+            ASSERT_TRUE(showRecovered(view, QSize(1024, 700)));
+            testing::await(model->blocking().startSession());
+            const std::vector<DomainRule> rules = model->derived().selectedGroup().rules;
+            // instagram.com switched off, facebook.com removed.
+            testing::await(model->blocking().setRuleEnabled(rules[8], false));
+            testing::await(model->blocking().removeRule(rules[7]));
+            const QString suffix =
+                QLatin1String(appearance.name) + (rightToLeft ? QStringLiteral("-rtl") : QString());
+            for (const Destination destination : Destination::allCases) {
+                model->setDestination(destination);
+                settle();
+                settle();
+                testing::screenshot(view, QStringLiteral("long-") +
+                                              qtext(destination.rawValue()).toLower().remove(' ') +
+                                              QLatin1Char('-') + suffix);
+            }
+            model->setDestination(Destination::blocking);
+            settle();
+            auto* blocking = qobject_cast<BlockingDashboardView*>(view.page());
+            ASSERT_TRUE(blocking);
+            // The top of the list, and its end.
+            RowListView* list = blocking->domainEditor()->domainList();
+            const int top = list->mapTo(blocking->widget(), QPoint(0, 0)).y();
+            blocking->verticalScrollBar()->setValue(top - 120);
+            settle();
+            testing::screenshot(view, QStringLiteral("long-domains-") + suffix);
+            blocking->verticalScrollBar()->setValue(blocking->verticalScrollBar()->maximum());
+            settle();
+            testing::screenshot(view, QStringLiteral("long-domains-end-") + suffix);
+            model->setSelectedTask(model->derived().taskInFocus());
+            settle();
+            auto* editor = view.findChild<TaskEditorView*>();
+            ASSERT_TRUE(editor);
+            testing::screenshot(*editor->window(), QStringLiteral("long-editor-") + suffix);
+            model->setSelectedTask(std::nullopt);
+            settle();
+        }
+    }
 }
 
 // The window over a day of tasks, on a 1024 x 700 screen at 9 and 12 points

@@ -241,6 +241,13 @@ int AccessibilityEvents::checkedChanges(const QObject* object) const {
     }));
 }
 
+int AccessibilityEvents::checkedChanges(const QString& name) const {
+    return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& event) {
+        return event.type == QAccessible::StateChanged && event.name == name &&
+               event.changed.checked;
+    }));
+}
+
 bool doAccessibleAction(QAccessibleInterface* accessible, const QString& action) {
     QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
     if (!actions || !actions->actionNames().contains(action)) {

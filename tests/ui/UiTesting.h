@@ -114,6 +114,8 @@ public:
     QStringList focused() const;
     // How many changes of the checked state `object` told of.
     int checkedChanges(const QObject* object) const;
+    // The same of what is named `name` (a list's row, which has no object).
+    int checkedChanges(const QString& name) const;
 
 private:
     static void record(QAccessibleEvent* event);

@@ -8,6 +8,7 @@
 #include "ui/dashboard/DomainEditorView.h"
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Card.h"
+#include "ui/toolkit/ClampedLabel.h"
 #include "ui/toolkit/FocusHandOver.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/SegmentedPicker.h"
@@ -23,6 +24,8 @@
 namespace kestrelane {
 
 namespace {
+
+constexpr int sessionGroupLines = 3;
 
 // A picker's title to the left of its segments, as a form row shows it: the
 // titles form one column, as wide as the widest of them in the font in use,
@@ -59,9 +62,11 @@ Card* BlockingDashboardView::buildSessionCard() {
     countdown_ = new Label(QString(), TextStyle::body);
     countdown_->setFont(monospacedFont(fixedSizeFont(48, QFont::DemiBold)));
     modeLine_ = new Label(QString(), TextStyle::headline);
-    sessionGroup_ = new Label(QString(), TextStyle::body, Tone::secondary);
-    sessionGroup_->setWrapping(true);
-    sessionGroup_->setAlignment(Qt::AlignHCenter);
+    // The group's name is data: a few lines at most, however long it is.
+    auto* group = new ClampedLabel(QString(), TextStyle::body, sessionGroupLines);
+    group->setTone(Tone::secondary);
+    group->setCentred(true);
+    sessionGroup_ = group;
     notBlocked_ = new Label(QString(), TextStyle::body, Tone::orange);
     notBlocked_->setWrapping(true);
     notBlocked_->setAlignment(Qt::AlignHCenter);

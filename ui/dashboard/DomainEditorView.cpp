@@ -6,125 +6,45 @@
 #include "app/DomainEditorPage.h"
 #include "app/FutureChain.h"
 #include "app/PublishedState.h"
-#include "ui/toolkit/AccessibleRole.h"
+#include "ui/dashboard/DomainRuleDelegate.h"
+#include "ui/dashboard/DomainRuleRows.h"
 #include "ui/toolkit/ActionButton.h"
-#include "ui/toolkit/ElidedCheckBox.h"
+#include "ui/toolkit/ClampedLabel.h"
 #include "ui/toolkit/FocusHandOver.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/PlaceholderTone.h"
-#include "ui/toolkit/RowWidgets.h"
+#include "ui/toolkit/RowListView.h"
 #include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/TextStyle.h"
 #include "ui/toolkit/Tone.h"
 #include "ui/toolkit/UpdateCoalescer.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrelane {
 
-// One rule: the toggle labelled with the domain, then the remove button.
-class DomainEditorView::Row final : public QWidget {
-public:
-    Row(AppModel& model, const DomainEditorModel& rows, QWidget* parent)
-        : QWidget(parent), model_(model), rows_(rows), toggle_(new ElidedCheckBox),
-          remove_(new QToolButton) {
-        setAccessibleRole(this, QAccessible::ListItem);
-        toggle_->setFont(monospacedFont(textStyleFont(TextStyle::body)));
-        remove_->setIcon(symbolIcon("trash", Tone::red));
-        remove_->setIconSize(QSize(15, 15));
-        remove_->setAutoRaise(true);
-        remove_->setCursor(Qt::PointingHandCursor);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(toggle_);
-        layout->addWidget(remove_);
-        layout->addStretch(1);
-        // The rule of the last refresh goes to the model; the model finds the
-        // stored one by id.
-        // Any change of the switch (a click, Space, assistive technology).
-        // The model answers later, so a second change before its answer
-        // counts too; only showing the stored value writes nothing back.
-        // Until it has answered, the switch shows what the user chose: a
-        // publication meanwhile (the clock, a heartbeat) still holds the
-        // stored value, and showing that would switch it back and forth
-        // (and tell assistive technology each time).
-        connect(toggle_, &QCheckBox::toggled, this, [this](bool checked) {
-            ++pending_;
-            whenFinished(model_.blocking().setRuleEnabled(row_.rule, checked), this,
-                         [this](const QFuture<void>&) {
-                             if (--pending_ == 0) {
-                                 showStored();
-                             }
-                         });
-        });
-        connect(remove_, &QToolButton::clicked, this,
-                [this] { model_.blocking().removeRule(row_.rule); });
-    }
+namespace {
 
-    void display(const DomainRow& row) {
-        row_ = row;
-        if (toggle_->fullText() != row.text) {
-            // A domain too long for the row keeps its start and its end.
-            toggle_->setFullText(row.text);
-            setAccessibleName(row.name);
-            remove_->setAccessibleName(row.removeName);
-            remove_->setToolTip(row.removeName.toHtmlEscaped());
-        }
-        // Also after a refused switch, which left the box showing the user's
-        // click rather than the stored value.
-        if (pending_ == 0 && toggle_->isChecked() != row.rule.isEnabled) {
-            const QSignalBlocker showing(toggle_);
-            toggle_->setChecked(row.rule.isEnabled);
-        }
-    }
+// A group's name from data takes at most these lines, the last ending in
+// "…" where it needs more.
+constexpr int groupNameLines = 3;
 
-    void setLocked(bool locked) {
-        toggle_->setEnabled(!locked);
-        remove_->setEnabled(!locked);
-    }
-
-    ElidedCheckBox* toggle() const { return toggle_; }
-    QToolButton* removeButton() const { return remove_; }
-
-private:
-    // The rule as stored now (the model's answer is in).
-    void showStored() {
-        if (const std::optional<DomainRow> stored = rows_.row(row_.rule.id)) {
-            display(*stored);
-        }
-    }
-
-    AppModel& model_;
-    const DomainEditorModel& rows_;
-    // Changes of the switch the model has not answered yet.
-    int pending_ = 0;
-    DomainRow row_;
-    ElidedCheckBox* toggle_;
-    QToolButton* remove_;
-};
-
-// A rule's row is known by the rule's id.
-struct DomainEditorView::RuleKey {
-    const Uuid& operator()(const DomainRow& row) const { return row.rule.id; }
-};
+} // namespace
 
 DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent)
     : QWidget(parent), model_(model), editorModel_(new DomainEditorModel(model, this)),
-      locked_(locked), name_(new Label(QString(), TextStyle::title3)),
+      locked_(locked), name_(new ClampedLabel(QString(), TextStyle::title3, groupNameLines)),
       caption_(new Label(QString(), TextStyle::caption, Tone::secondary)),
       lockedLabel_(new SymbolLabel("lock.fill", QStringLiteral("Locked"), TextStyle::caption,
                                    Tone::secondary)),
-      field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
+      list_(new RowListView), field_(new QLineEdit), add_(new ActionButton(QStringLiteral("Add"))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     name_->setTextStyle(TextStyle::title3, QFont::Bold);
-    name_->setWrapping(true);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -136,20 +56,18 @@ DomainEditorView::DomainEditorView(AppModel& model, bool locked, QWidget* parent
     header->addWidget(lockedLabel_, 0, Qt::AlignVCenter);
 
     // The rows are one list for assistive technology, each a list item.
-    list_ = new QWidget;
-    setAccessibleRole(list_, QAccessible::List);
     list_->setAccessibleName(QStringLiteral("Blocked domains"));
-    auto* rows = new QVBoxLayout(list_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(spacing);
-    rows_ = std::make_unique<Rows>(
-        rows, 0,
-        Rows::Parts{
-            .make = [this](QWidget* owner) { return new Row(model_, *editorModel_, owner); },
-            .display = [](Row& row, const DomainRow& shown) { row.display(shown); },
-            // The rule below (else above) takes a removed one's place.
-            .focusTarget = [](Row& row) -> QWidget* { return row.removeButton(); },
-        });
+    rows_ = new DomainRuleRows(list_);
+    delegate_ = new DomainRuleDelegate(list_);
+    delegate_->setLocked(locked_);
+    list_->setRows(rows_, delegate_);
+    connect(list_, &RowListView::rowPressed, this,
+            [this](const QModelIndex& index) { toggle(rows_->rowAt(index.row())); });
+    // The rule of the last refresh goes to the model; the model finds the
+    // stored one by id.
+    connect(list_, &RowListView::controlPressed, this, [this](const QModelIndex& index, int) {
+        model_.blocking().removeRule(rows_->rowAt(index.row()).rule);
+    });
 
     PlaceholderTone::apply(field_);
     field_->setPlaceholderText(QStringLiteral("example.com"));
@@ -201,9 +119,18 @@ void DomainEditorView::refresh() {
     const DomainEditorPage page = editorModel_->page(locked_);
     name_->setText(page.groupName);
     caption_->setText(page.caption);
-    rows_->setRows(page.rows);
-    // A group without rules: the header and the add row only.
-    list_->setVisible(!page.rows.empty());
+    // The same rows (a key typed in the field, a heartbeat) change nothing.
+    if (page.rows != shown_) {
+        shown_ = page.rows;
+        const bool anyRows = !shown_->empty();
+        // A group without rules: the header and the add row only. The focus
+        // on the last row goes to the field, where the next rule is added.
+        if (!anyRows) {
+            handOverFocus(list_, field_);
+        }
+        showRows(*shown_);
+        list_->setVisible(anyRows);
+    }
     if (field_->text() != page.input) {
         field_->setText(page.input);
     }
@@ -211,10 +138,48 @@ void DomainEditorView::refresh() {
     setAddEnabled(page.addEnabled);
 }
 
+void DomainEditorView::showRows(std::vector<DomainRow> rows) {
+    if (!pending_.empty()) {
+        for (DomainRow& row : rows) {
+            const auto pending = pending_.find(row.rule.id);
+            if (!row.removed && pending != pending_.end()) {
+                row.rule.isEnabled = pending->second.shown;
+            }
+        }
+    }
+    rows_->setRows(std::move(rows));
+}
+
+void DomainEditorView::toggle(const DomainRow& row) {
+    // Any change of a switch (a click, a key, assistive technology). The
+    // model answers later, so a second change before its answer counts too.
+    // Until it has answered, the switch shows what the user chose: a
+    // publication meanwhile (the clock, a heartbeat) still holds the stored
+    // value, and showing that would turn it back and forth (and tell
+    // assistive technology each time).
+    const DomainRule rule = row.rule;
+    const bool enabled = !rule.isEnabled;
+    Pending& pending = pending_[rule.id];
+    ++pending.changes;
+    pending.shown = enabled;
+    showRows(rows_->rows());
+    whenFinished(model_.blocking().setRuleEnabled(rule, enabled), this,
+                 [this, id = rule.id](const QFuture<void>&) {
+                     const auto found = pending_.find(id);
+                     if (found != pending_.end() && --found->second.changes == 0) {
+                         // The stored value, also after a refusal.
+                         pending_.erase(found);
+                         shown_.reset();
+                         coalescer_->schedule();
+                     }
+                 });
+}
+
 void DomainEditorView::applyLocked() {
     lockedLabel_->setVisible(locked_);
-    for (Row* row : rows_->widgets()) {
-        row->setLocked(locked_);
+    if (delegate_->isLocked() != locked_) {
+        delegate_->setLocked(locked_);
+        list_->viewport()->update();
     }
     field_->setEnabled(!locked_);
 }
@@ -229,22 +194,35 @@ void DomainEditorView::setAddEnabled(bool enabled) {
     add_->setEnabled(enabled);
 }
 
-QCheckBox* DomainEditorView::toggle(const Uuid& ruleID) const {
-    const Row* row = rows_->find(ruleID);
-    return row ? row->toggle() : nullptr;
-}
-
-QToolButton* DomainEditorView::removeButton(const Uuid& ruleID) const {
-    const Row* row = rows_->find(ruleID);
-    return row ? row->removeButton() : nullptr;
-}
-
 std::vector<Uuid> DomainEditorView::rowOrder() const {
     std::vector<Uuid> order;
-    for (const DomainRow& row : rows_->model().rows()) {
-        order.push_back(row.rule.id);
+    order.reserve(rows_->rows().size());
+    for (const DomainRow& row : rows_->rows()) {
+        order.push_back(row.key);
     }
     return order;
+}
+
+std::optional<DomainRow> DomainEditorView::shownRow(const Uuid& key) const {
+    const std::optional<int> row = rows_->rowOf(key);
+    return row ? std::optional<DomainRow>(rows_->rowAt(*row)) : std::nullopt;
+}
+
+QModelIndex DomainEditorView::indexOf(const Uuid& key) const {
+    const std::optional<int> row = rows_->rowOf(key);
+    return row ? rows_->index(*row, 0) : QModelIndex();
+}
+
+QRect DomainEditorView::switchRect(const Uuid& key) const {
+    const QModelIndex index = indexOf(key);
+    if (!index.isValid()) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    option.rect = delegate_->contentRect(list_->visualRect(index), index);
+    option.direction = list_->layoutDirection();
+    const QRect box = delegate_->switchRect(option, index);
+    return {list_->viewport()->mapTo(this, box.topLeft()), box.size()};
 }
 
 void DomainEditorView::paintEvent(QPaintEvent*) {

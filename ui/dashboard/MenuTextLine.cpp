@@ -1,5 +1,6 @@
 #include "ui/dashboard/MenuTextLine.h"
 
+#include "ui/toolkit/ElidedLine.h"
 #include "ui/toolkit/Label.h"
 
 #include <QAccessible>
@@ -56,7 +57,7 @@ private:
 
     QString shownText() const {
         const QFontMetrics metrics(font());
-        QString shown = metrics.elidedText(text_, Qt::ElideRight, MenuTextLine::maximumTextWidth);
+        QString shown = elidedLine(text_, metrics, MenuTextLine::maximumTextWidth, Qt::ElideRight);
         // The menu reads '&' as a mnemonic and a tab as the start of a
         // shortcut column.
         shown.replace(QLatin1Char('\t'), QLatin1Char(' '));

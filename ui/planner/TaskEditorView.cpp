@@ -20,38 +20,75 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace kestrelane {
 
 namespace {
 
+// Whether `text` holds a run of more than `characters` characters without
+// white space.
+bool holdsRunLongerThan(const QString& text, qsizetype characters) {
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > characters) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A plain-text field that grows with its text from two to five lines, then
 // scrolls.
+//
+// Notes may be of any length (an agent's). Wrapping at word boundaries scans
+// a word longer than a line to its end for every line it fills, so a note of
+// 200,000 characters without a space would take seconds to lay out, again at
+// every key typed: a text holding a run of more than a thousand characters
+// without white space wraps anywhere instead.
 class GrowingTextEdit final : public QPlainTextEdit {
 public:
     static constexpr int minimumLines = 2;
     static constexpr int maximumLines = 5;
+    static constexpr qsizetype longestWord = 1000;
 
     GrowingTextEdit() {
         setTabChangesFocus(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
                 this, [this] { fit(); });
+        // Told before the changed text is laid out.
+        connect(document(), &QTextDocument::contentsChange, this, [this] { chooseWrapping(); });
         fit();
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QPlainTextEdit::resizeEvent(event);
-        fit();
+        // Once the resize is over: resized again within it, the field keeps
+        // its text laid out at the width it had before its scroll bar showed,
+        // and a word longer than a line runs under the scroll bar.
+        QMetaObject::invokeMethod(
+            this, [this] { fit(); }, Qt::QueuedConnection);
     }
 
 private:
+    void chooseWrapping() {
+        const QTextOption::WrapMode mode = holdsRunLongerThan(toPlainText(), longestWord)
+                                               ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        if (wordWrapMode() != mode) {
+            setWordWrapMode(mode);
+        }
+    }
+
     void fit() {
         // The document's height is its number of laid-out lines.
         const int lines =
@@ -135,6 +172,9 @@ TaskEditorView::TaskEditorView(const FocusTask& task, std::vector<DomainGroup> g
 
     PlaceholderTone::apply(title_);
     title_->setPlaceholderText(QStringLiteral("Task title"));
+    // A title may be of any length (an agent's): a field's default limit
+    // would cut it at 32,767 characters, and a save would store it cut.
+    title_->setMaxLength(std::numeric_limits<int>::max());
     title_->setAccessibleName(QStringLiteral("Task title"));
     title_->setFont(textStyleFont(TextStyle::title3));
     PlaceholderTone::apply(notes_);

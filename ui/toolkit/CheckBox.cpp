@@ -34,8 +34,13 @@ void CheckBox::paintCheckBox(const QString& label) {
     labelOption.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
     style()->drawControl(QStyle::CE_CheckBoxLabel, &labelOption, &painter, this);
 
-    const QPalette& colors = palette();
     const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    drawCheckIndicator(painter, indicator, palette(), checkState(), isDown(), isEnabled());
+}
+
+void drawCheckIndicator(QPainter& painter, const QRect& indicator, const QPalette& colors,
+                        Qt::CheckState state, bool down, bool enabled) {
+    painter.save();
     // The border's pixels lie over what the box stands on, not over its
     // fill, so that its contrast is the tone's.
     const QRectF box = QRectF(indicator).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -43,10 +48,10 @@ void CheckBox::paintCheckBox(const QString& label) {
     QColor border = toneColor(Tone::tertiary, colors);
     QColor mark = colors.color(QPalette::Text);
     QColor fill = colors.color(QPalette::Base);
-    if (isDown()) {
+    if (down) {
         fill = blend(fill, colors.color(QPalette::Text), 0.12);
     }
-    if (!isEnabled()) {
+    if (!enabled) {
         border = withOpacity(border, disabledOpacity);
         mark = withOpacity(mark, disabledOpacity);
     }
@@ -58,23 +63,22 @@ void CheckBox::paintCheckBox(const QString& label) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box, boxRadius, boxRadius);
 
-    const Qt::CheckState state = checkState();
-    if (state == Qt::Unchecked) {
-        return;
+    if (state != Qt::Unchecked) {
+        const QRectF inner = box.adjusted(3, 3, -3, -3);
+        QPainterPath path;
+        if (state == Qt::PartiallyChecked) {
+            path.moveTo(inner.left(), inner.center().y());
+            path.lineTo(inner.right(), inner.center().y());
+        } else {
+            path.moveTo(inner.left(), inner.top() + inner.height() * 0.55);
+            path.lineTo(inner.left() + inner.width() * 0.38, inner.bottom());
+            path.lineTo(inner.right(), inner.top());
+        }
+        painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
     }
-    const QRectF inner = box.adjusted(3, 3, -3, -3);
-    QPainterPath path;
-    if (state == Qt::PartiallyChecked) {
-        path.moveTo(inner.left(), inner.center().y());
-        path.lineTo(inner.right(), inner.center().y());
-    } else {
-        path.moveTo(inner.left(), inner.top() + inner.height() * 0.55);
-        path.lineTo(inner.left() + inner.width() * 0.38, inner.bottom());
-        path.lineTo(inner.right(), inner.top());
-    }
-    painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    painter.restore();
 }
 
 } // namespace kestrelane

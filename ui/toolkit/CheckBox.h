@@ -2,7 +2,14 @@
 
 #include <QCheckBox>
 
+class QPainter;
+
 namespace kestrelane {
+
+// Draws a check box's box in `indicator` as CheckBox does (the box of a
+// switch drawn in a list's row too).
+void drawCheckIndicator(QPainter& painter, const QRect& indicator, const QPalette& colors,
+                        Qt::CheckState state, bool down, bool enabled);
 
 // A check box ("Remind me", a domain's switch) whose box is drawn here and
 // its label by the style. The box's border is a mark held to 3:1 against

@@ -26,6 +26,13 @@ void ClampedLabel::setFollowsTextDirection(bool follows) {
     }
 }
 
+void ClampedLabel::setCentred(bool centred) {
+    if (centred != centred_) {
+        centred_ = centred;
+        update();
+    }
+}
+
 int ClampedLabel::lineCount(const QString& text, const QFont& font, int width, int maximumLines) {
     return ClampedText::lineCount(text, font, width, maximumLines);
 }
@@ -47,7 +54,7 @@ const ClampedLabel::Measured& ClampedLabel::measured() const {
         if (std::isinf(measured_.widest)) {
             const QFontMetricsF metrics(font());
             measured_.widest = 0;
-            QString lines = text();
+            QString lines = ClampedText::startOf(text(), ClampedText::charactersPerLine);
             lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -116,6 +123,10 @@ void ClampedLabel::drawText(QPainter& painter, const QColor& ink) const {
     painter.setPen(ink);
     const QRect area = contentsRect();
     const ClampedText& lines = linesAt(area.width());
+    if (centred_) {
+        lines.drawCentred(painter, area);
+        return;
+    }
     lines.draw(painter, area,
                followsTextDirection_ ? lines.titleEdge(layoutDirection()) : layoutDirection());
 }
@@ -129,6 +140,10 @@ const ClampedText& ClampedLabel::linesAt(int width) const {
 
 int ClampedLabel::paintedLines() const {
     return linesAt(contentsRect().width()).lineCount();
+}
+
+qsizetype ClampedLabel::paintedLength() const {
+    return linesAt(contentsRect().width()).laidOutLength();
 }
 
 } // namespace kestrelane

@@ -17,14 +17,16 @@ class ClampedText;
 // text wraps at word boundaries (or anywhere within a word too long for a
 // line), and when it needs more lines the last one shown ends in "…". Line
 // breaks in the text are kept. The whole text stays the label's text, so
-// assistive technology reads all of it.
+// assistive technology reads all of it; only what shows of it is laid out
+// (ClampedText), however long it is.
 class ClampedLabel : public Label {
     Q_OBJECT
 
 public:
-    // As many lines as the text needs: a wrapping label that is cheaper to
-    // lay out than QLabel's word wrap (which tries several widths for its
-    // size hints), for lists of many rows.
+    // As many lines as the text needs, up to ClampedText::mostLines: a
+    // wrapping label that is cheaper to lay out than QLabel's word wrap
+    // (which tries several widths for its size hints, each laying out the
+    // whole text), for lists of many rows and for any text from data.
     static constexpr int allLines = std::numeric_limits<int>::max();
 
     ClampedLabel(const QString& text, TextStyle style, int maximumLines, QWidget* parent = nullptr);
@@ -36,6 +38,8 @@ public:
     // its own direction starts from); by default it starts at the label's
     // leading edge.
     void setFollowsTextDirection(bool follows);
+    // Sets each line in the middle of the label's width.
+    void setCentred(bool centred);
 
     // The lines `text` takes in `font` at `width`: from 1 to `maximumLines`.
     static int lineCount(const QString& text, const QFont& font, int width, int maximumLines);
@@ -46,6 +50,8 @@ public:
 
     // The lines the label paints at its present width.
     int paintedLines() const;
+    // How many characters of its text the label laid out to paint them.
+    qsizetype paintedLength() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -62,11 +68,12 @@ private:
 
     int maximumLines_;
     bool followsTextDirection_ = false;
+    bool centred_ = false;
     // The lines last painted, kept while text, font and width stay.
     mutable std::unique_ptr<ClampedText> painted_;
     // What was worked out for the text in this font: its width on one line
     // (infinite with line breaks), its longest line's width, and its lines at
-    // a few widths.
+    // a few widths; of a text longer than a line can show, only its start.
     struct Measured {
         QString text;
         QFont font;

@@ -1,5 +1,6 @@
 #include "ui/toolkit/PageFrame.h"
 
+#include "ui/toolkit/ClampedLabel.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/Tone.h"
 
@@ -12,6 +13,10 @@
 namespace kestrelane {
 
 namespace {
+
+// A page header's subtitle: more than any page's own words take in the
+// narrowest column.
+constexpr int subtitleLines = 4;
 
 // Holds one widget, as wide as the room allows up to its maximum width, and
 // centred horizontally; its height follows its width (wrapping text).
@@ -125,10 +130,12 @@ void PageFrame::paintEvent(QPaintEvent* event) {
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent), title_(new Label(title, TextStyle::largeTitle)),
-      subtitle_(new Label(subtitle, TextStyle::body, Tone::secondary)) {
+      subtitle_(new ClampedLabel(subtitle, TextStyle::body, subtitleLines)) {
     title_->setTextStyle(TextStyle::largeTitle, QFont::Bold);
     title_->setWrapping(true);
-    subtitle_->setWrapping(true);
+    // The subtitle may quote data (the title of the task a session
+    // protects): a few lines at most, laid out only as far as they show.
+    subtitle_->setTone(Tone::secondary);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);

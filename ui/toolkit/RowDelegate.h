@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <optional>
 #include <vector>
 
 namespace kestrelane {
@@ -14,6 +15,8 @@ struct RowControl {
     // What assistive technology calls it.
     QString name;
     bool opensMenu = false;
+    // A disabled control is drawn so and pressed by nothing.
+    bool enabled = true;
 };
 
 // How the rows of a RowListView look and what they hold: each row is drawn
@@ -49,12 +52,21 @@ public:
     // The name of the row's own action ("Edit"), which a click, Return,
     // Enter or Space runs; empty when the row has none.
     virtual QString rowAction(const QModelIndex&) const { return {}; }
+    // Whether the row is a switch, and then whether it is on (a domain's
+    // rule): its own action switches it (name it
+    // QAccessibleActionInterface::toggleAction()), and assistive technology
+    // is told each change of its state. None for a row that is no switch.
+    virtual std::optional<bool> rowChecked(const QModelIndex&) const { return std::nullopt; }
+    // Whether the row's action can run now: a disabled row is still read
+    // and reached by the keyboard, but nothing presses it.
+    virtual bool rowEnabled(const QModelIndex&) const { return true; }
     // The controls the row draws, in reading and Tab order.
     virtual std::vector<RowControl> rowControls(const QModelIndex&) const { return {}; }
     // Where control `control` is drawn in a row whose content is `row`.
     virtual QRect controlRect(const QStyleOptionViewItem& row, const QModelIndex& index,
                               int control) const;
-    // The part of a row's content that takes clicks and starts drags.
+    // The part of a row's content that takes clicks and starts drags,
+    // besides its controls.
     virtual QRect hitRect(const QStyleOptionViewItem& row, const QModelIndex&) const {
         return row.rect;
     }

@@ -114,6 +114,7 @@ public:
         state.focusable = true;
         state.focused = view->hasFocus() && view->currentIndex() == row_->index() &&
                         view->focusedPart() == number_;
+        state.disabled = !isEnabled();
         if (opensMenu()) {
             state.hasPopup = true;
             state.expandable = true;
@@ -128,7 +129,7 @@ public:
     }
 
     QStringList actionNames() const override {
-        if (!isValid()) {
+        if (!isValid() || !isEnabled()) {
             return {};
         }
         return opensMenu() ? QStringList{showMenuAction(), pressAction()}
@@ -152,6 +153,11 @@ private:
         const std::vector<RowControl> all = controls();
         return number_ < static_cast<int>(all.size()) &&
                all[static_cast<std::size_t>(number_)].opensMenu;
+    }
+    bool isEnabled() const {
+        const std::vector<RowControl> all = controls();
+        return number_ < static_cast<int>(all.size()) &&
+               all[static_cast<std::size_t>(number_)].enabled;
     }
     QAccessibleInterface* menuInterface() const {
         if (kind_ != Kind::control || !row_->view()) {
@@ -318,11 +324,21 @@ QRect RowAccessible::rect() const {
 
 QAccessible::State RowAccessible::state() const {
     QAccessible::State state;
-    if (!isValid() || !view_->isVisible()) {
+    if (!isValid()) {
         state.invisible = true;
         return state;
     }
     const QModelIndex index = this->index();
+    // A switch has its state and whether it can be turned, shown or not.
+    if (const std::optional<bool> checked = view_->rowDelegate()->rowChecked(index)) {
+        state.checkable = true;
+        state.checked = *checked;
+    }
+    state.disabled = !view_->rowDelegate()->rowEnabled(index);
+    if (!view_->isVisible()) {
+        state.invisible = true;
+        return state;
+    }
     state.focusable = true;
     state.selectable = true;
     state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index);
@@ -341,7 +357,8 @@ QStringList RowAccessible::actionNames() const {
         return {};
     }
     QStringList names;
-    if (const QString action = view_->rowDelegate()->rowAction(index()); !action.isEmpty()) {
+    if (const QString action = view_->rowDelegate()->rowAction(index());
+        !action.isEmpty() && view_->rowDelegate()->rowEnabled(index())) {
         names << action;
     }
     names << setFocusAction();

@@ -96,6 +96,10 @@ void RowListView::setRows(KeyedRows* rows, RowDelegate* delegate) {
         connect(rows, changed, this, &RowListView::rowsChanged);
     }
     connect(rows, &QAbstractItemModel::dataChanged, this, &RowListView::rowsChanged);
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                tellCheckedChanges(first.row(), last.row());
+            });
     connect(rows, &QAbstractItemModel::layoutChanged, this, &RowListView::rowsChanged);
     connect(rows, &QAbstractItemModel::modelReset, this, &RowListView::rowsChanged);
     rowsChanged();
@@ -121,6 +125,7 @@ void RowListView::forgetRows(int first, int last) {
             QAccessible::deleteAccessibleInterface(found->second);
             interfaces_.erase(found);
         }
+        checked_.erase(key);
         if (pressed_ && pressed_->key == key) {
             pressed_.reset();
         }
@@ -130,11 +135,32 @@ void RowListView::forgetRows(int first, int last) {
     }
 }
 
+void RowListView::tellCheckedChanges(int first, int last) {
+    if (checked_.empty() || !delegate_) {
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && row < rows_->rowCount(); ++row) {
+        const auto told = checked_.find(rows_->keyAt(row));
+        if (told == checked_.end()) {
+            continue;
+        }
+        const std::optional<bool> checked = delegate_->rowChecked(rows_->index(row, 0));
+        if (checked && *checked != told->second) {
+            told->second = *checked;
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(rowInterface(row), changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
 void RowListView::forgetAllRows() {
     for (const auto& [key, id] : interfaces_) {
         QAccessible::deleteAccessibleInterface(id);
     }
     interfaces_.clear();
+    checked_.clear();
     pressed_.reset();
     hovered_.reset();
 }
@@ -147,6 +173,11 @@ QAccessibleInterface* RowListView::rowInterface(int row) {
     auto [found, added] = interfaces_.try_emplace(key, 0);
     if (added) {
         found->second = QAccessible::registerAccessibleInterface(new RowAccessible(this, key));
+        if (delegate_) {
+            if (const std::optional<bool> checked = delegate_->rowChecked(rows_->index(row, 0))) {
+                checked_[key] = *checked;
+            }
+        }
     }
     return QAccessible::accessibleInterface(found->second);
 }
@@ -221,8 +252,11 @@ QModelIndex RowListView::indexAt(const QPoint& point) const {
     if (!index.isValid() || !delegate_) {
         return index;
     }
-    // The gap between rows, and the margins of a row's shape, take nothing.
-    return delegate_->hitRect(rowOption(index), index).contains(point) ? index : QModelIndex();
+    // The gap between rows, and the margins of a row's shape, take nothing;
+    // its controls take their own clicks.
+    const bool hit =
+        delegate_->hitRect(rowOption(index), index).contains(point) || controlAt(index, point) >= 0;
+    return hit ? index : QModelIndex();
 }
 
 bool RowListView::isOnScreen(const QModelIndex& index) const {
@@ -338,13 +372,15 @@ void RowListView::focusRow(int row, int part, Qt::FocusReason reason) {
 }
 
 void RowListView::pressRow(const QModelIndex& index) {
-    if (index.isValid() && delegate_ && !delegate_->rowAction(index).isEmpty()) {
+    if (index.isValid() && delegate_ && !delegate_->rowAction(index).isEmpty() &&
+        delegate_->rowEnabled(index)) {
         emit rowPressed(index);
     }
 }
 
 void RowListView::pressControl(const QModelIndex& index, int control) {
-    if (control >= 0 && control < controlCount(index)) {
+    if (control >= 0 && control < controlCount(index) &&
+        delegate_->rowControls(index)[static_cast<std::size_t>(control)].enabled) {
         emit controlPressed(index, control);
     }
 }

@@ -40,7 +40,8 @@ public:
 // The list is one Tab stop. Up and Down (Home, End, Page Up, Page Down) move
 // between rows, Tab and Shift+Tab (Left and Right) between the row and its
 // controls before leaving the list; Return, Enter and Space press what has
-// the focus, and Down also opens a control's menu. A click on a row runs
+// the focus, and Down also opens a control's menu. A row may be a switch
+// (RowDelegate::rowChecked()), which its own action turns. A click on a row runs
 // its action; a control is pressed as a button is (a menu opens on the
 // press). The scroll areas around it (the page, or a column inside a row
 // of columns) scroll to the row with the focus, and the wheel scrolls them.
@@ -134,6 +135,9 @@ private:
     void rowsChanged();
     void forgetRows(int first, int last);
     void forgetAllRows();
+    // Tells assistive technology of each switch among the rows from `first`
+    // to `last` that changed since it was told of it.
+    void tellCheckedChanges(int first, int last);
     // The height of the enclosing page's visible part (a page of rows).
     int pageHeight() const;
 
@@ -157,6 +161,8 @@ private:
     mutable PerWidth heights_;
     mutable int lastHeight_ = 0;
     std::unordered_map<Uuid, QAccessible::Id> interfaces_;
+    // The state assistive technology knows of each switch it was told of.
+    std::unordered_map<Uuid, bool> checked_;
     // What assistive technology was last told has the focus, while the
     // list keeps it.
     std::optional<Part> announced_;

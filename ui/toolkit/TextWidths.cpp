@@ -61,6 +61,10 @@ qreal TextWidths::advance(char32_t code, const QString& text, qsizetype at, qsiz
 }
 
 std::optional<qreal> TextWidths::summedWidth(const QString& text) {
+    // Wider than any line: only its start is measured.
+    if (text.size() > ClampedText::charactersPerLine) {
+        return std::nullopt;
+    }
     qreal sum = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text.at(i).unicode();

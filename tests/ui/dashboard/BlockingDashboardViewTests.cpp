@@ -11,6 +11,7 @@
 #include "ui/toolkit/ActionButton.h"
 #include "ui/toolkit/Card.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/RowListView.h"
 #include "ui/toolkit/SegmentedPicker.h"
 #include "ui/toolkit/Stepper.h"
 #include "ui/toolkit/SymbolLabel.h"
@@ -40,12 +41,16 @@ QStringList segmentLabels(const SegmentedPicker& picker) {
     return labels;
 }
 
-// Every control of the domain editor, with whether it is enabled.
+// Every control of the domain editor, with whether it is enabled: each
+// row's switch and remove button as assistive technology finds them.
 std::vector<bool> editorControlsEnabled(const DomainEditorView& editor) {
     std::vector<bool> enabled;
-    for (const Uuid& id : editor.rowOrder()) {
-        enabled.push_back(editor.toggle(id)->isEnabled());
-        enabled.push_back(editor.removeButton(id)->isEnabled());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(editor.domainList());
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        enabled.push_back(!row->state().disabled);
+        QAccessibleInterface* remove = row->child(row->childCount() - 1);
+        enabled.push_back(!remove->state().disabled);
     }
     enabled.push_back(editor.domainField()->isEnabled());
     enabled.push_back(editor.addButton()->isEnabled());
@@ -329,7 +334,7 @@ TEST(BlockingDashboardView, ARefusedStartLeavesTheStartCardAndTheEnginesMessage)
 
     // Switching every domain off is allowed.
     for (const Uuid& id : editor.rowOrder()) {
-        editor.toggle(id)->click();
+        editor.domainList()->pressRow(editor.indexOf(id));
     }
     ASSERT_TRUE(waitUntil([&] {
         const auto rules = fixture.model->derived().selectedGroup().rules;

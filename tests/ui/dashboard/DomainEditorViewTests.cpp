@@ -1,25 +1,26 @@
+#include "app/BlockingActions.h"
 #include "app/DerivedValues.h"
+#include "app/DomainEditorPage.h"
 #include "app/HeartbeatAndRecovery.h"
 #include "app/PublishedState.h"
 #include "core/store/LocalStore.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
+#include "ui/dashboard/BlockingDashboardView.h"
 #include "ui/dashboard/DomainEditorView.h"
+#include "ui/dashboard/DomainRuleDelegate.h"
 #include "ui/toolkit/ActionButton.h"
-#include "ui/toolkit/ElidedCheckBox.h"
-#include "ui/toolkit/Label.h"
+#include "ui/toolkit/ClampedLabel.h"
+#include "ui/toolkit/RowListView.h"
 #include "ui/toolkit/SymbolLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
-#include <QToolButton>
 
 namespace kestrelane {
 namespace {
@@ -40,10 +41,33 @@ std::vector<std::string> domainsOf(const DomainGroup& group) {
 
 std::vector<QString> rowTexts(const DomainEditorView& editor) {
     std::vector<QString> texts;
-    for (const Uuid& id : editor.rowOrder()) {
-        texts.push_back(editor.toggle(id)->text());
+    for (const Uuid& key : editor.rowOrder()) {
+        texts.push_back(editor.shownRow(key)->text);
     }
     return texts;
+}
+
+// What assistive technology finds of a row.
+QAccessibleInterface* rowInterface(const DomainEditorView& editor, const Uuid& key) {
+    const QModelIndex index = editor.indexOf(key);
+    return index.isValid() ? editor.domainList()->rowInterface(index.row()) : nullptr;
+}
+
+bool isChecked(const DomainEditorView& editor, const Uuid& key) {
+    return rowInterface(editor, key)->state().checked;
+}
+
+// A click on a row's switch, and on its remove button.
+void click(DomainEditorView& editor, const Uuid& key) {
+    RowListView* list = editor.domainList();
+    const QPoint box = list->viewport()->mapFrom(&editor, editor.switchRect(key).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+}
+void clickRemove(DomainEditorView& editor, const Uuid& key) {
+    RowListView* list = editor.domainList();
+    const QRect button = list->controlRect(editor.indexOf(key), DomainRuleDelegate::removeControl);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, button.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, button.center());
 }
 
 TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
@@ -56,11 +80,15 @@ TEST(DomainEditorView, ShowsTheSelectedGroupOneRowPerRule) {
     ASSERT_EQ(editor.rowOrder().size(), group.rules.size());
     for (const DomainRule& rule : group.rules) {
         SCOPED_TRACE(rule.domain);
-        EXPECT_EQ(editor.toggle(rule.id)->text(), qtext(rule.domain));
-        EXPECT_TRUE(editor.toggle(rule.id)->isChecked());
-        EXPECT_EQ(editor.removeButton(rule.id)->accessibleName(),
-                  QStringLiteral("Remove ") + qtext(rule.domain));
-        EXPECT_TRUE(editor.removeButton(rule.id)->text().isEmpty());
+        QAccessibleInterface* row = rowInterface(editor, rule.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(QAccessible::Name), qtext(rule.domain));
+        EXPECT_TRUE(row->state().checkable);
+        EXPECT_TRUE(row->state().checked);
+        EXPECT_FALSE(row->state().disabled);
+        EXPECT_EQ(
+            testing::accessibleNames(row),
+            (QStringList{qtext(rule.domain), QStringLiteral("Remove ") + qtext(rule.domain)}));
     }
     EXPECT_FALSE(editor.addButton()->isEnabled());
 }
@@ -82,25 +110,22 @@ TEST(DomainEditorView, ALongDomainKeepsItsStartAndEndAtEveryFontSize) {
             SCOPED_TRACE(width);
             editor.resize(width, 640);
             settle();
-            auto* toggle = qobject_cast<ElidedCheckBox*>(editor.toggle(rule.id));
-            ASSERT_TRUE(toggle);
-            const QString shown = toggle->shownText();
+            RowListView* list = editor.domainList();
+            const QModelIndex index = editor.indexOf(rule.id);
+            const QRect row = list->rowDelegate()->contentRect(list->visualRect(index), index);
+            const auto* delegate = static_cast<const DomainRuleDelegate*>(list->rowDelegate());
+            const QString shown = delegate->shownTexts(index, row).text;
             if (shown != domain) {
                 EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
                 EXPECT_TRUE(shown.startsWith(QStringLiteral("an-extremely")))
                     << shown.toStdString();
                 EXPECT_TRUE(shown.endsWith(QStringLiteral(".co.uk"))) << shown.toStdString();
-                EXPECT_EQ(toggle->toolTip(), domain);
             }
-            // What is drawn fits the toggle, and the toggle the panel.
-            QStyleOptionButton option;
-            option.initFrom(toggle);
-            const QRect label =
-                toggle->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, toggle);
-            EXPECT_LE(toggle->fontMetrics().horizontalAdvance(shown), label.width());
-            EXPECT_LE(toggle->mapTo(&editor, toggle->rect().topRight()).x(),
+            // The row, and its remove button, stay within the panel.
+            const QRect remove = list->controlRect(index, DomainRuleDelegate::removeControl);
+            EXPECT_LE(list->viewport()->mapTo(&editor, remove.topRight()).x(),
                       editor.width() - DomainEditorView::padding);
-            EXPECT_EQ(toggle->accessibleName(), domain);
+            EXPECT_EQ(rowInterface(editor, rule.id)->text(QAccessible::Name), domain);
         }
     }
 }
@@ -118,10 +143,10 @@ TEST(DomainEditorView, AnInternationalisedDomainShowsInItsOwnLettersAndItsStored
     const DomainRule added = fixture.model->derived().selectedGroup().rules.back();
     EXPECT_EQ(added.domain, "xn--mnchen-3ya.de");
     EXPECT_EQ(fixture.readState().groups, fixture.model->published().blockingSessions().groups);
-    ASSERT_TRUE(editor.toggle(added.id));
-    EXPECT_EQ(editor.toggle(added.id)->text(),
+    ASSERT_TRUE(editor.shownRow(added.id));
+    EXPECT_EQ(editor.shownRow(added.id)->text,
               QStringLiteral("m\u00FCnchen.de (xn--mnchen-3ya.de)"));
-    EXPECT_EQ(editor.removeButton(added.id)->accessibleName(),
+    EXPECT_EQ(testing::accessibleNames(rowInterface(editor, added.id)).back(),
               QStringLiteral("Remove m\u00FCnchen.de"));
 }
 
@@ -132,6 +157,7 @@ TEST(DomainEditorView, AGroupWithoutRulesShowsOnlyTheHeaderAndTheAddRow) {
     DomainEditorView editor(*fixture.model, false);
 
     EXPECT_TRUE(editor.rowOrder().empty());
+    EXPECT_TRUE(editor.domainList()->isHidden());
     EXPECT_EQ(editor.groupName()->text(), QStringLiteral("Work & <b>news</b>"));
     EXPECT_EQ(editor.groupName()->textFormat(), Qt::PlainText);
 }
@@ -246,22 +272,26 @@ TEST(DomainEditorView, ReturnInTheFieldDoesWhatAddDoes) {
 TEST(DomainEditorView, SwitchesAndRemovesRulesInPlace) {
     RecoveredFixture fixture;
     DomainEditorView editor(*fixture.model, false);
+    editor.resize(600, 500);
+    editor.show();
+    settle();
     AppModel& model = *fixture.model;
     const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
-    QCheckBox* second = editor.toggle(rules[1].id);
+    QAccessibleInterface* second = rowInterface(editor, rules[1].id);
 
-    second->click();
+    click(editor, rules[1].id);
+    EXPECT_FALSE(isChecked(editor, rules[1].id)); // the click shows at once
     ASSERT_TRUE(waitUntil([&] { return !model.derived().selectedGroup().rules[1].isEnabled; }));
     settle();
-    EXPECT_FALSE(second->isChecked());
+    EXPECT_FALSE(isChecked(editor, rules[1].id));
 
-    editor.removeButton(rules[0].id)->click();
+    clickRemove(editor, rules[0].id);
     ASSERT_TRUE(waitUntil(
         [&] { return model.derived().selectedGroup().rules.size() == rules.size() - 1; }));
     settle();
-    EXPECT_EQ(editor.toggle(rules[0].id), nullptr);
-    // The other rows are the same widgets as before.
-    EXPECT_EQ(editor.toggle(rules[1].id), second);
+    EXPECT_FALSE(editor.indexOf(rules[0].id).isValid());
+    // The other rows are the same to assistive technology as before.
+    EXPECT_EQ(rowInterface(editor, rules[1].id), second);
     EXPECT_EQ(editor.rowOrder().front(), rules[1].id);
 }
 
@@ -271,20 +301,27 @@ TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
     AppModel& model = *fixture.model;
     const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
 
-    ASSERT_TRUE(testing::doAccessibleAction(editor.toggle(rules[0].id),
+    ASSERT_TRUE(testing::doAccessibleAction(rowInterface(editor, rules[0].id),
                                             QAccessibleActionInterface::toggleAction()));
     ASSERT_TRUE(waitUntil([&] { return !model.derived().selectedGroup().rules[0].isEnabled; }));
     settle();
-    EXPECT_FALSE(editor.toggle(rules[0].id)->isChecked());
-    // Toggled twice before the model answers: both changes count.
-    QCheckBox* second = editor.toggle(rules[1].id);
-    second->toggle();
-    second->toggle();
+    EXPECT_FALSE(isChecked(editor, rules[0].id));
+    // Turned twice before the model answers: both changes count.
+    QAccessibleInterface* second = rowInterface(editor, rules[1].id);
+    testing::doAccessibleAction(second, QAccessibleActionInterface::toggleAction());
+    testing::doAccessibleAction(second, QAccessibleActionInterface::toggleAction());
     // Engine work runs in the order asked: after this, both changes ran.
     await(model.heartbeat().beat());
     settle();
     EXPECT_TRUE(model.derived().selectedGroup().rules[1].isEnabled);
-    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(isChecked(editor, rules[1].id));
+
+    // The remove button is pressed as a button is.
+    ASSERT_TRUE(testing::doAccessibleAction(
+        testing::accessibleChild(second, QStringLiteral("Remove instagram.com")),
+        QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == rules.size() - 1; }));
 
     testing::setAccessibleText(editor.domainField(), QStringLiteral("news.example"));
     EXPECT_EQ(model.published().domainInput(), "news.example");
@@ -293,8 +330,8 @@ TEST(DomainEditorView, ChangesMadeThroughAssistiveTechnologyReachTheModel) {
     settle();
     EXPECT_EQ(editor.domainField()->text(), QStringLiteral("news.example"));
     editor.addButton()->click();
-    ASSERT_TRUE(waitUntil(
-        [&] { return model.derived().selectedGroup().rules.size() == rules.size() + 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.derived().selectedGroup().rules.size() == rules.size(); }));
     EXPECT_EQ(model.derived().selectedGroup().rules.back().domain, "news.example");
 }
 
@@ -315,22 +352,19 @@ TEST(DomainEditorView, RowsAreANamedListReadInTheOrderShown) {
     EXPECT_LT(at(editor.domainList()), at(editor.domainField()));
     EXPECT_LT(at(editor.domainField()), at(editor.addButton()));
 
-    // Its items are the rows, in order, each named by its domain and holding
-    // its switch and remove button.
+    // Its items are the rows, in order, each a switch named by its domain,
+    // holding its text and its remove button.
     const std::vector<Uuid> rows = editor.rowOrder();
     ASSERT_GE(rows.size(), 2u);
-    std::vector<QObject*> expected;
-    for (const Uuid& id : rows) {
-        expected.push_back(editor.toggle(id)->parent());
-    }
-    EXPECT_EQ(testing::accessibleChildObjects(editor.domainList()), expected);
-    for (const Uuid& id : rows) {
-        QAccessibleInterface* item =
-            QAccessible::queryAccessibleInterface(editor.toggle(id)->parent());
+    ASSERT_EQ(list->childCount(), static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QAccessibleInterface* item = list->child(static_cast<int>(i));
+        EXPECT_EQ(item, rowInterface(editor, rows[i]));
         EXPECT_EQ(item->role(), QAccessible::ListItem);
-        EXPECT_EQ(item->text(QAccessible::Name), editor.toggle(id)->accessibleName());
-        EXPECT_EQ(testing::accessibleChildObjects(editor.toggle(id)->parent()),
-                  (std::vector<QObject*>{editor.toggle(id), editor.removeButton(id)}));
+        EXPECT_EQ(item->text(QAccessible::Name), editor.shownRow(rows[i])->text);
+        ASSERT_EQ(item->childCount(), 2);
+        EXPECT_EQ(item->child(0)->role(), QAccessible::StaticText);
+        EXPECT_EQ(item->child(1)->role(), QAccessible::Button);
     }
 }
 
@@ -348,17 +382,17 @@ TEST(DomainEditorView, ARefusedChangeShowsTheStoredValueAgain) {
     });
     ASSERT_FALSE(editor.isLocked());
 
-    QCheckBox* toggle = editor.toggle(rules[0].id);
-    toggle->click();
-    EXPECT_FALSE(toggle->isChecked()); // the click shows at once
+    editor.domainList()->pressRow(editor.indexOf(rules[0].id));
+    EXPECT_FALSE(isChecked(editor, rules[0].id)); // the press shows at once
     ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
     settle();
     EXPECT_EQ(model.published().editorError(),
               "Strict sessions cannot be ended before their timer expires.");
-    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(isChecked(editor, rules[0].id));
 
     model.dismissError();
-    editor.removeButton(rules[0].id)->click();
+    editor.domainList()->pressControl(editor.indexOf(rules[0].id),
+                                      DomainRuleDelegate::removeControl);
     ASSERT_TRUE(waitUntil([&] { return model.published().editorError().has_value(); }));
     settle();
     EXPECT_EQ(editor.rowOrder().size(), rules.size());
@@ -381,7 +415,11 @@ TEST(DomainEditorView, AfterAddTheFocusGoesBackToTheField) {
     EXPECT_EQ(domainsOf(fixture.model->derived().selectedGroup()).back(), "news.example");
 }
 
-TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
+// The list is one stop: Up and Down move between the rules, Space turns the
+// one with the focus, Tab moves to its remove button, whose Space removes
+// it; the focus then goes to the remove button of the rule that takes its
+// place, and Tab goes on to the field.
+TEST(DomainEditorView, TheKeyboardTurnsAndRemovesRulesWithTheFocusInPlace) {
     struct Case {
         const char* name;
         bool last;             // the last rule is removed, else the first
@@ -398,16 +436,124 @@ TEST(DomainEditorView, AfterARemoveTheFocusGoesToTheRemoveButtonInItsPlace) {
         RecoveredFixture fixture;
         const std::vector<DomainRule> rules = fixture.model->derived().selectedGroup().rules;
         DomainEditorView editor(*fixture.model, false);
+        editor.resize(600, 500);
         editor.show();
         editor.activateWindow();
-        QToolButton* remove = editor.removeButton(rules[c.last ? count - 1 : 0].id);
-        remove->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(waitUntil([&] { return remove->hasFocus(); }));
-        QTest::keyClick(remove, Qt::Key_Space);
+        RowListView* list = editor.domainList();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+        if (c.last) {
+            QTest::keyClick(list, Qt::Key_End);
+        }
+        const std::size_t removed = c.last ? count - 1 : 0;
+        ASSERT_EQ(list->currentIndex(), editor.indexOf(rules[removed].id));
+        EXPECT_EQ(list->focusedPart(), -1);
+
+        QTest::keyClick(list, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !fixture.model->derived().selectedGroup().rules[removed].isEnabled; }));
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(list->focusedPart(), DomainRuleDelegate::removeControl);
+        QTest::keyClick(list, Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return editor.rowOrder().size() == count - 1; }));
         settle();
-        EXPECT_EQ(QApplication::focusWidget(), editor.removeButton(rules[c.successor].id));
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex(), editor.indexOf(rules[c.successor].id));
+        EXPECT_EQ(list->focusedPart(), DomainRuleDelegate::removeControl);
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), editor.domainField());
     }
+}
+
+// Removing the last rule hands the focus to the field.
+TEST(DomainEditorView, RemovingTheLastRuleLeavesTheFocusInTheField) {
+    PersistedState state = PersistedState::initial();
+    state.groups.front().rules.resize(1);
+    RecoveredFixture fixture(state);
+    DomainEditorView editor(*fixture.model, false);
+    editor.show();
+    editor.activateWindow();
+    RowListView* list = editor.domainList();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return editor.rowOrder().empty(); }));
+    settle();
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), editor.domainField());
+}
+
+// A flexible session blocks its own copy of the group: a rule switched off
+// or removed meanwhile stays blocked until it ends, and its row says so; a
+// removed one keeps a row without a switch or a remove button, after the
+// group's rules, which goes with the session.
+TEST(DomainEditorView, DuringAFlexibleSessionARuleTurnedOffOrRemovedSaysItIsStillBlocked) {
+    RecoveredFixture fixture;
+    AppModel& model = *fixture.model;
+    await(model.blocking().startSession());
+    ASSERT_EQ(model.published().blockingSessions().protectionStatus, ProtectionStatus::active);
+    DomainEditorView editor(model, false);
+    const std::vector<DomainRule> rules = model.derived().selectedGroup().rules;
+    const QString still = QStringLiteral("still blocked until this session ends");
+
+    editor.domainList()->pressRow(editor.indexOf(rules[0].id));
+    ASSERT_TRUE(waitUntil([&] { return !model.derived().selectedGroup().rules[0].isEnabled; }));
+    settle();
+    EXPECT_EQ(editor.shownRow(rules[0].id)->note, still);
+    EXPECT_EQ(rowInterface(editor, rules[0].id)->text(QAccessible::Description), still);
+
+    editor.domainList()->pressControl(editor.indexOf(rules[1].id),
+                                      DomainRuleDelegate::removeControl);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.derived().selectedGroup().rules.size() == rules.size() - 1; }));
+    settle();
+    EXPECT_FALSE(editor.indexOf(rules[1].id).isValid());
+    const std::optional<DomainRow> gone = editor.shownRow(editor.rowOrder().back());
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(gone->removed);
+    EXPECT_EQ(gone->text, qtext(rules[1].domain));
+    EXPECT_EQ(gone->note, QStringLiteral("removed; ") + still);
+    QAccessibleInterface* row = rowInterface(editor, gone->key);
+    EXPECT_FALSE(row->state().checkable);
+    EXPECT_EQ(testing::accessibleNames(row), (QStringList{gone->text, gone->note}));
+
+    await(model.blocking().endFlexible());
+    settle();
+    EXPECT_EQ(editor.rowOrder().size(), rules.size() - 1);
+    EXPECT_EQ(editor.shownRow(rules[0].id)->note, QString());
+}
+
+// A group of 30,000 rules (a restored backup) is a list over the model's
+// rows on the blocking page: no widget per row, and every row in the
+// accessibility tree, read as its rule, those below the page saying so.
+TEST(DomainEditorView, ThirtyThousandRulesAreAllInTheTreeWithoutAWidgetEach) {
+    constexpr int count = 30'000;
+    PersistedState state = PersistedState::initial();
+    std::vector<DomainRule>& rules = state.groups.front().rules;
+    rules.clear();
+    for (int i = 0; i < count; ++i) {
+        rules.push_back({Uuid::random(), "site-" + std::to_string(i) + ".example", i % 3 != 0});
+    }
+    RecoveredFixture fixture(state);
+    BlockingDashboardView page(*fixture.model);
+    page.resize(828, 700);
+    page.show();
+    settle();
+    const DomainEditorView& editor = *page.domainEditor();
+
+    EXPECT_LT(editor.findChildren<QWidget*>().size(), 30);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(editor.domainList());
+    ASSERT_EQ(list->childCount(), count);
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row) << i;
+        ASSERT_EQ(row->text(QAccessible::Name), qtext(rules[static_cast<std::size_t>(i)].domain));
+        ASSERT_EQ(row->state().checked, i % 3 != 0) << i;
+        ASSERT_EQ(list->indexOfChild(row), i);
+    }
+    EXPECT_FALSE(list->child(0)->state().offscreen);
+    EXPECT_TRUE(list->child(count - 1)->state().offscreen);
 }
 
 } // namespace

@@ -105,6 +105,44 @@ protected:
         return false;
     }
 
+    // Starts the program under Xvfb; the shell records its process id, then
+    // becomes it.
+    void start(QProcess& app) {
+        app.setProcessEnvironment(environment_);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(xvfbRun_,
+                  {QStringLiteral("-a"), QStringLiteral("-s"),
+                   QStringLiteral("-screen 0 1280x900x24"), QStringLiteral("sh"),
+                   QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1\"; exec \"$0\""),
+                   QStringLiteral(KESTRELANE_PROGRAM), QString::fromStdString(pidFile().string())});
+    }
+    fs::path pidFile() const { return root_.path() / "pid"; }
+    pid_t programId() const {
+        QFile file(QString::fromStdString(pidFile().string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    }
+    // Should the test stop early, the program goes too (and xvfb-run then
+    // takes its X server down): nothing is left running.
+    static void stop(QProcess& app, pid_t program) {
+        if (app.state() == QProcess::NotRunning) {
+            return;
+        }
+        if (program > 1) {
+            kill(program, SIGKILL);
+        }
+        app.waitForFinished(30'000);
+    }
+    // SIGTERM ends the program cleanly.
+    void endBySigterm(QProcess& app) {
+        const pid_t program = programId();
+        ASSERT_GT(program, 1);
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+        ASSERT_TRUE(app.waitForFinished(60'000));
+        const QString output = QString::fromUtf8(app.readAll());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+    }
+
     testing::TemporaryDirectory root_;
     QString xvfbRun_;
     QProcessEnvironment environment_;
@@ -113,32 +151,10 @@ protected:
 TEST_F(ProgramEndToEnd, ShowsTheWindowBacksUpFollowsTheToolAndEndsOnSigterm) {
     createTask(QStringLiteral("Prepared before the start"));
 
-    // The program under Xvfb; the shell records its process id, then
-    // becomes it.
-    const fs::path pidFile = root_.path() / "pid";
     QProcess app;
-    app.setProcessEnvironment(environment_);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(xvfbRun_,
-              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
-               QStringLiteral("sh"), QStringLiteral("-c"),
-               QStringLiteral("echo $$ > \"$1\"; exec \"$0\""), QStringLiteral(KESTRELANE_PROGRAM),
-               QString::fromStdString(pidFile.string())});
+    start(app);
     ASSERT_TRUE(app.waitForStarted(10'000));
-    // Should the test stop early, the program goes too (and xvfb-run then
-    // takes its X server down): nothing is left running.
-    const auto stopProgram = qScopeGuard([&] {
-        if (app.state() == QProcess::NotRunning) {
-            return;
-        }
-        QFile file(QString::fromStdString(pidFile.string()));
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const int id = file.readAll().trimmed().toInt(); id > 1) {
-                kill(id, SIGKILL);
-            }
-        }
-        app.waitForFinished(30'000);
-    });
+    const auto stopProgram = qScopeGuard([&] { stop(app, programId()); });
 
     // The window appears; the recovery made the day's backup.
     ASSERT_TRUE(waitForProbe(app,
@@ -176,21 +192,39 @@ TEST_F(ProgramEndToEnd, ShowsTheWindowBacksUpFollowsTheToolAndEndsOnSigterm) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    // SIGTERM ends the program cleanly.
-    QFile pid(QString::fromStdString(pidFile.string()));
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    const pid_t program = pid.readAll().trimmed().toInt();
-    ASSERT_GT(program, 1);
-    ASSERT_EQ(kill(program, SIGTERM), 0);
-    ASSERT_TRUE(app.waitForFinished(60'000));
-    const QString output = QString::fromUtf8(app.readAll());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+    endBySigterm(app);
     // Its socket is gone with it: the next start is the first again.
     const auto runtime = root_.path() / "runtime";
     for (const auto& entry : fs::directory_iterator(runtime)) {
         EXPECT_FALSE(entry.is_socket()) << entry.path();
     }
+}
+
+// A title of 200,000 characters (an agent's: the tool takes it) neither keeps
+// the window from showing at start nor stops it when one arrives while it
+// runs: the window shows, follows the tool, and ends on SIGTERM.
+TEST_F(ProgramEndToEnd, ALongTitleLeavesTheWindowAnsweringAtStartAndWhenItArrives) {
+    const QString title(200'000, QLatin1Char('x'));
+    createTask(title);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(app.waitForStarted(10'000));
+    const auto stopProgram = qScopeGuard([&] { stop(app, programId()); });
+    const auto shows = [](const QString& line) {
+        return [line](const QStringList& lines) {
+            return lines.contains(QStringLiteral("window: open")) && lines.contains(line);
+        };
+    };
+    ASSERT_TRUE(waitForProbe(app, shows(QStringLiteral("task: ") + title)))
+        << app.readAll().toStdString();
+
+    // Another arrives while it runs, then a short one: the window took up
+    // each in turn.
+    createTask(title + QStringLiteral("y"));
+    createTask(QStringLiteral("Created after them"));
+    EXPECT_TRUE(waitForProbe(app, shows(QStringLiteral("task: Created after them"))));
+    EXPECT_TRUE(probe().contains(QStringLiteral("task: ") + title + QStringLiteral("y")));
+    endBySigterm(app);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/ui/UiTesting.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/SingleInstance.h"
+#include "ui/shell/TerminationSignals.h"
 #include "ui/shell/TrayIcon.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,10 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -186,6 +189,43 @@ TEST(AppShell, EndingWhileWaitingForTheDataFileAtStartIsPrompt) {
     EXPECT_TRUE(shell.end(std::chrono::seconds(30)));
     EXPECT_FALSE(shell.window());
     EXPECT_EQ(testing::readTextFile(fixture.stateFile()), bytes);
+}
+
+// A signal reaches the event loop, which ends the app in order; while the
+// GUI thread is busy and its loop does not turn, the watchdog ends the
+// process after the grace, by the signal.
+TEST(TerminationSignals, ASignalIsHonouredAlsoWhileTheEventLoopIsBusy) {
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    {
+        // The loop turns: it takes the signal up, and the watchdog, told
+        // so, stands down.
+        int quits = 0;
+        bool unanswered = false;
+        TerminationSignals terminations([&] { ++quits; }, std::chrono::seconds(60),
+                                        [&](int) { unanswered = true; });
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+        EXPECT_FALSE(unanswered);
+    }
+    {
+        // Busy: nothing turns the loop until the watchdog gave up on it.
+        std::promise<int> ended;
+        std::future<int> endedBy = ended.get_future();
+        int quits = 0;
+        TerminationSignals terminations([&] { ++quits; }, std::chrono::milliseconds(50),
+                                        [&](int signal) { ended.set_value(signal); });
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        ASSERT_EQ(endedBy.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(endedBy.get(), SIGHUP);
+        EXPECT_EQ(quits, 0);
+        settle();
+        EXPECT_EQ(quits, 1);
+    }
+    // The handlers before it are back.
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST(SingleInstance, ASecondStartRaisesTheFirst) {

@@ -301,13 +301,15 @@ TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
     ASSERT_TRUE(blocking);
     DomainEditorView* editor = blocking->domainEditor();
     const DomainRule rule = fixture->model->derived().selectedGroup().rules.front();
-    QCheckBox* toggle = editor->toggle(rule.id);
-    ASSERT_TRUE(toggle && toggle->isChecked());
-    toggle->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return toggle->hasFocus(); }));
+    RowListView* list = editor->domainList();
+    const int row = editor->indexOf(rule.id).row();
+    list->focusRow(row, -1, Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    settle();
+    ASSERT_TRUE(list->rowInterface(row)->state().checked);
 
     testing::AccessibilityEvents events;
-    QTest::keyClick(toggle, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Space);
     ASSERT_TRUE(waitUntil(
         [&] { return !fixture->model->derived().selectedGroup().rules.front().isEnabled; }));
     // A few heartbeats later, nothing more.
@@ -316,8 +318,8 @@ TEST_F(AnnouncedFocus, OneSpaceOnADomainSwitchIsOneChangeOfItsState) {
         testing::await(fixture->model->heartbeat().beat());
         settle();
     }
-    EXPECT_FALSE(toggle->isChecked());
-    EXPECT_EQ(events.checkedChanges(toggle), 1);
+    EXPECT_FALSE(list->rowInterface(row)->state().checked);
+    EXPECT_EQ(events.checkedChanges(qtext(rule.domain)), 1);
 }
 
 } // namespace
