@@ -51,6 +51,16 @@
 namespace kestrelane {
 namespace {
 
+// What the tray's protection line says while the session's block is not in
+// force; none while it is, or without a session.
+std::optional<QString> trayNotBlocked(const TrayPresentation& tray) {
+    const std::optional<TrayMenuState::Session>& session = tray.menu.session;
+    if (!session || session->protectionLevel == ProtectionLevel::active) {
+        return std::nullopt;
+    }
+    return session->protection;
+}
+
 namespace fs = std::filesystem;
 using testing::AppFixture;
 using testing::await;
@@ -407,9 +417,11 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
     await(model->tasks().addTask());
-    testing::published(*model).setBackupStatus(BackupStatus::exported("Kestrelane Backup.json"));
+    BackupStatus shown = model->published().backupStatus();
+    shown.lastTransfer = BackupStatus::exported("Kestrelane Backup.json");
+    testing::published(*model).setBackupStatus(shown);
     await(model->heartbeat().beat());
-    EXPECT_EQ(model->published().backupStatus().text, "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_EQ(model->published().backupStatus(), shown);
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
 }
 
@@ -1242,7 +1254,8 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     EXPECT_EQ(model->derived().focusCardTask()->title, "Paused");
     // A paused task's time stands still.
     TrayMenuModel tray(*model);
-    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{false, "01:15"}));
+    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label,
+              (TrayLabel{false, "01:15", "Kestrelane\nPaused (paused): 01:15 focused"}));
 
     stored.tasks[1].status = TaskStatus::completed;
     stored.revision += 1;
@@ -1633,7 +1646,7 @@ ProtectionClaims claimsOf(AppModel& model) {
         .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
         .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
         .traySymbol = tray.label.symbol(),
-        .trayNotBlocked = tray.menu.session ? tray.menu.session->notBlocked : std::nullopt};
+        .trayNotBlocked = trayNotBlocked(tray)};
     return claims;
 }
 

@@ -101,6 +101,7 @@ public:
         QString name;
         // For a change of state: the states that changed.
         QAccessible::State changed;
+        QAccessible::Role role = QAccessible::NoRole;
     };
 
     AccessibilityEvents();
@@ -114,6 +115,9 @@ public:
     QStringList focused() const;
     // How many changes of the checked state `object` told of.
     int checkedChanges(const QObject* object) const;
+    // What notifications told, in order: the names of the notification
+    // objects that said they show (what a screen reader speaks of them).
+    QStringList told() const;
 
 private:
     static void record(QAccessibleEvent* event);
