@@ -145,6 +145,36 @@ TEST_F(AnnouncedStatus, EachChangeOfTheWindowsStatusLineIsToldOnce) {
                   QStringLiteral("Ready"), QStringLiteral("Data file missing")}));
 }
 
+// "Reapply protection" goes once the block is written back: the focus moves
+// once, onto the status line that takes its place, which a screen reader
+// reads from there (the announcer says nothing over it).
+TEST_F(AnnouncedStatus, AReapplyThatSucceedsLeavesTheFocusOnTheStatusLine) {
+    Dashboard d;
+    await(d.model->heartbeat().recover());
+    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    view.resize(1040, 780);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    await(d.model->blocking().startSession());
+    testing::published(*d.model).setProtectionError(std::string("The block is gone."));
+    settle();
+    StatusInset& inset = *view.statusInset();
+    ASSERT_TRUE(inset.reapplyButton()->isVisible());
+    inset.reapplyButton()->setFocus(Qt::TabFocusReason);
+    settle();
+
+    testing::AccessibilityEvents events;
+    QTest::keyClick(inset.reapplyButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !d.model->published().protectionError(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), inset.caption());
+    EXPECT_EQ(events.focused().size(), 1) << events.focused().join(" | ").toStdString();
+    EXPECT_TRUE(events.told().isEmpty()) << events.told().join(" | ").toStdString();
+    EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
+    await(d.model->blocking().endFlexible());
+}
+
 // The Data Safety page tells its new status ("Backed up today at …",
 // "Exported · …", "Restored · …") once, wherever the focus is.
 TEST_F(AnnouncedStatus, TheDataSafetyPageTellsABackupAnExportAndARestore) {
