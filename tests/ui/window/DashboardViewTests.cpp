@@ -22,10 +22,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <fstream>
@@ -690,8 +692,15 @@ TEST(MainWindow, IsTitledAndSizedAndRefusesToShrink) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrelane"));
     window.resize(1040, 780);
     EXPECT_EQ(window.size(), QSize(1040, 780));
+    // No smaller than 860 x 520, or than the screen allows where it is
+    // smaller (the offscreen platform's is 800 x 600).
     window.resize(700, 500);
-    EXPECT_EQ(window.size(), QSize(860, 520));
+    const QSize room = QGuiApplication::primaryScreen()
+                           ->availableGeometry()
+                           .marginsRemoved(MainWindow::decorationAllowance)
+                           .size();
+    EXPECT_EQ(window.size(), QSize(860, 520).boundedTo(room).expandedTo(QSize(700, 500)));
+    EXPECT_EQ(window.QWidget::minimumSize(), QSize(860, 520).boundedTo(room));
 }
 
 } // namespace
