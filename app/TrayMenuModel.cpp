@@ -7,9 +7,17 @@
 #include "app/PublishedState.h"
 #include "app/SessionEngineState.h"
 #include "core/model/FocusTask.h"
+#include "core/support/Text.h"
 #include "qtsupport/QText.h"
 
 namespace kestrelane {
+
+namespace {
+
+// The most of a task's title the tooltip shows.
+constexpr std::size_t tooltipTitleBytes = 120;
+
+} // namespace
 
 TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
                                   const SessionEngineState& sessions, Instant now) {
@@ -24,7 +32,8 @@ TrayPresentation trayPresentation(const std::optional<FocusTask>& inFocus,
                                 .running = stage == FocusStage::running,
                                 .paused = stage == FocusStage::paused};
         shown.clockRuns = shown.menu.task->running;
-        shown.label.tooltip += "\n" + inFocus->title +
+        // A title from data, cut to a line a tooltip can show.
+        shown.label.tooltip += "\n" + shownExcerpt(inFocus->title, tooltipTitleBytes) +
                                (stage == FocusStage::paused ? " (paused): " : ": ") +
                                shown.label.text + " focused";
     }

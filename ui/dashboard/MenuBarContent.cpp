@@ -6,6 +6,7 @@
 #include "ui/toolkit/Tone.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -96,8 +97,15 @@ QAction* MenuBarContent::addRow(const TrayMenuRow& row) {
 }
 
 void MenuBarContent::showRow(QAction* action, const TrayMenuRow& row) {
-    // Text from data: no '&' becomes a mnemonic, no tab a shortcut column.
+    // A line from data (a task's title) is cut with "…" at a width a menu
+    // can show; only as much of it as could show is measured.
     QString text = row.text;
+    if (row.kind == TrayMenuRow::Kind::line) {
+        const QFont font = action->font().resolve(menu_->font());
+        text = QFontMetrics(font).elidedText(text.left(maximumLineLength), Qt::ElideRight,
+                                             maximumLineWidth);
+    }
+    // Text from data: no '&' becomes a mnemonic, no tab a shortcut column.
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = mnemonicSafe(text);
     if (action->text() != text) {

@@ -45,6 +45,11 @@ public:
     explicit MenuBarContent(Actions actions, QObject* parent = nullptr);
     ~MenuBarContent() override;
 
+    // Lines longer than this are cut with "…"; of a longer text only its
+    // start is measured.
+    static constexpr int maximumLineWidth = 360;
+    static constexpr qsizetype maximumLineLength = 500;
+
     // The menu, owned by this object; hand it to the tray icon.
     QMenu* menu() const { return menu_.get(); }
 

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -308,6 +309,23 @@ TEST(MenuBarContent, LinesAreReachedByTheKeysAndReadButDoNothing) {
     EXPECT_EQ(title->font().pointSizeF(), textStyleFont(TextStyle::headline).pointSizeF());
     EXPECT_FALSE(menu.actions().at(9)->icon().isNull());
     menu.hide();
+}
+
+// A title of any length (an agent may store 200,000 characters) is cut to
+// what the menu and the tooltip can show; only its start is measured.
+TEST(MenuBarContent, ALongTitleIsCutToALine) {
+    RecoveredFixture fixture;
+    TrayIcon tray(*fixture.model, {});
+    FocusTask task = taskIn(TaskStatus::active, 10);
+    task.title = std::string(200'000, 'w');
+    showTasks(*fixture.model, {task});
+    settle();
+    const QString title = tray.menu()->actions().at(2)->text();
+    EXPECT_TRUE(title.endsWith(QChar(0x2026))) << title.size();
+    EXPECT_LE(QFontMetrics(tray.menu()->actions().at(2)->font()).horizontalAdvance(title),
+              MenuBarContent::maximumLineWidth);
+    EXPECT_LT(tray.icon()->toolTip().size(), 200);
+    EXPECT_TRUE(tray.icon()->toolTip().startsWith(QStringLiteral("Kestrelane\nwww")));
 }
 
 // The tooltip names the app, then the task in focus ("paused" while it is)
