@@ -14,7 +14,8 @@ namespace kestrelane {
 
 AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
                    AppEnvironment environment, SessionEngineState blockingSessions)
-    : QObject(nullptr) {
+    : QObject(nullptr),
+      protectionAsksForApproval_(!environment.runner || environment.runner->asksForApproval()) {
     std::optional<std::string> storageError;
     if (!environment.locations) {
         storageError = "Kestrelane cannot find your data folder: " + environment.locationsError;

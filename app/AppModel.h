@@ -99,6 +99,11 @@ public:
     // The clock as it reads at this moment; the pages show published().now(),
     // the moment of the last heartbeat or action.
     Instant readClock() const;
+    // Whether writing the block asks the administrator for approval: false
+    // for an app running as root, which writes it directly.
+    bool protectionAsksForApproval() const {
+        return protectionAsksForApproval_;
+    }
     // The app is about to end: every wait for the data file's lock, under
     // way or still to come, gives up at once (another program's lock must
     // not keep it from quitting). Work already asked for still runs.
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<BlockingActions> blocking_;
     std::unique_ptr<TaskActions> tasks_;
     std::unique_ptr<HeartbeatAndRecovery> heartbeat_;
+    bool protectionAsksForApproval_ = true;
 };
 
 } // namespace kestrelane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/store/SnapshotIdentity.h"
+#include "core/support/Instant.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -58,6 +61,17 @@ public:
 
 private:
     Case value_;
+};
+
+// "Generate" found nothing to move: in the review of the week holding
+// `reviewWeekInstant`, and saved the document `document`. The Review page
+// says so while it shows that week of that document; any change of the
+// tasks makes it a claim no more.
+struct EmptyGeneration {
+    SnapshotIdentity document;
+    Instant reviewWeekInstant;
+
+    bool operator==(const EmptyGeneration&) const = default;
 };
 
 } // namespace kestrelane

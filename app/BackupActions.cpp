@@ -85,6 +85,18 @@ bool BackupActions::dailyBackupDue(Instant now) const {
 
 void BackupActions::show(BackupStatus status) {
     shown_.reset();
+    publish(std::move(status));
+}
+
+void BackupActions::publish(BackupStatus status) {
+    // The day's backup and the last export or restore are told side by side.
+    status.lastTransfer = state_.backupStatus().lastTransfer;
+    state_.setBackupStatus(std::move(status));
+}
+
+void BackupActions::showTransfer(std::string line) {
+    BackupStatus status = state_.backupStatus();
+    status.lastTransfer = std::move(line);
     state_.setBackupStatus(std::move(status));
 }
 
@@ -119,14 +131,14 @@ void BackupActions::receiveDailyBackup(Instant now,
     }
     shown_ = std::move(made);
     shownOn_ = today;
-    state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
+    publish(BackupStatus::of(*shown_, *today, shortTime_));
 }
 
 void BackupActions::followDay(Instant now) {
     const auto today = dayOf(now);
     if (shown_ && today && today != shownOn_) {
         shownOn_ = today;
-        state_.setBackupStatus(BackupStatus::of(*shown_, *today, shortTime_));
+        publish(BackupStatus::of(*shown_, *today, shortTime_));
     }
 }
 
@@ -161,7 +173,7 @@ QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destinati
             if (!result) {
                 show(BackupStatus::nothingToBackUp());
             } else if (result->succeeded()) {
-                show(BackupStatus::exported(file));
+                showTransfer(BackupStatus::exported(file));
             } else {
                 state_.setEditorError(std::move(result->error()));
             }
@@ -212,7 +224,8 @@ Replaced afterReplacingData(AppServices& s, Instant now) {
 } // namespace
 
 template <class Job>
-QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<BackupStatus> status) {
+QFuture<void> BackupActions::replaceData(Instant now, Job job,
+                                         std::optional<std::string> transfer) {
     return runtime_.onCore(
         [job, now](AppServices& s) {
             return capture([&] {
@@ -220,7 +233,7 @@ QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<Bac
                 return afterReplacingData(s, now);
             });
         },
-        [this, status](Outcome<Replaced> result) {
+        [this, transfer](Outcome<Replaced> result) {
             if (!result.succeeded()) {
                 state_.setEditorError(std::move(result.error()));
                 return;
@@ -234,8 +247,8 @@ QFuture<void> BackupActions::replaceData(Instant now, Job job, std::optional<Bac
             if (result.value().reminderWarning) {
                 state_.setReminderWarning(std::move(result.value().reminderWarning));
             }
-            if (status) {
-                show(*status);
+            if (transfer) {
+                showTransfer(*transfer);
             }
         });
 }

@@ -75,13 +75,17 @@ public:
 
 private:
     // Runs `job`, which replaces the state file's data, on the core thread,
-    // then publishes the data as it is now (and `status`, when given); a
-    // failure ends in the alert.
+    // then publishes the data as it is now (and the line of the restore,
+    // `transfer`, when given); a failure ends in the alert.
     template <class Job>
-    QFuture<void> replaceData(Instant now, Job job, std::optional<BackupStatus> status);
+    QFuture<void> replaceData(Instant now, Job job, std::optional<std::string> transfer);
     std::optional<LocalDay> dayOf(Instant instant) const;
     // A status that names no day's backup.
     void show(BackupStatus status);
+    // The day's backup's status, beside the last export or restore.
+    void publish(BackupStatus status);
+    // The line of an export or restore that was made, beside the day's backup.
+    void showTransfer(std::string line);
 
     ModelRuntime& runtime_;
     PublishedState& state_;

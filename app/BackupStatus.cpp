@@ -21,12 +21,12 @@ BackupStatus BackupStatus::failed() {
     return {"Backup needs attention", Level::needsAttention};
 }
 
-BackupStatus BackupStatus::exported(const std::filesystem::path& file) {
-    return {"Exported" + (dot + file.filename().string())};
+std::string BackupStatus::exported(const std::filesystem::path& file) {
+    return "Exported" + (dot + file.filename().string());
 }
 
-BackupStatus BackupStatus::restored(const std::filesystem::path& file) {
-    return {"Restored" + (dot + file.filename().string())};
+std::string BackupStatus::restored(const std::filesystem::path& file) {
+    return "Restored" + (dot + file.filename().string());
 }
 
 BackupStatus BackupStatus::of(const DailyBackupMade& backup, const LocalDay& today,

@@ -21,13 +21,18 @@ struct DailyBackupMade {
     bool operator==(const DailyBackupMade&) const = default;
 };
 
-// The status line of the data-safety page: its text, and whether it asks for
-// the user's attention (the page then shows a warning, not the shield).
+// The status of the data-safety page: the line of the day's backup, whether
+// it asks for the user's attention (the page then shows a warning, not the
+// shield), and what the user's last export or restore did.
 struct BackupStatus {
     enum class Level { ok, needsAttention };
 
     std::string text;
     Level level = Level::ok;
+    // "Exported · Kestrelane Backup.json", "Restored · backup.json": the last
+    // export or restore of this run, shown under the day's backup (which it
+    // does not replace); none before either.
+    std::optional<std::string> lastTransfer;
 
     // Before the first backup of a run.
     static BackupStatus preparing();
@@ -36,8 +41,9 @@ struct BackupStatus {
     static BackupStatus nothingToBackUp();
     // The day's backup failed; the alert says why.
     static BackupStatus failed();
-    static BackupStatus exported(const std::filesystem::path& file);
-    static BackupStatus restored(const std::filesystem::path& file);
+    // The lines of an export and a restore of `file`.
+    static std::string exported(const std::filesystem::path& file);
+    static std::string restored(const std::filesystem::path& file);
     // `backup` as seen on `today`: "Protected today" only for a backup of
     // today; one of another day says that today has none yet.
     static BackupStatus of(const DailyBackupMade& backup, const LocalDay& today,

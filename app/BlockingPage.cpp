@@ -116,6 +116,17 @@ BlockingPage blockingPage(const BlockingPageInput& input) {
     page.start.customMinutes = static_cast<int>(std::clamp<std::int64_t>(
         input.customMinutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     page.start.modeIndex = modeIndexOf(input.selectedMode);
+    if (input.asksForApproval) {
+        page.start.approvalNote = QStringLiteral(
+            "Your system asks for administrator approval. Wrenmoor never stores your password.");
+        page.start.approvalSymbol = "touchid";
+    } else {
+        // Root is never asked: saying it would be would be false.
+        page.start.approvalNote =
+            QStringLiteral("Wrenmoor runs with administrator rights here: it changes the hosts "
+                           "file directly, without asking for approval.");
+        page.start.approvalSymbol = "lock.fill";
+    }
     page.domainsLocked = sessions.domainsLocked();
     return page;
 }

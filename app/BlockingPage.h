@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrelane {
 
@@ -36,6 +37,10 @@ struct BlockingStartCard {
     int customMinutes = 0;
     // The selected mode's place among BlockingPage::modeTitles().
     int modeIndex = 0;
+    // The note under "Start Blocking": how the block gets written, and its
+    // symbol.
+    QString approvalNote;
+    std::string_view approvalSymbol;
 
     bool operator==(const BlockingStartCard&) const = default;
 };
@@ -78,6 +83,9 @@ struct BlockingPageInput {
     // The title of the task in focus whose group the running session blocks:
     // the session is that task's, not a standalone one.
     std::optional<std::string> protectedTask;
+    // Whether writing the block asks for the administrator's approval (not
+    // for an app running as root).
+    bool asksForApproval = true;
 };
 
 BlockingPage blockingPage(const BlockingPageInput& input);

@@ -34,7 +34,7 @@ BlockingPage BlockingPageModel::page() const {
     return blockingPage({sessions, model().published().durationChoice(),
                          model().published().customMinutes(), model().published().selectedMode(),
                          sessions.activeSession ? model().derived().countdown() : std::string(),
-                         std::move(protectedTask)});
+                         std::move(protectedTask), model().protectionAsksForApproval()});
 }
 
 } // namespace kestrelane

@@ -23,7 +23,8 @@ DataSafetyPage dataSafetyPage(const BackupStatus& status) {
         .title = QStringLiteral("Data Safety"),
         .subtitle = QStringLiteral(
             "Your tasks and history stay on this computer, with independent recovery copies."),
-        .status = {qtext(status.text), status.level, statusSymbol(status.level)},
+        .status = {qtext(status.text), status.level, statusSymbol(status.level),
+                   status.lastTransfer ? std::optional(qtext(*status.lastTransfer)) : std::nullopt},
         .daily = {QString(),
                   QStringLiteral("A daily copy is stored in Documents/Kestrelane Backups. Every "
                                  "edit also preserves the previous database version."),

@@ -3,6 +3,7 @@
 #include "app/BackupStatus.h"
 
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace kestrelane {
@@ -18,6 +19,9 @@ struct DataSafetyPage {
         BackupStatus::Level level = BackupStatus::Level::ok;
         // The shield, or a warning while the status asks for attention.
         std::string_view symbol;
+        // Under it, the last export or restore ("Exported · …"); none before
+        // either.
+        std::optional<QString> lastTransfer;
 
         bool operator==(const Status&) const = default;
     };

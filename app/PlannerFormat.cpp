@@ -1,5 +1,6 @@
 #include "app/PlannerFormat.h"
 
+#include "core/model/LocalDay.h"
 #include "core/planning/CompletionShare.h"
 #include "core/support/Text.h"
 #include "qtsupport/QText.h"
@@ -19,6 +20,11 @@ QString taskCountText(std::int64_t count) {
 
 QString estimateText(std::int64_t minutes) {
     return QString::number(minutes) + QStringLiteral("m");
+}
+
+QString storedDayText(const LocalDay& day) {
+    return QString::number(day.year) + QLatin1Char('-') + QString::number(day.month) +
+           QLatin1Char('-') + QString::number(day.day);
 }
 
 QString completionText(std::int64_t completed, std::int64_t planned) {

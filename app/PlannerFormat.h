@@ -6,6 +6,8 @@
 
 namespace kestrelane {
 
+struct LocalDay;
+
 // The number texts of the planner pages; numbers in plain decimal
 // digits, without grouping or padding.
 
@@ -17,6 +19,10 @@ QString taskCountText(std::int64_t count);
 
 // "25m": a task's estimate.
 QString estimateText(std::int64_t minutes);
+
+// "2026-13-45": a stored day's three numbers as they are, year first, for a
+// day that names no calendar day and so has no date to write.
+QString storedDayText(const LocalDay& day);
 
 // "66%": the share of the planned tasks that were completed, in whole
 // percent rounded down, computed from the counts (29 of 100 is "29%"); "0%"

@@ -23,6 +23,7 @@ public:
                  const std::filesystem::path& destination) override;
     void refreshDNS() override;
     void checkReady() override;
+    bool asksForApproval() const override { return inner_->asksForApproval(); }
 
     // Whether the prompt was dismissed less than the back-off time before `now`.
     bool recentlyDismissed(Instant now) const;

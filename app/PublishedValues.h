@@ -41,7 +41,8 @@ namespace kestrelane {
     X(BackupStatus, backupStatus, BackupStatus, BackupStatus::preparing())                         \
     X(SessionEngineState, blockingSessions, BlockingSessions, std::move(initial.blockingSessions)) \
     X(bool, waitingForDataFile, WaitingForDataFile, false)                                         \
-    X(std::optional<DataFileProblem>, dataFileProblem, DataFileProblem, )
+    X(std::optional<DataFileProblem>, dataFileProblem, DataFileProblem, )                          \
+    X(std::optional<EmptyGeneration>, emptyGeneration, EmptyGeneration, )
 
 #define KESTRELANE_PUBLISHED_VALUES(X)                                                             \
     KESTRELANE_USER_CHOICES(X)                                                                     \

@@ -19,7 +19,8 @@ ReviewPageModel::ReviewPageModel(AppModel& model, QObject* parent) : PageModel(m
 ReviewPageModel::~ReviewPageModel() = default;
 
 PublishedValues ReviewPageModel::shown() const {
-    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::reviewWeekInstant};
+    PublishedValues values{PublishedValue::taskSnapshot, PublishedValue::reviewWeekInstant,
+                           PublishedValue::emptyGeneration};
     if (rowsFollowClock_) {
         values |= PublishedValue::now;
     }
@@ -29,9 +30,12 @@ PublishedValues ReviewPageModel::shown() const {
 QString ReviewPageModel::dayText(const LocalDay& day) {
     auto found = dayTexts_.find(day);
     if (found == dayTexts_.end()) {
-        const auto start = day.date(model().calendar());
-        const QString text =
-            start ? qtext(model().derived().dateText().format(*start, "MMMd")) : QString();
+        // A stored day that names no calendar day is no date: rolled over,
+        // it would read as another day.
+        const auto start = day.namesCalendarDay() ? day.date(model().calendar()) : std::nullopt;
+        const QString text = start ? qtext(model().derived().dateText().format(*start, "MMMd"))
+                             : day.namesCalendarDay() ? QString()
+                                                      : storedDayText(day);
         found = dayTexts_.emplace(day, text).first;
     }
     return found->second;
@@ -65,16 +69,24 @@ ReviewPage ReviewPageModel::page(Qt::LayoutDirection direction) {
     return page;
 }
 
+bool ReviewPageModel::nothingToMove() const {
+    const std::optional<EmptyGeneration>& empty = model().published().emptyGeneration();
+    return empty && model().derived().isTaskDocument(empty->document) &&
+           empty->reviewWeekInstant == model().published().reviewWeekInstant();
+}
+
 std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection direction) {
     // A heartbeat that found the file unchanged leaves the rows as they are.
+    const bool nothing = nothingToMove();
     if (rows_ && model().derived().isTaskDocument(rowsDocument_) &&
         rowsReviewWeekInstant_ == model().published().reviewWeekInstant() &&
-        rowsDirection_ == direction && !rowsFollowClock_) {
+        rowsDirection_ == direction && rowsNothingToMove_ == nothing && !rowsFollowClock_) {
         return rows_;
     }
     rowsDocument_ = model().published().taskSnapshot().identity();
     rowsReviewWeekInstant_ = model().published().reviewWeekInstant();
     rowsDirection_ = direction;
+    rowsNothingToMove_ = nothing;
     rowsFollowClock_ = false;
 
     const WeeklyReview& review = model().derived().weeklyReview();
@@ -116,6 +128,13 @@ std::shared_ptr<const ReviewRows> ReviewPageModel::rows(Qt::LayoutDirection dire
                  side(proposal.suggestedPlannedDay)});
     }
     rows->showsGenerateHint = proposals.empty();
+    rows->nothingToMove = nothing && proposals.empty();
+    rows->recommendationsNote =
+        rows->nothingToMove
+            ? QStringLiteral("Nothing needs to move: no day of this week is over capacity, and "
+                             "no task keeps being skipped.")
+            : QStringLiteral(
+                  "Generate up to three practical schedule improvements from this week's facts.");
 
     rows->completed.reserve(review.completedTaskIDs.size());
     for (const Uuid& id : review.completedTaskIDs) {

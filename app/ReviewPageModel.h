@@ -52,19 +52,24 @@ public:
     ~ReviewPageModel() override;
 
     ReviewPage page(Qt::LayoutDirection direction);
-    // The lists, made again only when the document, the week, the direction
-    // or (while one follows it) the clock changed: the same rows come back as
-    // the same pointer, so a page can leave its lists alone.
+    // The lists, made again only when the document, the week, the direction,
+    // what the last "Generate" found or (while one follows it) the clock
+    // changed: the same rows come back as the same pointer, so a page can
+    // leave its lists alone.
     std::shared_ptr<const ReviewRows> rows(Qt::LayoutDirection direction);
 
     // "Dec 14": the abbreviated month and the day of the month in the user's
-    // locale; the empty text for a day without a date.
+    // locale; a stored day that names no calendar day as stored
+    // ("2026-13-45"); the empty text for a day the calendar cannot place.
     QString dayText(const LocalDay& day);
 
 protected:
     PublishedValues shown() const override;
 
 private:
+    // "Generate" found nothing to move in the week and document shown.
+    bool nothingToMove() const;
+
     // A day's text never changes while the page lives (locale and calendar
     // stay), so each is formatted once.
     std::map<LocalDay, QString> dayTexts_;
@@ -74,6 +79,7 @@ private:
     SnapshotIdentity rowsDocument_;
     Instant rowsReviewWeekInstant_;
     Qt::LayoutDirection rowsDirection_ = Qt::LeftToRight;
+    bool rowsNothingToMove_ = false;
     // A completed task's focused time runs on (then the rows follow the clock).
     bool rowsFollowClock_ = false;
 };

@@ -48,9 +48,14 @@ struct ReviewRows {
     // The tasks completed in the week, in the review's order; a completed id
     // whose task is gone has no row.
     std::vector<CompletedTask> completed;
-    // "Generate up to three…" shows while there is no recommendation, "Dismiss
-    // all" and "Approve all" while there are.
+    // The note shows while there is no recommendation, "Dismiss all" and
+    // "Approve all" while there are.
     bool showsGenerateHint = true;
+    // The note: "Generate up to three…", or, once "Generate" found nothing
+    // in this week of these tasks (`nothingToMove`), that nothing needs to
+    // move.
+    QString recommendationsNote;
+    bool nothingToMove = false;
     // "Nothing completed in this week yet." shows while the review names no
     // completed task.
     bool showsNothingCompleted = true;

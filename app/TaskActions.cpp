@@ -308,7 +308,17 @@ QFuture<void> TaskActions::generateRecommendations() {
         [=](AppServices& s) {
             return capture([&] { return s.recommendations.save(proposals, revision, now); });
         },
-        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
+        [this, nothing = proposals.empty(),
+         week = state_.reviewWeekInstant()](Outcome<TaskStoreSnapshot> result) {
+            std::optional<EmptyGeneration> empty;
+            if (nothing && result.succeeded()) {
+                empty = EmptyGeneration{result.value().identity(), week};
+            }
+            publishTaskChange(std::move(result));
+            if (empty) {
+                state_.setEmptyGeneration(std::move(empty));
+            }
+        });
 }
 
 QFuture<void> TaskActions::handleProposal(const PlanningProposal& proposal, bool approve) {

@@ -60,9 +60,11 @@ QueueRow queueRow(const FocusTask& task, const QString& focusedText) {
     QueueRow row;
     row.task = task;
     row.title = qtext(task.title);
-    row.doneName = QStringLiteral("Mark ") + row.title + QStringLiteral(" done");
-    row.editName = QStringLiteral("Edit ") + row.title;
     row.completed = task.status == TaskStatus::completed;
+    // A done task's check mark offers nothing to do: it says what it shows.
+    row.doneName = row.completed ? row.title + QStringLiteral(", done")
+                                 : QStringLiteral("Mark ") + row.title + QStringLiteral(" done");
+    row.editName = QStringLiteral("Edit ") + row.title;
     if (task.estimatedMinutes) {
         row.estimate = QString::number(*task.estimatedMinutes) + QStringLiteral(" min");
     }

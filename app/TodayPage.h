@@ -72,7 +72,8 @@ struct QueueRow {
     // The copy the row's actions pass.
     FocusTask task;
     QString title;
-    // "Mark <title> done" and "Edit <title>": the buttons' names.
+    // "Mark <title> done" ("<title>, done" once it is) and "Edit <title>":
+    // the buttons' names.
     QString doneName;
     QString editName;
     bool completed = false;

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "app/PageModel.h"
+#include "app/ProtectionStatusLine.h"
 #include "app/TrayLabel.h"
 #include "core/support/Instant.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace kestrelane {
 
 struct FocusTask;
 struct SessionEngineState;
 
-// What the tray's menu shows. Its commands ("Pause Task", …) and lines are
-// made once and shown or hidden as the state says.
+// What the tray's menu shows: the facts (the task in focus, the running
+// session) and the commands' titles. trayMenuRows() makes its rows of them.
 struct TrayMenuState {
     // The task in focus.
     struct Task {
@@ -35,9 +37,11 @@ struct TrayMenuState {
         QString mode;
         // Whether "End Session" is offered (a strict session cannot end early).
         bool canEnd = false;
-        // While its block is not in force, what the status line says of it
-        // ("Applying protection…", "Protection needs attention").
-        std::optional<QString> notBlocked;
+        // Whether its websites are blocked, as the window's status line says
+        // it ("Blocking active", "Applying protection…", "Protection needs
+        // attention"), and how that stands.
+        QString protection;
+        ProtectionLevel protectionLevel = ProtectionLevel::ready;
 
         bool operator==(const Session&) const = default;
     };
@@ -65,6 +69,33 @@ struct TrayMenuState {
 
     bool operator==(const TrayMenuState&) const = default;
 };
+
+// One row of the tray's menu: a separator, a command, or a line that tells a
+// fact. Every row but a separator is a menu item the arrow keys reach and a
+// screen reader reads; a line does nothing when chosen.
+struct TrayMenuRow {
+    enum class Kind { separator, command, line };
+    enum class Command { none, openWindow, pause, complete, resume, endSession, quit };
+    // How a line reads: the task's title stands out; the protection line
+    // carries its state (the window's status colours) beside its text.
+    enum class Look { plain, heading, protection };
+
+    Kind kind = Kind::line;
+    QString text;
+    Command command = Command::none;
+    Look look = Look::plain;
+    ProtectionLevel level = ProtectionLevel::ready;
+
+    bool operator==(const TrayMenuRow&) const = default;
+};
+
+// The menu's rows, one per fact, top to bottom: "Open Kestrelane"; the task
+// in focus (its title, its focused time, "Pause Task" and "Complete Task"
+// while it is active, "Resume Task" while it is paused); the running session
+// (the time remaining, its mode, whether its websites are blocked, "End
+// Session" for a session that offers it) or "Protection Off"; "Quit"; with
+// separators between the groups.
+std::vector<TrayMenuRow> trayMenuRows(const TrayMenuState& state);
 
 // What the tray shows at one moment: its label and its menu.
 struct TrayPresentation {

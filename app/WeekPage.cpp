@@ -11,6 +11,10 @@ WeekCardText weekCardText(const FocusTask& task) {
     if (task.estimatedMinutes) {
         card.estimate = estimateText(*task.estimatedMinutes);
     }
+    if (task.plannedDay && !task.plannedDay->namesCalendarDay()) {
+        card.dayNote = QStringLiteral("Stored day ") + storedDayText(*task.plannedDay) +
+                       QStringLiteral(" names no calendar day");
+    }
     return card;
 }
 

@@ -16,6 +16,9 @@ struct WeekCardText {
     QString priority;
     // "25m"; none without an estimate.
     std::optional<QString> estimate;
+    // For a stored day that names no calendar day, which puts the card with
+    // the unscheduled ones: that day as stored, and that it names none.
+    std::optional<QString> dayNote;
 
     bool operator==(const WeekCardText&) const = default;
 };

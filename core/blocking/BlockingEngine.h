@@ -81,6 +81,10 @@ public:
     // anything (a helper that is not installed safely), so that a caller can
     // stop before it prepares a change that could only fail. No prompt.
     virtual void checkReady() {}
+    // Whether a replacement asks the administrator for approval (a prompt);
+    // false where it is written directly, as by a program running as root.
+    // Fixed for the runner's life, and safe to ask from any thread.
+    virtual bool asksForApproval() const { return true; }
 };
 
 // A website-blocking backend. Operations block the calling thread until done

@@ -61,6 +61,11 @@ fs::path LinuxPrivilegedCommandRunner::protectedHelper() const {
     }
 }
 
+bool LinuxPrivilegedCommandRunner::asksForApproval() const {
+    return elevation_ == Elevation::pkexec ||
+           (elevation_ == Elevation::automatic && ::geteuid() != 0);
+}
+
 void LinuxPrivilegedCommandRunner::checkReady() {
     protectedHelper();
 }
@@ -77,8 +82,7 @@ void LinuxPrivilegedCommandRunner::replace(const fs::path& source, const fs::pat
         throw BlockingError::writeFailed(error.message());
     }
     const fs::path helper = protectedHelper();
-    const bool throughPkexec =
-        elevation_ == Elevation::pkexec || (elevation_ == Elevation::automatic && ::geteuid() != 0);
+    const bool throughPkexec = asksForApproval();
     if (throughPkexec) {
         request.program = pkexecPath_;
         request.arguments = {helper.string()};

@@ -74,6 +74,8 @@ public:
     // writeFailed, saying how to install the helper, when the helper is
     // missing or could be changed by someone but root.
     void checkReady() override;
+    // True while the helper is started through pkexec.
+    bool asksForApproval() const override;
 
 private:
     // The helper's real path, checked as above.

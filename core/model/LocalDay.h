@@ -25,6 +25,10 @@ struct LocalDay {
     std::optional<Instant> date(const Calendar& calendar) const;
 
     CivilDate civil() const { return {year, month, day}; }
+    // Whether the numbers name a day of the calendar as they are (not
+    // 2026-13-45, which a calendar rolls over, nor 99999999999-1-1): a day
+    // that does not is shown as stored and planned on no day.
+    bool namesCalendarDay() const { return kestrelane::namesCalendarDay(civil()); }
     static LocalDay from(CivilDate date) { return {date.year, date.month, date.day}; }
 
     auto operator<=>(const LocalDay&) const = default;

@@ -115,7 +115,11 @@ WeeklyReview RecommendationEngine::review(Instant weekContaining,
 
     std::map<LocalDay, WorkloadSummary> workloads;
     for (const FocusTask& task : tasks) {
-        if (task.status == TaskStatus::archived || !task.plannedDay) {
+        // A stored day that names no calendar day (2026-11-46) is planned on
+        // no day: rolled over, it would join a real day (16 December) under
+        // a key of its own.
+        if (task.status == TaskStatus::archived || !task.plannedDay ||
+            !task.plannedDay->namesCalendarDay()) {
             continue;
         }
         const auto dayStart = task.plannedDay->date(calendar);

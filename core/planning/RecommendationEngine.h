@@ -30,7 +30,9 @@ public:
     // The statistics of the week of `calendar` (its time zone and first
     // weekday) that holds `weekContaining`, over `tasks` in stored order. Never
     // fails: should the calendar be unable to place the week (an instant
-    // millions of years away), the review is empty with zero days.
+    // millions of years away), the review is empty with zero days. A task
+    // whose stored day names no calendar day is planned in no week, as the
+    // week's overview lists it with the unscheduled tasks.
     static WeeklyReview review(Instant weekContaining, const std::vector<FocusTask>& tasks,
                                const Calendar& calendar);
 

@@ -17,7 +17,9 @@ WeekPlan WeekPlan::of(const std::vector<FocusTask>& tasks, const std::vector<Loc
         if (task.status == TaskStatus::archived) {
             continue;
         }
-        if (!task.plannedDay) {
+        // A stored day that names no calendar day shows in no column: the
+        // task is listed with the unscheduled ones, where it can be moved.
+        if (!task.plannedDay || !task.plannedDay->namesCalendarDay()) {
             plan.unscheduled.push_back(task);
             continue;
         }

@@ -23,7 +23,9 @@ struct WeekPlan {
 
     // In the order of the days asked for.
     std::vector<Day> days;
-    // Completed ones included, in the order of the task list.
+    // The tasks without a day and those whose stored day names no calendar
+    // day (LocalDay::namesCalendarDay), completed ones included, in the
+    // order of the task list.
     std::vector<FocusTask> unscheduled;
 
     static WeekPlan of(const std::vector<FocusTask>& tasks, const std::vector<LocalDay>& days);

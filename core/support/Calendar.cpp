@@ -13,7 +13,6 @@ constexpr std::int64_t secondsPerDay = 86400;
 
 // Far beyond any real date, and far inside what 64-bit seconds can count.
 constexpr double maxAbsSeconds = 1.0e14; // about three million years
-constexpr std::int64_t maxAbsYear = 1'000'000;
 constexpr std::int64_t maxAbsMonthOrDay = 10'000'000;
 constexpr std::int64_t maxAbsDayOffset = 100'000'000;
 
@@ -24,7 +23,7 @@ bool within(std::int64_t value, std::int64_t limit) {
 }
 
 bool dateInRange(CivilDate date) {
-    return within(date.year, maxAbsYear) && within(date.month, maxAbsMonthOrDay) &&
+    return within(date.year, civilYearLimit) && within(date.month, maxAbsMonthOrDay) &&
            within(date.day, maxAbsMonthOrDay);
 }
 

@@ -60,4 +60,17 @@ constexpr int daysInMonth(std::int64_t year, std::int64_t month) {
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
+// The years a Calendar places, either side of year 0: far beyond any real
+// date, far inside what 64-bit seconds count.
+inline constexpr std::int64_t civilYearLimit = 1'000'000;
+
+// Whether the three numbers, as written, name a day of the calendar: a month
+// of 1 to 12, a day within that month, a year the calendar places. Others
+// (month 13, 30 February, 0-0-0) are no day, though a Calendar rolls most of
+// them over into one.
+constexpr bool namesCalendarDay(CivilDate date) {
+    return date.year >= -civilYearLimit && date.year <= civilYearLimit && date.month >= 1 &&
+           date.month <= 12 && date.day >= 1 && date.day <= daysInMonth(date.year, date.month);
+}
+
 } // namespace kestrelane

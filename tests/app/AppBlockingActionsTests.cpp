@@ -459,7 +459,7 @@ TEST(AppBlockingActions, ExportBackupCopiesTheStateFile) {
 
     await(scene.model->backups().exportBackup(destination));
 
-    EXPECT_EQ(scene.model->published().backupStatus().text,
+    EXPECT_EQ(scene.model->published().backupStatus().lastTransfer,
               "Exported \xC2\xB7 Kestrelane Backup.json");
     EXPECT_EQ(readTextFile(destination), readTextFile(scene.fixture.stateFile()));
     EXPECT_FALSE(scene.model->published().editorError());
@@ -512,7 +512,8 @@ TEST(AppBlockingActions, RestoreBackupPublishesTheRestoredTasksAndGroups) {
 
     EXPECT_FALSE(scene.model->published().editorError());
     EXPECT_EQ(scene.model->published().now(), now);
-    EXPECT_EQ(scene.model->published().backupStatus().text, "Restored \xC2\xB7 Old Backup.json");
+    EXPECT_EQ(scene.model->published().backupStatus().lastTransfer,
+              "Restored \xC2\xB7 Old Backup.json");
     // A new revision, above every one before: none names two documents.
     EXPECT_EQ(scene.model->published().taskSnapshot().revision, 86);
     EXPECT_EQ(scene.stored().revision, 86);

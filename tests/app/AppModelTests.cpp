@@ -53,6 +53,16 @@
 namespace kestrelane {
 namespace {
 
+// What the tray's protection line says while the session's block is not in
+// force; none while it is, or without a session.
+std::optional<QString> trayNotBlocked(const TrayPresentation& tray) {
+    const std::optional<TrayMenuState::Session>& session = tray.menu.session;
+    if (!session || session->protectionLevel == ProtectionLevel::active) {
+        return std::nullopt;
+    }
+    return session->protection;
+}
+
 namespace fs = std::filesystem;
 using testing::AppFixture;
 using testing::await;
@@ -448,9 +458,11 @@ TEST(AppModelRecovery, AFirstRunBacksUpOnceThereIsDataAndNeverAlerts) {
     // Made once: later heartbeats leave it, and the status, alone.
     model->setQuickTitle("Second task");
     await(model->tasks().addTask());
-    testing::published(*model).setBackupStatus(BackupStatus::exported("Kestrelane Backup.json"));
+    BackupStatus shown = model->published().backupStatus();
+    shown.lastTransfer = BackupStatus::exported("Kestrelane Backup.json");
+    testing::published(*model).setBackupStatus(shown);
     await(model->heartbeat().beat());
-    EXPECT_EQ(model->published().backupStatus().text, "Exported \xC2\xB7 Kestrelane Backup.json");
+    EXPECT_EQ(model->published().backupStatus(), shown);
     EXPECT_NE(readFile(today), readFile(fixture.stateFile()));
 }
 
@@ -1283,7 +1295,8 @@ TEST(AppModelDerived, TheCardAndTheTrayShowTheTaskInFocusElseTheDaysNextTask) {
     EXPECT_EQ(model->derived().focusCardTask()->title, "Paused");
     // A paused task's time stands still.
     TrayMenuModel tray(*model);
-    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label, (TrayLabel{false, "01:15"}));
+    EXPECT_EQ(tray.at(AppFixture::start().advanced(600)).label,
+              (TrayLabel{false, "01:15", "Kestrelane\nPaused (paused): 01:15 focused"}));
 
     stored.tasks[1].status = TaskStatus::completed;
     stored.revision += 1;
@@ -1674,7 +1687,7 @@ ProtectionClaims claimsOf(AppModel& model) {
         .cardNotBlocked = page.session ? page.session->notBlocked : std::nullopt,
         .domainCaption = DomainEditorModel(model).page(page.domainsLocked).caption,
         .traySymbol = tray.label.symbol(),
-        .trayNotBlocked = tray.menu.session ? tray.menu.session->notBlocked : std::nullopt};
+        .trayNotBlocked = trayNotBlocked(tray)};
     return claims;
 }
 
@@ -2008,7 +2021,8 @@ void expectLeftoverBlockShown(AppModel& model) {
     const TrayPresentation tray = TrayMenuModel(model).at(model.published().now());
     EXPECT_EQ(tray.menu.blockedWithoutSession, QStringLiteral("Websites still blocked"));
     if (!model.derived().taskInFocus()) {
-        EXPECT_EQ(tray.label.tooltip(), "Websites still blocked");
+        EXPECT_EQ(tray.label.text, "Websites still blocked");
+        EXPECT_EQ(tray.label.tooltip, "Kestrelane\nWebsites still blocked");
     }
 }
 

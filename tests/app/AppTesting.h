@@ -81,7 +81,11 @@ public:
     void replace(const std::filesystem::path& source,
                  const std::filesystem::path& destination) override;
     void refreshDNS() override {}
+    bool asksForApproval() const override { return asksForApproval_; }
 
+    // As a runner of a program running as root: no prompt. Read when the
+    // model is composed.
+    void setAsksForApproval(bool asks) { asksForApproval_ = asks; }
     // Every later call throws authorizationCancelled until cleared.
     void setDismissing(bool dismissing);
     // Every later call throws writeFailed with this text until cleared.
@@ -103,6 +107,7 @@ private:
     bool blocking_ = false;
     bool waiting_ = false;
     int calls_ = 0;
+    std::atomic<bool> asksForApproval_ = true;
 };
 
 // A data folder, a documents folder and a hosts file in a temporary folder,

@@ -1,4 +1,5 @@
 #include "app/BlockingPage.h"
+#include "app/BlockingPageModel.h"
 #include "app/DomainEditorModel.h"
 #include "app/DomainEditorPage.h"
 #include "app/ProtectionStatusLine.h"
@@ -13,6 +14,16 @@
 
 namespace kestrelane {
 namespace {
+
+// What the tray's protection line says while the session's block is not in
+// force; none while it is, or without a session.
+std::optional<QString> trayNotBlocked(const TrayPresentation& tray) {
+    const std::optional<TrayMenuState::Session>& session = tray.menu.session;
+    if (!session || session->protectionLevel == ProtectionLevel::active) {
+        return std::nullopt;
+    }
+    return session->protection;
+}
 
 BlockSession sessionOf(SessionMode mode, std::string group = "Social Distractions") {
     BlockSession session;
@@ -119,8 +130,30 @@ TEST(BlockingPage, WithoutASessionTheStartCardShowsTheChoices) {
         input.durationChoice = c.choice;
         input.customMinutes = c.minutes;
         input.selectedMode = c.mode;
-        EXPECT_EQ(blockingPage(input).start, c.card) << c.minutes;
+        BlockingStartCard card = blockingPage(input).start;
+        card.approvalNote.clear();
+        card.approvalSymbol = {};
+        EXPECT_EQ(card, c.card) << c.minutes;
     }
+}
+
+// A prompt is promised only where one comes: an app running as root writes
+// the block without one, and says so.
+TEST(BlockingPage, TheNoteUnderStartSaysWhetherApprovalIsAsked) {
+    BlockingPageInput input;
+    EXPECT_EQ(blockingPage(input).start.approvalNote,
+              QStringLiteral("Your system asks for administrator approval. Wrenmoor never stores "
+                             "your password."));
+    EXPECT_EQ(blockingPage(input).start.approvalSymbol, "touchid");
+
+    testing::AppFixture fixture;
+    fixture.runner->setAsksForApproval(false);
+    const auto model = fixture.compose();
+    const BlockingStartCard root = BlockingPageModel(*model).page().start;
+    EXPECT_EQ(root.approvalNote,
+              QStringLiteral("Wrenmoor runs with administrator rights here: it changes the hosts "
+                             "file directly, without asking for approval."));
+    EXPECT_EQ(root.approvalSymbol, "lock.fill");
 }
 
 TEST(BlockingPage, ThePickersIndicesGoBackToTheirChoices) {
@@ -493,7 +526,7 @@ TEST(ProtectionClaims, EveryPageSaysASiteIsBlockedOnlyWhileTheBlockIsInForce) {
 
         const TrayPresentation tray = trayPresentation(std::nullopt, c.sessions, Instant());
         EXPECT_EQ(tray.label.symbol(), c.level == active ? "shield.fill" : "shield");
-        EXPECT_EQ(tray.menu.session ? tray.menu.session->notBlocked : std::nullopt, c.tray);
+        EXPECT_EQ(trayNotBlocked(tray), c.tray);
     }
 
     // A session of another group in force says nothing of the group shown.

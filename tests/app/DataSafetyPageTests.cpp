@@ -20,7 +20,8 @@ TEST(DataSafetyPage, TheStatusSymbolFollowsItsLevelNotItsWords) {
     } cases[] = {
         {BackupStatus::preparing(), "checkmark.shield.fill"},
         {BackupStatus::nothingToBackUp(), "checkmark.shield.fill"},
-        {BackupStatus::exported("/x/Kestrelane Backup.json"), "checkmark.shield.fill"},
+        {{"Protected today", Level::ok, BackupStatus::exported("/x/Kestrelane Backup.json")},
+         "checkmark.shield.fill"},
         {BackupStatus::failed(), "exclamationmark.triangle.fill"},
         {{"Backup needs attention", Level::ok}, "checkmark.shield.fill"},
         {{"Something went wrong", Level::needsAttention}, "exclamationmark.triangle.fill"},
@@ -33,7 +34,15 @@ TEST(DataSafetyPage, TheStatusSymbolFollowsItsLevelNotItsWords) {
         EXPECT_EQ(shown.text, QString::fromStdString(c.status.text));
         EXPECT_EQ(shown.level, c.status.level);
         EXPECT_EQ(shown.symbol, c.symbol);
+        EXPECT_EQ(shown.lastTransfer.has_value(), c.status.lastTransfer.has_value());
     }
+    // An export or restore is told under the day's backup, not in its place.
+    const BackupStatus both{"Protected today \u00b7 Kestrelane-2026-12-14.json", Level::ok,
+                            BackupStatus::restored("/x/backup.json")};
+    EXPECT_EQ(dataSafetyPage(both).status.text,
+              QStringLiteral("Protected today \u00b7 Kestrelane-2026-12-14.json"));
+    EXPECT_EQ(dataSafetyPage(both).status.lastTransfer,
+              QStringLiteral("Restored \u00b7 backup.json"));
 }
 
 TEST(DataSafetyPageModel, ShowsTheCardsAndFollowsOnlyTheBackupStatus) {

@@ -61,6 +61,10 @@ TEST(ReviewPageModel, JoinsEachRecommendationToItsTaskAndNamesAGoneOneTask) {
          "Dec 14 \u2192 Unscheduled", "Move \u201CWrite report\u201D to Unscheduled"},
         {"a task that is gone", proposal(Uuid::random(), december(15), december(17)), "Task",
          "Dec 15 \u2192 Dec 17", "Move \u201CTask\u201D to Dec 17"},
+        // A stored day that names no calendar day reads as stored, not as
+        // the day it rolls over to (14 February 2027).
+        {"from a day that names none", proposal(report.id, LocalDay{2026, 13, 45}, december(16)),
+         "Write report", "2026-13-45 \u2192 Dec 16", "Move \u201CWrite report\u201D to Dec 16"},
     };
     for (const Case& c : cases) {
         stored.proposals.push_back(c.proposal);
@@ -86,6 +90,41 @@ TEST(ReviewPageModel, JoinsEachRecommendationToItsTaskAndNamesAGoneOneTask) {
         EXPECT_EQ(row.approveName(), QStringLiteral("Approve: ") + QString::fromUtf8(c.summary));
     }
     EXPECT_FALSE(rows->showsGenerateHint);
+}
+
+// "Generate" that finds nothing says so, in place of the hint, while the
+// review shows that week of those tasks; a change of the tasks or of the
+// week makes it a claim no more.
+TEST(ReviewPageModel, AGenerationThatFindsNothingSaysNothingNeedsToMove) {
+    PersistedState stored = PersistedState::initial();
+    stored.tasks = {makeTask("Write report", december(14), t0)};
+    ActionScene scene(stored);
+    ReviewPageModel page(*scene.model);
+    const QString hint = QStringLiteral(
+        "Generate up to three practical schedule improvements from this week's facts.");
+    const QString nothing = QStringLiteral(
+        "Nothing needs to move: no day of this week is over capacity, and no task keeps being "
+        "skipped.");
+    EXPECT_EQ(page.rows(Qt::LeftToRight)->recommendationsNote, hint);
+
+    testing::await(scene.model->tasks().generateRecommendations());
+    std::shared_ptr<const ReviewRows> rows = page.rows(Qt::LeftToRight);
+    EXPECT_TRUE(rows->showsGenerateHint);
+    EXPECT_TRUE(rows->nothingToMove);
+    EXPECT_EQ(rows->recommendationsNote, nothing);
+
+    // Another week: the generation did not look at it.
+    scene.model->tasks().changeReviewWeek(1);
+    EXPECT_EQ(page.rows(Qt::LeftToRight)->recommendationsNote, hint);
+    scene.model->tasks().changeReviewWeek(-1);
+    EXPECT_EQ(page.rows(Qt::LeftToRight)->recommendationsNote, nothing);
+
+    // The tasks changed since: it may no longer hold.
+    scene.model->setQuickTitle("Plan sprint");
+    testing::await(scene.model->tasks().addTask());
+    rows = page.rows(Qt::LeftToRight);
+    EXPECT_FALSE(rows->nothingToMove);
+    EXPECT_EQ(rows->recommendationsNote, hint);
 }
 
 TEST(ReviewPageModel, WritesTheWeeksFiguresAndItsCompletedTasks) {

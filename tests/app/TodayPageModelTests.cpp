@@ -94,6 +94,8 @@ TEST(TodayPage, AQueueRowNamesItsButtonsAfterItsTitle) {
     done.reminder = TaskReminder{};
     const QueueRow completed = queueRow(done, QStringLiteral("25m focused"));
     EXPECT_TRUE(completed.completed);
+    // Its button marks nothing: it is named for what it shows.
+    EXPECT_EQ(completed.doneName, QStringLiteral("Draft the report, done"));
     EXPECT_FALSE(completed.estimate);
     EXPECT_EQ(completed.focused, QStringLiteral("25m focused"));
     EXPECT_TRUE(completed.reminderOn);

@@ -217,6 +217,7 @@ void AccessibilityEvents::record(QAccessibleEvent* event) {
     Event recorded{event->type(), event->object(), QString(), {}};
     if (QAccessibleInterface* accessible = event->accessibleInterface()) {
         recorded.name = accessible->text(QAccessible::Name);
+        recorded.role = accessible->role();
     }
     if (event->type() == QAccessible::StateChanged) {
         recorded.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
@@ -228,6 +229,16 @@ QStringList AccessibilityEvents::focused() const {
     QStringList names;
     for (const Event& event : events_) {
         if (event.type == QAccessible::Focus) {
+            names << event.name;
+        }
+    }
+    return names;
+}
+
+QStringList AccessibilityEvents::told() const {
+    QStringList names;
+    for (const Event& event : events_) {
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification) {
             names << event.name;
         }
     }

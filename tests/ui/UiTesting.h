@@ -101,6 +101,7 @@ public:
         QString name;
         // For a change of state: the states that changed.
         QAccessible::State changed;
+        QAccessible::Role role = QAccessible::NoRole;
     };
 
     AccessibilityEvents();
@@ -116,6 +117,9 @@ public:
     int checkedChanges(const QObject* object) const;
     // The same of what is named `name` (a list's row, which has no object).
     int checkedChanges(const QString& name) const;
+    // What notifications told, in order: the names of the notification
+    // objects that said they show (what a screen reader speaks of them).
+    QStringList told() const;
 
 private:
     static void record(QAccessibleEvent* event);

@@ -101,13 +101,12 @@ Card* BlockingDashboardView::buildStartCard() {
     // takes a size at which its lines show.
     auto* note = new QHBoxLayout;
     note->setSpacing(6);
-    auto* noteText = new Label(
-        QStringLiteral(
-            "Your system asks for administrator approval. Wrenmoor never stores your password."),
-        TextStyle::caption, Tone::secondary);
-    noteText->setWrapping(true);
-    note->addWidget(new SymbolImage("touchid", 16, Tone::secondary), 0, Qt::AlignVCenter);
-    note->addWidget(noteText, 1);
+    const BlockingStartCard start = page_->page().start;
+    approvalNote_ = new Label(start.approvalNote, TextStyle::caption, Tone::secondary);
+    approvalNote_->setWrapping(true);
+    approvalSymbol_ = new SymbolImage(start.approvalSymbol, 16, Tone::secondary);
+    note->addWidget(approvalSymbol_, 0, Qt::AlignVCenter);
+    note->addWidget(approvalNote_, 1);
 
     // The stepper sits under the duration's segments, in the same column.
     auto* form = new QGridLayout;

@@ -10,6 +10,7 @@ class BlockingPageModel;
 class Card;
 class DomainEditorView;
 class Label;
+class SymbolImage;
 class SegmentedPicker;
 class Stepper;
 class UpdateCoalescer;
@@ -49,6 +50,9 @@ public:
     Stepper* customMinutes() const { return minutes_; }
     SegmentedPicker* modePicker() const { return mode_; }
     ActionButton* startButton() const { return start_; }
+    // How the block gets written ("Your system asks for administrator
+    // approval…"), under the start button.
+    Label* approvalNote() const { return approvalNote_; }
     DomainEditorView* domainEditor() const { return editor_; }
 
 private:
@@ -69,6 +73,8 @@ private:
     Stepper* minutes_ = nullptr;
     SegmentedPicker* mode_ = nullptr;
     ActionButton* start_ = nullptr;
+    Label* approvalNote_ = nullptr;
+    SymbolImage* approvalSymbol_ = nullptr;
     DomainEditorView* editor_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/toolkit/AlertBox.h"
 #include "ui/toolkit/Card.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/StatusAnnouncer.h"
 #include "ui/toolkit/SymbolLabel.h"
 #include "ui/toolkit/UpdateCoalescer.h"
 #include "ui/toolkit/ViewContext.h"
@@ -53,8 +54,18 @@ DataSafetyView::DataSafetyView(AppModel& model, ViewContext& context, QWidget* p
     addChild(new PageHeader(page.title, page.subtitle));
 
     wrapping(status_->textLabel());
+    // The last export or restore, under the day's backup (which it does not
+    // replace).
+    transfer_ =
+        new SymbolLabel("checkmark.circle.fill", QString(), TextStyle::callout, Tone::secondary);
+    wrapping(transfer_->textLabel());
+    // A new status ("Backed up today at …", "Exported · …") is spoken,
+    // wherever the focus is.
+    announcer_ = new StatusAnnouncer(status_);
+    transferAnnouncer_ = new StatusAnnouncer(transfer_);
     addChild(stackedCard(
-        {status_, wrapping(new Label(page.daily.explanation, TextStyle::callout, Tone::secondary)),
+        {status_, transfer_,
+         wrapping(new Label(page.daily.explanation, TextStyle::callout, Tone::secondary)),
          backUpNow_}));
     addChild(stackedCard(
         {new Label(page.portable.heading, TextStyle::headline),
@@ -79,6 +90,10 @@ void DataSafetyView::refresh() {
     const DataSafetyPage::Status status = page_->page().status;
     status_->setText(status.text);
     status_->setSymbol(status.symbol);
+    announcer_->follow(status.text);
+    transfer_->setText(status.lastTransfer.value_or(QString()));
+    transfer_->setVisible(status.lastTransfer.has_value());
+    transferAnnouncer_->follow(status.lastTransfer.value_or(QString()));
     // A status that asks for attention is a warning, not a success's green.
     switch (status.level) {
     case BackupStatus::Level::needsAttention:

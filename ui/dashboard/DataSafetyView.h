@@ -14,12 +14,14 @@ namespace kestrelane {
 class ActionButton;
 class AppModel;
 class DataSafetyPageModel;
+class StatusAnnouncer;
 class SymbolLabel;
 class UpdateCoalescer;
 struct ViewContext;
 
 // The page of the destination "Data Safety": the daily backup card (the
-// model's backup status, "Back Up Now"), the portable backup card ("Export
+// model's backup status: the day's backup and the last export or restore;
+// "Back Up Now"), the portable backup card ("Export
 // Backup…" through the save panel) and the restore card ("Restore Backup…"
 // through the open panel and the confirmation "Restore this backup?").
 //
@@ -35,7 +37,10 @@ public:
 
     void refresh();
 
+    // The day's backup, and under it the last export or restore (hidden
+    // before either).
     SymbolLabel* statusLabel() const { return status_; }
+    SymbolLabel* transferLabel() const { return transfer_; }
     ActionButton* backUpNowButton() const { return backUpNow_; }
     ActionButton* exportButton() const { return export_; }
     ActionButton* restoreButton() const { return restore_; }
@@ -58,6 +63,9 @@ private:
     ViewContext& context_;
     DataSafetyPageModel* page_;
     SymbolLabel* status_ = nullptr;
+    SymbolLabel* transfer_ = nullptr;
+    StatusAnnouncer* announcer_ = nullptr;
+    StatusAnnouncer* transferAnnouncer_ = nullptr;
     ActionButton* backUpNow_ = nullptr;
     ActionButton* export_ = nullptr;
     ActionButton* restore_ = nullptr;

@@ -1,117 +1,147 @@
 #include "ui/dashboard/MenuBarContent.h"
 
-#include "ui/dashboard/MenuTextLine.h"
+#include "ui/dashboard/StatusInset.h"
+#include "ui/toolkit/Label.h"
 #include "ui/toolkit/TextStyle.h"
 #include "ui/toolkit/Tone.h"
 
+#include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
 
 namespace kestrelane {
 
 namespace {
 
-void setShown(QAction* action, bool shown) {
-    if (action->isVisible() != shown) {
-        action->setVisible(shown);
-    }
+// Rows of the same kinds, commands and looks are shown by the same items.
+bool sameShape(const TrayMenuRow& a, const TrayMenuRow& b) {
+    return a.kind == b.kind && a.command == b.command && a.look == b.look;
+}
+
+// The dot of the window's status line, in the menu's own colours.
+QIcon statusDot(ProtectionLevel level, const QPalette& palette) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    constexpr int size = 16;
+    constexpr qreal diameter = 8;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toneColor(statusTone(level), palette));
+    painter.drawEllipse(QRectF((size - diameter) / 2, (size - diameter) / 2, diameter, diameter));
+    painter.end();
+    return QIcon(pixmap);
 }
 
 } // namespace
 
 MenuBarContent::MenuBarContent(Actions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), menu_(std::make_unique<QMenu>()) {
-    open_ = addCommand();
-    menu_->addSeparator();
-    taskTitle_ = addLine();
-    taskTitle_->setLineFont(textStyleFont(TextStyle::headline));
-    taskElapsed_ = addLine();
-    pause_ = addCommand();
-    complete_ = addCommand();
-    resume_ = addCommand();
-    taskDivider_ = menu_->addSeparator();
-    remaining_ = addLine();
-    sessionMode_ = addLine();
-    notBlocked_ = addLine();
-    notBlocked_->setTone(Tone::orange);
-    endSession_ = addCommand();
-    protectionOff_ = addLine();
-    protectionOff_->setTone(Tone::secondary);
-    menu_->addSeparator();
-    quit_ = addCommand();
-
-    connect(open_, &QAction::triggered, this, [this] {
-        if (actions_.openWindow) {
-            actions_.openWindow();
-        }
-    });
-    connect(pause_, &QAction::triggered, this, &MenuBarContent::pauseRequested);
-    connect(complete_, &QAction::triggered, this, &MenuBarContent::completeRequested);
-    connect(resume_, &QAction::triggered, this, &MenuBarContent::resumeRequested);
-    connect(endSession_, &QAction::triggered, this, &MenuBarContent::endSessionRequested);
-    connect(quit_, &QAction::triggered, this, [this] {
-        if (actions_.quit) {
-            actions_.quit();
-        }
-    });
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarContent::aboutToShow);
     display({});
 }
 
 MenuBarContent::~MenuBarContent() = default;
 
-QAction* MenuBarContent::addCommand() {
+void MenuBarContent::display(const TrayMenuState& state) {
+    std::vector<TrayMenuRow> rows = trayMenuRows(state);
+    if (rows == rows_) {
+        return;
+    }
+    const QList<QAction*> items = menu_->actions();
+    if (rows.size() != rows_.size() ||
+        !std::equal(rows.begin(), rows.end(), rows_.begin(), sameShape)) {
+        rebuild(rows);
+    } else {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] != rows_[i]) {
+                showRow(items.at(static_cast<qsizetype>(i)), rows[i]);
+            }
+        }
+    }
+    rows_ = std::move(rows);
+}
+
+void MenuBarContent::rebuild(const std::vector<TrayMenuRow>& rows) {
+    // The menu's own items go with it (an open menu forgets the one it was
+    // on); one item per row is made again.
+    menu_->clear();
+    for (const TrayMenuRow& row : rows) {
+        addRow(row);
+    }
+}
+
+QAction* MenuBarContent::addRow(const TrayMenuRow& row) {
+    if (row.kind == TrayMenuRow::Kind::separator) {
+        return menu_->addSeparator();
+    }
     QAction* action = menu_->addAction(QString());
     action->setMenuRole(QAction::NoRole);
+    if (row.look == TrayMenuRow::Look::heading) {
+        action->setFont(textStyleFont(TextStyle::headline));
+    }
+    // A line tells; chosen, it does nothing (the menu closes as after any
+    // choice).
+    if (row.kind == TrayMenuRow::Kind::command) {
+        connect(action, &QAction::triggered, this, [this, command = row.command] { run(command); });
+    }
+    showRow(action, row);
     return action;
 }
 
-// A line of text that cannot be chosen.
-MenuTextLine* MenuBarContent::addLine() {
-    auto* line = new MenuTextLine(menu_.get());
-    menu_->addAction(line);
-    return line;
+void MenuBarContent::showRow(QAction* action, const TrayMenuRow& row) {
+    // A line from data (a task's title) is cut with "…" at a width a menu
+    // can show; only as much of it as could show is measured.
+    QString text = row.text;
+    if (row.kind == TrayMenuRow::Kind::line) {
+        const QFont font = action->font().resolve(menu_->font());
+        text = QFontMetrics(font).elidedText(text.left(maximumLineLength), Qt::ElideRight,
+                                             maximumLineWidth);
+    }
+    // Text from data: no '&' becomes a mnemonic, no tab a shortcut column.
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = mnemonicSafe(text);
+    if (action->text() != text) {
+        action->setText(text);
+    }
+    if (row.look == TrayMenuRow::Look::protection) {
+        action->setIcon(statusDot(row.level, menu_->palette()));
+    }
 }
 
-void MenuBarContent::display(const TrayMenuState& state) {
-    const TrayMenuState::Titles& titles = state.titles;
-    for (const auto& [action, title] :
-         {std::pair{open_, &titles.open}, std::pair{pause_, &titles.pause},
-          std::pair{complete_, &titles.complete}, std::pair{resume_, &titles.resume},
-          std::pair{endSession_, &titles.endSession}, std::pair{quit_, &titles.quit}}) {
-        if (action->text() != *title) {
-            action->setText(*title);
+void MenuBarContent::run(TrayMenuRow::Command command) {
+    switch (command) {
+    case TrayMenuRow::Command::openWindow:
+        if (actions_.openWindow) {
+            actions_.openWindow();
         }
-    }
-    protectionOff_->setLine(titles.protectionOff);
-
-    const std::optional<TrayMenuState::Task>& task = state.task;
-    setShown(taskTitle_, task.has_value());
-    setShown(taskElapsed_, task.has_value());
-    setShown(taskDivider_, task.has_value());
-    setShown(pause_, task && task->running);
-    setShown(complete_, task && task->running);
-    setShown(resume_, task && task->paused);
-    if (task) {
-        taskTitle_->setLine(task->title);
-        taskElapsed_->setLine(task->focused);
-    }
-
-    const std::optional<TrayMenuState::Session>& session = state.session;
-    setShown(remaining_, session.has_value());
-    setShown(sessionMode_, session.has_value());
-    // One orange line says what is not as it seems: a session's block not
-    // in force, or a block that no session holds.
-    const std::optional<QString>& notBlocked =
-        session ? session->notBlocked : state.blockedWithoutSession;
-    setShown(notBlocked_, notBlocked.has_value());
-    setShown(endSession_, session && session->canEnd);
-    setShown(protectionOff_, !session && !state.blockedWithoutSession);
-    if (session) {
-        remaining_->setLine(session->remaining);
-        sessionMode_->setLine(session->mode);
-    }
-    if (notBlocked) {
-        notBlocked_->setLine(*notBlocked);
+        return;
+    case TrayMenuRow::Command::pause:
+        emit pauseRequested();
+        return;
+    case TrayMenuRow::Command::complete:
+        emit completeRequested();
+        return;
+    case TrayMenuRow::Command::resume:
+        emit resumeRequested();
+        return;
+    case TrayMenuRow::Command::endSession:
+        emit endSessionRequested();
+        return;
+    case TrayMenuRow::Command::quit:
+        if (actions_.quit) {
+            actions_.quit();
+        }
+        return;
+    case TrayMenuRow::Command::none:
+        return;
     }
 }
 

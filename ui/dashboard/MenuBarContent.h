@@ -6,29 +6,34 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
 
 namespace kestrelane {
 
-class MenuTextLine;
-
-// The tray's menu: "Open Kestrelane"; the task in focus (its title, its
-// focused time, "Pause Task" and "Complete Task" while it is active, "Resume
-// Task" while it is paused); the running session (the time remaining, its
-// mode, while its block is not in force what stands in the way, and, for a
-// session that offers it, "End Session") or "Protection Off" (while the
-// hosts file holds a block without a session, that websites are still
-// blocked); "Quit".
+// The tray's menu: one row per fact and command, as trayMenuRows() lists
+// them for the state shown ("Open Kestrelane"; the task in focus with its
+// commands; the running session, whether its websites are blocked and "End
+// Session", or "Protection Off", or that websites are still blocked without
+// a session; "Quit").
 //
-// The menu's items are made once; display() only shows, hides and
-// renames them, so a menu that is open stays usable. Every text comes from
-// the state (TrayMenuModel.h). The menu knows nothing
-// of the model: the task and session commands come out as signals, and the
-// shell gives the two things it cannot ask for that way: open (or raise) the
-// main window, and quit the app (ending the event loop; the model then lets a
-// privileged write in progress finish before the app exits).
+// The rows are plain menu items, rebuilt in place: while the rows keep their
+// kinds only their texts change (a menu that is open stays usable), and
+// otherwise the menu's items are made again, so it holds exactly the rows
+// shown and nothing of an earlier state can be drawn. The lines that tell a
+// fact are enabled items that do nothing when chosen: the arrow keys reach
+// them and a screen reader reads them, which a disabled item or a widget in
+// the menu is not (and where the menu is shown by the desktop over D-Bus,
+// widgets are not shown at all). The task's title reads in the headline
+// font; the protection line carries a dot in the window's status colours.
+//
+// The menu knows nothing of the model: the task and session commands come
+// out as signals, and the shell gives the two things it cannot ask for that
+// way: open (or raise) the main window, and quit the app (ending the event
+// loop; the model then lets a privileged write in progress finish before the
+// app exits).
 class MenuBarContent : public QObject {
     Q_OBJECT
 
@@ -41,13 +46,18 @@ public:
     explicit MenuBarContent(Actions actions, QObject* parent = nullptr);
     ~MenuBarContent() override;
 
-    // The menu, owned by this object; hand it to the tray icon. Its lines of
-    // text (the task's title, its focused time, the time remaining, the mode,
-    // the block not in force, "Protection Off") are MenuTextLine items, its commands plain actions.
+    // Lines longer than this are cut with "…"; of a longer text only its
+    // start is measured.
+    static constexpr int maximumLineWidth = 360;
+    static constexpr qsizetype maximumLineLength = 500;
+
+    // The menu, owned by this object; hand it to the tray icon.
     QMenu* menu() const { return menu_.get(); }
 
-    // Brings the items in line with `state`.
+    // Brings the rows in line with `state`.
     void display(const TrayMenuState& state);
+    // The rows shown, in order.
+    const std::vector<TrayMenuRow>& rows() const { return rows_; }
 
 signals:
     void pauseRequested();
@@ -58,24 +68,14 @@ signals:
     void aboutToShow();
 
 private:
-    QAction* addCommand();
-    MenuTextLine* addLine();
+    void rebuild(const std::vector<TrayMenuRow>& rows);
+    QAction* addRow(const TrayMenuRow& row);
+    void showRow(QAction* action, const TrayMenuRow& row);
+    void run(TrayMenuRow::Command command);
 
     Actions actions_;
     std::unique_ptr<QMenu> menu_;
-    QAction* open_;
-    MenuTextLine* taskTitle_;
-    MenuTextLine* taskElapsed_;
-    QAction* pause_;
-    QAction* complete_;
-    QAction* resume_;
-    QAction* taskDivider_;
-    MenuTextLine* remaining_;
-    MenuTextLine* sessionMode_;
-    MenuTextLine* notBlocked_;
-    QAction* endSession_;
-    MenuTextLine* protectionOff_;
-    QAction* quit_;
+    std::vector<TrayMenuRow> rows_;
 };
 
 } // namespace kestrelane

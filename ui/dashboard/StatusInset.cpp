@@ -1,7 +1,9 @@
 #include "ui/dashboard/StatusInset.h"
 
 #include "ui/toolkit/ActionButton.h"
+#include "ui/toolkit/FocusHandOver.h"
 #include "ui/toolkit/Label.h"
+#include "ui/toolkit/StatusAnnouncer.h"
 #include "ui/toolkit/StatusDot.h"
 
 #include <QHBoxLayout>
@@ -14,7 +16,8 @@ StatusInset::StatusInset(QWidget* parent)
     : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
-      reapply_(new ActionButton(QStringLiteral("Reapply protection"))), actions_(new QVBoxLayout) {
+      reapply_(new ActionButton(QStringLiteral("Reapply protection"))), actions_(new QVBoxLayout),
+      announcer_(new StatusAnnouncer(caption_)) {
     error_->setWrapping(true);
     // A caption wider than the sidebar (a large font) wraps rather than
     // losing its end; the circle stays beside its first line.
@@ -46,7 +49,11 @@ StatusInset::StatusInset(QWidget* parent)
 }
 
 Tone StatusInset::circle() const {
-    switch (shown_.level) {
+    return statusTone(shown_.level);
+}
+
+Tone statusTone(ProtectionLevel level) {
+    switch (level) {
     case ProtectionLevel::dataFileProblem:
         return Tone::red;
     case ProtectionLevel::waiting:
@@ -61,10 +68,19 @@ Tone StatusInset::circle() const {
 }
 
 void StatusInset::showLine(const ProtectionStatusLine& line) {
+    // A button that goes while it has the keyboard focus (pressed, its work
+    // done) hands it to the line that now says how things stand, not on
+    // along the focus chain to whatever comes next (a day of the week, the
+    // sidebar): a screen reader reads the new status from there.
+    caption_->setText(line.caption);
+    if (!line.error) {
+        handOverFocus(reapply_, caption_);
+    }
     // The buttons are made again only when they change, so that one the
     // keyboard rests on stays where it is.
     if (line.actions != shown_.actions) {
         for (QPushButton* button : actionButtons_) {
+            handOverFocus(button, caption_);
             button->hide();
             button->deleteLater();
         }
@@ -84,7 +100,7 @@ void StatusInset::showLine(const ProtectionStatusLine& line) {
     }
     shown_ = line;
     circle_->setTone(circle());
-    caption_->setText(line.caption);
+    announcer_->follow(line.caption);
     const std::optional<QString>& below = line.error ? line.error : line.note;
     error_->setText(below.value_or(QString()));
     error_->setVisible(below.has_value());

@@ -12,7 +12,13 @@ class QVBoxLayout;
 namespace kestrelane {
 
 class Label;
+class StatusAnnouncer;
 class StatusDot;
+
+// The colour of the status circle at `level`: red while the data file
+// cannot be used, orange while waiting or needing attention, green while
+// active, secondary when ready.
+Tone statusTone(ProtectionLevel level);
 
 // The foot of the sidebar: the status line (an 8-point circle in the status
 // colour and the caption), a note when there is one, and while protection
@@ -20,7 +26,9 @@ class StatusDot;
 // protection" button (never disabled), which asks for a retry through
 // reapplyClicked(). The buttons of the actions the line offers (the ways back
 // while the data file cannot be used, "Remove Block" while a block stays
-// without a session), which ask through actionChosen().
+// without a session), which ask through actionChosen(). A change of the
+// caption is spoken (StatusAnnouncer); a button that goes while it has the
+// keyboard focus leaves it on the caption.
 class StatusInset : public QWidget {
     Q_OBJECT
 
@@ -38,6 +46,7 @@ public:
     QPushButton* reapplyButton() const { return reapply_; }
     // The buttons of the line's actions, in order.
     const std::vector<QPushButton*>& actionButtons() const { return actionButtons_; }
+    const StatusAnnouncer* announcer() const { return announcer_; }
 
 signals:
     void reapplyClicked();
@@ -50,6 +59,7 @@ private:
     QPushButton* reapply_;
     QVBoxLayout* actions_;
     std::vector<QPushButton*> actionButtons_;
+    StatusAnnouncer* announcer_;
     ProtectionStatusLine shown_;
 };
 

@@ -13,6 +13,7 @@
 #include "ui/toolkit/Card.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/RowListView.h"
+#include "ui/toolkit/StatusAnnouncer.h"
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/UpdateCoalescer.h"
 
@@ -144,11 +145,10 @@ QWidget* ReviewView::buildRecommendations() {
     head->addWidget(generate_);
     stack->addLayout(head);
 
-    recommendationsText_ = new Label(
-        QStringLiteral(
-            "Generate up to three practical schedule improvements from this week's facts."),
-        TextStyle::body, Tone::secondary);
+    recommendationsText_ = new Label(QString(), TextStyle::body, Tone::secondary);
     recommendationsText_->setWrapping(true);
+    // What "Generate" found is told where the focus is not (the button stays).
+    recommendationsAnnouncer_ = new StatusAnnouncer(recommendationsText_);
     stack->addWidget(recommendationsText_);
     proposalList_ = new RowListView;
     proposals_ = new PendingProposals(proposalList_);
@@ -220,6 +220,8 @@ void ReviewView::refresh() {
         return;
     }
     proposals_->setRows(rows->proposals);
+    recommendationsText_->setText(rows->recommendationsNote);
+    recommendationsAnnouncer_->follow(rows->nothingToMove ? rows->recommendationsNote : QString());
     setShown(recommendationsText_, rows->showsGenerateHint);
     setShown(allButtons_, !rows->showsGenerateHint);
     completed_->setRows(rows->completed);

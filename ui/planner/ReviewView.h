@@ -17,6 +17,7 @@ class PendingProposals;
 class ReviewPageModel;
 struct ReviewRows;
 class RowListView;
+class StatusAnnouncer;
 class UpdateCoalescer;
 class WorkloadChart;
 
@@ -85,6 +86,7 @@ private:
     WorkloadChart* chart_ = nullptr;
     QPushButton* generate_ = nullptr;
     Label* recommendationsText_ = nullptr;
+    StatusAnnouncer* recommendationsAnnouncer_ = nullptr;
     QWidget* allButtons_ = nullptr;
     QPushButton* dismissAll_ = nullptr;
     QPushButton* approveAll_ = nullptr;

@@ -178,8 +178,11 @@ void TaskRow::display(const QueueRow& row) {
         title_->setText(row.title);
         // The row reads as one group named by its task.
         setAccessibleName(row.title);
-        done_->setAccessibleName(row.doneName);
         edit_->setAccessibleName(row.editName);
+    }
+    // Named after the title, and for what it does or shows.
+    if (done_->accessibleName() != row.doneName) {
+        done_->setAccessibleName(row.doneName);
     }
     if (!shown_ || completed != wasCompleted) {
         // The check mark shows the row's state on its disabled button: not

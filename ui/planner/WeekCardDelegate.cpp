@@ -34,27 +34,45 @@ const WeekCard& cardAt(const QModelIndex& index) {
     return static_cast<const WeekCards*>(index.model())->rowAt(index.row());
 }
 
+// The lines of a card's note on a card `width` wide (none without one).
+int noteLinesOf(const WeekCard& card, const WeekCardDelegate::Metrics& metrics, int width) {
+    if (!card.text.dayNote) {
+        return 0;
+    }
+    return ClampedText::lineCount(*card.text.dayNote, metrics.captionFont,
+                                  width - 2 * WeekCardDelegate::padding,
+                                  WeekCardDelegate::noteLines);
+}
+
 // The parts of a card whose content is `row`.
 struct CardLayout {
     QRect shape;
     QRect title;
     QRect detail;
+    QRect note;
     QRect move;
 
-    CardLayout(const QStyleOptionViewItem& row, const WeekCardDelegate::Metrics& metrics,
-               int lines) {
+    CardLayout(const QStyleOptionViewItem& row, const WeekCardDelegate::Metrics& metrics, int lines,
+               int noteLines) {
         const int padding = WeekCardDelegate::padding;
         const int spacing = WeekCardDelegate::spacing;
-        shape =
-            QRect(row.rect.left(), row.rect.top(), row.rect.width(), metrics.shapeHeight(lines));
+        shape = QRect(row.rect.left(), row.rect.top(), row.rect.width(),
+                      metrics.shapeHeight(lines, noteLines));
         const QRect inner = shape.adjusted(padding, padding, -padding, -padding);
         title = QRect(inner.left(), inner.top(), inner.width(), lines * metrics.titleLine);
         detail =
             QRect(inner.left(), title.bottom() + 1 + spacing, inner.width(), metrics.detailRow);
-        move = QStyle::visualRect(
-            row.direction, inner,
-            QRect(QPoint(inner.left(), detail.bottom() + 1 + spacing), metrics.moveButton));
+        int below = detail.bottom() + 1 + spacing;
+        if (noteLines > 0) {
+            note = QRect(inner.left(), below, inner.width(), noteLines * metrics.captionLine);
+            below = note.bottom() + 1 + spacing;
+        }
+        move = QStyle::visualRect(row.direction, inner,
+                                  QRect(QPoint(inner.left(), below), metrics.moveButton));
     }
+    CardLayout(const QStyleOptionViewItem& row, const WeekCardDelegate::Metrics& metrics,
+               const WeekCard& card)
+        : CardLayout(row, metrics, card.lines, noteLinesOf(card, metrics, row.rect.width())) {}
 };
 
 } // namespace
@@ -67,14 +85,17 @@ WeekCardDelegate::Metrics WeekCardDelegate::Metrics::measure() {
     const QFontMetrics caption(metrics.captionFont);
     const PriorityBadge badge(TaskPriority::normal);
     metrics.detailRow = std::max(badge.sizeHint().height(), caption.height());
+    metrics.captionLine = caption.lineSpacing();
     metrics.moveButton = QSize(moveHorizontalPadding + caption.horizontalAdvance(moveTitle) +
                                    moveGap + chevronSize(caption) + moveHorizontalPadding,
                                caption.height() + 2 * moveVerticalPadding);
     return metrics;
 }
 
-int WeekCardDelegate::Metrics::shapeHeight(int lines) const {
-    return 2 * padding + lines * titleLine + spacing + detailRow + spacing + moveButton.height();
+int WeekCardDelegate::Metrics::shapeHeight(int lines, int noteLines) const {
+    const int note = noteLines > 0 ? noteLines * captionLine + spacing : 0;
+    return 2 * padding + lines * titleLine + spacing + detailRow + spacing + note +
+           moveButton.height();
 }
 
 WeekCardDelegate::WeekCardDelegate(const Metrics& metrics, QWidget* list)
@@ -85,12 +106,13 @@ WeekCardDelegate::WeekCardDelegate(const Metrics& metrics, QWidget* list)
 
 WeekCardDelegate::~WeekCardDelegate() = default;
 
-int WeekCardDelegate::rowHeight(const QModelIndex& index, int) const {
-    return metrics_.shapeHeight(cardAt(index).lines) + shadowRoom;
+int WeekCardDelegate::rowHeight(const QModelIndex& index, int width) const {
+    const WeekCard& card = cardAt(index);
+    return metrics_.shapeHeight(card.lines, noteLinesOf(card, metrics_, width)) + shadowRoom;
 }
 
 QRect WeekCardDelegate::hitRect(const QStyleOptionViewItem& row, const QModelIndex& index) const {
-    return CardLayout(row, metrics_, cardAt(index).lines).shape;
+    return CardLayout(row, metrics_, cardAt(index)).shape;
 }
 
 QStringList WeekCardDelegate::rowTexts(const QModelIndex& index) const {
@@ -98,6 +120,9 @@ QStringList WeekCardDelegate::rowTexts(const QModelIndex& index) const {
     QStringList texts{card.text.title, card.text.priority};
     if (card.text.estimate) {
         texts << *card.text.estimate;
+    }
+    if (card.text.dayNote) {
+        texts << *card.text.dayNote;
     }
     return texts;
 }
@@ -112,7 +137,7 @@ std::vector<RowControl> WeekCardDelegate::rowControls(const QModelIndex&) const 
 
 QRect WeekCardDelegate::controlRect(const QStyleOptionViewItem& row, const QModelIndex& index,
                                     int control) const {
-    return control == 0 ? CardLayout(row, metrics_, cardAt(index).lines).move : QRect();
+    return control == 0 ? CardLayout(row, metrics_, cardAt(index)).move : QRect();
 }
 
 const ClampedText& WeekCardDelegate::title(const Uuid& key, const QString& text, int width) const {
@@ -130,7 +155,7 @@ const ClampedText& WeekCardDelegate::title(const Uuid& key, const QString& text,
 void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index, const State& state) const {
     const WeekCard& card = cardAt(index);
-    const CardLayout layout(option, metrics_, card.lines);
+    const CardLayout layout(option, metrics_, card);
     const QPalette& palette = option.palette;
 
     // A soft shadow one point below: black at 4 %, blurred over about 2
@@ -185,6 +210,14 @@ void WeekCardDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& o
                          static_cast<int>(QStyle::visualAlignment(
                              option.direction, Qt::AlignRight | Qt::AlignVCenter)),
                          *card.text.estimate);
+    }
+    if (card.text.dayNote) {
+        painter.save();
+        painter.setPen(toneColor(Tone::orange, palette));
+        const ClampedText note(*card.text.dayNote, metrics_.captionFont, layout.note.width(),
+                               noteLines);
+        note.draw(painter, layout.note, option.direction);
+        painter.restore();
     }
     paintMove(painter, layout.move, option, state);
 }

@@ -18,7 +18,8 @@ class PriorityBadge;
 // How a task's card on the Week page looks: on a rounded card in the
 // content background with a soft shadow, its title (at most two lines,
 // semibold), the priority badge with the estimate ("25m") at the far end,
-// and the "Move" pull-down (its title and a chevron on a faint rounded
+// for a task whose stored day names no calendar day a note saying so (at
+// most two lines, in orange), and the "Move" pull-down (its title and a chevron on a faint rounded
 // fill), which opens the menu of the days of the week and "Unscheduled".
 // The card's own action, "Edit", opens the task editor. Cards stand 10
 // apart.
@@ -32,6 +33,7 @@ public:
     // Below the rounded shape: room for its shadow.
     static constexpr int shadowRoom = 3;
     static constexpr int titleLines = 2;
+    static constexpr int noteLines = 2;
     static constexpr int cardSpacing = 10;
 
     // The sizes of a card's parts, the same for every card of a page.
@@ -40,11 +42,13 @@ public:
         QFont captionFont;
         int titleLine = 0;
         int detailRow = 0;
+        int captionLine = 0;
         QSize moveButton;
 
         static Metrics measure();
-        // The rounded shape's height for a title of `lines` lines.
-        int shapeHeight(int lines) const;
+        // The rounded shape's height for a title of `lines` lines, and a
+        // note of `noteLines` lines under the detail row.
+        int shapeHeight(int lines, int noteLines = 0) const;
     };
 
     // `list` is the list the cards are drawn in (the badge is drawn in its

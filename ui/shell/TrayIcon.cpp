@@ -96,7 +96,7 @@ void TrayIcon::refresh() {
     if (label.protectionActive != shown_.protectionActive || icon_->icon().isNull()) {
         icon_->setIcon(trayImage(label));
     }
-    const QString tip = qtext(label.tooltip());
+    const QString tip = qtext(label.tooltip);
     if (icon_->toolTip() != tip) {
         icon_->setToolTip(tip);
     }

@@ -19,10 +19,10 @@ struct FocusTask;
 class UpdateCoalescer;
 
 // The tray icon for the whole run: the label's symbol as its image and, since
-// Linux trays show no text beside an icon, the label's text as its tooltip
-// ("Kestrelane" when there is none). Clicking it opens its menu, which shows
-// the model's task in focus and session and passes its commands on to the
-// model.
+// Linux trays show no text beside an icon, the label's tooltip ("Kestrelane",
+// then the task in focus and the session). Clicking it opens its menu, which
+// shows the model's task in focus and session and passes its commands on to
+// the model.
 //
 // Its times are the true ones whenever they are shown, also while the main
 // window is closed and no heartbeat moves the model's clock: the menu is

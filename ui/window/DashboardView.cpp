@@ -27,7 +27,6 @@
 #include "ui/window/ErrorAlert.h"
 #include "ui/window/Pages.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -313,14 +312,9 @@ void DashboardView::refresh() {
 }
 
 void DashboardView::refreshInset() {
-    // A way back that was taken takes its buttons away: the keyboard goes on
-    // from the sidebar's list, not from wherever Qt would put it.
-    const bool hadFocus = inset_->isAncestorOf(QApplication::focusWidget());
-    const bool hadActions = !inset_->shown().actions.empty();
+    // A way back that was taken takes its buttons away: the keyboard stays
+    // on the status line (StatusInset), which says how things stand now.
     inset_->showLine(window_->statusLine());
-    if (hadFocus && hadActions && inset_->shown().actions.empty()) {
-        list_->setFocus(Qt::OtherFocusReason);
-    }
     if (startAfresh_ && !model_.published().dataFileProblem()) {
         // Nothing to start afresh from any more (the file was restored).
         startAfresh_->reject();

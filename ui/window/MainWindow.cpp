@@ -34,7 +34,6 @@ MainWindow::MainWindow(AppModel& model, ViewContext& context, LoopOptions loop,
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("dashboard"));
     setWindowTitle(QStringLiteral("Kestrelane"));
-    setMinimumSize(minimumSize);
     setCentralWidget(dashboard_);
 
     std::optional<WindowPlacement> saved;
@@ -43,6 +42,7 @@ MainWindow::MainWindow(AppModel& model, ViewContext& context, LoopOptions loop,
     }
     const WindowGeometry geometry =
         placeWindow(saved, screenAreas(), defaultSize, minimumSize, decorationAllowance);
+    setMinimumSize(geometry.minimum);
     resize(geometry.size);
     if (geometry.position) {
         move(*geometry.position);

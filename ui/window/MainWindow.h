@@ -11,7 +11,9 @@ namespace kestrelane {
 // opens where it was when it last closed, when `placementFile` remembers
 // that and its screen still exists; otherwise at 1040 x 780, made smaller to
 // fit a smaller screen (less its panels) with room for the title bar. It is
-// never smaller than 860 x 520, which fits a 1024 x 600 screen. Closing it
+// never smaller than 860 x 520, which fits a 1024 x 600 screen, but where the
+// screen it opens on is smaller (1366 x 768 at a scale of 1.5 is 910 x 512):
+// then the whole window fits that screen. Closing it
 // remembers its place in `placementFile` (none: nothing is remembered) and
 // destroys it, and with it the content (which ends the loop); opening the
 // window again builds a new one.

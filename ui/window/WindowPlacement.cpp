@@ -44,12 +44,13 @@ std::optional<WindowGeometry> restored(const WindowPlacement& saved,
     if (decoration.width() < 0 || decoration.height() < 0) {
         return std::nullopt;
     }
+    const QSize least = minimumSize.boundedTo(room.size() - decoration);
     const QSize size =
-        bounded(saved.frame.size().boundedTo(room.size()) - decoration, saved.size, minimumSize);
+        bounded(saved.frame.size().boundedTo(room.size()) - decoration, saved.size, least);
     const QSize frame = size + decoration;
     const QPoint position(keptWithin(saved.frame.left(), frame.width(), room.left(), room.width()),
                           keptWithin(saved.frame.top(), frame.height(), room.top(), room.height()));
-    return WindowGeometry{position, size, saved.maximized};
+    return WindowGeometry{position, size, saved.maximized, least};
 }
 
 } // namespace
@@ -63,10 +64,11 @@ WindowGeometry placeWindow(const std::optional<WindowPlacement>& saved,
         }
     }
     if (screens.empty()) {
-        return {std::nullopt, defaultSize, false};
+        return {std::nullopt, defaultSize, false, minimumSize};
     }
     const QSize room = screens.front().available.marginsRemoved(decoration).size();
-    return {std::nullopt, bounded(defaultSize, room, minimumSize), false};
+    const QSize least = minimumSize.boundedTo(room);
+    return {std::nullopt, bounded(defaultSize, room, least), false, least};
 }
 
 std::optional<WindowPlacement> readPlacement(const std::filesystem::path& file) {

@@ -38,6 +38,9 @@ struct WindowGeometry {
     // The content's size.
     QSize size;
     bool maximized = false;
+    // The smallest the content may be made: the window's own minimum, less
+    // where the screen it opens on (less the decorations) is smaller.
+    QSize minimum;
 
     bool operator==(const WindowGeometry&) const = default;
 };
@@ -48,7 +51,9 @@ struct WindowGeometry {
 // Otherwise the window opens at `defaultSize`, made smaller where the
 // primary screen's available area less `decoration` (the window manager's
 // title bar and borders) is smaller, and the window manager places it.
-// Never smaller than `minimumSize`.
+// Never smaller than `minimumSize`, unless the screen is (a small one, or a
+// large scale factor: 1366 x 768 at 1.5 is 910 x 512): then the minimum gives
+// way, and the whole window fits the screen.
 WindowGeometry placeWindow(const std::optional<WindowPlacement>& saved,
                            const std::vector<ScreenArea>& screens, QSize defaultSize,
                            QSize minimumSize, QMargins decoration);

@@ -26,6 +26,10 @@ TEST(AgentPayloadReadersTests, ParseDayTakesThreeIntegersBetweenDashes) {
         // No range test: the store keeps whatever day was given.
         {"2026-13-45", LocalDay{2026, 13, 45}},
         {"0-0-0", LocalDay{0, 0, 0}},
+        {"2026-1-4294967297", LocalDay{2026, 1, 4294967297}},
+        {"99999999999-1-1", LocalDay{99999999999, 1, 1}},
+        // A piece with a space is unreadable, and dropped.
+        {"2026-03 -03-09", LocalDay{2026, 3, 9}},
         {"9223372036854775807-9223372036854775807-1", LocalDay{INT64_MAX, INT64_MAX, 1}},
         // A piece beyond 64 bits does not read, like any other bad piece.
         {"99999999999999999999-2026-03-09", LocalDay{2026, 3, 9}},

@@ -187,6 +187,12 @@ TEST(LinuxPrivilegedCommandRunnerTests, StartsTheHelperDirectlyWhenElevationIsNo
     const bool root = ::geteuid() == 0;
     EXPECT_EQ(automatic.recorded("kestrelane-hosts-helper.args") != "<not run>", root);
     EXPECT_EQ(automatic.recorded("pkexec.args") != "<not run>", !root);
+
+    // Whether approval is asked for (what the app tells the user) is whether
+    // pkexec runs.
+    EXPECT_FALSE(f.runner(Elevation::direct).asksForApproval());
+    EXPECT_TRUE(f.runner(Elevation::pkexec).asksForApproval());
+    EXPECT_EQ(f.runner(Elevation::automatic).asksForApproval(), !root);
 }
 
 // A program never waits without end for the helper: a prompt left open, or a

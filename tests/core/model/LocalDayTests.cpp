@@ -38,6 +38,38 @@ TEST(LocalDayTests, StartOfDayRoundTrips) {
     EXPECT_EQ((LocalDay{INT64_MAX, 1, 1}).date(tokyo), std::nullopt);
 }
 
+TEST(LocalDayTests, NamesACalendarDayOnlyAsWritten) {
+    const std::pair<LocalDay, bool> cases[] = {
+        {{2026, 3, 9}, true},
+        {{2024, 2, 29}, true},
+        {{2023, 2, 29}, false},
+        {{2026, 4, 31}, false},
+        {{2026, 12, 31}, true},
+        {{2026, 13, 45}, false},
+        {{2026, 0, 16}, false},
+        {{0, 0, 0}, false},
+        {{2026, 1, 0}, false},
+        {{2026, 1, 4294967297}, false},
+        {{99999999999, 1, 1}, false},
+        {{1'000'000, 12, 31}, true},
+        {{-1'000'000, 1, 1}, true},
+        {{1'000'001, 1, 1}, false},
+        {{INT64_MIN, INT64_MIN, INT64_MIN}, false},
+        {{INT64_MAX, 12, INT64_MAX}, false},
+    };
+    const Calendar utc = Calendar::gregorianUTC();
+    for (const auto& [day, names] : cases) {
+        SCOPED_TRACE(::testing::Message() << day.year << "-" << day.month << "-" << day.day);
+        EXPECT_EQ(day.namesCalendarDay(), names);
+        // A day that names one is the day its start falls on.
+        if (names) {
+            const auto start = day.date(utc);
+            ASSERT_TRUE(start);
+            EXPECT_EQ(LocalDay::containing(*start, utc), day);
+        }
+    }
+}
+
 TEST(LocalDayTests, JsonForm) {
     EXPECT_EQ(testing::compactJSON(LocalDay{2026, 3, 2}), R"({"day":2,"month":3,"year":2026})");
     EXPECT_EQ(testing::readError<LocalDay>(R"({"year":2026,"month":3})"), "Missing key \"day\".");

@@ -76,6 +76,18 @@ TEST(WeekPlan, UnscheduledTasksKeepListOrderWithoutArchivedOnes) {
         EXPECT_EQ(titles(plan.unscheduled), (std::vector<std::string>{"Someday", "Someday done"}));
     }
     EXPECT_TRUE(WeekPlan::of(tasks, {}).days.empty());
+
+    // A stored day that names no calendar day goes with them, in list
+    // order, though a calendar would roll it over into the week shown.
+    const std::vector<FocusTask> undated = {
+        make("On Tuesday", tuesday, 0), make("March 0", LocalDay{2026, 3, 0}, 0),
+        make("Someday", std::nullopt, 0), make("February 31", LocalDay{2026, 2, 31}, 0),
+        make("Far away", LocalDay{99999999999, 1, 1}, 0)};
+    const WeekPlan plan = WeekPlan::of(undated, {monday, tuesday, wednesday});
+    EXPECT_EQ(titles(plan.unscheduled),
+              (std::vector<std::string>{"March 0", "Someday", "February 31", "Far away"}));
+    EXPECT_EQ(titles(plan.days[1].queue), (std::vector<std::string>{"On Tuesday"}));
+    EXPECT_TRUE(plan.days[0].queue.empty());
     EXPECT_EQ(WeekPlan::of({}, {monday}), (WeekPlan{.days = {{.day = monday}}}));
 }
 

@@ -235,16 +235,31 @@ TEST(WeeklyReviewTests, SumsSaturateAndNonFiniteSecondsCountAsZero) {
 
 TEST(WeeklyReviewTests, DaysTheCalendarCannotPlaceAreNotPlanned) {
     const std::vector<FocusTask> tasks = {planned("1", {INT64_MAX, 1, 1}, 30),
-                                          // Rolls over to 3 March, inside the week, but
-                                          // keeps its stored day as the workload key.
-                                          planned("2", {2026, 2, 31}, 40)};
+                                          planned("2", {2026, 3, 3}, 40)};
     const WeeklyReview review = reviewOf(tasks);
     EXPECT_EQ(review.plannedTaskCount, 1);
-    EXPECT_EQ(review.dailyWorkload, (std::map<LocalDay, std::int64_t>{{{2026, 2, 31}, 40}}));
+    EXPECT_EQ(review.dailyWorkload, (std::map<LocalDay, std::int64_t>{{{2026, 3, 3}, 40}}));
 
     const WeeklyReview nowhere =
         RecommendationEngine::review(Instant(1e300), tasks, berlin(Calendar::monday));
     EXPECT_EQ(nowhere, WeeklyReview{});
+}
+
+// 30 November + 16, December of year 0 + 16 and 16 December all roll over to
+// 16 December 2026; counted, each would be a key of its own for the one day,
+// and the day's load would be split three ways under the capacity. Only the
+// day written as a calendar day is planned.
+TEST(WeeklyReviewTests, OnlyDaysWrittenAsCalendarDaysArePlanned) {
+    const Instant wednesday = berlinTime(2026, 12, 16, 12);
+    const std::vector<FocusTask> tasks = {
+        planned("1", {2026, 11, 46}, 200), planned("2", {2027, 0, 16}, 200),
+        planned("3", {2026, 12, 16}, 200), planned("4", {2026, 12, 0}, 50),
+        planned("5", {2026, 13, 45}, 50),  planned("6", {2026, 1, 4294967297}, 50)};
+    const WeeklyReview review = reviewOf(tasks, Calendar::monday, wednesday);
+    EXPECT_EQ(review.plannedTaskCount, 1);
+    EXPECT_EQ(review.plannedMinutes, 200);
+    EXPECT_EQ(review.carryoverTaskIDs, (std::vector<Uuid>{fixedID("3")}));
+    EXPECT_EQ(review.dailyWorkload, (std::map<LocalDay, std::int64_t>{{{2026, 12, 16}, 200}}));
 }
 
 // Almaty moved from UTC+6 to UTC+5 in 2024: 23:30 on Sunday 13 December 2026

@@ -20,8 +20,10 @@ row's done circle with the mouse (a second click 80 ms after the first undoes
 nothing and completes nothing else); move a queue row up with Alt+Up, which
 its description names, and hear its new place told; find the domains as the list "Blocked domains", add
 one with Return on "Add" (the focus goes back to the field) and another with
-Return in the field; find no word of a phone, a Mac or their settings in the
-whole tree, hidden nodes too;
+Return in the field; hear each status change spoken once (a backup, an
+export, the data file going missing and restored: notifications that show,
+on the accessibility bus); find no word of a phone, a Mac or their settings
+in the whole tree, hidden nodes too;
 give the week 16 tasks a day and 30 completed ones (written to state.json as
 kestrelanectl would) and find every Week card, those of the days off screen
 too, and every row of Review's "Completed tasks"; start an export onto an
@@ -452,6 +454,23 @@ class Events:
 
         return wait_for(what, turned, timeout)
 
+    def settle(self, seconds):
+        """Hears what comes for `seconds` (heartbeats that must tell nothing)."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(POLL)
+
+    def told(self):
+        """What notifications said as they showed: what a screen reader (Orca)
+        speaks of them."""
+        return [event[2] for event in self.seen
+                if event[0] == "object:state-changed:showing" and
+                event[1] == "notification" and event[3] == 1]
+
     def close(self):
         for kind in self.types:
             self.pyatspi.Registry.deregisterEventListener(self.heard, kind)
@@ -728,6 +747,57 @@ def add_a_domain_with_return(program, session):
     log("Return in the domain field added the domain")
 
 
+def status_changes_are_spoken(program, session):
+    """Each status change a sighted user notices reaches the accessibility bus
+    once, as a notification that shows, named by the new status: a backup, an
+    export, the data file going missing and coming back. The heartbeats in
+    between tell nothing, and the focus stays where it was."""
+    program.sidebar("Data Safety")
+    activate_window(program)
+    events = Events("object:state-changed:showing")
+    try:
+        act(program.find("Back Up Now", role="push button", name="Back Up Now"), "Press")
+        events.wait_for("the backup told", lambda seen: [
+            text for text in events.told() if text.startswith("Backed up today at ")])
+        events.settle(2.5)
+        backed_up = events.told()
+        if len(backed_up) != 1:
+            raise Failure(f"Back Up Now was told as {backed_up}, not once")
+
+        exported = os.path.join(session.documents, "Status Export.json")
+        act(program.find("the Export button", role="push button",
+                         name="Export Backup\u2026"), "Press")
+        dialog = program.find("the save panel", role="dialog", contains="")
+        name_field = wait_for("the panel's file name", lambda: find(dialog, role="text"))
+        name_field.queryEditableText().setTextContents(exported)
+        act(wait_for("the panel's Save button",
+                     lambda: find(dialog, role="push button", name="Save")), "Press")
+        events.wait_for("the export told", lambda seen: len(events.told()) >= 2)
+        events.settle(2.5)
+        if events.told()[1:] != ["Exported \u00b7 Status Export.json"]:
+            raise Failure(f"the export was told as {events.told()[1:]}")
+
+        # The data file goes: the window's status line says so, and offers
+        # the latest state backup, whose restore is told on the status line
+        # and on the page.
+        os.remove(session.state_file())
+        events.wait_for("the missing file told",
+                        lambda seen: "Data file missing" in events.told())
+        restore = program.find("Restore State Backup", role="push button",
+                               name="Restore State Backup")
+        act(restore, "Press")
+        events.wait_for("the restore told", lambda seen: "Ready" in events.told())
+        events.settle(2.5)
+        after = events.told()[2:]
+        restored = [text for text in after if text.startswith("Restored \u00b7 state-")]
+        if after.count("Data file missing") != 1 or after.count("Ready") != 1 or \
+                len(restored) != 1 or len(after) != 3:
+            raise Failure(f"the missing file and its restore were told as {after}")
+    finally:
+        events.close()
+    log(f"status changes were spoken once each: {backed_up + events.told()[1:]}")
+
+
 def no_words_of_another_maker(program):
     """No node of the program, shown or hidden, speaks of a phone, a Mac or
     their accounts and settings, which this computer does not have; the
@@ -859,6 +929,7 @@ def main():
         move_to_unscheduled(program, session)
         keys_and_clicks_on_today(program, session)
         add_a_domain_with_return(program, session)
+        status_changes_are_spoken(program, session)
         no_words_of_another_maker(program)
         long_lists_are_read_whole(program, session)
         export_then_switch_pages(program, session)

@@ -4,8 +4,10 @@
 
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
+#include "app/DerivedValues.h"
 #include "app/HeartbeatAndRecovery.h"
 #include "app/PublishedState.h"
+#include "app/TaskActions.h"
 #include "core/model/FocusTask.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
@@ -149,6 +151,13 @@ TEST_F(DashboardPagesScreenshots, DataSafety) {
               await(f.model->heartbeat().recover());
               await(f.model->backups().createDailyBackup());
           });
+    // An export after "Back Up Now": the day's line stays, the export's under it.
+    shoot(QStringLiteral("data-safety-exported"), Destination::dataSafety, nothing,
+          [](DashboardView&, RecoveredFixture& f) {
+              await(f.model->heartbeat().recover());
+              await(f.model->backups().createDailyBackup());
+              await(f.model->backups().exportBackup(f.folder / "Kestrelane Backup.json"));
+          });
     shoot(QStringLiteral("data-safety-new-day"), Destination::dataSafety, nothing,
           [](DashboardView&, RecoveredFixture& f) {
               await(f.model->heartbeat().recover());
@@ -192,6 +201,20 @@ TEST_F(DashboardPagesScreenshots, TrayMenu) {
         settle();
         testing::screenshot(*content.menu(),
                             QStringLiteral("tray-menu-") + QLatin1String(appearance.name));
+        // The keyboard on a line: it is reached like a command.
+        content.menu()->setActiveAction(content.menu()->actions().at(7));
+        settle();
+        testing::screenshot(*content.menu(),
+                            QStringLiteral("tray-menu-keys-") + QLatin1String(appearance.name));
+        content.menu()->hide();
+        // The session ended and the task done, the menu is as it was idle:
+        // nothing of them left behind.
+        await(fixture.model->blocking().endFlexible());
+        await(fixture.model->tasks().completeTask(fixture.model->derived().tasks().at(0)));
+        content.menu()->popup(QPoint(0, 0));
+        settle();
+        testing::screenshot(*content.menu(),
+                            QStringLiteral("tray-menu-ended-") + QLatin1String(appearance.name));
         content.menu()->hide();
     }
 }

@@ -47,8 +47,6 @@ TEST(DataSafetyView, ShowsTheBackupStatusWithASymbolForItsOutcome) {
         {{"Preparing backup\u2026"}, "checkmark.shield.fill", Tone::green},
         {{"Nothing to back up yet"}, "checkmark.shield.fill", Tone::green},
         {{protectedToday}, "checkmark.shield.fill", Tone::green},
-        {{"Exported \u00b7 Kestrelane Backup.json"}, "checkmark.shield.fill", Tone::green},
-        {{"Restored \u00b7 backup.json"}, "checkmark.shield.fill", Tone::green},
         // What asks for attention is a warning, not the shield of success.
         {{"Backup needs attention", Level::needsAttention},
          "exclamationmark.triangle.fill",
@@ -175,17 +173,31 @@ TEST(DataSafetyView, CancelledPanelsChangeNothing) {
 TEST(DataSafetyView, ExportsTheStateFileUnderTheChosenName) {
     RecoveredFixture fixture;
     DataSafetyView page(*fixture.model, fixture.context);
+    page.show();
+    settle();
+    EXPECT_FALSE(page.transferLabel()->isVisible());
     const fs::path target = fixture.folder / "Elsewhere" / "Kestrelane Backup.json";
     fixture.filePicker.answers = {target};
 
     page.exportButton()->click();
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->published().backupStatus().text ==
+        return fixture.model->published().backupStatus().lastTransfer ==
                "Exported \u00b7 Kestrelane Backup.json";
     }));
     settle();
-    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Exported · Kestrelane Backup.json"));
+    // Told under the day's backup, which keeps its line.
+    EXPECT_EQ(page.statusLabel()->text(), qtext(protectedToday));
+    EXPECT_EQ(page.transferLabel()->text(), QStringLiteral("Exported · Kestrelane Backup.json"));
+    EXPECT_TRUE(page.transferLabel()->isVisible());
     EXPECT_EQ(readFile(target), readFile(fixture.stateFile()));
+
+    // A later "Back Up Now" changes the day's line and keeps the export's.
+    page.backUpNowButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture.model->published().backupStatus().text != protectedToday; }));
+    settle();
+    EXPECT_TRUE(page.statusLabel()->text().startsWith(QStringLiteral("Backed up today at ")));
+    EXPECT_EQ(page.transferLabel()->text(), QStringLiteral("Exported · Kestrelane Backup.json"));
 }
 
 // A valid backup, "backup.json", holding one task the current data lacks.
@@ -258,13 +270,15 @@ TEST(DataSafetyView, RestoresAConfirmedBackup) {
     EXPECT_FALSE(page.restorePath());
 
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.model->published().backupStatus().text == "Restored \u00b7 backup.json";
+        return fixture.model->published().backupStatus().lastTransfer ==
+               "Restored \u00b7 backup.json";
     }));
     settle();
     EXPECT_EQ(page.confirmation(), nullptr);
     ASSERT_EQ(fixture.model->derived().tasks().size(), 1u);
     EXPECT_EQ(fixture.model->derived().tasks()[0].title, "From the backup");
-    EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Restored · backup.json"));
+    EXPECT_EQ(page.statusLabel()->text(), qtext(protectedToday));
+    EXPECT_EQ(page.transferLabel()->text(), QStringLiteral("Restored · backup.json"));
 }
 
 TEST(DataSafetyView, ARejectedBackupLeavesTheStatusAndShowsTheMessage) {

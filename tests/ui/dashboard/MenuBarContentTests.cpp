@@ -13,10 +13,11 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
-#include <QWidgetAction>
 #include <algorithm>
 
 namespace kestrelane {
@@ -93,12 +94,13 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
         {"flexible session",
          std::nullopt,
          SessionMode::flexible,
-         {"Open Kestrelane", "---", "25:00 remaining", "Flexible mode", "End Session", "---",
-          "Quit"}},
+         {"Open Kestrelane", "---", "25:00 remaining", "Flexible mode", "Blocking active",
+          "End Session", "---", "Quit"}},
         {"strict session",
          std::nullopt,
          SessionMode::strict,
-         {"Open Kestrelane", "---", "25:00 remaining", "Strict mode", "---", "Quit"}},
+         {"Open Kestrelane", "---", "25:00 remaining", "Strict mode", "Blocking active", "---",
+          "Quit"}},
         {"flexible session, its block being written",
          std::nullopt,
          SessionMode::flexible,
@@ -115,14 +117,13 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
          TaskStatus::active,
          SessionMode::flexible,
          {"Open Kestrelane", "---", "Write && review", "01:02:05 focused", "Pause Task",
-          "Complete Task", "---", "25:00 remaining", "Flexible mode", "End Session", "---",
-          "Quit"}},
+          "Complete Task", "---", "25:00 remaining", "Flexible mode", "Blocking active",
+          "End Session", "---", "Quit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecoveredFixture fixture;
         TrayIcon content(*fixture.model, {});
-        const QList<QAction*> made = content.menu()->actions();
         if (c.task) {
             showTasks(*fixture.model, {taskIn(*c.task, 3725)});
         }
@@ -143,11 +144,60 @@ TEST(MenuBarContent, ShowsTheItemsOfEachState) {
             testing::published(*fixture.model).setBlockingSessions(sessions);
         }
         settle();
+        // Exactly the rows shown: nothing hidden behind them.
         EXPECT_EQ(shownItems(*content.menu()), c.items);
-        // The same fifteen items, only shown or hidden.
-        EXPECT_EQ(content.menu()->actions(), made);
-        EXPECT_EQ(made.size(), 15);
+        EXPECT_EQ(content.menu()->actions().size(), c.items.size());
     }
+}
+
+// A session that starts and ends leaves the menu as it was: the same rows,
+// and nothing of the session drawn over them ("24:54 remaining" over
+// "Protection Off", "Flexible mode" over "Quit"); a reapply's "Applying
+// protection…" goes once the block is written.
+TEST(MenuBarContent, RowsFollowASessionThatStartsAndEnds) {
+    RecoveredFixture fixture;
+    TrayIcon content(*fixture.model, {});
+    QMenu& menu = *content.menu();
+    menu.setPalette(testing::lightPalette());
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    settle();
+    const QImage idle = menu.grab().toImage();
+    const QStringList idleRows{"Open Kestrelane", "---", "Protection Off", "---", "Quit"};
+    ASSERT_EQ(shownItems(menu), idleRows);
+
+    startSession(fixture, SessionMode::flexible);
+    settle();
+    EXPECT_EQ(shownItems(menu),
+              (QStringList{"Open Kestrelane", "---", "25:00 remaining", "Flexible mode",
+                           "Blocking active", "End Session", "---", "Quit"}));
+
+    // Reapplying: the line says so while the block is written, then no more.
+    SessionEngineState sessions = fixture.model->published().blockingSessions();
+    sessions.protectionWork = ProtectionWork::applying;
+    testing::published(*fixture.model).setBlockingSessions(sessions);
+    settle();
+    EXPECT_EQ(shownItems(menu).at(4), QStringLiteral("Applying protection\u2026"));
+    sessions.protectionWork = ProtectionWork::none;
+    testing::published(*fixture.model).setBlockingSessions(sessions);
+    settle();
+    EXPECT_EQ(shownItems(menu).at(4), QStringLiteral("Blocking active"));
+    EXPECT_EQ(shownItems(menu).count(QStringLiteral("Applying protection\u2026")), 0);
+
+    await(fixture.model->blocking().endFlexible());
+    settle();
+    EXPECT_EQ(shownItems(menu), idleRows);
+    EXPECT_EQ(menu.actions().size(), idleRows.size());
+    // No widget of an earlier row is left in the menu to be drawn.
+    for (const QWidget* child : menu.findChildren<QWidget*>()) {
+        EXPECT_FALSE(child->isVisible()) << child->metaObject()->className();
+    }
+    menu.hide();
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    settle();
+    EXPECT_EQ(menu.grab().toImage(), idle);
+    menu.hide();
 }
 
 TEST(MenuBarContent, WritesTheFocusedTimeInTheModelsClockFormat) {
@@ -211,7 +261,10 @@ TEST(MenuBarContent, CommandsCallTheModelAndTheShell) {
     EXPECT_FALSE(model.published().editorError());
 }
 
-TEST(MenuBarContent, TextLinesReadAsTextAndCannotBeChosen) {
+// The lines that tell a fact are menu items like the commands: the arrow
+// keys reach each of them and a screen reader reads them as available; chosen,
+// they do nothing.
+TEST(MenuBarContent, LinesAreReachedByTheKeysAndReadButDoNothing) {
     RecoveredFixture fixture;
     TrayIcon content(*fixture.model, {});
     QMenu& menu = *content.menu();
@@ -222,72 +275,87 @@ TEST(MenuBarContent, TextLinesReadAsTextAndCannotBeChosen) {
     menu.popup(QPoint(20, 20));
     ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
 
-    const QStringList lines{"Write & review", "01:02:05 focused", "25:00 remaining", "Strict mode"};
-    const QStringList commands{"Open Kestrelane", "Pause Task", "Complete Task", "Quit"};
+    const QStringList rows{"Open Kestrelane", "Write & review",  "01:02:05 focused",
+                           "Pause Task",      "Complete Task",   "25:00 remaining",
+                           "Strict mode",     "Blocking active", "Quit"};
     QAccessibleInterface* accessibleMenu = QAccessible::queryAccessibleInterface(&menu);
     ASSERT_NE(accessibleMenu, nullptr);
-    QStringList readLines;
-    QStringList readCommands;
+    QStringList read;
     for (int i = 0; i < accessibleMenu->childCount(); ++i) {
         QAccessibleInterface* item = accessibleMenu->child(i);
-        if (item->state().invisible || item->role() == QAccessible::Separator) {
+        if (item->role() == QAccessible::Separator) {
             continue;
         }
-        if (item->role() == QAccessible::StaticText) {
-            readLines << item->text(QAccessible::Name);
-            // Available, not announced as a dimmed command.
-            EXPECT_FALSE(item->state().disabled) << item->text(QAccessible::Name).toStdString();
-            EXPECT_EQ(item->parent(), accessibleMenu);
-            EXPECT_FALSE(item->rect().isEmpty());
-        } else {
-            EXPECT_EQ(item->role(), QAccessible::MenuItem);
-            readCommands << item->text(QAccessible::Name).remove(QLatin1Char('&'));
-        }
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        // Available, not announced as a dimmed command.
+        EXPECT_FALSE(item->state().disabled) << item->text(QAccessible::Name).toStdString();
+        EXPECT_FALSE(item->state().invisible) << item->text(QAccessible::Name).toStdString();
+        read << item->text(QAccessible::Name);
     }
-    EXPECT_EQ(readLines, lines);
-    EXPECT_EQ(readCommands, commands);
+    EXPECT_EQ(read, rows);
 
-    int triggered = 0;
-    QObject::connect(&menu, &QMenu::triggered, [&] { ++triggered; });
-    for (QAction* action : menu.actions()) {
-        if (!action->isVisible() || action->isSeparator() ||
-            !lines.contains(action->text().replace(QStringLiteral("&&"), QStringLiteral("&")))) {
-            continue;
-        }
-        SCOPED_TRACE(action->text().toStdString());
-        // Drawn as text, not greyed out: its darkest ink is the text colour.
-        const auto* line = qobject_cast<QWidgetAction*>(action);
-        ASSERT_NE(line, nullptr);
-        const QImage drawn = line->defaultWidget()->grab().toImage();
-        int darkest = 255;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
-            }
-        }
-        EXPECT_LT(darkest, 80);
-        // A click neither chooses it nor closes the menu.
-        const QPoint middle = menu.actionGeometry(action).center();
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, middle);
-        EXPECT_TRUE(menu.isVisible());
-    }
-    EXPECT_EQ(triggered, 0);
-
-    // The keys go from command to command.
+    // Down goes through every row, lines and commands, in order, and round.
     menu.setActiveAction(nullptr);
-    for (int step = 0; step < 8; ++step) {
+    QStringList reached;
+    for (qsizetype step = 0; step < rows.size() + 1; ++step) {
         QTest::keyClick(&menu, Qt::Key_Down);
         ASSERT_NE(menu.activeAction(), nullptr);
-        EXPECT_TRUE(commands.contains(menu.activeAction()->text()))
-            << menu.activeAction()->text().toStdString();
+        reached << menu.activeAction()->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     }
-    // The title stands out in the headline font.
-    const auto* title = qobject_cast<QWidgetAction*>(menu.actions().at(2));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->defaultWidget()->font().weight(), textStyleFont(TextStyle::headline).weight());
-    EXPECT_EQ(title->defaultWidget()->font().pointSizeF(),
-              textStyleFont(TextStyle::headline).pointSizeF());
+    EXPECT_EQ(reached, rows + QStringList{rows.front()});
+
+    // Return on a line chooses nothing the model hears of.
+    int triggered = 0;
+    QObject::connect(&menu, &QMenu::triggered, [&triggered] { ++triggered; });
+    const std::vector<FocusTask> before = fixture.model->derived().tasks();
+    menu.setActiveAction(menu.actions().at(3)); // "01:02:05 focused"
+    QTest::keyClick(&menu, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(fixture.model->derived().tasks(), before);
+    EXPECT_EQ(fixture.model->derived().tasks().at(0).status, TaskStatus::active);
+
+    // The title stands out in the headline font; the protection line carries
+    // the status dot.
+    QAction* title = menu.actions().at(2);
+    EXPECT_EQ(title->font().weight(), textStyleFont(TextStyle::headline).weight());
+    EXPECT_EQ(title->font().pointSizeF(), textStyleFont(TextStyle::headline).pointSizeF());
+    EXPECT_FALSE(menu.actions().at(9)->icon().isNull());
     menu.hide();
+}
+
+// A title of any length (an agent may store 200,000 characters) is cut to
+// what the menu and the tooltip can show; only its start is measured.
+TEST(MenuBarContent, ALongTitleIsCutToALine) {
+    RecoveredFixture fixture;
+    TrayIcon tray(*fixture.model, {});
+    FocusTask task = taskIn(TaskStatus::active, 10);
+    task.title = std::string(200'000, 'w');
+    showTasks(*fixture.model, {task});
+    settle();
+    const QString title = tray.menu()->actions().at(2)->text();
+    EXPECT_TRUE(title.endsWith(QChar(0x2026))) << title.size();
+    EXPECT_LE(QFontMetrics(tray.menu()->actions().at(2)->font()).horizontalAdvance(title),
+              MenuBarContent::maximumLineWidth);
+    EXPECT_LT(tray.icon()->toolTip().size(), 200);
+    EXPECT_TRUE(tray.icon()->toolTip().startsWith(QStringLiteral("Kestrelane\nwww")));
+}
+
+// The tooltip names the app, then the task in focus ("paused" while it is)
+// and the session: never a bare "01:11".
+TEST(MenuBarContent, TheTooltipSaysWhatIsGoingOn) {
+    RecoveredFixture fixture;
+    TrayIcon tray(*fixture.model, {});
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
+    showTasks(*fixture.model, {taskIn(TaskStatus::paused, 71)});
+    settle();
+    EXPECT_EQ(tray.icon()->toolTip(),
+              QStringLiteral("Kestrelane\nWrite & review (paused): 01:11 focused"));
+    startSession(fixture, SessionMode::strict);
+    settle();
+    EXPECT_EQ(tray.icon()->toolTip(),
+              QStringLiteral("Kestrelane\nWrite & review (paused): 01:11 focused\n25:00 remaining "
+                             "\u00b7 Blocking active"));
 }
 
 } // namespace

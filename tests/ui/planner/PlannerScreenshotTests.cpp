@@ -302,6 +302,9 @@ PersistedState aPlannedWeek() {
     shipped.completedAt = start.advanced(3600);
     shipped.accumulatedFocusSeconds = 11460;
     add("Dentist", december(18), 60);
+    // Days an agent stored that name no calendar day: with the unscheduled.
+    add("Agent's task on month 13", LocalDay{2026, 13, 45}, 30);
+    add("Far future", LocalDay{99999999999, 1, 1}, std::nullopt, TaskPriority::low);
     add("Read \"Deep Work\" chapter 3", std::nullopt, 45);
     add("Sort photos", std::nullopt, std::nullopt, TaskPriority::low);
     add("Renew passport", std::nullopt, 20, TaskPriority::high);

@@ -246,6 +246,8 @@ TEST(TaskQueue, ShowsOpenRowsThenTheCollapsedCompletedGroup) {
         EXPECT_FALSE(row->handle());
         EXPECT_FALSE(row->acceptDrops());
         EXPECT_FALSE(row->doneButton()->isEnabled());
+        EXPECT_EQ(row->doneButton()->accessibleName(),
+                  QString::fromStdString(row->task().title) + QStringLiteral(", done"));
         EXPECT_TRUE(row->title()->font().strikeOut());
         EXPECT_EQ(row->title()->tone(), Tone::secondary);
         ASSERT_TRUE(row->focused());

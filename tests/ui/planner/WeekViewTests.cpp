@@ -317,6 +317,70 @@ TEST(WeekView, TheMoveMenuListsTheWeekThenUnscheduled) {
     ASSERT_TRUE(waitUntil([&] { return !page.task(task.id).plannedDay; }));
 }
 
+// Tasks whose stored day names no calendar day (as an agent may store them)
+// show with the unscheduled ones, their day as stored and a note saying it
+// names none; the Move menu gives each a real day or none. A calendar rolls
+// "2026-11-44" over into Monday 14 December: it still shows on no day.
+TEST(WeekView, TasksOnDaysThatNameNoDayShowWithTheUnscheduledOnes) {
+    const std::pair<LocalDay, const char*> stored[] = {
+        {{2026, 13, 45}, "2026-13-45"},
+        {{0, 0, 0}, "0-0-0"},
+        {{2026, 1, 4294967297}, "2026-1-4294967297"},
+        {{99999999999, 1, 1}, "99999999999-1-1"},
+        {{december(14).year, 11, 44}, nullptr},
+    };
+    std::vector<FocusTask> tasks;
+    for (const auto& [day, text] : stored) {
+        tasks.push_back(estimatedTask("On " + std::string(text ? text : "November 44"), day, 30));
+    }
+    WeekPage page(tasks);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(page.day(i).taskIDs().empty()) << i;
+    }
+    std::vector<Uuid> ids;
+    for (const FocusTask& task : tasks) {
+        ids.push_back(task.id);
+    }
+    ASSERT_EQ(page.unscheduled().taskIDs(), ids);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(stored[i].second);
+        const QString note = QStringLiteral("Stored day ") + QString::fromUtf8(stored[i].second) +
+                             QStringLiteral(" names no calendar day");
+        const WeekCard& card = page.unscheduled().cardRows().rowAt(static_cast<int>(i));
+        EXPECT_EQ(card.text.dayNote, note);
+        QAccessibleInterface* read = WeekPage::card(page.unscheduled(), tasks[i].id);
+        ASSERT_TRUE(read);
+        QStringList parts;
+        for (int child = 0; child < read->childCount(); ++child) {
+            parts << read->child(child)->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(parts.contains(note)) << parts.join(" | ").toStdString();
+        // Taller than a card without a note, so the note is drawn in it.
+        const QRect rect = WeekPage::cardRect(page.unscheduled(), tasks[i].id);
+        EXPECT_GT(rect.height(), WeekCardDelegate::Metrics::measure().shapeHeight(card.lines));
+    }
+
+    // No entry of its Move menu is its place: each day moves it there, and
+    // "Unscheduled" clears the day.
+    page.unscheduled().openMoveMenu(0);
+    QMenu* menu = page.unscheduled().moveMenu();
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions()) {
+        EXPECT_TRUE(action->isEnabled() && !action->isChecked()) << action->text().toStdString();
+    }
+    menu->actions().at(2)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return page.task(tasks[0].id).plannedDay == december(16); }));
+    settle();
+    EXPECT_EQ(page.day(2).taskIDs(), (std::vector<Uuid>{tasks[0].id}));
+    const int row = *page.unscheduled().rowOf(tasks[1].id);
+    page.unscheduled().openMoveMenu(row);
+    page.unscheduled().moveMenu()->actions().last()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !page.task(tasks[1].id).plannedDay; }));
+    settle();
+    EXPECT_FALSE(
+        page.unscheduled().cardRows().rowAt(*page.unscheduled().rowOf(tasks[1].id)).text.dayNote);
+}
+
 TEST(WeekView, MoveIsAMenuButtonForAssistiveTechnology) {
     FocusTask task = estimatedTask("Write report", december(14), 30);
     WeekPage page({task});

@@ -79,14 +79,16 @@ TEST(TrayIcon, FollowsTheModel) {
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane"));
 
     // A running session: "shield.fill" and its countdown.
+    const QString blocking = QStringLiteral(" remaining \u00b7 Blocking active");
     await(s.model->blocking().startSession());
     settle();
-    EXPECT_EQ(tray.shown(), (TrayLabel{true, "25:00"}));
-    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
+    EXPECT_TRUE(tray.shown().protectionActive);
+    EXPECT_EQ(tray.shown().text, "25:00");
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane\n25:00") + blocking);
     s.clock.advance(61);
     await(s.model->heartbeat().beat());
     settle();
-    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("23:59"));
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane\n23:59") + blocking);
 
     // An active task wins over the session: its focused time.
     s.model->setQuickTitle("Write report");
@@ -96,7 +98,8 @@ TEST(TrayIcon, FollowsTheModel) {
     await(s.model->heartbeat().beat());
     settle();
     EXPECT_EQ(tray.shown().text, "01:15");
-    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("01:15"));
+    EXPECT_EQ(tray.icon()->toolTip(),
+              QStringLiteral("Kestrelane\nWrite report: 01:15 focused\n22:44") + blocking);
     await(s.model->tasks().pauseRunningTask());
     await(s.model->blocking().endFlexible());
     settle();
@@ -114,12 +117,14 @@ TEST(TrayIcon, ShowsTheTrueTimeWhileTheWindowIsClosed) {
     await(s.model->blocking().startSession());
     settle();
     EXPECT_TRUE(tray.clockTimer()->isActive());
-    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("25:00"));
+    const QString blocking = QStringLiteral(" remaining \u00b7 Blocking active");
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Kestrelane\n25:00") + blocking);
 
     s.clock.advance(61);
     emit tray.menu()->aboutToShow();
     EXPECT_NE(action(*tray.menu(), QStringLiteral("23:59 remaining")), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return tray.icon()->toolTip() == QStringLiteral("23:59"); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return tray.icon()->toolTip() == QStringLiteral("Kestrelane\n23:59") + blocking; }));
     EXPECT_EQ(s.model->published().now(), testing::AppFixture::start());
 
     await(s.model->blocking().endFlexible());

@@ -25,11 +25,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <fstream>
@@ -199,8 +201,8 @@ TEST(StatusLine, WaitingForTheDataFileSaysSo) {
 // A data file spoilt while the app runs: the status line says so in red and
 // offers the way back as buttons. "Restore Backup…" is the Data Safety
 // page's own; "Start Afresh…" asks first (Return and Escape cancel), and
-// once the file reads again the buttons go and the keyboard goes on from the
-// sidebar.
+// once the file reads again the buttons go and the keyboard stays on the
+// status line.
 TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     Dashboard d;
     PersistedState stored = PersistedState::initial();
@@ -254,7 +256,8 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     EXPECT_EQ(readFile(d.stateFile()), "this is not JSON");
 
     // The latest state backup, from the keyboard: once the file reads, the
-    // buttons go and the keyboard goes on from the sidebar.
+    // buttons go and the keyboard stays on the status line that took their
+    // place.
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     inset.actionButtons()[1]->setFocus();
@@ -264,7 +267,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     settle();
     EXPECT_TRUE(inset.actionButtons().empty());
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
-    EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
+    EXPECT_EQ(QApplication::focusWidget(), inset.caption());
     // The backup of revision 4, saved above the revision 5 the app had read.
     EXPECT_EQ(d.readState().revision, 6);
 
@@ -423,12 +426,19 @@ TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     ASSERT_TRUE(inset.reapplyButton()->isVisible());
 
     // "Reapply protection" asks the engine again; the model then publishes the
-    // engine's (now clear) error.
-    QTest::mouseClick(inset.reapplyButton(), Qt::LeftButton);
+    // engine's (now clear) error. Pressed from the keyboard, it leaves the
+    // focus on the status line that takes its place, not on whatever comes
+    // next in the window.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    inset.reapplyButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(inset.reapplyButton()->hasFocus());
+    QTest::keyClick(inset.reapplyButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !d.model->published().protectionError(); }));
     settle();
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Blocking active"));
     EXPECT_FALSE(inset.reapplyButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), inset.caption());
     await(d.model->blocking().endFlexible());
 }
 
@@ -788,8 +798,15 @@ TEST(MainWindow, IsTitledAndSizedAndRefusesToShrink) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrelane"));
     window.resize(1040, 780);
     EXPECT_EQ(window.size(), QSize(1040, 780));
+    // No smaller than 860 x 520, or than the screen allows where it is
+    // smaller (the offscreen platform's is 800 x 600).
     window.resize(700, 500);
-    EXPECT_EQ(window.size(), QSize(860, 520));
+    const QSize room = QGuiApplication::primaryScreen()
+                           ->availableGeometry()
+                           .marginsRemoved(MainWindow::decorationAllowance)
+                           .size();
+    EXPECT_EQ(window.size(), QSize(860, 520).boundedTo(room).expandedTo(QSize(700, 500)));
+    EXPECT_EQ(window.QWidget::minimumSize(), QSize(860, 520).boundedTo(room));
 }
 
 } // namespace

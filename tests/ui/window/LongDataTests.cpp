@@ -14,7 +14,7 @@
 #include "tests/ui/UiTesting.h"
 #include "tests/ui/dashboard/DashboardTesting.h"
 #include "tests/ui/planner/PlannerTesting.h"
-#include "ui/dashboard/MenuTextLine.h"
+#include "ui/dashboard/MenuBarContent.h"
 #include "ui/planner/TaskEditorView.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/toolkit/ClampedLabel.h"
@@ -156,9 +156,10 @@ TEST(LongData, EveryPageLaysOutOnlyWhatShowsAtStartAndWhenItArrives) {
         settle();
         int lines = 0;
         for (QAction* action : tray.menu()->actions()) {
-            if (auto* line = qobject_cast<MenuTextLine*>(action); line && line->isVisible()) {
-                EXPECT_LT(line->lineWidget()->sizeHint().width(),
-                          MenuTextLine::maximumTextWidth + 100);
+            if (action->isVisible() && !action->isSeparator()) {
+                const QFontMetrics metrics(action->font().resolve(tray.menu()->font()));
+                EXPECT_LE(metrics.horizontalAdvance(action->text()),
+                          MenuBarContent::maximumLineWidth + 100);
                 ++lines;
             }
         }

@@ -41,9 +41,14 @@ TEST(WindowPlacement, AFirstStartFitsTheScreenLessItsPanelsAndTitleBar) {
         {"1024 x 600 with a panel",
          {{QStringLiteral("LVDS-1"), QRect(0, 0, 1024, 572)}},
          QSize(1008, 524)},
-        {"smaller than the window can be",
+        // The minimum gives way to a screen smaller than it: the whole
+        // window fits, its title bar included.
+        {"smaller than the window's minimum",
          {{QStringLiteral("VGA-1"), QRect(0, 0, 640, 480)}},
-         minimumSize},
+         QSize(624, 432)},
+        {"1366 x 768 at a scale of 1.5",
+         {{QStringLiteral("eDP-1"), QRect(0, 0, 910, 512)}},
+         QSize(894, 464)},
         {"no screen at all", {}, defaultSize},
     };
     for (const Case& c : cases) {
@@ -51,6 +56,13 @@ TEST(WindowPlacement, AFirstStartFitsTheScreenLessItsPanelsAndTitleBar) {
         const WindowGeometry geometry =
             placeWindow(std::nullopt, c.screens, defaultSize, minimumSize, allowance);
         EXPECT_EQ(geometry.size, c.expected);
+        EXPECT_EQ(geometry.minimum,
+                  c.screens.empty()
+                      ? minimumSize
+                      : minimumSize.boundedTo(
+                            c.screens.front().available.marginsRemoved(allowance).size()));
+        EXPECT_LE(geometry.minimum.width(), geometry.size.width());
+        EXPECT_LE(geometry.minimum.height(), geometry.size.height());
         // The window manager places a new window.
         EXPECT_FALSE(geometry.position);
         EXPECT_FALSE(geometry.maximized);
@@ -92,13 +104,23 @@ TEST(WindowPlacement, ASavedPlaceIsTakenOnlyOnAScreenThatStillShowsIt) {
          {QPoint(0, 0), QSize(1022, 639), false}},
         {"smaller than the window can be",
          saved(laptop.name, QRect(10, 10, 302, 231)),
-         {QPoint(10, 10), minimumSize, false}},
+         {QPoint(10, 10), minimumSize, false, minimumSize}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        WindowGeometry expected = c.expected;
+        expected.minimum = minimumSize;
         EXPECT_EQ(placeWindow(c.saved, {laptop, large}, defaultSize, minimumSize, allowance),
-                  c.expected);
+                  expected);
     }
+    // On a screen smaller than the minimum (a scale of 1.5 makes 1366 x 768
+    // 910 x 512), the saved window is made to fit it whole.
+    const ScreenArea scaled{QStringLiteral("eDP-1"), QRect(0, 0, 910, 512)};
+    const WindowGeometry fitted = placeWindow(saved(scaled.name, QRect(0, 0, 1042, 811)), {scaled},
+                                              defaultSize, minimumSize, allowance);
+    EXPECT_EQ(fitted.size, QSize(908, 481));
+    EXPECT_EQ(fitted.minimum, QSize(860, 481));
+    EXPECT_EQ(fitted.position, QPoint(0, 0));
 }
 
 TEST(WindowPlacement, IsWrittenPrivatelyAndReadBack) {
