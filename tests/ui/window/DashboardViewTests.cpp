@@ -322,7 +322,8 @@ TEST(StatusLine, ABlockWithoutASessionIsRemovedFromTheStatusLine) {
     EXPECT_EQ(d.runner->calls(), 1);
     EXPECT_EQ(inset.caption()->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(inset.actionButtons().empty());
-    EXPECT_EQ(QApplication::focusWidget(), view.sidebar());
+    // The keyboard stays on the status line that took the button's place.
+    EXPECT_EQ(QApplication::focusWidget(), inset.caption());
 }
 
 // The texts of the labels in `widget` that show.
