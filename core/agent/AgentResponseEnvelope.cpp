@@ -39,18 +39,21 @@ void writeResult(json::Writer& w, const ResultWriter& writeResult) {
 
 void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
                    const ResultWriter* result) {
-    w.beginObject();
-    w.optionalField("error", response.error);
-    w.field("ok", response.ok);
-    if (result) {
-        w.key("result");
-        writeResult(w, *result);
-    } else {
-        w.optionalField("result", response.result);
-    }
-    w.optionalField("revision", response.revision);
-    w.field("version", response.version);
-    w.endObject();
+    // The result comes from the records' writer when there is one, else from
+    // the envelope's value.
+    const auto written = json::writtenBy([&](json::Writer& writer) {
+        if (result) {
+            writeResult(writer, *result);
+        } else {
+            write(writer, *response.result);
+        }
+    });
+    const std::optional<decltype(written)> resultField =
+        result || response.result ? std::optional(written) : std::nullopt;
+    json::writeObject(w, json::field<"error">(response.error), json::field<"ok">(response.ok),
+                      json::field<"result">(resultField),
+                      json::field<"revision">(response.revision),
+                      json::field<"version">(response.version));
 }
 
 std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {

@@ -53,7 +53,32 @@ std::string DataBackupManager::dailyBackupFileName(const LocalDay& day) {
 std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Calendar& calendar,
                                                            TodaysBackup existing) const {
     store_.refuseUnprotectedFolder();
-    const CheckedFile current = checkFile(store_.url());
+    const auto day = LocalDay::containing(now, calendar);
+    if (!day) {
+        throw std::invalid_argument("The calendar cannot place the given instant.");
+    }
+    const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
+    // The day's backup, made already, is all there is to do: the file is not
+    // read for it.
+    if (existing == TodaysBackup::keep && fileExists(destination)) {
+        return destination;
+    }
+    // The bytes the store has just read and checked, when it holds them;
+    // otherwise the file is read and checked here, which also says why a
+    // file the store cannot use cannot be backed up.
+    std::optional<LocalStore::BytesRead> read;
+    try {
+        read = store_.bytesRead();
+    } catch (const Error&) {
+    }
+    std::string checked;
+    std::string_view bytes;
+    if (read && read->storedVersion == PersistedState::currentSchemaVersion) {
+        bytes = *read->bytes;
+    } else {
+        checked = checkFile(store_.url()).bytes;
+        bytes = checked;
+    }
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
     // documents folder of a new account) is a standard user folder, neither
@@ -62,14 +87,7 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
     const auto dailyBackup = [](std::string_view name) { return name.starts_with("Kestrelane-"); };
     restrictFolder(dailyBackupDirectory_, dailyBackup);
     sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);
-    const auto day = LocalDay::containing(now, calendar);
-    if (!day) {
-        throw std::invalid_argument("The calendar cannot place the given instant.");
-    }
-    const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
-    if (existing == TodaysBackup::replace || !fileExists(destination)) {
-        writeFileAtomically(destination, current.bytes, 0600);
-    }
+    writeFileAtomically(destination, bytes, 0600);
     return destination;
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -71,9 +73,13 @@ void LocalStore::refuseNewerVersions(std::int64_t storedVersion) {
 
 namespace {
 
-// Reads a stored document in one pass: see LocalStore::decode.
+using AuditEvents = PersistedState::Reading::AuditEvents;
+
+// Reads a stored document in one pass: see LocalStore::decode. With
+// keptAsStored, `text` lies in bytes that `textOwner` keeps alive.
 PersistedState readDocument(std::string_view text, bool padded,
-                            const LocalStore::VersionCheck& checkVersion, bool keepAuditEvents) {
+                            const LocalStore::VersionCheck& checkVersion, AuditEvents auditEvents,
+                            std::shared_ptr<const void> textOwner = nullptr) {
     bool versionChecked = false;
     PersistedState state;
     try {
@@ -83,7 +89,8 @@ PersistedState readDocument(std::string_view text, bool padded,
                     checkVersion(version);
                     versionChecked = true;
                 },
-            .keepAuditEvents = keepAuditEvents,
+            .auditEvents = auditEvents,
+            .textOwner = std::move(textOwner),
         };
         const auto read = [&](json::Cursor& root) {
             state = PersistedState::fromJSON(root, reading);
@@ -111,8 +118,35 @@ PersistedState readDocument(std::string_view text, bool padded,
 } // namespace
 
 PersistedState LocalStore::decode(std::string_view text, const VersionCheck& checkVersion) {
-    return readDocument(text, false, checkVersion, true);
+    return readDocument(text, false, checkVersion, AuditEvents::read);
 }
+
+namespace {
+
+// How a save records, beside the file it wrote, what it wrote: an extended
+// attribute naming the hash (ContentHash) of the file's whole content. A
+// file holds that content exactly when its bytes hash to it: written in
+// place since, it hashes otherwise; replaced by another file, a copy
+// included, it has no such attribute at all. Where the file system keeps no
+// extended attributes nothing is recorded, and every file reads whole.
+//
+// What it vouches for: every file a save writes is a valid document in the
+// save's own form, its audit events included. So a reader that finds the
+// record true may keep the events unread, as the bytes it read
+// (StoredAuditEvents): they are valid events, checked by whichever read
+// first parsed them, and written back they give the very bytes a full
+// serialisation would. Without the record (a file written by hand, by
+// another program, by an older version, or copied) the events are read and
+// checked whole, once per file read, and the next save records its own file.
+constexpr const char* savedContentAttribute = "user.kestrelane.saved";
+
+std::string savedContentNote(std::uint64_t hash) {
+    char note[32];
+    std::snprintf(note, sizeof note, "xxh3-64 %016" PRIx64, hash);
+    return note;
+}
+
+} // namespace
 
 struct LocalStore::Memory {
     SharedDocument state;
@@ -121,11 +155,17 @@ struct LocalStore::Memory {
     // The size and hash of the file's bytes, for a file whose identity alone
     // cannot prove it unchanged.
     std::optional<FileFingerprint> fingerprint;
+    // The bytes of the file, when the document was read from them (not
+    // saved) and checked whole, with the version they hold: what a backup
+    // of the file copies.
+    std::shared_ptr<const PaddedBytes> bytes;
+    std::int64_t storedVersion = 0;
 
-    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> bytes) {
+    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> hash) {
         state = std::move(document);
         file = std::move(from);
-        fingerprint = bytes;
+        fingerprint = hash;
+        bytes.reset();
     }
     void forget() { remember(SharedDocument(), HeldFile(), std::nullopt); }
 
@@ -141,23 +181,47 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
 
 SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
     PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_, readWatch_.get());
+    const auto bytes = std::make_shared<const PaddedBytes>(std::move(read.bytes));
+    std::optional<std::uint64_t> hash;
+    const auto hashOfBytes = [&] {
+        if (!hash) {
+            hash = ContentHash::of(*bytes);
+        }
+        return *hash;
+    };
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
-        fingerprint = FileFingerprint{read.bytes.size(), ContentHash::of(read.bytes)};
+        fingerprint = FileFingerprint{bytes->size(), hashOfBytes()};
     }
+    AuditEvents events = AuditEvents::read;
+    if (reading_ == Reading::withoutAuditLog) {
+        events = AuditEvents::skipped;
+    } else if (reading_ == Reading::auditLogAsStored) {
+        // See savedContentAttribute: a file that holds what a save wrote
+        // keeps its events unread; any other is read whole.
+        const auto note = extendedAttribute(read.held.file, savedContentAttribute);
+        if (note && *note == savedContentNote(hashOfBytes())) {
+            events = AuditEvents::keptAsStored;
+        }
+    }
+    std::int64_t version = 0;
     const SharedDocument state(readDocument(
-        read.bytes, true,
-        [&](std::int64_t version) {
-            refuseNewerVersions(version);
-            if (storedVersion) {
-                *storedVersion = version;
-            }
+        *bytes, true,
+        [&](std::int64_t stored) {
+            refuseNewerVersions(stored);
+            version = stored;
         },
-        reading_ == Reading::whole));
-    // The records hold copies of everything they need: the file's bytes go
-    // (and with them any lease on the file) before the document is kept.
-    read.bytes = PaddedBytes();
+        events, bytes));
+    if (storedVersion) {
+        *storedVersion = version;
+    }
     memory_->remember(state, std::move(read.held), fingerprint);
+    // Kept for a backup of the file (a document kept as stored holds them
+    // anyway); not when the audit log went unread.
+    if (events != AuditEvents::skipped) {
+        memory_->bytes = bytes;
+        memory_->storedVersion = version;
+    }
     return state;
 }
 
@@ -228,6 +292,23 @@ SharedDocument LocalStore::loadForUpdateShared() const {
         }
         return readAndRemember();
     });
+}
+
+std::optional<LocalStore::BytesRead> LocalStore::bytesRead() const {
+    if (reading_ == Reading::withoutAuditLog) {
+        return std::nullopt;
+    }
+    const SharedDocument document = readStateFile(*this, [&](const FileIdentity& identity) {
+        const Memory& memory = *memory_;
+        // A document the store saved comes with no bytes: the file is read.
+        return memory.state && memory.bytes && memory.file.identity == identity ? memory.state
+                                                                                : readAndRemember();
+    });
+    const Memory& memory = *memory_;
+    if (!memory.bytes || memory.state != document) {
+        return std::nullopt; // no file
+    }
+    return BytesRead{memory.bytes, memory.storedVersion};
 }
 
 PersistedState LocalStore::takeForChange(SharedDocument& document) const {
@@ -352,7 +433,7 @@ void LocalStore::removeBackupsOfLiveFile(const std::filesystem::path& file) cons
 }
 
 SharedDocument LocalStore::saveShared(PersistedState&& state) const {
-    if (reading_ != Reading::whole) {
+    if (reading_ == Reading::withoutAuditLog) {
         throw std::logic_error("A store that reads documents without their audit log cannot save");
     }
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
@@ -400,6 +481,8 @@ SharedDocument LocalStore::saveShared(PersistedState&& state) const {
         // that failed (a full disk) and say what it means.
         throw LocalStoreError::tooLarge(error.message());
     }
+    // What was written, recorded with it (see savedContentAttribute).
+    file.setExtendedAttribute(savedContentAttribute, savedContentNote(hash.value()));
     // Only once the new file is whole and on disk does the previous one get
     // its backup, a moment before it is replaced: a save that fails on the
     // way (a full disk, a size limit) leaves no second name of the live file,

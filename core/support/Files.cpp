@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kestrelane {
@@ -426,6 +427,16 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uin
         .read;
 }
 
+std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name) {
+    // The notes this system keeps are a few dozen bytes.
+    char value[256];
+    const ssize_t size = ::fgetxattr(file.descriptor(), name, value, sizeof value);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    return std::string(value, static_cast<std::size_t>(size));
+}
+
 PaddedBytes readFilePadded(const fs::path& path, std::size_t padding, std::uint64_t limit) {
     return std::move(readFileHoldingIt(path, padding, limit).bytes);
 }
@@ -576,6 +587,10 @@ void AtomicFileWriter::setPermissions(unsigned mode) {
     if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
         fail("write", destination_, errno);
     }
+}
+
+bool AtomicFileWriter::setExtendedAttribute(const char* name, std::string_view value) {
+    return ::fsetxattr(fd_, name, value.data(), value.size(), 0) == 0;
 }
 
 void AtomicFileWriter::flush() {

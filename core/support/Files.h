@@ -193,6 +193,13 @@ struct PaddedFile {
 PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding,
                            std::uint64_t limit = maximumReadableFileBytes);
 
+// An extended attribute of an open file (names in the "user." namespace): a
+// note kept beside the file's bytes, which goes with the file when it is
+// renamed or given another name and is gone from any other file, a copy
+// included. None when the file has no such attribute or its file system keeps
+// none; never a failure.
+std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name);
+
 // How createDirectories sets the modes of the folders it makes.
 enum class FolderModes {
     narrowedByUmask, // as any program makes a folder: the umask may narrow them
@@ -251,6 +258,9 @@ public:
     void write(std::string_view bytes);
     // Gives the new file exactly these permission bits, whatever the umask.
     void setPermissions(unsigned mode);
+    // Gives the new file an extended attribute (see extendedAttribute); false,
+    // changing nothing, where its file system keeps none.
+    bool setExtendedAttribute(const char* name, std::string_view value);
     // Appends the whole of the file at `source`, copied by the kernel where it
     // can, and on its way to disk when this returns.
     void copyFrom(const std::filesystem::path& source);
