@@ -58,7 +58,7 @@ PersistedState PersistedState::fromJSON(json::Cursor& root, const Reading& readi
                 state.revision = member.int64();
                 break;
             case keys["tasks"]:
-                state.tasks = json::readArray(member, FocusTask::fromJSON);
+                state.tasks = json::readArray(member, FocusTask::fromJSON, reading.expectedTasks);
                 break;
             case keys["proposals"]:
                 state.proposals = json::readArray(member, PlanningProposal::fromJSON);
@@ -70,7 +70,7 @@ PersistedState PersistedState::fromJSON(json::Cursor& root, const Reading& readi
                     break;
                 case Reading::AuditEvents::keptAsStored:
                     state.storedAuditEvents =
-                        StoredAuditEvents::ofArray(reading.textOwner, member.arrayText());
+                        reading.keep(StoredAuditEvents::elementsOf(member.arrayText()));
                     break;
                 case Reading::AuditEvents::skipped:
                     (void)member.arrayText();
@@ -116,8 +116,9 @@ void write(json::Writer& w, const PersistedState& s) {
     // them: the array a full serialisation of every event would write.
     const auto auditLog = json::writtenBy([&s](json::Writer& writer) {
         writer.beginArray();
-        writer.elementsAsWritten(s.storedAuditEvents.elements(), json::Writer::Style::pretty,
-                                 StoredAuditEvents::depth);
+        writer.elementsAsWritten(
+            s.storedAuditEvents.size(), json::Writer::Style::pretty, StoredAuditEvents::depth,
+            [&s](const json::Writer::Piece& piece) { s.storedAuditEvents.read(piece); });
         for (const TaskAuditEvent& event : s.auditEvents) {
             write(writer, event);
         }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,19 +63,22 @@ struct PersistedState {
         enum class AuditEvents {
             // Read into records, each checked as strictly as the rest.
             read,
-            // Passed over unread and kept as the bytes of the text read
-            // (storedAuditEvents): only the parser's first stage looks at
-            // them. For a text that a save of this system is known to have
-            // written whole, so that they are valid events in its form.
+            // Passed over unread and kept where they lie (storedAuditEvents,
+            // made by `keep`): only the parser's first stage looks at them.
+            // For a text that a save of this system is known to have written
+            // whole, so that they are valid events in its form.
             keptAsStored,
             // Passed over unread as kept ones are, and dropped: for a reader
             // that never saves the document, only shows the rest.
             skipped,
         };
         AuditEvents auditEvents = AuditEvents::read;
-        // With keptAsStored, what keeps the text read alive: every copy of
-        // the document shares it.
-        std::shared_ptr<const void> textOwner;
+        // With keptAsStored, keeps the elements of the log, given as they lie
+        // in the text read (see StoredAuditEvents::elementsOf).
+        std::function<StoredAuditEvents(std::string_view elements)> keep;
+        // Room is made at once for this many tasks (what a document read
+        // before held, say): the list grows only past it.
+        std::size_t expectedTasks = 0;
     };
 
     // Reads a document with the version rules: "schemaVersion" is a required

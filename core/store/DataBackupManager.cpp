@@ -63,21 +63,17 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
     if (existing == TodaysBackup::keep && fileExists(destination)) {
         return destination;
     }
-    // The bytes the store has just read and checked, when it holds them;
-    // otherwise the file is read and checked here, which also says why a
-    // file the store cannot use cannot be backed up.
-    std::optional<LocalStore::BytesRead> read;
+    // The file the store has just read and checked, which it holds open;
+    // otherwise the file is read and checked here, which also says why a file
+    // the store cannot use cannot be backed up.
+    std::optional<LocalStore::CheckedFile> held;
     try {
-        read = store_.bytesRead();
+        held = store_.checkedFile();
     } catch (const Error&) {
     }
-    std::string checked;
-    std::string_view bytes;
-    if (read && read->storedVersion == PersistedState::currentSchemaVersion) {
-        bytes = *read->bytes;
-    } else {
-        checked = checkFile(store_.url()).bytes;
-        bytes = checked;
+    std::optional<CheckedFile> checked;
+    if (!held || held->storedVersion != PersistedState::currentSchemaVersion) {
+        checked = checkFile(store_.url());
     }
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
@@ -87,7 +83,13 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
     const auto dailyBackup = [](std::string_view name) { return name.starts_with("Kestrelane-"); };
     restrictFolder(dailyBackupDirectory_, dailyBackup);
     sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);
-    writeFileAtomically(destination, bytes, 0600);
+    if (checked) {
+        writeFileAtomically(destination, checked->bytes, 0600);
+    } else {
+        AtomicFileWriter copy(destination, 0600);
+        copy.copyFrom(held->file, store_.url());
+        copy.commit();
+    }
     return destination;
 }
 

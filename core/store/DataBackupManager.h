@@ -45,8 +45,8 @@ public:
     // location. An existing one is left untouched, and the state file not
     // read for it; with `replace` it is replaced whole, atomically (every
     // earlier version of the data is in "State Backups" anyway). The current
-    // file is checked before it is copied: the store's bytes, as it read and
-    // checked them (LocalStore::bytesRead), need no second reading. The
+    // file is checked before it is copied: the file as the store read and
+    // checked it (LocalStore::checkedFile) needs no second reading. The
     // folder (0700) and its backups (0600) are private; what a killed writer
     // left in it is swept.
     // Throws DataBackupError, json::ReadError, LocalStoreError or SystemError;

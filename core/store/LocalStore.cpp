@@ -1,5 +1,6 @@
 #include "core/store/LocalStore.h"
 
+#include "core/model/FocusTask.h"
 #include "core/store/DataFolderCheck.h"
 #include "core/store/DataLocations.h"
 #include "core/support/ContentHash.h"
@@ -75,11 +76,13 @@ namespace {
 
 using AuditEvents = PersistedState::Reading::AuditEvents;
 
-// Reads a stored document in one pass: see LocalStore::decode. With
-// keptAsStored, `text` lies in bytes that `textOwner` keeps alive.
-PersistedState readDocument(std::string_view text, bool padded,
-                            const LocalStore::VersionCheck& checkVersion, AuditEvents auditEvents,
-                            std::shared_ptr<const void> textOwner = nullptr) {
+// Reads a stored document in one pass with `reader`: see LocalStore::decode.
+// With keptAsStored, `keep` keeps the log.
+PersistedState
+readDocument(json::StreamReader& reader, std::string_view text, bool padded,
+             const LocalStore::VersionCheck& checkVersion, AuditEvents auditEvents,
+             std::function<StoredAuditEvents(std::string_view elements)> keep = nullptr,
+             std::size_t expectedTasks = 0) {
     bool versionChecked = false;
     PersistedState state;
     try {
@@ -90,12 +93,12 @@ PersistedState readDocument(std::string_view text, bool padded,
                     versionChecked = true;
                 },
             .auditEvents = auditEvents,
-            .textOwner = std::move(textOwner),
+            .keep = std::move(keep),
+            .expectedTasks = expectedTasks,
         };
         const auto read = [&](json::Cursor& root) {
             state = PersistedState::fromJSON(root, reading);
         };
-        json::StreamReader reader;
         if (padded) {
             reader.readPadded(text, read);
         } else {
@@ -118,7 +121,8 @@ PersistedState readDocument(std::string_view text, bool padded,
 } // namespace
 
 PersistedState LocalStore::decode(std::string_view text, const VersionCheck& checkVersion) {
-    return readDocument(text, false, checkVersion, AuditEvents::read);
+    json::StreamReader reader;
+    return readDocument(reader, text, false, checkVersion, AuditEvents::read);
 }
 
 namespace {
@@ -132,18 +136,69 @@ namespace {
 //
 // What it vouches for: every file a save writes is a valid document in the
 // save's own form, its audit events included. So a reader that finds the
-// record true may keep the events unread, as the bytes it read
-// (StoredAuditEvents): they are valid events, checked by whichever read
-// first parsed them, and written back they give the very bytes a full
-// serialisation would. Without the record (a file written by hand, by
-// another program, by an older version, or copied) the events are read and
-// checked whole, once per file read, and the next save records its own file.
+// record true may keep the events unread where they lie (StoredAuditEvents):
+// they are valid events, checked by whichever read first parsed them, and
+// written back they give the very bytes a full serialisation would. Without
+// the record (a file written by hand, by another program, by an older
+// version, or copied) the events are read and checked whole, once per file
+// read, and the next save records its own file.
 constexpr const char* savedContentAttribute = "user.kestrelane.saved";
 
 std::string savedContentNote(std::uint64_t hash) {
     char note[32];
     std::snprintf(note, sizeof note, "xxh3-64 %016" PRIx64, hash);
     return note;
+}
+
+// Events kept in the file they were read from, which stays open, rather
+// than in memory: the bytes are read again from it when a save writes them
+// (the file's buffer is gone by then, so a program that holds a document
+// for hours does not hold the file's size in memory with it). They must be
+// the bytes read: their hash, taken as they were read, is checked as they
+// are read again, and bytes that differ (a state backup written in place
+// since, say) fail the save before anything is replaced. (The file's
+// identity cannot tell: keeping it in "State Backups" changes its change
+// time.)
+class KeptInFile final : public StoredAuditEvents::Source {
+public:
+    KeptInFile(OpenFile file, std::filesystem::path path, std::uint64_t offset,
+               std::string_view elements)
+        : file_(std::move(file)), path_(std::move(path)), offset_(offset), size_(elements.size()),
+          hash_(ContentHash::of(elements)) {}
+
+    std::size_t size() const override { return size_; }
+
+    void read(const std::function<void(std::string_view)>& piece) const override {
+        ContentHash hash;
+        readRange(
+            file_, offset_, size_,
+            [&](std::string_view bytes) {
+                hash.update(bytes);
+                piece(bytes);
+            },
+            path_);
+        if (hash.value() != hash_) {
+            throw LocalStoreError::unreadable("The task history read from \"" + path_.string() +
+                                              "\" changed while it was in use");
+        }
+    }
+
+private:
+    OpenFile file_;
+    std::filesystem::path path_;
+    std::uint64_t offset_;
+    std::size_t size_;
+    std::uint64_t hash_;
+};
+
+// Another descriptor of the same open file (the store's own may be closed
+// first).
+OpenFile duplicate(const OpenFile& file) {
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        throw SystemError("Could not keep the state file open: " + describeErrno(errno), errno);
+    }
+    return OpenFile(fd);
 }
 
 } // namespace
@@ -155,17 +210,25 @@ struct LocalStore::Memory {
     // The size and hash of the file's bytes, for a file whose identity alone
     // cannot prove it unchanged.
     std::optional<FileFingerprint> fingerprint;
-    // The bytes of the file, when the document was read from them (not
-    // saved) and checked whole, with the version they hold: what a backup
-    // of the file copies.
-    std::shared_ptr<const PaddedBytes> bytes;
-    std::int64_t storedVersion = 0;
+    // The version the file holds (a save writes the current one).
+    std::int64_t storedVersion = PersistedState::currentSchemaVersion;
+    // How many tasks the last document read or saved held: the next reading
+    // makes room for as many at once.
+    std::size_t tasksSeen = 0;
+    // Its buffers stay from one reading to the next: a program that reads
+    // the file again (the app, after another program's change) then touches
+    // no fresh memory for them, which costs far more than the reading.
+    json::StreamReader reader;
 
-    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> hash) {
+    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> hash,
+                  std::int64_t version = PersistedState::currentSchemaVersion) {
         state = std::move(document);
         file = std::move(from);
         fingerprint = hash;
-        bytes.reset();
+        storedVersion = version;
+        if (state) {
+            tasksSeen = state->tasks.size();
+        }
     }
     void forget() { remember(SharedDocument(), HeldFile(), std::nullopt); }
 
@@ -181,17 +244,16 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
 
 SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
     PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_, readWatch_.get());
-    const auto bytes = std::make_shared<const PaddedBytes>(std::move(read.bytes));
     std::optional<std::uint64_t> hash;
     const auto hashOfBytes = [&] {
         if (!hash) {
-            hash = ContentHash::of(*bytes);
+            hash = ContentHash::of(read.bytes);
         }
         return *hash;
     };
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
-        fingerprint = FileFingerprint{bytes->size(), hashOfBytes()};
+        fingerprint = FileFingerprint{read.bytes.size(), hashOfBytes()};
     }
     AuditEvents events = AuditEvents::read;
     if (reading_ == Reading::withoutAuditLog) {
@@ -204,24 +266,29 @@ SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
             events = AuditEvents::keptAsStored;
         }
     }
+    const std::string_view text = read.bytes;
     std::int64_t version = 0;
     const SharedDocument state(readDocument(
-        *bytes, true,
+        memory_->reader, text, true,
         [&](std::int64_t stored) {
             refuseNewerVersions(stored);
             version = stored;
         },
-        events, bytes));
+        events,
+        [&](std::string_view elements) {
+            return StoredAuditEvents(std::make_shared<const KeptInFile>(
+                duplicate(read.held.file), url_,
+                static_cast<std::uint64_t>(elements.data() - text.data()), elements));
+        },
+        // Room for a few more than last time: a change adds one.
+        memory_->tasksSeen + memory_->tasksSeen / 16 + 16));
     if (storedVersion) {
         *storedVersion = version;
     }
-    memory_->remember(state, std::move(read.held), fingerprint);
-    // Kept for a backup of the file (a document kept as stored holds them
-    // anyway); not when the audit log went unread.
-    if (events != AuditEvents::skipped) {
-        memory_->bytes = bytes;
-        memory_->storedVersion = version;
-    }
+    // The records hold copies of everything they need, and kept events are
+    // read again from the file: its bytes go before the document is kept.
+    read.bytes = PaddedBytes();
+    memory_->remember(state, std::move(read.held), fingerprint, version);
     return state;
 }
 
@@ -294,21 +361,17 @@ SharedDocument LocalStore::loadForUpdateShared() const {
     });
 }
 
-std::optional<LocalStore::BytesRead> LocalStore::bytesRead() const {
+std::optional<LocalStore::CheckedFile> LocalStore::checkedFile() const {
     if (reading_ == Reading::withoutAuditLog) {
         return std::nullopt;
     }
-    const SharedDocument document = readStateFile(*this, [&](const FileIdentity& identity) {
-        const Memory& memory = *memory_;
-        // A document the store saved comes with no bytes: the file is read.
-        return memory.state && memory.bytes && memory.file.identity == identity ? memory.state
-                                                                                : readAndRemember();
-    });
+    // Proven unchanged as for a change, so the file held is the file there.
+    const SharedDocument document = loadForUpdateShared();
     const Memory& memory = *memory_;
-    if (!memory.bytes || memory.state != document) {
+    if (!memory.state || memory.state != document || !memory.file.file.isOpen()) {
         return std::nullopt; // no file
     }
-    return BytesRead{memory.bytes, memory.storedVersion};
+    return CheckedFile{duplicate(memory.file.file), memory.storedVersion};
 }
 
 PersistedState LocalStore::takeForChange(SharedDocument& document) const {

@@ -132,17 +132,17 @@ public:
     SharedDocument loadShared() const;
     SharedDocument loadForUpdateShared() const;
 
-    // The bytes of the state file as load() read and checked them (every
-    // record, every task valid, the audit log too), and the schema version
-    // they hold, for a copy of the file that needs no second reading: the
-    // bytes the store remembers when the file is still the one it read, else
-    // the file read now (and remembered). None when there is no file, and
-    // for a store reading without the audit log. Fails as load() fails.
-    struct BytesRead {
-        std::shared_ptr<const PaddedBytes> bytes;
+    // The state file as this store read and checked it (every record, every
+    // task valid, the audit log too) or saved it, held open, and the schema
+    // version it holds: a copy of the file needs no second reading. The file
+    // is proven unchanged since as for a change (loadForUpdate()). None when
+    // there is no file, and for a store reading without the audit log. Fails
+    // as load() fails.
+    struct CheckedFile {
+        OpenFile file;
         std::int64_t storedVersion = 0;
     };
-    std::optional<BytesRead> bytesRead() const;
+    std::optional<CheckedFile> checkedFile() const;
 
     // `document`, read from this store, as a value to change. When `document`
     // and this store's memory are all that hold it, it is taken over without a

@@ -542,11 +542,17 @@ void growForMore(std::vector<T>& values) {
 
 // Reads every element of an array with `read`, in order, in one pass: the
 // array grows as it is read (a walk to count the elements first would cost
-// more than the growing).
+// more than the growing), from room for `expected` elements when the caller
+// knows about how many there are (such as a document read before).
 template <class Read>
-auto readArray(Cursor& value, Read read) {
+auto readArray(Cursor& value, Read read, std::size_t expected = 0) {
     Cursor::Elements elements = value.elements();
     std::vector<std::remove_cvref_t<decltype(read(std::declval<Cursor&>()))>> result;
+    if (expected != 0) {
+        result.reserve(expected);
+        // The elements are yet to be written: a large array gets huge pages.
+        adviseHugePages(result.data(), result.capacity() * sizeof(result[0]));
+    }
     Cursor element;
     while (elements.next(element)) {
         if (result.size() == result.capacity()) {

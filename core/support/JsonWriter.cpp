@@ -400,19 +400,24 @@ void Writer::constantKey(std::string_view name) {
     handOver();
 }
 
-void Writer::elementsAsWritten(std::string_view text, Style style, std::size_t depth) {
+void Writer::elementsAsWritten(std::size_t size, Style style, std::size_t depth,
+                               const std::function<void(const Piece&)>& feed) {
     if (levels_.empty() || levels_.back().isObject || afterKey_) {
         throw std::logic_error("JSON writer: elements outside an array");
     }
-    if (text.empty()) {
+    if (size == 0) {
         return; // none, wherever they were written
     }
     if (style != style_ || depth != levels_.size()) {
         throw std::logic_error("JSON writer: elements written for another place");
     }
     commit(separate(reserve(separatorSize())));
-    put(text);
+    feed([this](std::string_view piece) { put(piece); });
     handOver();
+}
+
+void Writer::elementsAsWritten(std::string_view text, Style style, std::size_t depth) {
+    elementsAsWritten(text.size(), style, depth, [text](const Piece& piece) { piece(text); });
 }
 
 void Writer::beginObject() {

@@ -104,9 +104,15 @@ public:
     // Elements of the array being written, given as the text this writer
     // would write for them here: in its style, at this depth, already
     // separated from each other (the text from the first element's first byte
-    // to the last one's last byte). Copied as it stands; a text written for
-    // another style or depth is refused (std::logic_error), an empty one
-    // writes nothing. Elements may follow through the other calls.
+    // to the last one's last byte), `size` bytes that `feed` hands over in
+    // pieces, in order, each to the function it is given. Copied as they
+    // stand; a text written for another style or depth is refused
+    // (std::logic_error), an empty one writes nothing. Elements may follow
+    // through the other calls.
+    using Piece = std::function<void(std::string_view piece)>;
+    void elementsAsWritten(std::size_t size, Style style, std::size_t depth,
+                           const std::function<void(const Piece&)>& feed);
+    // The same for a text in memory.
     void elementsAsWritten(std::string_view text, Style style, std::size_t depth);
     // How deep the next value goes: 0 at the root, 1 inside the root's
     // object or array, and so on.

@@ -42,7 +42,10 @@ std::optional<PersistedState> readWithAuditLog(std::string_view text,
         json::StreamReader().readPadded(padded, [&](json::Cursor& root) {
             state = PersistedState::fromJSON(root, {.checkVersion = LocalStore::refuseNewerVersions,
                                                     .auditEvents = events,
-                                                    .textOwner = std::move(copy)});
+                                                    .keep = [copy](std::string_view elements) {
+                                                        return StoredAuditEvents::inMemory(
+                                                            copy, elements);
+                                                    }});
         });
         state.validateTasks();
         return state;

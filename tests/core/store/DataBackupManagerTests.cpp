@@ -184,9 +184,8 @@ TEST(DataBackupManagerTests, RefusedCurrentFiles) {
     }
 }
 
-// The day's backup copies the bytes the store has just read and checked: the
-// file is read once at start, not again for the backup. Bytes the store did
-// not read (it saved them itself) are read for it, once.
+// The day's backup copies the file the store has just read and checked (or
+// saved): the file is read once at start, not again for the backup.
 TEST(DataBackupManagerTests, TheDailyBackupCopiesTheBytesTheStoreRead) {
     Fixture f;
     writeTextFile(f.store.url(), "{ \"schemaVersion\" : 2,\n\t\"revision\": 1 }");
@@ -202,10 +201,12 @@ TEST(DataBackupManagerTests, TheDailyBackupCopiesTheBytesTheStoreRead) {
 
     watched.save(document(2));
     const auto tuesday = manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
-    EXPECT_EQ(readings, 2);
     EXPECT_EQ(readTextFile(tuesday), readTextFile(f.store.url()));
+    // Another program's change is read first, and that reading copied.
+    LocalStore(f.store.url()).save(document(3));
     manager.createDailyBackup(f.at({2026, 3, 3}, 10, 0), f.calendar,
                               DataBackupManager::TodaysBackup::replace);
+    EXPECT_EQ(readTextFile(tuesday), readTextFile(f.store.url()));
     EXPECT_EQ(readings, 2);
 }
 

@@ -149,6 +149,36 @@ TEST(StoredAuditLogTests, InvalidOldEventsAreStillRefusedByAChange) {
     }
 }
 
+// Events kept where they were read are read from there again by the save
+// that writes them back, and must be the very bytes read: a state backup
+// that still holds them, written in place since, fails the save, which
+// leaves the state file as it was.
+TEST(StoredAuditLogTests, KeptEventsChangedSinceTheyWereReadFailTheSave) {
+    TemporaryDirectory dir;
+    const auto file = dir / "state.json";
+    LocalStore(file).save(documentWithLog(8));
+    const LocalStore store(file, std::nullopt, asStored);
+    // The first change keeps the first file's events and moves that file
+    // into "State Backups"; the document it saved still keeps them there.
+    store.updateAtomically([](PersistedState& state) { state.auditEvents.push_back(newEvent(1)); });
+    const std::vector<std::filesystem::path> backups = store.stateBackups();
+    ASSERT_EQ(backups.size(), 1u);
+    std::string text = readTextFile(backups[0]);
+    const auto at = text.find(R"("source" : "agent")");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, R"("source" : "robot")");
+    testing::rewriteInPlaceKeepingSizeAndTime(backups[0], text);
+
+    const std::string saved = readTextFile(file);
+    EXPECT_THROW(store.updateAtomically(
+                     [](PersistedState& state) { state.auditEvents.push_back(newEvent(2)); }),
+                 LocalStoreError);
+    EXPECT_EQ(readTextFile(file), saved);
+    // The state file itself was fine all along: the next change reads it.
+    store.updateAtomically([](PersistedState& state) { state.auditEvents.push_back(newEvent(3)); });
+    EXPECT_EQ(LocalStore(file).load().auditEvents.size(), 10u);
+}
+
 // A program that only reads the tasks passes the log over unread: events
 // that a change would refuse do not keep it from reading the rest. The log
 // must still be an array.
