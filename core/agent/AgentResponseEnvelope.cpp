@@ -57,11 +57,8 @@ void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
 }
 
 std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {
-    // In chunks: a list of thousands of tasks is handed over a few times, not
-    // at every value.
     std::string text;
-    json::Writer writer([&text](std::string_view chunk) { text.append(chunk); },
-                        json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
     writeEnvelope(writer, response, result);
     writer.finish();
     return text;
