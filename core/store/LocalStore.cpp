@@ -154,30 +154,44 @@ std::string savedContentNote(std::uint64_t hash) {
 // than in memory: the bytes are read again from it when a save writes them
 // (the file's buffer is gone by then, so a program that holds a document
 // for hours does not hold the file's size in memory with it). They must be
-// the bytes read: their hash, taken as they were read, is checked as they
-// are read again, and bytes that differ (a state backup written in place
-// since, say) fail the save before anything is replaced. (The file's
-// identity cannot tell: keeping it in "State Backups" changes its change
-// time.)
+// the bytes read: the save reads the whole file again, hands on the events'
+// part and checks the whole against the hash its reading took (the one that
+// vouched for the events, so no second hash is taken when it is read), and
+// bytes that differ (a state backup written in place since, say) fail the
+// save before anything is replaced. (The file's identity cannot tell:
+// keeping it in "State Backups" changes its change time.)
 class KeptInFile final : public StoredAuditEvents::Source {
 public:
-    KeptInFile(OpenFile file, std::filesystem::path path, std::uint64_t offset,
-               std::string_view elements)
-        : file_(std::move(file)), path_(std::move(path)), offset_(offset), size_(elements.size()),
-          hash_(ContentHash::of(elements)) {}
+    struct Read {
+        std::uint64_t size = 0; // of the whole file
+        std::uint64_t hash = 0; // of its whole content
+    };
+
+    KeptInFile(OpenFile file, std::filesystem::path path, Read read, std::uint64_t offset,
+               std::size_t size)
+        : file_(std::move(file)), path_(std::move(path)), read_(read), offset_(offset),
+          size_(size) {}
 
     std::size_t size() const override { return size_; }
 
     void read(const std::function<void(std::string_view)>& piece) const override {
         ContentHash hash;
+        std::uint64_t at = 0;
+        const std::uint64_t end = offset_ + size_;
         readRange(
-            file_, offset_, size_,
+            file_, 0, read_.size,
             [&](std::string_view bytes) {
                 hash.update(bytes);
-                piece(bytes);
+                // The part of these bytes that lies among the events.
+                const std::uint64_t from = std::max(at, offset_);
+                const std::uint64_t to = std::min(at + bytes.size(), end);
+                if (from < to) {
+                    piece(bytes.substr(from - at, to - from));
+                }
+                at += bytes.size();
             },
             path_);
-        if (hash.value() != hash_) {
+        if (hash.value() != read_.hash) {
             throw LocalStoreError::unreadable("The task history read from \"" + path_.string() +
                                               "\" changed while it was in use");
         }
@@ -186,9 +200,9 @@ public:
 private:
     OpenFile file_;
     std::filesystem::path path_;
+    Read read_;
     std::uint64_t offset_;
     std::size_t size_;
-    std::uint64_t hash_;
 };
 
 // Another descriptor of the same open file (the store's own may be closed
@@ -276,9 +290,10 @@ SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
         },
         events,
         [&](std::string_view elements) {
+            // Only a file whose hash vouched for its events keeps them.
             return StoredAuditEvents(std::make_shared<const KeptInFile>(
-                duplicate(read.held.file), url_,
-                static_cast<std::uint64_t>(elements.data() - text.data()), elements));
+                duplicate(read.held.file), url_, KeptInFile::Read{text.size(), hashOfBytes()},
+                static_cast<std::uint64_t>(elements.data() - text.data()), elements.size()));
         },
         // Room for a few more than last time: a change adds one.
         memory_->tasksSeen + memory_->tasksSeen / 16 + 16));
