@@ -57,8 +57,11 @@ void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
 }
 
 std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {
+    // Through a sink, which takes the text in large chunks: a writer into a
+    // string would hand a list of thousands of tasks over at every value.
     std::string text;
-    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    json::Writer writer([&text](std::string_view chunk) { json::appendGrowing(text, chunk); },
+                        json::Writer::Style::compact, json::Writer::Instants::iso8601);
     writeEnvelope(writer, response, result);
     writer.finish();
     return text;
@@ -79,8 +82,11 @@ std::string encodeResponse(const AgentResponseEnvelope& response, const ResultWr
 }
 
 JSONValue resultValue(const ResultWriter& result) {
+    // Through a sink, which takes the text in large chunks: a writer into a
+    // string would hand a list of thousands of tasks over at every value.
     std::string text;
-    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    json::Writer writer([&text](std::string_view chunk) { json::appendGrowing(text, chunk); },
+                        json::Writer::Style::compact, json::Writer::Instants::iso8601);
     writeResult(writer, result);
     writer.finish();
     return JSONValue::parse(text);

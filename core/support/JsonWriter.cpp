@@ -222,11 +222,13 @@ char* formatNumberInto(char* at, double value) {
     return std::to_chars(at, at + numberSize, value).ptr;
 }
 
-// Appends to the output string. A large string is grown here rather than by
-// the append: the new block is advised for huge pages before the text is
-// copied into it, which makes growing a document-sized string several times
-// cheaper than touching fresh memory page by page. From the size of one huge
-// page on, blocks are whole huge pages.
+} // namespace
+
+// A large string is grown here rather than by the append: the new block is
+// advised for huge pages before the text is copied into it, which makes
+// growing a document-sized string several times cheaper than touching fresh
+// memory page by page. From the size of one huge page on, blocks are whole
+// huge pages.
 void appendGrowing(std::string& output, std::string_view text) {
     constexpr std::size_t hugePage = 2 * 1024 * 1024;
     const std::size_t needed = output.size() + text.size();
@@ -240,8 +242,6 @@ void appendGrowing(std::string& output, std::string_view text) {
     }
     output.append(text);
 }
-
-} // namespace
 
 std::string formatNumber(double value) {
     char text[numberSize];

@@ -238,6 +238,11 @@ Member<K, T> field(const T& value) {
     return {value};
 }
 
+// Appends `text` to `output`, growing a large string in whole huge pages
+// advised as such before the text goes in: what a writer into a string
+// does, for a sink that collects a large text.
+void appendGrowing(std::string& output, std::string_view text);
+
 namespace detail {
 
 template <class T>
