@@ -35,12 +35,14 @@ struct Composed {
 };
 
 // The state file's store. Saves keep "State Backups" bounded by the app's own
-// clock and calendar.
+// clock and calendar. Nothing in the app reads the audit log: a file that a
+// save wrote keeps it as read, and saves write it back so.
 LocalStore stateStore(const AppEnvironment& environment, const DataLocations& locations) {
     return LocalStore(locations.stateFile,
                       StateBackupRetention{
                           .now = environment.clock,
-                          .calendar = [calendar = environment.calendar] { return calendar; }})
+                          .calendar = [calendar = environment.calendar] { return calendar; }},
+                      LocalStore::Reading::auditLogAsStored)
         .withLockWait({.bound = environment.dataFileWait});
 }
 
@@ -163,6 +165,7 @@ AppEnvironment AppModel::liveEnvironment() {
                                                                 "/usr/bin/pkexec");
     app.calendar = Calendar::current(environment);
     app.clock = [] { return Instant::now(); };
+    app.followDataFolder = true;
     if (app.locations) {
         app.stateFileOpening = std::make_shared<StateFileOpening>(stateStore(app, *app.locations));
     }

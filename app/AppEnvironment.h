@@ -57,6 +57,10 @@ struct AppEnvironment {
     // The state file, read on the core thread since the program started (see
     // AppModel::liveEnvironment()); without it, the composition starts both.
     std::shared_ptr<StateFileOpening> stateFileOpening;
+    // Whether a change of the data folder (the other program's save) asks for
+    // a heartbeat at once (HeartbeatAndRecovery); otherwise the heartbeat
+    // alone finds it. Tests that drive the heartbeat by hand leave it off.
+    bool followDataFolder = false;
 };
 
 } // namespace kestrelane

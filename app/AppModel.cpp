@@ -47,8 +47,12 @@ AppModel::AppModel(std::unique_ptr<CoreThread> core, AppServices* services,
         expiryTimer = environment.expiryTimer ? environment.expiryTimer()
                                               : std::make_unique<ContinuousClockSleeper>();
     }
-    heartbeat_ =
-        std::make_unique<HeartbeatAndRecovery>(*runtime_, *backups_, std::move(expiryTimer));
+    std::optional<std::filesystem::path> watchedFolder;
+    if (environment.locations && environment.followDataFolder) {
+        watchedFolder = environment.locations->stateFile.parent_path();
+    }
+    heartbeat_ = std::make_unique<HeartbeatAndRecovery>(*runtime_, *backups_,
+                                                        std::move(expiryTimer), watchedFolder);
 
     // The engine starts with the seeded group only; recovery replaces it with
     // the first stored group.

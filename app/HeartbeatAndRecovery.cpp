@@ -4,6 +4,8 @@
 
 #include "app/BackupActions.h"
 #include "app/BlockingActions.h"
+#include "app/DataFolderWatch.h"
+#include "app/FutureChain.h"
 #include "app/LoopSleeper.h"
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace kestrelane {
 
@@ -83,10 +86,15 @@ std::optional<Instant> nextExpiry(const AppServices& s) {
 static_assert(HeartbeatAndRecovery::longestExpiryWait.count() <= SessionEngine::minimumDuration);
 
 HeartbeatAndRecovery::HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
-                                           std::unique_ptr<LoopSleeper> expiryTimer)
+                                           std::unique_ptr<LoopSleeper> expiryTimer,
+                                           std::optional<std::filesystem::path> watchedFolder)
     : runtime_(runtime), state_(runtime.state()), backups_(backups),
       expiryTimer_(std::move(expiryTimer)) {
     armExpiry(std::nullopt);
+    if (watchedFolder && runtime_.hasStorage()) {
+        folderWatch_ = std::make_unique<DataFolderWatch>(std::move(*watchedFolder),
+                                                         [this] { folderChanged(); });
+    }
 }
 
 HeartbeatAndRecovery::~HeartbeatAndRecovery() = default;
@@ -188,7 +196,25 @@ QFuture<void> HeartbeatAndRecovery::beat() {
             }
             armExpiry(b.nextExpiry);
         });
+    if (folderWatch_) {
+        // The folder may have been made since (the first save): watched from now.
+        folderWatch_->watchAgain();
+        // A change seen while this heartbeat ran may have come after its read.
+        whenFinished(heartbeatInFlight_, &runtime_.context(), [this](const QFuture<void>&) {
+            if (std::exchange(changedDuringBeat_, false)) {
+                beat();
+            }
+        });
+    }
     return heartbeatInFlight_;
+}
+
+void HeartbeatAndRecovery::folderChanged() {
+    if (!heartbeatInFlight_.isFinished()) {
+        changedDuringBeat_ = true;
+        return;
+    }
+    beat();
 }
 
 void HeartbeatAndRecovery::followPublishedSession() {

@@ -5,12 +5,14 @@
 
 #include <QFuture>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 namespace kestrelane {
 
 class BackupActions;
+class DataFolderWatch;
 class LoopSleeper;
 class ModelRuntime;
 class PublishedState;
@@ -30,13 +32,22 @@ class PublishedState;
 // changed in the state file is taken up (no session is shorter than that
 // wait, so each is seen before its end), and the first beat of a new
 // calendar day makes that day's backup.
+//
+// A change the other program saves shows at once: with `watchedFolder`, the
+// data folder is watched (DataFolderWatch), and every change of its entries
+// asks for a heartbeat, which reads the state file when it changed (one more
+// heartbeat follows one that was under way); the heartbeat remains the
+// fallback where the folder cannot be watched.
 class HeartbeatAndRecovery {
 public:
     static constexpr std::chrono::seconds longestExpiryWait{60};
 
     // `expiryTimer` is null without a data folder (there is no session then).
+    // `watchedFolder`: the folder of the state file, to follow at once; none
+    // follows it at the heartbeat only.
     HeartbeatAndRecovery(ModelRuntime& runtime, BackupActions& backups,
-                         std::unique_ptr<LoopSleeper> expiryTimer);
+                         std::unique_ptr<LoopSleeper> expiryTimer,
+                         std::optional<std::filesystem::path> watchedFolder = std::nullopt);
     ~HeartbeatAndRecovery();
 
     // Recovers the engines, looks for a block that no session holds,
@@ -54,6 +65,8 @@ private:
     // after the longest wait.
     void armExpiry(std::optional<Instant> due);
     void expiryDue();
+    // The data folder changed: a heartbeat now, or right after the one under way.
+    void folderChanged();
 
     ModelRuntime& runtime_;
     PublishedState& state_;
@@ -62,6 +75,9 @@ private:
     std::unique_ptr<LoopSleeper> expiryTimer_;
     // The session the timer follows.
     std::optional<Uuid> expirySession_;
+    std::unique_ptr<DataFolderWatch> folderWatch_;
+    // The folder changed while a heartbeat was under way.
+    bool changedDuringBeat_ = false;
 };
 
 } // namespace kestrelane

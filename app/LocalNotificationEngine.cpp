@@ -125,9 +125,7 @@ std::vector<ReminderRequest> readPendingFile(const fs::path& file) {
 void writePendingFile(const fs::path& file, const std::vector<ReminderRequest>& pending) {
     std::string text;
     json::Writer writer(text, json::Writer::Style::pretty);
-    writer.beginObject();
-    writer.field("requests", pending);
-    writer.endObject();
+    json::writeObject(writer, json::field<"requests">(pending));
     writer.finish();
     text += '\n';
     createDirectories(file.parent_path());

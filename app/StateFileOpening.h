@@ -4,8 +4,11 @@
 #include "app/DataFileWait.h"
 #include "core/store/LocalStore.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace kestrelane {
 
@@ -33,11 +36,25 @@ public:
     std::unique_ptr<CoreThread> takeCore() { return std::move(core_); }
     // In a later job of the core thread: throws what the read threw.
     void rethrowFailure() const;
+    // Waits until the read has ended, or has begun to wait for a lock that
+    // another program holds, or `bound` has passed. A program that builds its
+    // window after this does not hold the window and the file's bytes in
+    // memory at once: the read's buffers are gone by then.
+    void waitForRead(std::chrono::milliseconds bound) const;
     // Told of the store's waits for the lock.
     const std::shared_ptr<DataFileWait>& dataFileWait() const { return dataFileWait_; }
 
 private:
+    // Open once the read has ended or waits for the lock.
+    struct ReadGate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        void openIt();
+    };
+
     std::shared_ptr<DataFileWait> dataFileWait_ = std::make_shared<DataFileWait>();
+    std::shared_ptr<ReadGate> readGate_ = std::make_shared<ReadGate>();
     LocalStore store_;
     std::shared_ptr<std::exception_ptr> failure_ = std::make_shared<std::exception_ptr>();
     std::unique_ptr<CoreThread> core_;

@@ -208,14 +208,15 @@ void ParseIntoRecords(benchmark::State& state) {
     countBytes(state);
 }
 
-// The same without keeping the audit log, as the tool's commands that only
-// read the tasks do.
+// The same passing the audit log over unread, as the tool's commands that
+// only read the tasks do.
 void ParseTasksOnly(benchmark::State& state) {
     const PaddedText text(corpus().text());
     for (auto _ : state) {
         PersistedState records;
         json::StreamReader().readPadded(text, [&](json::Cursor& root) {
-            records = PersistedState::fromJSON(root, {.keepAuditEvents = false});
+            records = PersistedState::fromJSON(
+                root, {.auditEvents = PersistedState::Reading::AuditEvents::skipped});
         });
         benchmark::DoNotOptimize(records.tasks.data());
     }

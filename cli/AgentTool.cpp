@@ -67,6 +67,12 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
     } catch (const std::exception&) {
         return refused();
     }
+    // What is refused whatever the data holds is answered before the state
+    // file is opened.
+    if (const auto refusal = AgentCommandService::refusalBeforeReading(
+            *envelope, ApprovalAuthority::untrustedAgent, setup.now)) {
+        return {encodeResponse(*refusal) + '\n', 0, {}};
+    }
 
     // The user's calendar, made once and only when first needed: by the
     // command, or by a save that keeps "State Backups" bounded by calendar day.
@@ -85,10 +91,11 @@ AgentToolRun runAgentTool(std::string_view input, const AgentToolSetup& setup) {
                    StateBackupRetention{.now = [now = setup.now] { return now; },
                                         .calendar = calendarOnce},
                    // A command that only reads never looks at the audit log: its store
-                   // reads the documents without it (and could not save one).
+                   // passes it over unread (and could not save a document). One that
+                   // changes the data writes the log back as it read it.
                    AgentCommandService::onlyReads(envelope->command)
                        ? LocalStore::Reading::withoutAuditLog
-                       : LocalStore::Reading::whole)
+                       : LocalStore::Reading::auditLogAsStored)
             .withReadWatch(setup.stateReadWatch);
     std::shared_ptr<TaskStore> store;
     try {

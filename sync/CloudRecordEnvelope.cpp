@@ -7,13 +7,11 @@
 namespace kestrelane {
 
 void write(json::Writer& writer, const CloudRecordEnvelope& envelope) {
-    writer.beginObject();
-    writer.field("isDeleted", envelope.isDeleted);
-    writer.field("payload", base64Encoded(envelope.payload));
-    writer.field("recordID", envelope.recordID);
-    writer.field("recordType", envelope.recordType);
-    writer.field("updatedAt", envelope.updatedAt);
-    writer.endObject();
+    json::writeObject(writer, json::field<"isDeleted">(envelope.isDeleted),
+                      json::field<"payload">(base64Encoded(envelope.payload)),
+                      json::field<"recordID">(envelope.recordID),
+                      json::field<"recordType">(envelope.recordType),
+                      json::field<"updatedAt">(envelope.updatedAt));
 }
 
 CloudRecordEnvelope readCloudRecordEnvelope(const json::Object& object) {

@@ -22,14 +22,11 @@ std::vector<Record> readList(const json::Object& object, std::string_view key, R
 } // namespace
 
 void write(json::Writer& writer, const CrossDeviceCoordinatorSnapshot& snapshot) {
-    writer.beginObject();
-    writer.field("acknowledgements", snapshot.acknowledgements);
-    if (snapshot.cursor) {
-        writer.field("cursor", base64Encoded(*snapshot.cursor));
-    }
-    writer.field("devices", snapshot.devices);
-    writer.field("intents", snapshot.intents);
-    writer.endObject();
+    const std::optional<std::string> cursor =
+        snapshot.cursor ? std::optional(base64Encoded(*snapshot.cursor)) : std::nullopt;
+    json::writeObject(writer, json::field<"acknowledgements">(snapshot.acknowledgements),
+                      json::field<"cursor">(cursor), json::field<"devices">(snapshot.devices),
+                      json::field<"intents">(snapshot.intents));
 }
 
 CrossDeviceCoordinatorSnapshot readCrossDeviceCoordinatorSnapshot(const json::Object& object) {

@@ -18,15 +18,13 @@ std::string EnforcementAcknowledgement::id() const {
 }
 
 void write(json::Writer& writer, const EnforcementAcknowledgement& acknowledgement) {
-    writer.beginObject();
-    writer.field("appliedAt", acknowledgement.appliedAt);
-    writer.field("appliedRevision", acknowledgement.appliedRevision);
-    writer.field("deviceID", acknowledgement.deviceID);
-    writer.optionalField("errorCode", acknowledgement.errorCode);
-    writer.field("result", acknowledgement.result);
-    writer.field("schemaVersion", acknowledgement.schemaVersion);
-    writer.field("sessionID", acknowledgement.sessionID);
-    writer.endObject();
+    json::writeObject(writer, json::field<"appliedAt">(acknowledgement.appliedAt),
+                      json::field<"appliedRevision">(acknowledgement.appliedRevision),
+                      json::field<"deviceID">(acknowledgement.deviceID),
+                      json::field<"errorCode">(acknowledgement.errorCode),
+                      json::field<"result">(acknowledgement.result),
+                      json::field<"schemaVersion">(acknowledgement.schemaVersion),
+                      json::field<"sessionID">(acknowledgement.sessionID));
 }
 
 EnforcementAcknowledgement readEnforcementAcknowledgement(const json::Object& object) {

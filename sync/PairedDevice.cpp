@@ -7,13 +7,10 @@
 namespace kestrelane {
 
 void write(json::Writer& writer, const PairedDevice& device) {
-    writer.beginObject();
-    writer.field("id", device.id);
-    writer.field("lastSeenAt", device.lastSeenAt);
-    writer.field("name", device.name);
-    writer.field("platform", device.platform);
-    writer.field("schemaVersion", device.schemaVersion);
-    writer.endObject();
+    json::writeObject(writer, json::field<"id">(device.id),
+                      json::field<"lastSeenAt">(device.lastSeenAt),
+                      json::field<"name">(device.name), json::field<"platform">(device.platform),
+                      json::field<"schemaVersion">(device.schemaVersion));
 }
 
 PairedDevice readPairedDevice(const json::Object& object) {

@@ -6,14 +6,11 @@
 namespace kestrelane {
 
 void write(json::Writer& writer, const RestrictionProfileReference& profile) {
-    writer.beginObject();
-    writer.field("id", profile.id);
-    writer.field("name", profile.name);
-    writer.field("schemaVersion", profile.schemaVersion);
-    writer.field("selectedApplicationCount", profile.selectedApplicationCount);
-    writer.field("selectedCategoryCount", profile.selectedCategoryCount);
-    writer.field("selectedWebDomainCount", profile.selectedWebDomainCount);
-    writer.endObject();
+    json::writeObject(writer, json::field<"id">(profile.id), json::field<"name">(profile.name),
+                      json::field<"schemaVersion">(profile.schemaVersion),
+                      json::field<"selectedApplicationCount">(profile.selectedApplicationCount),
+                      json::field<"selectedCategoryCount">(profile.selectedCategoryCount),
+                      json::field<"selectedWebDomainCount">(profile.selectedWebDomainCount));
 }
 
 RestrictionProfileReference readRestrictionProfileReference(const json::Object& object) {

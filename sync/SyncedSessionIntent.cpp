@@ -7,17 +7,13 @@
 namespace kestrelane {
 
 void write(json::Writer& writer, const SyncedSessionIntent& intent) {
-    writer.beginObject();
-    writer.field("endsAt", intent.endsAt);
-    writer.field("mode", intent.mode);
-    writer.field("profileID", intent.profileID);
-    writer.field("revision", intent.revision);
-    writer.field("schemaVersion", intent.schemaVersion);
-    writer.field("sessionID", intent.sessionID);
-    writer.field("sourceDeviceID", intent.sourceDeviceID);
-    writer.field("startedAt", intent.startedAt);
-    writer.field("state", intent.state);
-    writer.endObject();
+    json::writeObject(
+        writer, json::field<"endsAt">(intent.endsAt), json::field<"mode">(intent.mode),
+        json::field<"profileID">(intent.profileID), json::field<"revision">(intent.revision),
+        json::field<"schemaVersion">(intent.schemaVersion),
+        json::field<"sessionID">(intent.sessionID),
+        json::field<"sourceDeviceID">(intent.sourceDeviceID),
+        json::field<"startedAt">(intent.startedAt), json::field<"state">(intent.state));
 }
 
 SyncedSessionIntent readSyncedSessionIntent(const json::Object& object) {

@@ -39,10 +39,11 @@ struct Scene {
         testing::await(model->heartbeat().recover());
     }
 
-    // Another program's change: the same document under the next revision.
+    // Another program's change: the same document under the next revision,
+    // saved as that program saves it.
     void changeFileOutside() {
         ++state.revision;
-        bench::writeStateDocument(state, fixture.stateFile());
+        LocalStore(fixture.stateFile()).save(state);
     }
 
     AppFixture fixture;
@@ -76,9 +77,10 @@ void heartbeatUnchanged(benchmark::State& state, Scene& scene) {
 }
 
 // The core thread's part of that reload: the task store's snapshot of the
-// changed file, on this thread.
+// changed file, on this thread, read as the app reads it.
 void storeSnapshotAfterOutsideChange(benchmark::State& state, Scene& scene) {
-    TaskStore store{LocalStore(scene.fixture.stateFile())};
+    TaskStore store{
+        LocalStore(scene.fixture.stateFile(), std::nullopt, LocalStore::Reading::auditLogAsStored)};
     for (auto _ : state) {
         state.PauseTiming();
         scene.changeFileOutside();
@@ -129,10 +131,12 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     kestrelane::Scene scene;
+    // The CPU column counts the whole process (the core thread's work too).
     const auto add = [&](const char* name, void (*run)(benchmark::State&, kestrelane::Scene&)) {
-        benchmark::RegisterBenchmark(name, [&scene, run](benchmark::State& state) {
-            run(state, scene);
-        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name,
+                                     [&scene, run](benchmark::State& state) { run(state, scene); })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
     };
     add("ReadAndParseFile", kestrelane::readAndParse);
     add("HeartbeatUnchangedFile", kestrelane::heartbeatUnchanged);

@@ -32,14 +32,11 @@ AgentCommandEnvelope AgentCommandEnvelope::parse(std::string_view text) {
 }
 
 void write(json::Writer& w, const AgentCommandEnvelope& envelope) {
-    w.beginObject();
-    w.field("command", envelope.command);
-    w.optionalField("expectedRevision", envelope.expectedRevision);
-    w.key("payload");
-    write(w, JSONValue(envelope.payload));
-    w.field("userApproval", envelope.userApproval);
-    w.field("version", envelope.version);
-    w.endObject();
+    json::writeObject(w, json::field<"command">(envelope.command),
+                      json::field<"expectedRevision">(envelope.expectedRevision),
+                      json::field<"payload">(JSONValue(envelope.payload)),
+                      json::field<"userApproval">(envelope.userApproval),
+                      json::field<"version">(envelope.version));
 }
 
 } // namespace kestrelane

@@ -12,10 +12,7 @@ AgentCommandError AgentCommandError::fromJSON(const json::Value& value) {
 }
 
 void write(json::Writer& w, const AgentCommandError& error) {
-    w.beginObject();
-    w.field("code", error.code);
-    w.field("message", error.message);
-    w.endObject();
+    json::writeObject(w, json::field<"code">(error.code), json::field<"message">(error.message));
 }
 
 } // namespace kestrelane

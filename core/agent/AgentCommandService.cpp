@@ -73,28 +73,146 @@ SessionMode payloadMode(const JSONValue::Object& payload) {
                 : SessionMode::flexible;
 }
 
+// The arguments of the commands, read from the envelope alone, in the order
+// each command checks them: the first that cannot be used answers.
+
+struct CreateArguments {
+    std::int64_t expectedRevision = 0;
+    TaskEdits::NewTask fields;
+};
+
+CreateArguments createArguments(const AgentCommandEnvelope& envelope) {
+    const JSONValue::Object& payload = envelope.payload;
+    CreateArguments arguments{.expectedRevision = agent::requireRevision(envelope),
+                              .fields = {.title = agent::requireString("title", payload)}};
+    TaskEdits::NewTask& fields = arguments.fields;
+    fields.estimatedMinutes = agent::optionalInt("estimated_minutes", payload);
+    fields.priority = payloadPriority(payload).value_or(TaskPriority::normal);
+    const auto dayText = payloadText(payload, "planned_day");
+    fields.plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
+    return arguments;
+}
+
+struct TaskArguments {
+    std::int64_t expectedRevision = 0;
+    Uuid taskID;
+};
+
+TaskArguments updateArguments(const AgentCommandEnvelope& envelope) {
+    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    return {expectedRevision, agent::requireUUID("task_id", envelope.payload)};
+}
+
+// The task first: an agent with a stale or missing revision still learns that
+// its task id cannot be one.
+TaskArguments startArguments(const AgentCommandEnvelope& envelope) {
+    const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
+    return {agent::requireRevision(envelope), taskID};
+}
+
+struct ProposalArguments {
+    Uuid proposalID;
+    std::int64_t expectedRevision = 0;
+};
+
+ProposalArguments proposalArguments(const AgentCommandEnvelope& envelope) {
+    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
+    return {proposalID, agent::requireRevision(envelope)};
+}
+
+// The checks of the command table (see refusalBeforeReading).
+
+std::optional<AgentResponseEnvelope> readsOnly(const AgentCommandEnvelope&, ApprovalAuthority,
+                                               Instant) {
+    return std::nullopt;
+}
+
+std::optional<AgentResponseEnvelope> needsRevision(const AgentCommandEnvelope& envelope,
+                                                   ApprovalAuthority, Instant) {
+    (void)agent::requireRevision(envelope);
+    return std::nullopt;
+}
+
+// A new task that could not be valid wherever it went: its place in its day
+// is all it takes from the data.
+std::optional<AgentResponseEnvelope> checkCreate(const AgentCommandEnvelope& envelope,
+                                                 ApprovalAuthority, Instant now) {
+    (void)TaskEdits::newTask(createArguments(envelope).fields, {}, now);
+    return std::nullopt;
+}
+
+std::optional<AgentResponseEnvelope> checkUpdate(const AgentCommandEnvelope& envelope,
+                                                 ApprovalAuthority, Instant) {
+    (void)updateArguments(envelope);
+    return std::nullopt;
+}
+
+std::optional<AgentResponseEnvelope> checkStart(const AgentCommandEnvelope& envelope,
+                                                ApprovalAuthority, Instant) {
+    (void)startArguments(envelope);
+    return std::nullopt;
+}
+
+// Approving and dismissing belong to the user: unless the service is trusted
+// and the envelope carries the user's approval, the refusal comes before
+// anything else is looked at, so an untrusted caller learns nothing more.
+template <const std::string_view& refusal>
+std::optional<AgentResponseEnvelope> checkApproval(const AgentCommandEnvelope& envelope,
+                                                   ApprovalAuthority authority, Instant) {
+    if (authority != ApprovalAuthority::trustedUserInterface || !envelope.userApproval) {
+        return failure(codes::userApprovalRequired, refusal);
+    }
+    (void)proposalArguments(envelope);
+    return std::nullopt;
+}
+
 } // namespace
 
 const AgentCommandService::Command AgentCommandService::commandTable[] = {
-    {"tasks.list", &AgentCommandService::tasksList, Access::onlyReads},
-    {"tasks.create", &AgentCommandService::tasksCreate, Access::writes},
-    {"tasks.update", &AgentCommandService::tasksUpdate, Access::writes},
-    {"tasks.start", &AgentCommandService::tasksStart, Access::writes},
-    {"tasks.pause", &AgentCommandService::tasksPause, Access::writes},
-    {"tasks.resume", &AgentCommandService::tasksResume, Access::writes},
-    {"tasks.skip", &AgentCommandService::tasksSkip, Access::writes},
-    {"tasks.complete", &AgentCommandService::tasksComplete, Access::writes},
-    {"review.get", &AgentCommandService::reviewGet, Access::onlyReads},
-    {"proposals.generate", &AgentCommandService::proposalsGenerate, Access::writes},
-    {"proposals.list", &AgentCommandService::proposalsList, Access::onlyReads},
-    {"proposals.approve", &AgentCommandService::proposalsApprove, Access::writes},
-    {"proposals.dismiss", &AgentCommandService::proposalsDismiss, Access::writes},
+    {"tasks.list", &AgentCommandService::tasksList, Access::onlyReads, readsOnly},
+    {"tasks.create", &AgentCommandService::tasksCreate, Access::writes, checkCreate},
+    {"tasks.update", &AgentCommandService::tasksUpdate, Access::writes, checkUpdate},
+    {"tasks.start", &AgentCommandService::tasksStart, Access::writes, checkStart},
+    {"tasks.pause", &AgentCommandService::tasksPause, Access::writes, needsRevision},
+    {"tasks.resume", &AgentCommandService::tasksResume, Access::writes, needsRevision},
+    {"tasks.skip", &AgentCommandService::tasksSkip, Access::writes, needsRevision},
+    {"tasks.complete", &AgentCommandService::tasksComplete, Access::writes, needsRevision},
+    {"review.get", &AgentCommandService::reviewGet, Access::onlyReads, readsOnly},
+    {"proposals.generate", &AgentCommandService::proposalsGenerate, Access::writes, needsRevision},
+    {"proposals.list", &AgentCommandService::proposalsList, Access::onlyReads, readsOnly},
+    {"proposals.approve", &AgentCommandService::proposalsApprove, Access::writes,
+     checkApproval<messages::approveInApp>},
+    {"proposals.dismiss", &AgentCommandService::proposalsDismiss, Access::writes,
+     checkApproval<messages::dismissInApp>},
 };
 
+const AgentCommandService::Command* AgentCommandService::commandNamed(std::string_view name) {
+    const auto it = std::find_if(std::begin(commandTable), std::end(commandTable),
+                                 [&](const Command& c) { return c.name == name; });
+    return it == std::end(commandTable) ? nullptr : it;
+}
+
 bool AgentCommandService::onlyReads(std::string_view commandName) {
-    return std::any_of(std::begin(commandTable), std::end(commandTable), [&](const Command& c) {
-        return c.name == commandName && c.access == Access::onlyReads;
-    });
+    const Command* command = commandNamed(commandName);
+    return command && command->access == Access::onlyReads;
+}
+
+std::optional<AgentResponseEnvelope>
+AgentCommandService::refusalBeforeReading(const AgentCommandEnvelope& envelope,
+                                          ApprovalAuthority authority, Instant now) {
+    if (envelope.version != 1) {
+        return failure(codes::unsupportedVersion, messages::unsupportedVersion);
+    }
+    const Command* command = commandNamed(envelope.command);
+    if (!command) {
+        return failure(codes::unknownCommand,
+                       std::string(messages::unknownCommandPrefix) + envelope.command);
+    }
+    try {
+        return command->check(envelope, authority, now);
+    } catch (...) {
+        return agent::failureFor(std::current_exception(), now);
+    }
 }
 
 AgentCommandService::AgentCommandService(TaskStore& store, TaskSessionEngine& taskFocus,
@@ -131,24 +249,16 @@ std::string AgentCommandService::respond(const AgentCommandEnvelope& envelope, I
 }
 
 agent::AgentAnswer AgentCommandService::answer(const AgentCommandEnvelope& envelope, Instant now) {
-    if (envelope.version != 1) {
-        return failure(codes::unsupportedVersion, messages::unsupportedVersion);
+    // Each command runs only once its own checks have passed: it reads its
+    // arguments again, knowing they can be used.
+    if (auto refused = refusalBeforeReading(envelope, approvalAuthority_, now)) {
+        return std::move(*refused);
     }
-    for (const Command& command : commandTable) {
-        if (command.name == envelope.command) {
-            try {
-                return (this->*command.run)(envelope, now);
-            } catch (...) {
-                return agent::failureFor(std::current_exception(), now);
-            }
-        }
+    try {
+        return (this->*commandNamed(envelope.command)->run)(envelope, now);
+    } catch (...) {
+        return agent::failureFor(std::current_exception(), now);
     }
-    return failure(codes::unknownCommand,
-                   std::string(messages::unknownCommandPrefix) + envelope.command);
-}
-
-bool AgentCommandService::approvalGranted(const AgentCommandEnvelope& envelope) const {
-    return approvalAuthority_ == ApprovalAuthority::trustedUserInterface && envelope.userApproval;
 }
 
 // Task list, creation and update.
@@ -161,30 +271,24 @@ agent::AgentAnswer AgentCommandService::tasksList(const AgentCommandEnvelope&, I
 
 agent::AgentAnswer AgentCommandService::tasksCreate(const AgentCommandEnvelope& envelope,
                                                     Instant now) {
-    const JSONValue::Object& payload = envelope.payload;
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    TaskEdits::NewTask fields{.title = agent::requireString("title", payload)};
-    fields.estimatedMinutes = agent::optionalInt("estimated_minutes", payload);
-    fields.priority = payloadPriority(payload).value_or(TaskPriority::normal);
-    const auto dayText = payloadText(payload, "planned_day");
-    fields.plannedDay = dayText ? agent::parseDay(*dayText) : std::nullopt;
-
+    CreateArguments arguments = createArguments(envelope);
     const FocusTask task = [&] {
         // Let go before the transaction, like currentTask's snapshot.
         const TaskStoreSnapshot snapshot = store_.snapshot();
-        return TaskEdits::newTask(std::move(fields), snapshot.state->tasks, now);
+        return TaskEdits::newTask(std::move(arguments.fields), snapshot.state->tasks, now);
     }();
     const TaskStoreSnapshot saved =
-        store_.transact(expectedRevision, MutationSource::agent, "task.create", task.id, now,
-                        [&](PersistedState& state) { TaskEdits::add(state, task); });
+        store_.transact(arguments.expectedRevision, MutationSource::agent, "task.create", task.id,
+                        now, [&](PersistedState& state) { TaskEdits::add(state, task); });
     return agent::successWithRecords(saved.revision, task);
 }
 
 agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& envelope,
                                                     Instant now) {
     const JSONValue::Object& payload = envelope.payload;
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
-    const Uuid taskID = agent::requireUUID("task_id", payload);
+    const TaskArguments arguments = updateArguments(envelope);
+    const std::int64_t expectedRevision = arguments.expectedRevision;
+    const Uuid taskID = arguments.taskID;
 
     // Runs on the state the transaction loaded, after its revision check.
     const auto change = [&](PersistedState& state) {
@@ -222,8 +326,9 @@ agent::AgentAnswer AgentCommandService::tasksUpdate(const AgentCommandEnvelope& 
 
 agent::AgentAnswer AgentCommandService::tasksStart(const AgentCommandEnvelope& envelope,
                                                    Instant now) {
-    const Uuid taskID = agent::requireUUID("task_id", envelope.payload);
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const TaskArguments arguments = startArguments(envelope);
+    const std::int64_t expectedRevision = arguments.expectedRevision;
+    const Uuid taskID = arguments.taskID;
     const FoundTask found =
         currentTask(store_, [&](const FocusTask& candidate) { return candidate.id == taskID; });
     if (!found.task) {
@@ -354,24 +459,16 @@ agent::AgentAnswer AgentCommandService::proposalsList(const AgentCommandEnvelope
             [state = snapshot.state](json::Writer& w) { write(w, state->proposals); }};
 }
 
+// Approved by the user: checkApproval came first.
 agent::AgentAnswer AgentCommandService::proposalsApprove(const AgentCommandEnvelope& envelope,
                                                          Instant now) {
-    // Decided before anything else is read: an untrusted caller learns nothing more.
-    if (!approvalGranted(envelope)) {
-        return failure(codes::userApprovalRequired, messages::approveInApp);
-    }
-    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const auto [proposalID, expectedRevision] = proposalArguments(envelope);
     return success(recommendations_.approve(proposalID, expectedRevision, now).revision);
 }
 
 agent::AgentAnswer AgentCommandService::proposalsDismiss(const AgentCommandEnvelope& envelope,
                                                          Instant now) {
-    if (!approvalGranted(envelope)) {
-        return failure(codes::userApprovalRequired, messages::dismissInApp);
-    }
-    const Uuid proposalID = agent::requireUUID("proposal_id", envelope.payload);
-    const std::int64_t expectedRevision = agent::requireRevision(envelope);
+    const auto [proposalID, expectedRevision] = proposalArguments(envelope);
     return success(recommendations_.dismiss(proposalID, expectedRevision, now).revision);
 }
 

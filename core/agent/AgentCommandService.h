@@ -7,6 +7,7 @@
 #include "core/support/Calendar.h"
 #include "core/support/Instant.h"
 
+#include <optional>
 #include <string_view>
 
 namespace kestrelane {
@@ -73,16 +74,35 @@ public:
     // never looks at the audit log); false for a name that is no command.
     static bool onlyReads(std::string_view commandName);
 
+    // The refusal of `envelope` that depends on no data, decided before any
+    // is read: a version other than 1, a command of no known name, and the
+    // refusals of the command's own arguments that come before it reads
+    // anything (a missing expected revision, a payload value of the wrong
+    // form, a new task that cannot be valid, an approval that only the user's
+    // interface may give), in the order the command checks them. None when
+    // the command has to read the data to answer. execute() answers these
+    // first as well; a program may answer them without opening the data at
+    // all. `authority` and `now` as for the service.
+    static std::optional<AgentResponseEnvelope>
+    refusalBeforeReading(const AgentCommandEnvelope& envelope, ApprovalAuthority authority,
+                         Instant now);
+
 private:
     using Branch = agent::AgentAnswer (AgentCommandService::*)(const AgentCommandEnvelope&,
                                                                Instant);
+    // Throws the command's refusals that need no data (see
+    // refusalBeforeReading), or answers with one.
+    using Check = std::optional<AgentResponseEnvelope> (*)(const AgentCommandEnvelope&,
+                                                           ApprovalAuthority, Instant);
     enum class Access { onlyReads, writes };
     struct Command {
         std::string_view name;
         Branch run;
         Access access;
+        Check check;
     };
     static const Command commandTable[];
+    static const Command* commandNamed(std::string_view name);
 
     // The answer of execute() and respond(), its records not yet encoded.
     agent::AgentAnswer answer(const AgentCommandEnvelope& envelope, Instant now);
@@ -100,10 +120,6 @@ private:
     agent::AgentAnswer proposalsList(const AgentCommandEnvelope& envelope, Instant now);
     agent::AgentAnswer proposalsApprove(const AgentCommandEnvelope& envelope, Instant now);
     agent::AgentAnswer proposalsDismiss(const AgentCommandEnvelope& envelope, Instant now);
-
-    // The refusal of "proposals.approve" and "proposals.dismiss" unless the
-    // service is trusted and the envelope carries the user's approval.
-    bool approvalGranted(const AgentCommandEnvelope& envelope) const;
 
     // Pausing and skipping change the running task: through the coordinator
     // when there is one (a flexible session ends with it), else straight

@@ -39,23 +39,29 @@ void writeResult(json::Writer& w, const ResultWriter& writeResult) {
 
 void writeEnvelope(json::Writer& w, const AgentResponseEnvelope& response,
                    const ResultWriter* result) {
-    w.beginObject();
-    w.optionalField("error", response.error);
-    w.field("ok", response.ok);
-    if (result) {
-        w.key("result");
-        writeResult(w, *result);
-    } else {
-        w.optionalField("result", response.result);
-    }
-    w.optionalField("revision", response.revision);
-    w.field("version", response.version);
-    w.endObject();
+    // The result comes from the records' writer when there is one, else from
+    // the envelope's value.
+    const auto written = json::writtenBy([&](json::Writer& writer) {
+        if (result) {
+            writeResult(writer, *result);
+        } else {
+            write(writer, *response.result);
+        }
+    });
+    const std::optional<decltype(written)> resultField =
+        result || response.result ? std::optional(written) : std::nullopt;
+    json::writeObject(w, json::field<"error">(response.error), json::field<"ok">(response.ok),
+                      json::field<"result">(resultField),
+                      json::field<"revision">(response.revision),
+                      json::field<"version">(response.version));
 }
 
 std::string encode(const AgentResponseEnvelope& response, const ResultWriter* result) {
+    // Through a sink, which takes the text in large chunks: a writer into a
+    // string would hand a list of thousands of tasks over at every value.
     std::string text;
-    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    json::Writer writer([&text](std::string_view chunk) { json::appendGrowing(text, chunk); },
+                        json::Writer::Style::compact, json::Writer::Instants::iso8601);
     // The answer is one line, also to readers that split lines at these.
     writer.setLineSeparators(json::Writer::LineSeparators::escaped);
     writeEnvelope(writer, response, result);
@@ -78,8 +84,11 @@ std::string encodeResponse(const AgentResponseEnvelope& response, const ResultWr
 }
 
 JSONValue resultValue(const ResultWriter& result) {
+    // Through a sink, which takes the text in large chunks: a writer into a
+    // string would hand a list of thousands of tasks over at every value.
     std::string text;
-    json::Writer writer(text, json::Writer::Style::compact, json::Writer::Instants::iso8601);
+    json::Writer writer([&text](std::string_view chunk) { json::appendGrowing(text, chunk); },
+                        json::Writer::Style::compact, json::Writer::Instants::iso8601);
     writeResult(writer, result);
     writer.finish();
     return JSONValue::parse(text);

@@ -60,18 +60,14 @@ DiagnosticsSnapshot DiagnosticsSnapshot::fromJSON(const json::Value& value) {
 }
 
 void write(json::Writer& writer, const DiagnosticsSnapshot& snapshot) {
-    writer.beginObject();
-    writer.field("backupDirectory", snapshot.backupDirectory);
-    writer.key("blockingStatus");
-    write(writer, snapshot.blockingStatus);
-    writer.field("expectedDomainCount", snapshot.expectedDomainCount);
-    writer.key("health");
-    writer.string(diagnosticHealthText(snapshot.health));
-    if (snapshot.suggestedAction) {
-        writer.key("suggestedAction");
-        writer.string(diagnosticActionText(*snapshot.suggestedAction));
-    }
-    writer.endObject();
+    const std::optional<std::string_view> action =
+        snapshot.suggestedAction ? std::optional(diagnosticActionText(*snapshot.suggestedAction))
+                                 : std::nullopt;
+    json::writeObject(writer, json::field<"backupDirectory">(snapshot.backupDirectory),
+                      json::field<"blockingStatus">(snapshot.blockingStatus),
+                      json::field<"expectedDomainCount">(snapshot.expectedDomainCount),
+                      json::field<"health">(diagnosticHealthText(snapshot.health)),
+                      json::field<"suggestedAction">(action));
 }
 
 Diagnostics::Diagnostics(std::shared_ptr<BlockingEngine> blocker,

@@ -41,14 +41,9 @@ BlockSession BlockSession::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const BlockSession& s) {
-    w.beginObject();
-    w.field("endsAt", s.endsAt);
-    w.field("group", s.group);
-    w.field("id", s.id);
-    w.field("mode", s.mode);
-    w.field("startedAt", s.startedAt);
-    w.field("state", s.state);
-    w.endObject();
+    json::writeObject(w, json::field<"endsAt">(s.endsAt), json::field<"group">(s.group),
+                      json::field<"id">(s.id), json::field<"mode">(s.mode),
+                      json::field<"startedAt">(s.startedAt), json::field<"state">(s.state));
 }
 
 } // namespace kestrelane

@@ -70,12 +70,8 @@ DomainGroup DomainGroup::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const DomainGroup& group) {
-    w.beginObject();
-    w.field("id", group.id);
-    w.field("isEnabled", group.isEnabled);
-    w.field("name", group.name);
-    w.field("rules", group.rules);
-    w.endObject();
+    json::writeObject(w, json::field<"id">(group.id), json::field<"isEnabled">(group.isEnabled),
+                      json::field<"name">(group.name), json::field<"rules">(group.rules));
 }
 
 } // namespace kestrelane

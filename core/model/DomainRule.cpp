@@ -27,11 +27,8 @@ DomainRule DomainRule::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const DomainRule& rule) {
-    w.beginObject();
-    w.field("domain", rule.domain);
-    w.field("id", rule.id);
-    w.field("isEnabled", rule.isEnabled);
-    w.endObject();
+    json::writeObject(w, json::field<"domain">(rule.domain), json::field<"id">(rule.id),
+                      json::field<"isEnabled">(rule.isEnabled));
 }
 
 } // namespace kestrelane

@@ -39,14 +39,18 @@ void readField(FocusTask& task, json::Cursor& value) {
                   });
 }
 
+// The key of the I-th field, as a constant key of the writer.
 template <std::size_t I>
-void writeField(json::Writer& w, const FocusTask& task) {
-    const auto& field = std::get<I>(focusTaskFields);
-    if constexpr (record::IsOptional<std::remove_cvref_t<decltype(task.*field.member)>>::value) {
-        w.optionalField(field.key, task.*field.member);
-    } else {
-        w.field(field.key, task.*field.member);
-    }
+consteval auto keyName() {
+    constexpr std::string_view key = std::get<I>(focusTaskFields).key;
+    return json::Name<key.size() + 1>(key);
+}
+
+// The I-th field as writeObject's member (an optional one that is empty is
+// left out).
+template <std::size_t I>
+auto writtenField(const FocusTask& task) {
+    return json::field<keyName<I>()>(task.*std::get<I>(focusTaskFields).member);
 }
 
 using FieldReader = void (*)(FocusTask&, json::Cursor&);
@@ -60,7 +64,7 @@ constexpr std::array<FieldReader, fieldCount> fieldReaders(std::index_sequence<I
 // Every field, keys in ascending byte order as the file holds them.
 template <std::size_t... I>
 void writeFields(json::Writer& w, const FocusTask& task, std::index_sequence<I...>) {
-    (writeField<focusTaskKeys.byName()[I]>(w, task), ...);
+    json::writeObject(w, writtenField<focusTaskKeys.byName()[I]>(task)...);
 }
 
 } // namespace
@@ -97,9 +101,7 @@ FocusTask FocusTask::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const FocusTask& task) {
-    w.beginObject();
     writeFields(w, task, std::make_index_sequence<fieldCount>());
-    w.endObject();
 }
 
 } // namespace kestrelane

@@ -38,11 +38,8 @@ LocalDay LocalDay::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const LocalDay& day) {
-    w.beginObject();
-    w.field("day", day.day);
-    w.field("month", day.month);
-    w.field("year", day.year);
-    w.endObject();
+    json::writeObject(w, json::field<"day">(day.day), json::field<"month">(day.month),
+                      json::field<"year">(day.year));
 }
 
 } // namespace kestrelane

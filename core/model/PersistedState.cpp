@@ -58,20 +58,23 @@ PersistedState PersistedState::fromJSON(json::Cursor& root, const Reading& readi
                 state.revision = member.int64();
                 break;
             case keys["tasks"]:
-                state.tasks = json::readArray(member, FocusTask::fromJSON);
+                state.tasks = json::readArray(member, FocusTask::fromJSON, reading.expectedTasks);
                 break;
             case keys["proposals"]:
                 state.proposals = json::readArray(member, PlanningProposal::fromJSON);
                 break;
             case keys["auditEvents"]:
-                if (reading.keepAuditEvents) {
+                switch (reading.auditEvents) {
+                case Reading::AuditEvents::read:
                     state.auditEvents = json::readArray(member, TaskAuditEvent::fromJSON);
-                } else {
-                    json::Cursor::Elements events = member.elements();
-                    json::Cursor event;
-                    while (events.next(event)) {
-                        (void)TaskAuditEvent::fromJSON(event);
-                    }
+                    break;
+                case Reading::AuditEvents::keptAsStored:
+                    state.storedAuditEvents =
+                        reading.keep(StoredAuditEvents::elementsOf(member.arrayText()));
+                    break;
+                case Reading::AuditEvents::skipped:
+                    (void)member.arrayText();
+                    break;
                 }
                 break;
             case keys["preferences"]:
@@ -93,6 +96,7 @@ PersistedState PersistedState::fromJSON(json::Cursor& root, const Reading& readi
         state.revision = 0;
         state.tasks.clear();
         state.proposals.clear();
+        state.storedAuditEvents = {};
         state.auditEvents.clear();
         state.preferences = {};
         return state;
@@ -108,16 +112,23 @@ PersistedState PersistedState::fromJSON(std::string_view text) {
 }
 
 void write(json::Writer& w, const PersistedState& s) {
-    w.beginObject();
-    w.optionalField("activeSession", s.activeSession);
-    w.field("auditEvents", s.auditEvents);
-    w.field("groups", s.groups);
-    w.field("preferences", s.preferences);
-    w.field("proposals", s.proposals);
-    w.field("revision", s.revision);
-    w.field("schemaVersion", s.schemaVersion);
-    w.field("tasks", s.tasks);
-    w.endObject();
+    // The stored events go back as they were read, then the new ones after
+    // them: the array a full serialisation of every event would write.
+    const auto auditLog = json::writtenBy([&s](json::Writer& writer) {
+        writer.beginArray();
+        writer.elementsAsWritten(
+            s.storedAuditEvents.size(), json::Writer::Style::pretty, StoredAuditEvents::depth,
+            [&s](const json::Writer::Piece& piece) { s.storedAuditEvents.read(piece); });
+        for (const TaskAuditEvent& event : s.auditEvents) {
+            write(writer, event);
+        }
+        writer.endArray();
+    });
+    json::writeObject(w, json::field<"activeSession">(s.activeSession),
+                      json::field<"auditEvents">(auditLog), json::field<"groups">(s.groups),
+                      json::field<"preferences">(s.preferences),
+                      json::field<"proposals">(s.proposals), json::field<"revision">(s.revision),
+                      json::field<"schemaVersion">(s.schemaVersion), json::field<"tasks">(s.tasks));
 }
 
 } // namespace kestrelane

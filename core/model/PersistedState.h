@@ -4,6 +4,7 @@
 #include "core/model/DomainGroup.h"
 #include "core/model/PlanningProposal.h"
 #include "core/model/ProductivityPreferences.h"
+#include "core/model/StoredAuditEvents.h"
 #include "core/model/TaskAuditEvent.h"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct PersistedState {
     std::int64_t revision = 0; // raised by one by each task-store transaction
     std::vector<FocusTask> tasks;
     std::vector<PlanningProposal> proposals;
+    // The audit log, oldest first: the events a reader kept as the bytes it
+    // read (see Reading::AuditEvents), then these records.
+    StoredAuditEvents storedAuditEvents;
     std::vector<TaskAuditEvent> auditEvents;
     ProductivityPreferences preferences;
 
@@ -57,10 +61,27 @@ struct PersistedState {
         // Sees the stored version before anything else read is judged: a
         // store refuses the versions it does not know here, by throwing.
         std::function<void(std::int64_t storedVersion)> checkVersion;
-        // Whether the audit log is kept. Without it the events are read and
-        // checked as strictly, but the list stays empty: for a reader that
-        // never saves the document, only shows its tasks.
-        bool keepAuditEvents = true;
+        // What becomes of the audit log's events. Whichever way, "auditEvents"
+        // must hold an array (or null, or be missing).
+        enum class AuditEvents {
+            // Read into records, each checked as strictly as the rest.
+            read,
+            // Passed over unread and kept where they lie (storedAuditEvents,
+            // made by `keep`): only the parser's first stage looks at them.
+            // For a text that a save of this system is known to have written
+            // whole, so that they are valid events in its form.
+            keptAsStored,
+            // Passed over unread as kept ones are, and dropped: for a reader
+            // that never saves the document, only shows the rest.
+            skipped,
+        };
+        AuditEvents auditEvents = AuditEvents::read;
+        // With keptAsStored, keeps the elements of the log, given as they lie
+        // in the text read (see StoredAuditEvents::elementsOf).
+        std::function<StoredAuditEvents(std::string_view elements)> keep;
+        // Room is made at once for this many tasks (what a document read
+        // before held, say): the list grows only past it.
+        std::size_t expectedTasks = 0;
     };
 
     // Reads a document with the version rules: "schemaVersion" is a required

@@ -56,16 +56,11 @@ PlanningProposal PlanningProposal::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const PlanningProposal& p) {
-    w.beginObject();
-    w.field("createdAt", p.createdAt);
-    w.field("id", p.id);
-    w.field("kind", p.kind);
-    w.optionalField("originalPlannedDay", p.originalPlannedDay);
-    w.field("reason", p.reason);
-    w.field("status", p.status);
-    w.optionalField("suggestedPlannedDay", p.suggestedPlannedDay);
-    w.field("taskID", p.taskID);
-    w.endObject();
+    json::writeObject(
+        w, json::field<"createdAt">(p.createdAt), json::field<"id">(p.id),
+        json::field<"kind">(p.kind), json::field<"originalPlannedDay">(p.originalPlannedDay),
+        json::field<"reason">(p.reason), json::field<"status">(p.status),
+        json::field<"suggestedPlannedDay">(p.suggestedPlannedDay), json::field<"taskID">(p.taskID));
 }
 
 } // namespace kestrelane

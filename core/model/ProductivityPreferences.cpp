@@ -15,9 +15,7 @@ ProductivityPreferences ProductivityPreferences::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const ProductivityPreferences& preferences) {
-    w.beginObject();
-    w.field("dailyCapacityMinutes", preferences.dailyCapacityMinutes);
-    w.endObject();
+    json::writeObject(w, json::field<"dailyCapacityMinutes">(preferences.dailyCapacityMinutes));
 }
 
 } // namespace kestrelane

@@ -39,13 +39,9 @@ TaskAuditEvent TaskAuditEvent::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const TaskAuditEvent& e) {
-    w.beginObject();
-    w.field("action", e.action);
-    w.field("id", e.id);
-    w.field("source", e.source);
-    w.optionalField("taskID", e.taskID);
-    w.field("timestamp", e.timestamp);
-    w.endObject();
+    json::writeObject(w, json::field<"action">(e.action), json::field<"id">(e.id),
+                      json::field<"source">(e.source), json::field<"taskID">(e.taskID),
+                      json::field<"timestamp">(e.timestamp));
 }
 
 } // namespace kestrelane

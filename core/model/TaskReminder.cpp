@@ -27,11 +27,9 @@ TaskReminder TaskReminder::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const TaskReminder& reminder) {
-    w.beginObject();
-    w.field("isEnabled", reminder.isEnabled);
-    w.field("remindTenMinutesBefore", reminder.remindTenMinutesBefore);
-    w.field("remindWhenOverdue", reminder.remindWhenOverdue);
-    w.endObject();
+    json::writeObject(w, json::field<"isEnabled">(reminder.isEnabled),
+                      json::field<"remindTenMinutesBefore">(reminder.remindTenMinutesBefore),
+                      json::field<"remindWhenOverdue">(reminder.remindWhenOverdue));
 }
 
 } // namespace kestrelane

@@ -34,14 +34,10 @@ ReminderRequest ReminderRequest::fromJSON(json::Cursor& value) {
     return request;
 }
 void write(json::Writer& w, const ReminderRequest& request) {
-    w.beginObject();
-    w.field("body", request.body);
-    w.field("fireDate", request.fireDate);
-    w.field("id", request.id);
-    w.field("kind", request.kind);
-    w.field("taskID", request.taskID);
-    w.field("title", request.title);
-    w.endObject();
+    json::writeObject(w, json::field<"body">(request.body),
+                      json::field<"fireDate">(request.fireDate), json::field<"id">(request.id),
+                      json::field<"kind">(request.kind), json::field<"taskID">(request.taskID),
+                      json::field<"title">(request.title));
 }
 
 } // namespace kestrelane

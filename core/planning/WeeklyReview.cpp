@@ -11,14 +11,13 @@ namespace {
 template <class Key, class ReadKey>
 std::map<Key, std::int64_t> readFlatMap(json::Cursor& value, ReadKey readKey) {
     json::Cursor::Elements elements = value.elements();
-    if (elements.count() % 2 != 0) {
-        value.fail("an array of alternating keys and values");
-    }
     std::map<Key, std::int64_t> map;
     json::Cursor element;
     while (elements.next(element)) {
         const Key key = readKey(element);
-        elements.next(element);
+        if (!elements.next(element)) {
+            value.fail("an array of alternating keys and values");
+        }
         const std::int64_t count = element.int64();
         if (!map.emplace(key, count).second) {
             value.fail("an array of alternating keys and values with each key once");
@@ -89,22 +88,18 @@ WeeklyReview WeeklyReview::fromJSON(json::Cursor& value) {
 }
 
 void write(json::Writer& w, const WeeklyReview& review) {
-    w.beginObject();
-    w.field("actualMinutes", review.actualMinutes);
-    w.field("carryoverTaskIDs", review.carryoverTaskIDs);
-    w.key("completedByPriority");
-    json::writeFlatMap(w, review.completedByPriority);
-    w.field("completedTaskCount", review.completedTaskCount);
-    w.field("completedTaskIDs", review.completedTaskIDs);
-    w.field("completionRate", review.completionRate);
-    w.key("dailyWorkload");
-    json::writeFlatMap(w, review.dailyWorkload);
-    w.field("plannedMinutes", review.plannedMinutes);
-    w.field("plannedTaskCount", review.plannedTaskCount);
-    w.field("skippedTaskIDs", review.skippedTaskIDs);
-    w.field("weekEnd", review.weekEnd);
-    w.field("weekStart", review.weekStart);
-    w.endObject();
+    json::writeObject(w, json::field<"actualMinutes">(review.actualMinutes),
+                      json::field<"carryoverTaskIDs">(review.carryoverTaskIDs),
+                      json::field<"completedByPriority">(json::flatMap(review.completedByPriority)),
+                      json::field<"completedTaskCount">(review.completedTaskCount),
+                      json::field<"completedTaskIDs">(review.completedTaskIDs),
+                      json::field<"completionRate">(review.completionRate),
+                      json::field<"dailyWorkload">(json::flatMap(review.dailyWorkload)),
+                      json::field<"plannedMinutes">(review.plannedMinutes),
+                      json::field<"plannedTaskCount">(review.plannedTaskCount),
+                      json::field<"skippedTaskIDs">(review.skippedTaskIDs),
+                      json::field<"weekEnd">(review.weekEnd),
+                      json::field<"weekStart">(review.weekStart));
 }
 
 } // namespace kestrelane

@@ -57,7 +57,28 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
                                                            TodaysBackup existing) const {
     checkDailyBackupFolder(dailyBackupDirectory_, ::geteuid());
     store_.refuseUnprotectedFolder();
-    const CheckedFile current = checkFile(store_.url());
+    const auto day = LocalDay::containing(now, calendar);
+    if (!day) {
+        throw std::invalid_argument("The calendar cannot place the given instant.");
+    }
+    const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
+    // The day's backup, made already, is all there is to do: the file is not
+    // read for it.
+    if (existing == TodaysBackup::keep && fileExists(destination)) {
+        return destination;
+    }
+    // The file the store has just read and checked, which it holds open;
+    // otherwise the file is read and checked here, which also says why a file
+    // the store cannot use cannot be backed up.
+    std::optional<LocalStore::CheckedFile> held;
+    try {
+        held = store_.checkedFile();
+    } catch (const Error&) {
+    }
+    std::optional<CheckedFile> checked;
+    if (!held || held->storedVersion != PersistedState::currentSchemaVersion) {
+        checked = checkFile(store_.url());
+    }
     // The folder is the program's own: private, as is every backup in it,
     // also those of an older installation. A parent it has to make (the
     // documents folder of a new account) is a standard user folder, neither
@@ -68,13 +89,12 @@ std::filesystem::path DataBackupManager::createDailyBackup(Instant now, const Ca
     };
     restrictFolder(dailyBackupDirectory_, dailyBackup);
     sweepAbandonedTemporaryFiles(dailyBackupDirectory_, dailyBackup);
-    const auto day = LocalDay::containing(now, calendar);
-    if (!day) {
-        throw std::invalid_argument("The calendar cannot place the given instant.");
-    }
-    const auto destination = dailyBackupDirectory_ / dailyBackupFileName(*day);
-    if (existing == TodaysBackup::replace || !fileExists(destination)) {
-        writeFileAtomically(destination, current.bytes, 0600);
+    if (checked) {
+        writeFileAtomically(destination, checked->bytes, 0600);
+    } else {
+        AtomicFileWriter copy(destination, 0600);
+        copy.copyFrom(held->file, store_.url());
+        copy.commit();
     }
     return destination;
 }

@@ -41,14 +41,16 @@ public:
     };
 
     // Makes the day's backup of the current state file and returns its
-    // location. An existing one is left untouched, or with `replace` replaced
-    // whole, atomically (every earlier version of the data is in "State
-    // Backups" anyway). The current file is checked first, also when the
-    // day's backup exists already. The folder (0700) and its backups (0600)
-    // are private; what a killed writer left in it is swept. A folder that is
-    // not the user's alone, or that lies in one another account may change,
-    // is refused first (checkDailyBackupFolder), so that no backup another
-    // account planted is taken for the day's.
+    // location. An existing one is left untouched, and the state file not
+    // read for it; with `replace` it is replaced whole, atomically (every
+    // earlier version of the data is in "State Backups" anyway). The current
+    // file is checked before it is copied: the file as the store read and
+    // checked it (LocalStore::checkedFile) needs no second reading. The
+    // folder (0700) and its backups (0600) are private; what a killed writer
+    // left in it is swept. A folder that is not the user's alone, or that
+    // lies in one another account may change, is refused first
+    // (checkDailyBackupFolder), so that no backup another account planted is
+    // taken for the day's.
     // Throws DataBackupError, json::ReadError, LocalStoreError or SystemError;
     // std::invalid_argument when `calendar` cannot place `now`.
     std::filesystem::path createDailyBackup(Instant now, const Calendar& calendar,

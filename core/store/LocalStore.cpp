@@ -1,5 +1,6 @@
 #include "core/store/LocalStore.h"
 
+#include "core/model/FocusTask.h"
 #include "core/store/DataFolderCheck.h"
 #include "core/store/DataLocations.h"
 #include "core/support/ContentHash.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -71,9 +74,15 @@ void LocalStore::refuseNewerVersions(std::int64_t storedVersion) {
 
 namespace {
 
-// Reads a stored document in one pass: see LocalStore::decode.
-PersistedState readDocument(std::string_view text, bool padded,
-                            const LocalStore::VersionCheck& checkVersion, bool keepAuditEvents) {
+using AuditEvents = PersistedState::Reading::AuditEvents;
+
+// Reads a stored document in one pass with `reader`: see LocalStore::decode.
+// With keptAsStored, `keep` keeps the log.
+PersistedState
+readDocument(json::StreamReader& reader, std::string_view text, bool padded,
+             const LocalStore::VersionCheck& checkVersion, AuditEvents auditEvents,
+             std::function<StoredAuditEvents(std::string_view elements)> keep = nullptr,
+             std::size_t expectedTasks = 0) {
     bool versionChecked = false;
     PersistedState state;
     try {
@@ -83,12 +92,13 @@ PersistedState readDocument(std::string_view text, bool padded,
                     checkVersion(version);
                     versionChecked = true;
                 },
-            .keepAuditEvents = keepAuditEvents,
+            .auditEvents = auditEvents,
+            .keep = std::move(keep),
+            .expectedTasks = expectedTasks,
         };
         const auto read = [&](json::Cursor& root) {
             state = PersistedState::fromJSON(root, reading);
         };
-        json::StreamReader reader;
         if (padded) {
             reader.readPadded(text, read);
         } else {
@@ -111,8 +121,101 @@ PersistedState readDocument(std::string_view text, bool padded,
 } // namespace
 
 PersistedState LocalStore::decode(std::string_view text, const VersionCheck& checkVersion) {
-    return readDocument(text, false, checkVersion, true);
+    json::StreamReader reader;
+    return readDocument(reader, text, false, checkVersion, AuditEvents::read);
 }
+
+namespace {
+
+// How a save records, beside the file it wrote, what it wrote: an extended
+// attribute naming the hash (ContentHash) of the file's whole content. A
+// file holds that content exactly when its bytes hash to it: written in
+// place since, it hashes otherwise; replaced by another file, a copy
+// included, it has no such attribute at all. Where the file system keeps no
+// extended attributes nothing is recorded, and every file reads whole.
+//
+// What it vouches for: every file a save writes is a valid document in the
+// save's own form, its audit events included. So a reader that finds the
+// record true may keep the events unread where they lie (StoredAuditEvents):
+// they are valid events, checked by whichever read first parsed them, and
+// written back they give the very bytes a full serialisation would. Without
+// the record (a file written by hand, by another program, by an older
+// version, or copied) the events are read and checked whole, once per file
+// read, and the next save records its own file.
+constexpr const char* savedContentAttribute = "user.kestrelane.saved";
+
+std::string savedContentNote(std::uint64_t hash) {
+    char note[32];
+    std::snprintf(note, sizeof note, "xxh3-64 %016" PRIx64, hash);
+    return note;
+}
+
+// Events kept in the file they were read from, which stays open, rather
+// than in memory: the bytes are read again from it when a save writes them
+// (the file's buffer is gone by then, so a program that holds a document
+// for hours does not hold the file's size in memory with it). They must be
+// the bytes read: the save reads the whole file again, hands on the events'
+// part and checks the whole against the hash its reading took (the one that
+// vouched for the events, so no second hash is taken when it is read), and
+// bytes that differ (a state backup written in place since, say) fail the
+// save before anything is replaced. (The file's identity cannot tell:
+// keeping it in "State Backups" changes its change time.)
+class KeptInFile final : public StoredAuditEvents::Source {
+public:
+    struct Read {
+        std::uint64_t size = 0; // of the whole file
+        std::uint64_t hash = 0; // of its whole content
+    };
+
+    KeptInFile(OpenFile file, std::filesystem::path path, Read read, std::uint64_t offset,
+               std::size_t size)
+        : file_(std::move(file)), path_(std::move(path)), read_(read), offset_(offset),
+          size_(size) {}
+
+    std::size_t size() const override { return size_; }
+
+    void read(const std::function<void(std::string_view)>& piece) const override {
+        ContentHash hash;
+        std::uint64_t at = 0;
+        const std::uint64_t end = offset_ + size_;
+        readRange(
+            file_, 0, read_.size,
+            [&](std::string_view bytes) {
+                hash.update(bytes);
+                // The part of these bytes that lies among the events.
+                const std::uint64_t from = std::max(at, offset_);
+                const std::uint64_t to = std::min(at + bytes.size(), end);
+                if (from < to) {
+                    piece(bytes.substr(from - at, to - from));
+                }
+                at += bytes.size();
+            },
+            path_);
+        if (hash.value() != read_.hash) {
+            throw LocalStoreError::unreadable("The task history read from \"" + path_.string() +
+                                              "\" changed while it was in use");
+        }
+    }
+
+private:
+    OpenFile file_;
+    std::filesystem::path path_;
+    Read read_;
+    std::uint64_t offset_;
+    std::size_t size_;
+};
+
+// Another descriptor of the same open file (the store's own may be closed
+// first).
+OpenFile duplicate(const OpenFile& file) {
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        throw SystemError("Could not keep the state file open: " + describeErrno(errno), errno);
+    }
+    return OpenFile(fd);
+}
+
+} // namespace
 
 struct LocalStore::Memory {
     SharedDocument state;
@@ -121,12 +224,26 @@ struct LocalStore::Memory {
     // The size and hash of the file's bytes, for a file whose identity alone
     // cannot prove it unchanged.
     std::optional<FileFingerprint> fingerprint;
+    // The version the file holds (a save writes the current one).
+    std::int64_t storedVersion = PersistedState::currentSchemaVersion;
+    // How many tasks the last document read or saved held: the next reading
+    // makes room for as many at once.
+    std::size_t tasksSeen = 0;
+    // Its buffers stay from one reading to the next: a program that reads
+    // the file again (the app, after another program's change) then touches
+    // no fresh memory for them, which costs far more than the reading.
+    json::StreamReader reader;
 
-    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> bytes) {
+    void remember(SharedDocument document, HeldFile from, std::optional<FileFingerprint> hash,
+                  std::int64_t version = PersistedState::currentSchemaVersion) {
         heldData = heldData || (document && document->holdsData());
         state = std::move(document);
         file = std::move(from);
-        fingerprint = bytes;
+        fingerprint = hash;
+        storedVersion = version;
+        if (state) {
+            tasksSeen = state->tasks.size();
+        }
     }
     void forget() { remember(SharedDocument(), HeldFile(), std::nullopt); }
 
@@ -146,23 +263,52 @@ LocalStore::LocalStore(std::filesystem::path url, std::optional<StateBackupReten
 
 SharedDocument LocalStore::readAndRemember(std::int64_t* storedVersion) const {
     PaddedFile read = readFileHoldingIt(url_, json::padding, largestFile_, readWatch_.get());
+    std::optional<std::uint64_t> hash;
+    const auto hashOfBytes = [&] {
+        if (!hash) {
+            hash = ContentHash::of(read.bytes);
+        }
+        return *hash;
+    };
     std::optional<FileFingerprint> fingerprint;
     if (!read.held.changesShow) {
-        fingerprint = FileFingerprint{read.bytes.size(), ContentHash::of(read.bytes)};
+        fingerprint = FileFingerprint{read.bytes.size(), hashOfBytes()};
     }
+    AuditEvents events = AuditEvents::read;
+    if (reading_ == Reading::withoutAuditLog) {
+        events = AuditEvents::skipped;
+    } else if (reading_ == Reading::auditLogAsStored) {
+        // See savedContentAttribute: a file that holds what a save wrote
+        // keeps its events unread; any other is read whole.
+        const auto note = extendedAttribute(read.held.file, savedContentAttribute);
+        if (note && *note == savedContentNote(hashOfBytes())) {
+            events = AuditEvents::keptAsStored;
+        }
+    }
+    const std::string_view text = read.bytes;
+    std::int64_t version = 0;
     const SharedDocument state(readDocument(
-        read.bytes, true,
-        [&](std::int64_t version) {
-            refuseNewerVersions(version);
-            if (storedVersion) {
-                *storedVersion = version;
-            }
+        memory_->reader, text, true,
+        [&](std::int64_t stored) {
+            refuseNewerVersions(stored);
+            version = stored;
         },
-        reading_ == Reading::whole));
-    // The records hold copies of everything they need: the file's bytes go
-    // (and with them any lease on the file) before the document is kept.
+        events,
+        [&](std::string_view elements) {
+            // Only a file whose hash vouched for its events keeps them.
+            return StoredAuditEvents(std::make_shared<const KeptInFile>(
+                duplicate(read.held.file), url_, KeptInFile::Read{text.size(), hashOfBytes()},
+                static_cast<std::uint64_t>(elements.data() - text.data()), elements.size()));
+        },
+        // Room for a few more than last time: a change adds one.
+        memory_->tasksSeen + memory_->tasksSeen / 16 + 16));
+    if (storedVersion) {
+        *storedVersion = version;
+    }
+    // The records hold copies of everything they need, and kept events are
+    // read again from the file: its bytes go before the document is kept.
     read.bytes = PaddedBytes();
-    memory_->remember(state, std::move(read.held), fingerprint);
+    memory_->remember(state, std::move(read.held), fingerprint, version);
     return state;
 }
 
@@ -237,6 +383,19 @@ SharedDocument LocalStore::loadForUpdateShared() const {
         }
         return readAndRemember();
     });
+}
+
+std::optional<LocalStore::CheckedFile> LocalStore::checkedFile() const {
+    if (reading_ == Reading::withoutAuditLog) {
+        return std::nullopt;
+    }
+    // Proven unchanged as for a change, so the file held is the file there.
+    const SharedDocument document = loadForUpdateShared();
+    const Memory& memory = *memory_;
+    if (!memory.state || memory.state != document || !memory.file.file.isOpen()) {
+        return std::nullopt; // no file
+    }
+    return CheckedFile{duplicate(memory.file.file), memory.storedVersion};
 }
 
 PersistedState LocalStore::takeForChange(SharedDocument& document) const {
@@ -361,7 +520,7 @@ void LocalStore::removeBackupsOfLiveFile(const std::filesystem::path& file) cons
 }
 
 SharedDocument LocalStore::saveShared(PersistedState&& state) const {
-    if (reading_ != Reading::whole) {
+    if (reading_ == Reading::withoutAuditLog) {
         throw std::logic_error("A store that reads documents without their audit log cannot save");
     }
     if (state.schemaVersion != PersistedState::currentSchemaVersion) {
@@ -409,6 +568,8 @@ SharedDocument LocalStore::saveShared(PersistedState&& state) const {
         // that failed (a full disk) and say what it means.
         throw LocalStoreError::tooLarge(error.message());
     }
+    // What was written, recorded with it (see savedContentAttribute).
+    file.setExtendedAttribute(savedContentAttribute, savedContentNote(hash.value()));
     // Only once the new file is whole and on disk does the previous one get
     // its backup, a moment before it is replaced: a save that fails on the
     // way (a full disk, a size limit) leaves no second name of the live file,

@@ -41,13 +41,27 @@ namespace kestrelane {
 // they are handed out, so they may be read on any thread.
 class LocalStore {
 public:
-    // What the documents read hold. A program that only shows tasks and
-    // never saves may leave out the audit log, by far the largest part of a
-    // document: its events are still read and checked as strictly, so a
-    // file that the whole reading refuses is refused all the same, but the
-    // documents come with an empty log. A store reading that way refuses to
-    // save (std::logic_error), so that no log is ever lost by it.
-    enum class Reading { whole, withoutAuditLog };
+    // What the documents read hold of the audit log, by far the largest part
+    // of a document and one that no program reads back.
+    enum class Reading {
+        // Every event read into a record (PersistedState::auditEvents) and
+        // checked: for what reads the log.
+        whole,
+        // What the programs use: the events of a file that a save of this
+        // system wrote, as it recorded, are kept as the bytes read
+        // (PersistedState::storedAuditEvents), unread, and a save writes them
+        // back as they were; a file without that record (written by hand, by
+        // another program or by an older version) is read whole. A change
+        // then costs what it changes, and a log that was never checked is
+        // never written back: see savedContentAttribute in LocalStore.cpp.
+        auditLogAsStored,
+        // For a program that only shows the rest and never saves: the events
+        // are passed over unread (only the parser's first stage, which checks
+        // the whole text, looks at them; the log must still be an array), and
+        // the documents come without them. A store reading that way refuses
+        // to save (std::logic_error), so that no log is ever lost by it.
+        withoutAuditLog,
+    };
 
     // Without a retention, every state backup is kept.
     explicit LocalStore(std::filesystem::path url,
@@ -118,6 +132,18 @@ public:
     // what the store remembers.
     SharedDocument loadShared() const;
     SharedDocument loadForUpdateShared() const;
+
+    // The state file as this store read and checked it (every record, every
+    // task valid, the audit log too) or saved it, held open, and the schema
+    // version it holds: a copy of the file needs no second reading. The file
+    // is proven unchanged since as for a change (loadForUpdate()). None when
+    // there is no file, and for a store reading without the audit log. Fails
+    // as load() fails.
+    struct CheckedFile {
+        OpenFile file;
+        std::int64_t storedVersion = 0;
+    };
+    std::optional<CheckedFile> checkedFile() const;
 
     // `document`, read from this store, as a value to change. When `document`
     // and this store's memory are all that hold it, it is taken over without a

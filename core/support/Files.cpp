@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kestrelane {
@@ -426,6 +427,16 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uin
         .read;
 }
 
+std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name) {
+    // The notes this system keeps are a few dozen bytes.
+    char value[256];
+    const ssize_t size = ::fgetxattr(file.descriptor(), name, value, sizeof value);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    return std::string(value, static_cast<std::size_t>(size));
+}
+
 PaddedBytes readFilePadded(const fs::path& path, std::size_t padding, std::uint64_t limit) {
     return std::move(readFileHoldingIt(path, padding, limit).bytes);
 }
@@ -527,7 +538,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode, std::uin
         temporary_ += Uuid::random().text();
         temporary_ += ".tmp";
         do {
-            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+            fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                          static_cast<mode_t>(mode));
         } while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0) {
@@ -576,6 +587,10 @@ void AtomicFileWriter::setPermissions(unsigned mode) {
     if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
         fail("write", destination_, errno);
     }
+}
+
+bool AtomicFileWriter::setExtendedAttribute(const char* name, std::string_view value) {
+    return ::fsetxattr(fd_, name, value.data(), value.size(), 0) == 0;
 }
 
 void AtomicFileWriter::flush() {
@@ -657,7 +672,7 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, unsigned 
     writer.commit();
 }
 
-void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
+void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath, off_t* offset) {
     // The kernel copies between the files without the bytes passing through
     // this process; where it cannot (another file system, an old kernel), or
     // on any failure, plain reads and writes carry on from where it stopped
@@ -671,7 +686,7 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
         // meanwhile; that byte is never committed.
         const std::uint64_t room = largestFile_ - written_;
         const auto piece = static_cast<std::size_t>(room >= writeBehind ? writeBehind : room + 1);
-        const ssize_t count = ::copy_file_range(source, nullptr, fd_, nullptr, piece, 0);
+        const ssize_t count = ::copy_file_range(source, offset, fd_, nullptr, piece, 0);
         if (count == 0) {
             return;
         }
@@ -685,7 +700,8 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
     constexpr std::size_t chunk = 256 * 1024;
     const auto buffer = std::make_unique<char[]>(chunk);
     for (;;) {
-        const ssize_t count = ::read(source, buffer.get(), chunk);
+        const ssize_t count = offset ? ::pread(source, buffer.get(), chunk, *offset)
+                                     : ::read(source, buffer.get(), chunk);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -695,13 +711,45 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath) {
         if (count == 0) {
             return;
         }
+        if (offset) {
+            *offset += count;
+        }
         write(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+    }
+}
+
+void AtomicFileWriter::copyFrom(const OpenFile& source, const fs::path& sourcePath) {
+    off_t offset = 0;
+    copyFrom(source.descriptor(), sourcePath, &offset);
+}
+
+void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
+               const std::function<void(std::string_view)>& piece, const fs::path& path) {
+    constexpr std::size_t chunk = 1024 * 1024;
+    const auto buffer = std::make_unique<char[]>(chunk);
+    while (size != 0) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk));
+        const ssize_t count =
+            ::pread(file.descriptor(), buffer.get(), wanted, static_cast<off_t>(offset));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", path, errno);
+        }
+        if (count == 0) {
+            throw SystemError("Could not read \"" + path.string() + "\": It ended early", 0);
+        }
+        const auto read = static_cast<std::size_t>(count);
+        piece(std::string_view(buffer.get(), read));
+        offset += read;
+        size -= read;
     }
 }
 
 void AtomicFileWriter::copyFrom(const fs::path& source) {
     const OpenFile in = openForReading(source);
-    copyFrom(in.descriptor(), source);
+    copyFrom(in.descriptor(), source, nullptr);
 }
 
 void copyFileAtomically(const fs::path& source, const fs::path& destination, unsigned mode) {

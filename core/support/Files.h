@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 
 namespace kestrelane {
@@ -193,6 +194,20 @@ struct PaddedFile {
 PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t padding,
                            std::uint64_t limit = maximumReadableFileBytes);
 
+// Reads `size` bytes of the open file from `offset` on and hands them to
+// `piece` in order, in pieces of at most a megabyte; the file's position is
+// left alone. A file that ends before them is a SystemError naming `path`.
+void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
+               const std::function<void(std::string_view piece)>& piece,
+               const std::filesystem::path& path);
+
+// An extended attribute of an open file (names in the "user." namespace): a
+// note kept beside the file's bytes, which goes with the file when it is
+// renamed or given another name and is gone from any other file, a copy
+// included. None when the file has no such attribute or its file system keeps
+// none; never a failure.
+std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name);
+
 // How createDirectories sets the modes of the folders it makes.
 enum class FolderModes {
     narrowedByUmask, // as any program makes a folder: the umask may narrow them
@@ -251,16 +266,22 @@ public:
     void write(std::string_view bytes);
     // Gives the new file exactly these permission bits, whatever the umask.
     void setPermissions(unsigned mode);
+    // Gives the new file an extended attribute (see extendedAttribute); false,
+    // changing nothing, where its file system keeps none.
+    bool setExtendedAttribute(const char* name, std::string_view value);
     // Appends the whole of the file at `source`, copied by the kernel where it
     // can, and on its way to disk when this returns.
     void copyFrom(const std::filesystem::path& source);
+    // The same for a file held open, from its first byte whatever its
+    // position (`sourcePath` names it in errors).
+    void copyFrom(const OpenFile& source, const std::filesystem::path& sourcePath);
     // Waits until the bytes written so far are on disk, so that only the
     // rename is left to commit(): work that must come between the complete
     // new file and the replacement goes after this.
     void flush();
     // Flushes the file and renames it over the destination, keeping the new
-    // file open. A failure leaves the destination as it was: nothing fails
-    // once the new file is in place.
+    // file open (for reading too). A failure leaves the destination as it
+    // was: nothing fails once the new file is in place.
     HeldFile commitHoldingIt();
     // The same, with the new file still locked (flock, exclusive) until it is
     // closed: from its first byte on, a sweep that respects the lock can tell
@@ -275,8 +296,9 @@ public:
     static std::optional<std::string_view> destinationNameOf(std::string_view temporaryName);
 
 private:
-    // Appends the rest of the open file `source`.
-    void copyFrom(int source, const std::filesystem::path& sourcePath);
+    // Appends the rest of the open file `source`: from its position, or with
+    // `offset` from there (which moves on as it is read).
+    void copyFrom(int source, const std::filesystem::path& sourcePath, off_t* offset);
     // Counts bytes written and starts writing them to disk in batches.
     void wrote(std::uint64_t count);
     // Refuses `count` more bytes when they would pass largestFile_.

@@ -405,6 +405,16 @@ void Cursor::skip() {
     }
 }
 
+std::string_view Cursor::arrayText() {
+    ondemand::array array;
+    if (scalarRoot_ || valueOf(value_).get_array().get(array)) {
+        fail("an array");
+    }
+    std::string_view text;
+    check(array.raw_json().get(text));
+    return text;
+}
+
 Cursor::Elements Cursor::elements() {
     ondemand::array array;
     if (scalarRoot_ || valueOf(value_).get_array().get(array)) {
@@ -414,12 +424,6 @@ Cursor::Elements Cursor::elements() {
     elements.array_ = this;
     store(elements.iterator_, array);
     return elements;
-}
-
-std::size_t Cursor::Elements::count() {
-    std::size_t count = 0;
-    check(stored<ondemand::array>(iterator_).count_elements().get(count));
-    return count;
 }
 
 bool Cursor::Elements::next(Cursor& element) {

@@ -5,11 +5,13 @@
 #include "core/support/Memory.h"
 #include "core/support/Uuid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -459,12 +461,10 @@ public:
         return *value;
     }
 
-    // An array, read element by element: count() (before the first element
-    // is read), then next() until it gives false. `element` receives each
-    // element in turn.
+    // An array, read element by element: next() until it gives false.
+    // `element` receives each element in turn.
     class Elements {
     public:
-        std::size_t count();
         bool next(Cursor& element);
 
     private:
@@ -478,6 +478,11 @@ public:
 
     // Reads the value whatever it holds, only to check that it is valid JSON.
     void skip();
+    // An array passed over unread: its text as it lies in the document, from
+    // its "[" to its "]" (white space may follow). Only the parser's first
+    // stage, which checks the whole text (its UTF-8, its strings, where its
+    // structure lies), has looked at what it holds.
+    std::string_view arrayText();
 
     std::string_view context() const { return context_; }
 
@@ -518,19 +523,41 @@ void readObject(Cursor& value, const Keys<N>& keys, Read&& read) {
     readMembers(value, keys, std::forward<Read>(read)).checkAll();
 }
 
-// Reads every element of an array with `read`, in order.
+namespace detail {
+
+// Makes room in `values` for more elements: twice the room, in fresh memory
+// advised for huge pages before the elements move into it (fresh memory
+// touched page by page is what a large array costs most).
+template <class T>
+void growForMore(std::vector<T>& values) {
+    std::vector<T> larger;
+    larger.reserve(std::max<std::size_t>(16, 2 * values.capacity()));
+    adviseHugePages(larger.data(), larger.capacity() * sizeof(T));
+    larger.insert(larger.end(), std::make_move_iterator(values.begin()),
+                  std::make_move_iterator(values.end()));
+    values.swap(larger);
+}
+
+} // namespace detail
+
+// Reads every element of an array with `read`, in order, in one pass: the
+// array grows as it is read (a walk to count the elements first would cost
+// more than the growing), from room for `expected` elements when the caller
+// knows about how many there are (such as a document read before).
 template <class Read>
-auto readArray(Cursor& value, Read read) {
+auto readArray(Cursor& value, Read read, std::size_t expected = 0) {
     Cursor::Elements elements = value.elements();
     std::vector<std::remove_cvref_t<decltype(read(std::declval<Cursor&>()))>> result;
-    // Counted first, so that the records are made once, in memory of their
-    // size: the walk costs less than growing a large array would (its
-    // copies, and more fresh memory than the array itself).
-    result.reserve(elements.count());
-    // The elements are yet to be written: a large array gets huge pages.
-    adviseHugePages(result.data(), result.capacity() * sizeof(result[0]));
+    if (expected != 0) {
+        result.reserve(expected);
+        // The elements are yet to be written: a large array gets huge pages.
+        adviseHugePages(result.data(), result.capacity() * sizeof(result[0]));
+    }
     Cursor element;
     while (elements.next(element)) {
+        if (result.size() == result.capacity()) {
+            detail::growForMore(result);
+        }
         result.push_back(read(element));
     }
     return result;

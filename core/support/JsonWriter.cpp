@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -180,6 +181,66 @@ inline bool sortsAfter(std::string_view name, std::string_view last) {
 // The longest text formatNumberInto writes.
 constexpr std::size_t numberSize = 32;
 
+constexpr std::uint64_t powersOfTen[] = {1,      10,      100,      1000,      10000,
+                                         100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The shortest text of a number that is not whole, of magnitude from 2^24 to
+// 2^34 (the instants of the state file, seconds since 2001, lie there for
+// centuries around now), as the general formatter writes it, without it:
+// those numbers are written in fixed notation with the fewest fraction
+// digits that read back as the same double, and among those the closest.
+// Returns none for a number it leaves to the general formatter.
+//
+// A double of that magnitude is M / 2^s with M in [2^52, 2^53) and s in
+// [19, 28]; any decimal closer to it than half the gap to its neighbours,
+// 2^-(s+1), reads back as it (exactly half: when M is even). With k fraction
+// digits the nearest candidate is n = round(M * 10^k / 2^s), and it qualifies
+// when twice its distance, in units of 2^-s, is below 10^k. The smallest
+// such k gives the shortest text; k = 9 always qualifies. Left out: M = 2^52,
+// whose lower neighbour is nearer, and an exact tie between two candidates.
+//
+// M * 10^k is worked out exactly in two 64-bit parts: with M = H * 2^s + L,
+// it is H * 10^k * 2^s + L * 10^k, where H * 10^k < 2^64 and L * 10^k < 2^58.
+char* formatFixedShortest(char* at, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (exponent < 24 || exponent >= 34 || fraction == 0) {
+        return nullptr;
+    }
+    const std::uint64_t mantissa = fraction | std::uint64_t{1} << 52;
+    const int shift = 52 - exponent;
+    const std::uint64_t unit = std::uint64_t{1} << shift;
+    const std::uint64_t half = unit >> 1;
+    const std::uint64_t high = mantissa >> shift;
+    const std::uint64_t low = mantissa & (unit - 1);
+    for (int digits = 1; digits <= 9; ++digits) {
+        const std::uint64_t limit = powersOfTen[digits];
+        const std::uint64_t lowScaled = low * limit;
+        const std::uint64_t rest = lowScaled & (unit - 1);
+        if (rest == half) {
+            return nullptr;
+        }
+        const bool up = rest > half;
+        const std::uint64_t distance = up ? unit - rest : rest;
+        if (2 * distance < limit || (2 * distance == limit && (mantissa & 1) == 0)) {
+            const std::uint64_t candidate = high * limit + (lowScaled >> shift) + (up ? 1 : 0);
+            if (value < 0) {
+                *at++ = '-';
+            }
+            at = std::to_chars(at, at + numberSize, candidate / limit).ptr;
+            *at++ = '.';
+            std::uint64_t fractionDigits = candidate % limit;
+            for (int i = digits - 1; i >= 0; --i) {
+                at[i] = static_cast<char>('0' + fractionDigits % 10);
+                fractionDigits /= 10;
+            }
+            return at + digits;
+        }
+    }
+    return nullptr;
+}
+
 // Writes the number's JSON text at `at` and returns its end.
 char* formatNumberInto(char* at, double value) {
     if (!std::isfinite(value)) {
@@ -189,14 +250,19 @@ char* formatNumberInto(char* at, double value) {
     if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
         return std::to_chars(at, at + numberSize, static_cast<long long>(value)).ptr;
     }
+    if (char* end = formatFixedShortest(at, value)) {
+        return end;
+    }
     return std::to_chars(at, at + numberSize, value).ptr;
 }
 
-// Appends to the output string. A large string is grown here rather than by
-// the append: the new block is advised for huge pages before the text is
-// copied into it, which makes growing a document-sized string several times
-// cheaper than touching fresh memory page by page. From the size of one huge
-// page on, blocks are whole huge pages.
+} // namespace
+
+// A large string is grown here rather than by the append: the new block is
+// advised for huge pages before the text is copied into it, which makes
+// growing a document-sized string several times cheaper than touching fresh
+// memory page by page. From the size of one huge page on, blocks are whole
+// huge pages.
 void appendGrowing(std::string& output, std::string_view text) {
     constexpr std::size_t hugePage = 2 * 1024 * 1024;
     const std::size_t needed = output.size() + text.size();
@@ -210,8 +276,6 @@ void appendGrowing(std::string& output, std::string_view text) {
     }
     output.append(text);
 }
-
-} // namespace
 
 std::string formatNumber(double value) {
     char text[numberSize];
@@ -349,6 +413,45 @@ void Writer::key(std::string_view name) {
     }
     afterKey_ = true;
     handOver();
+}
+
+void Writer::constantKey(std::string_view name) {
+    // The compiler checked the key's form and its place; the object's levels
+    // keep no key (no key() call can follow in an object writeObject writes).
+    Level& level = levels_.back();
+    const std::string_view separator = style_ == Style::pretty ? " : " : ":";
+    char* at = reserve(1 + separatorSize() + name.size() + 2 + separator.size());
+    if (!level.empty) {
+        *at++ = ',';
+    }
+    level.empty = false;
+    at = newline(at);
+    *at++ = '"';
+    at = copyBytes(at, name);
+    *at++ = '"';
+    commit(copyBytes(at, separator));
+    afterKey_ = true;
+    handOver();
+}
+
+void Writer::elementsAsWritten(std::size_t size, Style style, std::size_t depth,
+                               const std::function<void(const Piece&)>& feed) {
+    if (levels_.empty() || levels_.back().isObject || afterKey_) {
+        throw std::logic_error("JSON writer: elements outside an array");
+    }
+    if (size == 0) {
+        return; // none, wherever they were written
+    }
+    if (style != style_ || depth != levels_.size()) {
+        throw std::logic_error("JSON writer: elements written for another place");
+    }
+    commit(separate(reserve(separatorSize())));
+    feed([this](std::string_view piece) { put(piece); });
+    handOver();
+}
+
+void Writer::elementsAsWritten(std::string_view text, Style style, std::size_t depth) {
+    elementsAsWritten(text.size(), style, depth, [text](const Piece& piece) { piece(text); });
 }
 
 void Writer::beginObject() {

@@ -1543,6 +1543,31 @@ bool blocks(const AppFixture& fixture) {
     return fixture.hostsText().find("127.0.0.1 facebook.com") != std::string::npos;
 }
 
+// Before, a change of the other program showed at the app's next heartbeat,
+// up to a second later. With the data folder watched, the tool's change
+// reaches the model with no heartbeat asked for, read without parsing the
+// audit log the tool's save vouches for.
+TEST(AppModelTwoPrograms, AChangeOfTheToolShowsWithoutWaitingForAHeartbeat) {
+    AppFixture fixture;
+    fixture.writeState(PersistedState::initial());
+    AppEnvironment environment = fixture.environment();
+    environment.followDataFolder = true;
+    const auto model = AppModel::compose(std::move(environment));
+    await(model->heartbeat().recover());
+    ASSERT_TRUE(model->derived().tasks().empty());
+
+    for (const char* title : {"From the agent", "And another"}) {
+        const auto created = AgentBesideTheApp(fixture).run(
+            "tasks.create", *model, R"({"title":")" + std::string(title) + R"("})");
+        ASSERT_TRUE(created.ok);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& tasks = model->derived().tasks();
+            return !tasks.empty() && tasks.back().title == title;
+        })) << title;
+    }
+    EXPECT_FALSE(model->published().taskSnapshot().state->storedAuditEvents.empty());
+}
+
 // The session a task of the agent started shows in the app at its next
 // heartbeat and ends at its end time, with the main window's heartbeat and
 // with only the expiry timer (the window closed): the block goes and the

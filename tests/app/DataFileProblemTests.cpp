@@ -192,12 +192,12 @@ TEST(DataFileProblemTests, TheHeartbeatNoticesAndActionsAreRefusedUntilTheUserCh
         EXPECT_TRUE(model->published().editorError());
         EXPECT_FALSE(model->published().blockingSessions().activeSession);
         model->dismissError();
-        // The window shown again recovers, and cannot read the file either:
-        // its day's backup fails, naming the file.
+        // The window shown again recovers, and cannot read the file either.
+        // (The day's backup was made before the file was spoilt: it is left
+        // as it is, and the file is not read for it; a file gone is said
+        // again.)
         await(model->heartbeat().recover());
-        ASSERT_TRUE(model->published().editorError());
-        EXPECT_NE(model->published().editorError()->find(file.string()), std::string::npos)
-            << *model->published().editorError();
+        EXPECT_TRUE(model->published().dataFileProblem());
         model->dismissError();
         fixture.clock.advance(1);
         await(model->heartbeat().beat());

@@ -306,6 +306,9 @@ struct StateCase {
     Answer answer;
     // The command to run; a refusal is also checked with a mutating command.
     std::string input = envelope("tasks.list");
+    // A fault that only a change reads (the audit log, which the commands
+    // that only read pass over): the command answers, a change is refused.
+    bool changeRefused = false;
 
     friend void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -315,7 +318,7 @@ class MalformedStateTests : public ::testing::TestWithParam<StateCase> {};
 TEST_P(MalformedStateTests, AnswersAsDocumentedAndLeavesTheFileAlone) {
     const StateCase& c = GetParam();
     expectAnswerAndNothingChanged(c.state, c.input, c.answer);
-    if (c.answer.refused) {
+    if (c.answer.refused || c.changeRefused) {
         // A document that cannot be read is never replaced by one that can.
         expectAnswerAndNothingChanged(c.state, envelope("tasks.create", 7, R"({"title":"A"})"),
                                       refused);
@@ -466,9 +469,11 @@ INSTANTIATE_TEST_SUITE_P(
                            R"("originalPlannedDay":[9,3,2026])"),
                   refused},
         StateCase{"UnknownEventSource", replaced(R"("source":"agent")", R"("source":"robot")"),
-                  refused},
+                  succeeds, envelope("tasks.list"), true},
         StateCase{"EventTimeNull", replaced(R"("timestamp":794700000)", R"("timestamp":null)"),
-                  refused},
+                  succeeds, envelope("tasks.list"), true},
+        StateCase{"EventAsNumber", replaced(R"("auditEvents":[{)", R"("auditEvents":[5,{)"),
+                  succeeds, envelope("review.get"), true},
         StateCase{"CapacityAsText",
                   replaced(R"("dailyCapacityMinutes":480)", R"("dailyCapacityMinutes":"480")"),
                   refused},
@@ -502,6 +507,46 @@ INSTANTIATE_TEST_SUITE_P(
                   replaced(R"("revision":7)", R"("revision":7,"future":-9223372036854775809)"),
                   succeeds}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A command refused whatever the data holds is answered before the state
+// file is opened: on a state file the tool could not use (a named pipe, which
+// any read would refuse at once), it still gets its own refusal, and the
+// file is left alone. Before, every command read the whole file first.
+TEST(MalformedStateTests, ARefusalThatNeedsNoDataIsAnsweredBeforeTheStateFileIsOpened) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"version":2,"command":"tasks.create"})", "unsupported_version"},
+        {R"({"version":1,"command":"nonsense"})", "unknown_command"},
+        {envelope("tasks.create", std::nullopt, R"({"title":"A"})"), "expected_revision_required"},
+        {envelope("tasks.complete"), "expected_revision_required"},
+        {envelope("proposals.generate"), "expected_revision_required"},
+        {envelope("tasks.create", 7, R"({"title":5})"), "invalid_payload"},
+        {envelope("tasks.create", 7, R"({"title":"A","estimated_minutes":"25"})"),
+         "invalid_payload"},
+        {envelope("tasks.create", 7, R"({"title":" "})"), "validation_error"},
+        {envelope("tasks.create", 7, R"({"title":"A","estimated_minutes":1441})"),
+         "validation_error"},
+        {envelope("tasks.update", 7, R"({"task_id":"task 1"})"), "invalid_payload"},
+        {envelope("tasks.start", std::nullopt, R"({"task_id":"task 1"})"), "invalid_payload"},
+        {envelope("proposals.approve", 7,
+                  R"({"proposal_id":"9E5C4FD0-BB6D-4C7E-9FC0-5B6C7D8E9FA0"})"),
+         "user_approval_required"},
+    };
+    for (const auto& [input, code] : cases) {
+        SCOPED_TRACE(input);
+        AgentToolHarness tool;
+        testing::makeOddFile(testing::OddFileKind::fifo, tool.stateFile());
+        const auto run = tool.run(input, std::chrono::seconds(20));
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(testing::errorCode(AgentResponseEnvelope::parse(run.output)), code);
+        EXPECT_EQ(dataEntries(tool), std::vector<std::string>{"state.json"});
+    }
+    // A command that passes those checks reads the file, and is refused for it.
+    AgentToolHarness tool;
+    testing::makeOddFile(testing::OddFileKind::fifo, tool.stateFile());
+    EXPECT_EQ(tool.run(envelope("tasks.create", 7, R"({"title":"A"})")).output, refusalLine());
+}
 
 TEST(MalformedStateTests, AStateFileThatIsAFolderIsRefused) {
     AgentToolHarness tool;

@@ -4,6 +4,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppModel.h"
+#include "app/StateFileOpening.h"
 #include "core/store/DataLocations.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/SingleInstance.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -53,6 +55,14 @@ int main(int argc, char** argv) {
     try {
         placementFile = configFolder(processEnvironment()) / "window.json";
     } catch (const std::exception&) {
+    }
+    // The window is built once the file has been read (Qt has set itself up
+    // meanwhile), so that the read's buffers, the file's size and more, are
+    // gone before the window's memory comes: at its peak the app holds one
+    // or the other. A read that waits for another program's lock, or takes
+    // long, does not hold the window back.
+    if (environment.stateFileOpening) {
+        environment.stateFileOpening->waitForRead(std::chrono::seconds(1));
     }
     const std::unique_ptr<AppModel> model = AppModel::live(std::move(environment));
     DialogFilePicker filePicker;

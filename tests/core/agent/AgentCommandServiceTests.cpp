@@ -128,6 +128,64 @@ TEST(AgentCommandServiceTests, ChangingCommandsRequireTheExpectedRevisionFirst) 
     }
 }
 
+// What a program answers before it opens the state file is exactly what the
+// service answers, first problem first; a command that needs the data to
+// answer gets no such refusal.
+TEST(AgentCommandServiceTests, RefusalsBeforeReadingAreTheServicesOwnAnswers) {
+    const std::string task = R"("task_id":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501")";
+    const std::string proposal = R"("proposal_id":"4B402E53-3C5D-4A66-A9C5-C0DFB9C6A501")";
+    struct Case {
+        ApprovalAuthority authority;
+        std::string input;
+        bool refused;
+    };
+    const auto untrusted = ApprovalAuthority::untrustedAgent;
+    const auto trusted = ApprovalAuthority::trustedUserInterface;
+    const Case cases[] = {
+        {untrusted, R"({"version":3,"command":"nonsense"})", true},
+        {untrusted, envelope("nonsense"), true},
+        {untrusted, envelope("tasks.create", R"(,"payload":{"title":" "})"), true},
+        {untrusted, envelope("tasks.create", R"(,"expectedRevision":3,"payload":{"title":5})"),
+         true},
+        {untrusted,
+         envelope("tasks.create",
+                  R"(,"expectedRevision":3,"payload":{"title":"A","estimated_minutes":-1})"),
+         true},
+        {untrusted, envelope("tasks.create", R"(,"expectedRevision":3,"payload":{"title":" "})"),
+         true},
+        {untrusted, envelope("tasks.create", R"(,"expectedRevision":9,"payload":{"title":"A"})"),
+         false},
+        {untrusted, envelope("tasks.update", R"(,"expectedRevision":3,"payload":{"task_id":5})"),
+         true},
+        {untrusted, envelope("tasks.update", R"(,"expectedRevision":3,"payload":{)" + task + "}"),
+         false},
+        {untrusted, envelope("tasks.start"), true},
+        {untrusted, envelope("tasks.start", R"(,"expectedRevision":3,"payload":{)" + task + "}"),
+         false},
+        {untrusted, envelope("tasks.complete"), true},
+        {untrusted, envelope("tasks.complete", R"(,"expectedRevision":3)"), false},
+        {untrusted, envelope("proposals.approve", R"(,"userApproval":true)"), true},
+        {trusted, envelope("proposals.approve", R"(,"userApproval":true)"), true},
+        {trusted,
+         envelope("proposals.dismiss",
+                  R"(,"userApproval":true,"expectedRevision":3,"payload":{)" + proposal + "}"),
+         false},
+        {untrusted, envelope("tasks.list"), false},
+        {untrusted, envelope("review.get", R"(,"payload":{"title":5})"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        AgentServiceFixture fixture(c.authority);
+        fixture.seed(stateWith(3));
+        const auto refusal = AgentCommandService::refusalBeforeReading(
+            AgentCommandEnvelope::parse(c.input), c.authority, testNow);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        if (refusal) {
+            EXPECT_EQ(*refusal, fixture.execute(c.input));
+        }
+    }
+}
+
 TEST(AgentCommandServiceTests, ReadOnlyCommandsIgnoreTheExpectedRevision) {
     AgentServiceFixture fixture;
     fixture.seed(stateWith(5));

@@ -90,8 +90,6 @@ TEST(DataBackupManagerTests, ABackupAskedForNowReplacesTheDaysCopyWithTheCurrent
               std::vector<std::string>{"Kestrelane-2026-03-03.json"});
 }
 
-// A current file that does not pass the check is never copied, neither into a
-// daily backup (even when the day's backup exists) nor into an export.
 // The day is the local day under the system's current zone rules: Mexico City
 // has kept UTC-6 all year since 2022, Almaty has been at UTC+5 since 2024.
 TEST(DataBackupManagerTests, TheDayFollowsTheSystemsCurrentZoneRules) {
@@ -114,6 +112,10 @@ TEST(DataBackupManagerTests, TheDayFollowsTheSystemsCurrentZoneRules) {
     }
 }
 
+// A current file that does not pass the check is never copied, neither into a
+// daily backup nor into an export. A day's backup made already is kept as it
+// is without the file being read for it (before, every start read and parsed
+// the whole file again only to find the day's backup made).
 TEST(DataBackupManagerTests, RefusedCurrentFiles) {
     struct Case {
         std::string name;
@@ -156,9 +158,14 @@ TEST(DataBackupManagerTests, RefusedCurrentFiles) {
         writeTextFile(today, "yesterday's data");
         const auto exported = f.dir / "Export" / "Kestrelane Backup.json";
 
+        EXPECT_EQ(f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar), today);
         const std::function<void()> operations[] = {
             [&] {
-                f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar);
+                f.manager.createDailyBackup(f.at({2026, 3, 3}, 12, 0), f.calendar,
+                                            DataBackupManager::TodaysBackup::replace);
+            },
+            [&] {
+                f.manager.createDailyBackup(f.at({2026, 3, 4}, 12, 0), f.calendar);
             },
             [&] { f.manager.exportBackup(exported); },
         };
@@ -175,6 +182,32 @@ TEST(DataBackupManagerTests, RefusedCurrentFiles) {
         EXPECT_EQ(readTextFile(today), "yesterday's data");
         EXPECT_FALSE(std::filesystem::exists(exported));
     }
+}
+
+// The day's backup copies the file the store has just read and checked (or
+// saved): the file is read once at start, not again for the backup.
+TEST(DataBackupManagerTests, TheDailyBackupCopiesTheBytesTheStoreRead) {
+    Fixture f;
+    writeTextFile(f.store.url(), "{ \"schemaVersion\" : 2,\n\t\"revision\": 1 }");
+    int readings = 0;
+    const LocalStore watched = f.store.withReadWatch(
+        std::make_shared<ReadWatch>(ReadWatch{.afterPiece = [&](std::uint64_t) { ++readings; }}));
+    const DataBackupManager manager(watched, f.manager.dailyBackupDirectory());
+
+    EXPECT_EQ(watched.load().revision, 1);
+    const auto monday = manager.createDailyBackup(f.at({2026, 3, 2}, 9, 0), f.calendar);
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(readTextFile(monday), readTextFile(f.store.url()));
+
+    watched.save(document(2));
+    const auto tuesday = manager.createDailyBackup(f.at({2026, 3, 3}, 9, 0), f.calendar);
+    EXPECT_EQ(readTextFile(tuesday), readTextFile(f.store.url()));
+    // Another program's change is read first, and that reading copied.
+    LocalStore(f.store.url()).save(document(3));
+    manager.createDailyBackup(f.at({2026, 3, 3}, 10, 0), f.calendar,
+                              DataBackupManager::TodaysBackup::replace);
+    EXPECT_EQ(readTextFile(tuesday), readTextFile(f.store.url()));
+    EXPECT_EQ(readings, 2);
 }
 
 TEST(DataBackupManagerTests, ExportCopiesTheFileExactly) {

@@ -139,9 +139,9 @@ TEST(LocalStoreTests, ALoadedDocumentSavesAsTheSameBytes) {
     EXPECT_EQ(readTextFile(dir / "state.json"), written);
 }
 
-// A store for a program that only shows tasks: the audit log is read and
-// checked as strictly, but left out of the documents, and nothing is saved.
-TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogChecksItButNeverSaves) {
+// A store for a program that only shows tasks: the audit log is passed over
+// unread and left out of the documents, and nothing is saved.
+TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogNeverSaves) {
     TemporaryDirectory dir;
     const PersistedState state = richDocument();
     LocalStore(dir / "state.json").save(state);
@@ -156,11 +156,13 @@ TEST(LocalStoreTests, AStoreReadingWithoutTheAuditLogChecksItButNeverSaves) {
     EXPECT_EQ(readTextFile(dir / "state.json"), written);
     EXPECT_TRUE(entries(dir.path()) == (std::vector<std::string>{"state.json", "state.json.lock"}));
 
-    // An event of the wrong shape makes the file unreadable all the same.
+    // An event of the wrong shape makes the file unreadable to the stores
+    // that keep the log (the one without it passes it over: see
+    // StoredAuditLogTests).
     writeTextFile(
         dir / "state.json",
         std::regex_replace(written, std::regex(R"("source" : "agent")"), R"("source" : "robot")"));
-    for (const auto mode : {LocalStore::Reading::whole, LocalStore::Reading::withoutAuditLog}) {
+    for (const auto mode : {LocalStore::Reading::whole, LocalStore::Reading::auditLogAsStored}) {
         try {
             LocalStore(dir / "state.json", std::nullopt, mode).load();
             ADD_FAILURE() << "loaded";

@@ -283,13 +283,12 @@ TEST(JsonReaderTests, IteratesArraysAndObjects) {
         EXPECT_TRUE(value.boolean());
     }
 
-    // One pass: the count first, then each element.
+    // One pass: each element in turn.
     static constexpr Keys keys{required("list"), required("map")};
     readText(R"({"list":[1,2,3],"map":{"x":true}})", [](Cursor& object) {
         readObject(object, keys, [](std::size_t key, Cursor& value) {
             if (key == keys["list"]) {
                 Cursor::Elements elements = value.elements();
-                EXPECT_EQ(elements.count(), 3u);
                 std::int64_t total = 0;
                 Cursor element;
                 while (elements.next(element)) {

@@ -1,8 +1,11 @@
 #include "core/support/JsonReader.h"
 #include "core/support/JsonWriter.h"
+#include "tests/testing/TestSeed.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -157,6 +160,43 @@ TEST(JsonWriterTests, DoublesRoundTripExactly) {
     }
 }
 
+// Numbers of the instants' magnitude are written without the general
+// formatter; the text must stay the one it gives (the shortest that reads back
+// exactly, in fixed notation), or files would change under the same data.
+TEST(JsonWriterTests, NumbersOfTheInstantsMagnitudeAreWrittenAsTheGeneralFormatterWritesThem) {
+    const auto general = [](double value) {
+        char text[64];
+        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const auto check = [&](double value) {
+        if (std::trunc(value) != value) {
+            ASSERT_EQ(formatNumber(value), general(value)) << std::hexfloat << value;
+        }
+    };
+    const std::uint32_t seed = testing::testSeed();
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> magnitudes(1.6e7, 1.8e10);
+    std::uniform_int_distribution<std::uint64_t> microseconds(0, 4'000'000'000'000'000);
+    std::uniform_int_distribution<std::uint64_t> mantissas(0, (std::uint64_t{1} << 52) - 1);
+    for (int i = 0; i < 200'000; ++i) {
+        check(magnitudes(random));
+        check(-magnitudes(random));
+        // Times read from a clock: whole microseconds.
+        check(static_cast<double>(microseconds(random)) / 1e6);
+        // Every exponent of the range and its edges, any mantissa.
+        const std::uint64_t exponent = 1023 + 23 + i % 13;
+        check(std::bit_cast<double>(exponent << 52 | mantissas(random)));
+    }
+    // The edges: powers of two (a nearer neighbour below), halves, the
+    // range's ends, and neighbours of round values.
+    for (double value : {16777216.5, 16777215.5, 17179869183.5, 17179869184.5, 0x1p33 + 0x1p-19,
+                         0x1p29 + 0x1p-23, 794700000.123456, 794700000.1, 794700000.000001}) {
+        check(value);
+        check(std::nextafter(value, 0.0));
+        check(std::nextafter(value, 1e300));
+    }
+}
+
 TEST(JsonWriterTests, CompactAndPrettyForms) {
     const auto writeSample = [](Writer& w) {
         w.beginObject();
@@ -185,6 +225,61 @@ TEST(JsonWriterTests, CompactAndPrettyForms) {
     EXPECT_EQ(
         pretty,
         "{\n  \"a\" : 1,\n  \"b\" : [\n    true,\n    null\n  ],\n  \"c\" : {},\n  \"d\" : []\n}");
+}
+
+// Constant keys are checked when the program is compiled: in ascending
+// byte order, each once.
+static_assert(detail::ascending(std::array<std::string_view, 3>{"a", "ab", "b"}));
+static_assert(!detail::ascending(std::array<std::string_view, 2>{"b", "a"}));
+static_assert(!detail::ascending(std::array<std::string_view, 2>{"a", "a"}));
+static_assert(detail::ascending(std::array<std::string_view, 2>{"Z", "a"}));
+
+TEST(JsonWriterTests, WriteObjectWritesItsMembersAndLeavesOutEmptyOptionals) {
+    const std::optional<std::int64_t> none;
+    const std::optional<std::string> some = "x";
+    std::string out;
+    Writer w(out, Writer::Style::pretty);
+    writeObject(w, field<"a">(none), field<"b">(std::vector<int>{1}),
+                field<"c">(writtenBy([&](Writer& inner) {
+                    writeObject(inner, field<"d">(some), field<"e">(none));
+                })),
+                field<"f">(none));
+    w.finish();
+    EXPECT_EQ(out, "{\n  \"b\" : [\n    1\n  ],\n  \"c\" : {\n    \"d\" : \"x\"\n  }\n}");
+    std::string empty;
+    Writer e(empty, Writer::Style::compact);
+    writeObject(e, field<"a">(none));
+    EXPECT_EQ(empty, "{}");
+}
+
+// Elements already written go in as they are, where they were written.
+TEST(JsonWriterTests, ElementsAsWrittenGoInWhereTheyWereWritten) {
+    std::string first;
+    Writer p(first, Writer::Style::pretty);
+    p.beginObject();
+    p.key("a");
+    p.beginArray();
+    p.integer(1);
+    p.beginObject();
+    p.endObject();
+    p.endArray();
+    p.endObject();
+    const std::string elements = "1,\n    {}";
+    ASSERT_NE(first.find(elements), std::string::npos);
+
+    std::string second;
+    Writer w(second, Writer::Style::pretty);
+    w.beginObject();
+    w.key("a");
+    w.beginArray();
+    w.elementsAsWritten(elements, Writer::Style::pretty, w.depth());
+    w.integer(2);
+    w.elementsAsWritten("", Writer::Style::compact, 0); // nothing at all
+    EXPECT_THROW(w.elementsAsWritten(elements, Writer::Style::compact, 2), std::logic_error);
+    EXPECT_THROW(w.elementsAsWritten(elements, Writer::Style::pretty, 3), std::logic_error);
+    w.endArray();
+    w.endObject();
+    EXPECT_EQ(second, "{\n  \"a\" : [\n    1,\n    {},\n    2\n  ]\n}");
 }
 
 TEST(JsonWriterTests, RefusesKeysOutOfOrder) {
