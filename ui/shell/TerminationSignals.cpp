@@ -34,14 +34,17 @@ extern "C" void onTerminationSignal(int) {
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) {
+    int fds[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
         return;
     }
-    signalWriteEnd.store(fds_[0]);
-    notifier_ = new QSocketNotifier(fds_[1], QSocketNotifier::Read, this);
+    writeEnd_ = FileDescriptor(fds[0]);
+    readEnd_ = FileDescriptor(fds[1]);
+    signalWriteEnd.store(writeEnd_.get());
+    notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (read(fds_[1], bytes, sizeof bytes) > 0) {
+        while (read(readEnd_.get(), bytes, sizeof bytes) > 0) {
         }
         if (onSignal_) {
             onSignal_();
@@ -57,16 +60,15 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* 
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (fds_[0] < 0) {
+    if (!writeEnd_) {
         return;
     }
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
         sigaction(handledSignals[i], &previousActions[i], nullptr);
     }
     signalWriteEnd.store(-1);
+    // Both before the descriptors close.
     delete notifier_;
-    close(fds_[0]);
-    close(fds_[1]);
 }
 
 } // namespace kestrelane

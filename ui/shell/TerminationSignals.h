@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
+
 #include <QObject>
 #include <functional>
 
@@ -24,7 +26,8 @@ public:
 
 private:
     std::function<void()> onSignal_;
-    int fds_[2] = {-1, -1};
+    FileDescriptor writeEnd_; // the handler's
+    FileDescriptor readEnd_;  // the event loop's
     QSocketNotifier* notifier_ = nullptr;
 };
 
