@@ -72,7 +72,7 @@ void requireRegularFile(const struct stat& info, const fs::path& path) {
 // fine) of at most `limit` bytes, checked before anything is read. `info`
 // receives the status of the very file opened.
 FileDescriptor openForReading(const fs::path& path, struct stat& info,
-                        std::uint64_t limit = maximumReadableFileBytes) {
+                              std::uint64_t limit = maximumReadableFileBytes) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -708,8 +708,7 @@ void readRange(const FileDescriptor& file, std::uint64_t offset, std::uint64_t s
     const auto buffer = std::make_unique<char[]>(chunk);
     while (size != 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk));
-        const ssize_t count =
-            ::pread(file.get(), buffer.get(), wanted, static_cast<off_t>(offset));
+        const ssize_t count = ::pread(file.get(), buffer.get(), wanted, static_cast<off_t>(offset));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

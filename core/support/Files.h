@@ -288,7 +288,7 @@ private:
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     std::uint64_t largestFile_;
-    FileDescriptor fd_; // the temporary file's; handed to the HeldFile on commit
+    FileDescriptor fd_;           // the temporary file's; handed to the HeldFile on commit
     std::uint64_t written_ = 0;   // bytes written so far
     std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started
     bool flushed_ = false;        // nothing written since the last flush()

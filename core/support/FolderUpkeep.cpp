@@ -57,14 +57,14 @@ public:
     // through the removal, so a writer that created the file a moment ago
     // and waits for the lock finds the name gone and takes another.
     void removeUnlessLocked(const std::string& name) {
-        const FileDescriptor fd(::openat(descriptor(), name.c_str(),
-                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const FileDescriptor fd(::openat(
+            descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd) {
             return;
         }
         struct stat info {};
-        if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(descriptor(), name.c_str(), 0);
         }
     }

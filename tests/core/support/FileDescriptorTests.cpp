@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace kestrelane {
@@ -23,8 +24,9 @@ TEST(FileDescriptor, MovingHandsOverTheOneDescriptorAndLeavesNothingToClose) {
     FileDescriptor first = openNull();
     const int number = first.get();
 
+    // The moved-from state is the point here.
     FileDescriptor second(std::move(first));
-    EXPECT_EQ(first.get(), -1); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(first.get(), -1); // NOLINT(bugprone-use-after-move)
     EXPECT_FALSE(first);
     EXPECT_EQ(first.close(), 0);
     EXPECT_EQ(second.get(), number);
@@ -39,9 +41,8 @@ TEST(FileDescriptor, MovingHandsOverTheOneDescriptorAndLeavesNothingToClose) {
     EXPECT_FALSE(isOpen(replaced));
     EXPECT_TRUE(isOpen(number));
 
-    {
-        const FileDescriptor last(std::move(third));
-    }
+    auto owner = std::make_unique<FileDescriptor>(std::move(third));
+    owner.reset();
     EXPECT_FALSE(isOpen(number));
 }
 
