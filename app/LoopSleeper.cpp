@@ -33,12 +33,12 @@ void disarmTimer(int fd) {
 
 ContinuousClockSleeper::ContinuousClockSleeper()
     : timerFD_(timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
-    if (timerFD_ >= 0) {
-        notifier_ = new QSocketNotifier(timerFD_, QSocketNotifier::Read, this);
+    if (timerFD_) {
+        notifier_ = new QSocketNotifier(timerFD_.get(), QSocketNotifier::Read, this);
         notifier_->setEnabled(false);
         connect(notifier_, &QSocketNotifier::activated, this, [this] {
             std::uint64_t expirations = 0;
-            while (read(timerFD_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+            while (read(timerFD_.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
             }
             wake();
         });
@@ -51,16 +51,14 @@ ContinuousClockSleeper::ContinuousClockSleeper()
 }
 
 ContinuousClockSleeper::~ContinuousClockSleeper() {
+    // Before the descriptor it watches closes.
     delete notifier_;
-    if (timerFD_ >= 0) {
-        close(timerFD_);
-    }
 }
 
 void ContinuousClockSleeper::sleep(std::chrono::milliseconds interval, std::function<void()> woke) {
     woke_ = std::move(woke);
     if (notifier_) {
-        armTimer(timerFD_, interval);
+        armTimer(timerFD_.get(), interval);
         notifier_->setEnabled(true);
     } else {
         fallback_->start(interval);
@@ -72,7 +70,7 @@ void ContinuousClockSleeper::cancel() {
         return;
     }
     if (notifier_) {
-        disarmTimer(timerFD_);
+        disarmTimer(timerFD_.get());
         notifier_->setEnabled(false);
     } else {
         fallback_->stop();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
+
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -47,7 +49,7 @@ public:
 private:
     void wake();
 
-    int timerFD_ = -1;
+    FileDescriptor timerFD_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* fallback_ = nullptr;
     std::function<void()> woke_;

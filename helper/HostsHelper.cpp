@@ -67,10 +67,9 @@ int writeAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 void syncFolder(const fs::path& folder) {
-    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: some file systems refuse it on folders
-        ::close(fd);
+    const FileDescriptor fd(openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) {
+        ::fsync(fd.get()); // best effort: some file systems refuse it on folders
     }
 }
 

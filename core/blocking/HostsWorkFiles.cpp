@@ -32,7 +32,7 @@ HostsWorkFiles::HostsWorkFiles(fs::path folder) : folder_(std::move(folder)) {
 }
 
 HostsWorkFiles::~HostsWorkFiles() {
-    if (heldReplacement_.file.descriptor() >= 0) {
+    if (heldReplacement_.file.get() >= 0) {
         // Removed while still locked; a failure is of no consequence, the
         // next tidying takes it.
         ::unlink(replacement_.c_str());

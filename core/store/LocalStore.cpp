@@ -167,7 +167,7 @@ public:
         std::uint64_t hash = 0; // of its whole content
     };
 
-    KeptInFile(OpenFile file, std::filesystem::path path, Read read, std::uint64_t offset,
+    KeptInFile(FileDescriptor file, std::filesystem::path path, Read read, std::uint64_t offset,
                std::size_t size)
         : file_(std::move(file)), path_(std::move(path)), read_(read), offset_(offset),
           size_(size) {}
@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    OpenFile file_;
+    FileDescriptor file_;
     std::filesystem::path path_;
     Read read_;
     std::uint64_t offset_;
@@ -207,12 +207,12 @@ private:
 
 // Another descriptor of the same open file (the store's own may be closed
 // first).
-OpenFile duplicate(const OpenFile& file) {
-    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+FileDescriptor duplicate(const FileDescriptor& file) {
+    const int fd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
         throw SystemError("Could not keep the state file open: " + describeErrno(errno), errno);
     }
-    return OpenFile(fd);
+    return FileDescriptor(fd);
 }
 
 } // namespace
@@ -392,7 +392,7 @@ std::optional<LocalStore::CheckedFile> LocalStore::checkedFile() const {
     // Proven unchanged as for a change, so the file held is the file there.
     const SharedDocument document = loadForUpdateShared();
     const Memory& memory = *memory_;
-    if (!memory.state || memory.state != document || !memory.file.file.isOpen()) {
+    if (!memory.state || memory.state != document || !memory.file.file) {
         return std::nullopt; // no file
     }
     return CheckedFile{duplicate(memory.file.file), memory.storedVersion};
@@ -432,21 +432,19 @@ struct ListedBackup {
 
 // The state backups in the open folder `folder`: regular files named as the
 // store names them, never a symbolic link.
-std::vector<ListedBackup> stateBackupsIn(const OpenFile& folder) {
+std::vector<ListedBackup> stateBackupsIn(const FileDescriptor& folder) {
     std::vector<ListedBackup> found;
     // The stream reads through a descriptor of its own, which it closes.
-    const int fd = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const stream = fd < 0 ? nullptr : ::fdopendir(fd);
+    FileDescriptor fd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* const stream = fd ? ::fdopendir(fd.get()) : nullptr;
     if (stream == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
         return found;
     }
+    fd.release();
     while (const dirent* entry = ::readdir(stream)) {
         ListedBackup backup{.name = entry->d_name, .info = {}};
         if (isStateBackupName(backup.name) &&
-            ::fstatat(folder.descriptor(), entry->d_name, &backup.info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(folder.get(), entry->d_name, &backup.info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(backup.info.st_mode)) {
             found.push_back(std::move(backup));
         }
@@ -455,13 +453,13 @@ std::vector<ListedBackup> stateBackupsIn(const OpenFile& folder) {
     return found;
 }
 
-OpenFile openFolder(const std::filesystem::path& folder) {
-    return OpenFile(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor openFolder(const std::filesystem::path& folder) {
+    return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool holdsStateBackups(const std::filesystem::path& folder) {
-    const OpenFile open = openFolder(folder);
-    return open.isOpen() && !stateBackupsIn(open).empty();
+    const FileDescriptor open = openFolder(folder);
+    return open && !stateBackupsIn(open).empty();
 }
 
 } // namespace
@@ -469,8 +467,8 @@ bool holdsStateBackups(const std::filesystem::path& folder) {
 std::vector<std::filesystem::path> LocalStore::stateBackups() const {
     std::vector<std::filesystem::path> backups;
     const std::filesystem::path folder = stateBackupsFolder();
-    const OpenFile open = openFolder(folder);
-    if (open.isOpen()) {
+    const FileDescriptor open = openFolder(folder);
+    if (open) {
         for (const ListedBackup& backup : stateBackupsIn(open)) {
             backups.push_back(folder / backup.name);
         }
@@ -508,13 +506,13 @@ void LocalStore::removeBackupsOfLiveFile(const std::filesystem::path& file) cons
     if (::stat(file.c_str(), &live) != 0 || live.st_nlink < 2) {
         return;
     }
-    const OpenFile folder = openFolder(stateBackupsFolder());
-    if (!folder.isOpen()) {
+    const FileDescriptor folder = openFolder(stateBackupsFolder());
+    if (!folder) {
         return;
     }
     for (const ListedBackup& backup : stateBackupsIn(folder)) {
         if (backup.info.st_dev == live.st_dev && backup.info.st_ino == live.st_ino) {
-            ::unlinkat(folder.descriptor(), backup.name.c_str(), 0);
+            ::unlinkat(folder.get(), backup.name.c_str(), 0);
         }
     }
 }
@@ -613,8 +611,8 @@ void LocalStore::tidyUnderLock(const KeptFile& justMade) const noexcept {
 }
 
 void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
-    const OpenFile folder = openFolder(stateBackupsFolder());
-    if (!folder.isOpen()) {
+    const FileDescriptor folder = openFolder(stateBackupsFolder());
+    if (!folder) {
         return;
     }
     std::vector<StateBackupFile> files;
@@ -622,7 +620,7 @@ void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
         const struct stat& info = backup.info;
         // Copies made by an older installation.
         if ((info.st_mode & 077) != 0) {
-            restrictPermissionsAt(folder.descriptor(), backup.name.c_str(), 0600);
+            restrictPermissionsAt(folder.get(), backup.name.c_str(), 0600);
         }
         files.push_back({.name = backup.name,
                          .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
@@ -633,14 +631,14 @@ void LocalStore::keepStateBackupsBounded(const std::string& justMade) const {
     if (retention_) {
         for (const std::string& name :
              stateBackupsToRemove(files, justMade, retention_->now(), retention_->calendar())) {
-            ::unlinkat(folder.descriptor(), name.c_str(), 0);
+            ::unlinkat(folder.get(), name.c_str(), 0);
         }
     }
 }
 
 std::optional<LocalStore::StateBackup> LocalStore::newestReadableStateBackup() const {
-    const OpenFile folder = openFolder(stateBackupsFolder());
-    if (!folder.isOpen()) {
+    const FileDescriptor folder = openFolder(stateBackupsFolder());
+    if (!folder) {
         return std::nullopt;
     }
     std::vector<ListedBackup> backups = stateBackupsIn(folder);
@@ -704,10 +702,11 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
     const auto path = store.lockURL();
     // Never through a link: the lock file is made in the data folder and
     // nowhere else.
+    int fd = -1;
     do {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         const int error = errno;
         struct stat info {};
         if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -716,9 +715,9 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
         }
         throw LocalStoreError::lockFailed(describeErrno(error));
     }
-    const int error = takeExclusiveLock(fd_, *store.lockWait_);
+    fd_ = FileDescriptor(fd);
+    const int error = takeExclusiveLock(fd_.get(), *store.lockWait_);
     if (error != 0) {
-        ::close(fd_);
         if (error == EWOULDBLOCK) {
             throw LocalStoreError::lockBusy();
         }
@@ -734,8 +733,7 @@ LocalStore::LockGuard::LockGuard(const LocalStore& store) {
 LocalStore::LockGuard::~LockGuard() {
     --memory_->locksHeld;
     handOff(memory_);
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    ::flock(fd_.get(), LOCK_UN);
 }
 
 } // namespace kestrelane

@@ -5,6 +5,7 @@
 #include "core/store/LockWait.h"
 #include "core/store/SharedDocument.h"
 #include "core/store/StateBackupRetention.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Files.h"
 #include "core/support/Instant.h"
 
@@ -140,7 +141,7 @@ public:
     // there is no file, and for a store reading without the audit log. Fails
     // as load() fails.
     struct CheckedFile {
-        OpenFile file;
+        FileDescriptor file;
         std::int64_t storedVersion = 0;
     };
     std::optional<CheckedFile> checkedFile() const;
@@ -254,7 +255,7 @@ private:
         ~LockGuard();
 
     private:
-        int fd_ = -1;
+        FileDescriptor fd_;
         Memory* memory_ = nullptr;
     };
 

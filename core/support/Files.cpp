@@ -71,8 +71,8 @@ void requireRegularFile(const struct stat& info, const fs::path& path) {
 // would wait for a writer), and only a regular file (a symbolic link to one is
 // fine) of at most `limit` bytes, checked before anything is read. `info`
 // receives the status of the very file opened.
-OpenFile openForReading(const fs::path& path, struct stat& info,
-                        std::uint64_t limit = maximumReadableFileBytes) {
+FileDescriptor openForReading(const fs::path& path, struct stat& info,
+                              std::uint64_t limit = maximumReadableFileBytes) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -87,7 +87,7 @@ OpenFile openForReading(const fs::path& path, struct stat& info,
         }
         fail("read", path, error);
     }
-    OpenFile file(fd);
+    FileDescriptor file(fd);
     if (::fstat(fd, &info) != 0) {
         fail("read", path, errno);
     }
@@ -98,7 +98,7 @@ OpenFile openForReading(const fs::path& path, struct stat& info,
     return file;
 }
 
-OpenFile openForReading(const fs::path& path) {
+FileDescriptor openForReading(const fs::path& path) {
     struct stat info {};
     return openForReading(path, info);
 }
@@ -156,11 +156,11 @@ template <class ReadOpen>
 auto readSteadily(const fs::path& path, std::uint64_t limit, ReadOpen readOpen) {
     for (int attempt = 1;; ++attempt) {
         struct stat opened {};
-        OpenFile file = openForReading(path, opened, limit);
+        FileDescriptor file = openForReading(path, opened, limit);
         auto read = readOpen(std::move(file), opened);
-        const OpenFile& held = read.file();
+        const FileDescriptor& held = read.file();
         struct stat after {};
-        if (::fstat(held.descriptor(), &after) != 0) {
+        if (::fstat(held.get(), &after) != 0) {
             fail("read", path, errno);
         }
         // A file gone from the path since leaves nothing newer to read.
@@ -204,32 +204,15 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
 }
 
 void syncFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    const FileDescriptor fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) {
         // Best effort: some file systems refuse fsync on folders.
-        ::fsync(fd);
-        ::close(fd);
+        ::fsync(fd.get());
     }
 }
 
 } // namespace
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OpenFile::~OpenFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
 
 bool fileExists(const fs::path& path) {
     struct stat info {};
@@ -240,16 +223,16 @@ namespace {
 
 // A whole file's bytes as text, with the file they were read from.
 struct TextRead {
-    OpenFile open;
+    FileDescriptor open;
     std::string bytes;
-    const OpenFile& file() const { return open; }
+    const FileDescriptor& file() const { return open; }
 };
 
 } // namespace
 
 std::string readFile(const fs::path& path, std::uint64_t limit, const ReadWatch* watch) {
     return readSteadily(path, limit,
-                        [&](OpenFile fd, const struct stat& info) {
+                        [&](FileDescriptor fd, const struct stat& info) {
                             TextRead read{.open = std::move(fd), .bytes = {}};
                             std::string& bytes = read.bytes;
                             bytes.reserve(fileSize(info));
@@ -258,7 +241,7 @@ std::string readFile(const fs::path& path, std::uint64_t limit, const ReadWatch*
                             bytes.resize(fileSize(info));
                             char* data = bytes.data();
                             const std::size_t used = readAll(
-                                read.open.descriptor(), path, data, bytes.size(),
+                                read.open.get(), path, data, bytes.size(),
                                 [&](std::size_t capacity, std::size_t) {
                                     bytes.resize(capacity);
                                     return bytes.data();
@@ -365,13 +348,13 @@ std::optional<fs::path> fileToReplace(const fs::path& path) {
 
 FileFingerprint fingerprintFile(const fs::path& path, FileIdentity& identity) {
     struct stat info {};
-    const OpenFile fd = openForReading(path, info);
+    const FileDescriptor fd = openForReading(path, info);
     identity = identityOf(info);
     ContentHash hash;
     std::uint64_t size = 0;
     std::string buffer(256 * 1024, '\0');
     for (;;) {
-        const ssize_t count = ::read(fd.descriptor(), buffer.data(), buffer.size());
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -391,7 +374,7 @@ namespace {
 // PaddedFile, as readSteadily reads it.
 struct HeldRead {
     PaddedFile read;
-    const OpenFile& file() const { return read.held.file; }
+    const FileDescriptor& file() const { return read.held.file; }
 };
 
 } // namespace
@@ -402,7 +385,7 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uin
     // of each attempt would do as well; one before all of them is older.)
     const struct timespec before = fileClockNow();
     return readSteadily(path, limit,
-                        [&](OpenFile fd, const struct stat& info) {
+                        [&](FileDescriptor fd, const struct stat& info) {
                             HeldRead steady;
                             PaddedFile& read = steady.read;
                             read.held.file = std::move(fd);
@@ -413,7 +396,7 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uin
                             bytes.buffer_ = freshMemory(capacity + padding);
                             char* data = bytes.buffer_.get();
                             bytes.size_ = readAll(
-                                read.held.file.descriptor(), path, data, capacity,
+                                read.held.file.get(), path, data, capacity,
                                 [&](std::size_t larger, std::size_t filled) {
                                     FreshMemory grown = freshMemory(larger + padding);
                                     std::memcpy(grown.get(), bytes.buffer_.get(), filled);
@@ -427,10 +410,10 @@ PaddedFile readFileHoldingIt(const fs::path& path, std::size_t padding, std::uin
         .read;
 }
 
-std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name) {
+std::optional<std::string> extendedAttribute(const FileDescriptor& file, const char* name) {
     // The notes this system keeps are a few dozen bytes.
     char value[256];
-    const ssize_t size = ::fgetxattr(file.descriptor(), name, value, sizeof value);
+    const ssize_t size = ::fgetxattr(file.get(), name, value, sizeof value);
     if (size < 0) {
         return std::nullopt;
     }
@@ -446,13 +429,11 @@ namespace {
 // Gives the folder just made at `path` exactly `mode`; returns 0 or the error
 // number. Never through a link: the folder is opened as what it is.
 int setFolderMode(const fs::path& path, mode_t mode) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         return errno;
     }
-    const int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
 }
 
 // Creates `path` with `mode` after its missing parents with `parentMode`;
@@ -537,34 +518,35 @@ AtomicFileWriter::AtomicFileWriter(fs::path destination, unsigned mode, std::uin
         temporary_ += '.';
         temporary_ += Uuid::random().text();
         temporary_ += ".tmp";
+        int fd = -1;
         do {
-            fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                         static_cast<mode_t>(mode));
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) {
+            fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
             fail("write", destination_, errno);
         }
+        fd_ = FileDescriptor(fd);
         // Locked for as long as this writer lives (the lock goes with the
         // process, however it ends). A file system without locks leaves it
         // unlocked, and a sweep then leaves it alone.
         int locked = 0;
         do {
-            locked = ::flock(fd_, LOCK_EX);
+            locked = ::flock(fd_.get(), LOCK_EX);
         } while (locked != 0 && errno == EINTR);
         // A sweep that came between the creation and the lock has removed
         // the name: start again under a new one.
         struct stat info {};
-        if (locked != 0 || ::fstat(fd_, &info) != 0 || info.st_nlink > 0) {
+        if (locked != 0 || ::fstat(fd_.get(), &info) != 0 || info.st_nlink > 0) {
             return;
         }
-        ::close(fd_);
-        fd_ = -1;
+        fd_.close();
     }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (fd_) {
+        fd_.close();
         ::unlink(temporary_.c_str());
     }
 }
@@ -579,23 +561,23 @@ void AtomicFileWriter::makeRoomFor(std::uint64_t count) const {
 
 void AtomicFileWriter::write(std::string_view bytes) {
     makeRoomFor(bytes.size());
-    writeAll(fd_, bytes, destination_);
+    writeAll(fd_.get(), bytes, destination_);
     wrote(bytes.size());
 }
 
 void AtomicFileWriter::setPermissions(unsigned mode) {
-    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+    if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0) {
         fail("write", destination_, errno);
     }
 }
 
 bool AtomicFileWriter::setExtendedAttribute(const char* name, std::string_view value) {
-    return ::fsetxattr(fd_, name, value.data(), value.size(), 0) == 0;
+    return ::fsetxattr(fd_.get(), name, value.data(), value.size(), 0) == 0;
 }
 
 void AtomicFileWriter::flush() {
     if (!flushed_) {
-        if (::fsync(fd_) != 0) {
+        if (::fsync(fd_.get()) != 0) {
             fail("write", destination_, errno);
         }
         flushed_ = true;
@@ -609,16 +591,13 @@ void AtomicFileWriter::wrote(std::uint64_t count) {
     // produced, so that commit's fsync waits for little more than the tail.
     // Only a hint: fsync alone decides and reports.
     if (written_ - scheduled_ >= writeBehind) {
-        ::sync_file_range(fd_, static_cast<off_t>(scheduled_),
+        ::sync_file_range(fd_.get(), static_cast<off_t>(scheduled_),
                           static_cast<off_t>(written_ - scheduled_), SYNC_FILE_RANGE_WRITE);
         scheduled_ = written_;
     }
 }
 
-AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : destination_(std::move(other.destination_)), temporary_(std::move(other.temporary_)),
-      largestFile_(other.largestFile_), fd_(std::exchange(other.fd_, -1)), written_(other.written_),
-      scheduled_(other.scheduled_), flushed_(other.flushed_) {}
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&&) noexcept = default;
 
 HeldFile AtomicFileWriter::commitHoldingIt() {
     return commitKeeping(false);
@@ -631,7 +610,7 @@ HeldFile AtomicFileWriter::commitLocked() {
 HeldFile AtomicFileWriter::commitKeeping(bool lock) {
     flush();
     HeldFile held;
-    held.file = OpenFile(std::exchange(fd_, -1));
+    held.file = std::move(fd_);
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary_.c_str());
@@ -640,7 +619,7 @@ HeldFile AtomicFileWriter::commitKeeping(bool lock) {
     // No longer a temporary file: nothing needs to know it is alive, unless
     // the caller's own sweep asks.
     if (!lock) {
-        ::flock(held.file.descriptor(), LOCK_UN);
+        ::flock(held.file.get(), LOCK_UN);
     }
     // Taken through the descriptor after the rename (which changes the file's
     // change time), so it describes this very file whatever happens next.
@@ -648,7 +627,7 @@ HeldFile AtomicFileWriter::commitKeeping(bool lock) {
     // found at the path matches: the caller reads the file again.
     const struct timespec before = fileClockNow();
     struct stat info {};
-    if (::fstat(held.file.descriptor(), &info) == 0) {
+    if (::fstat(held.file.get(), &info) == 0) {
         held.identity = identityOf(info);
         held.changesShow = changesWouldShow(held.identity, before);
     }
@@ -660,7 +639,7 @@ FileIdentity AtomicFileWriter::commit() {
     HeldFile held = commitHoldingIt();
     // Closed here to report what closing reports, for callers that keep
     // nothing open.
-    if (::close(held.file.release()) != 0) {
+    if (held.file.close() != 0) {
         fail("write", destination_, errno);
     }
     return held.identity;
@@ -686,7 +665,7 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath, off_t* o
         // meanwhile; that byte is never committed.
         const std::uint64_t room = largestFile_ - written_;
         const auto piece = static_cast<std::size_t>(room >= writeBehind ? writeBehind : room + 1);
-        const ssize_t count = ::copy_file_range(source, offset, fd_, nullptr, piece, 0);
+        const ssize_t count = ::copy_file_range(source, offset, fd_.get(), nullptr, piece, 0);
         if (count == 0) {
             return;
         }
@@ -718,19 +697,18 @@ void AtomicFileWriter::copyFrom(int source, const fs::path& sourcePath, off_t* o
     }
 }
 
-void AtomicFileWriter::copyFrom(const OpenFile& source, const fs::path& sourcePath) {
+void AtomicFileWriter::copyFrom(const FileDescriptor& source, const fs::path& sourcePath) {
     off_t offset = 0;
-    copyFrom(source.descriptor(), sourcePath, &offset);
+    copyFrom(source.get(), sourcePath, &offset);
 }
 
-void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
+void readRange(const FileDescriptor& file, std::uint64_t offset, std::uint64_t size,
                const std::function<void(std::string_view)>& piece, const fs::path& path) {
     constexpr std::size_t chunk = 1024 * 1024;
     const auto buffer = std::make_unique<char[]>(chunk);
     while (size != 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk));
-        const ssize_t count =
-            ::pread(file.descriptor(), buffer.get(), wanted, static_cast<off_t>(offset));
+        const ssize_t count = ::pread(file.get(), buffer.get(), wanted, static_cast<off_t>(offset));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -748,8 +726,8 @@ void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
 }
 
 void AtomicFileWriter::copyFrom(const fs::path& source) {
-    const OpenFile in = openForReading(source);
-    copyFrom(in.descriptor(), source, nullptr);
+    const FileDescriptor in = openForReading(source);
+    copyFrom(in.get(), source, nullptr);
 }
 
 void copyFileAtomically(const fs::path& source, const fs::path& destination, unsigned mode) {

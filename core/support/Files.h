@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/support/Error.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Memory.h"
 
 #include <cerrno>
@@ -52,27 +53,6 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
 // (SystemErrors naming `path`).
 std::optional<std::filesystem::path> fileToReplace(const std::filesystem::path& path);
 
-// An open file descriptor, closed when destroyed. While a file is held open
-// its inode cannot be freed, so no other file can take over its number.
-class OpenFile {
-public:
-    OpenFile() = default;
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OpenFile& operator=(OpenFile&& other) noexcept;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile();
-
-    int descriptor() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // Hands the descriptor over to the caller, who closes it.
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
-
 // A file held open since it was read or written, with its identity as it was
 // then.
 //
@@ -89,7 +69,7 @@ private:
 // those. (A clock set back by hand could also hide a change; nothing short of
 // reading the bytes can rule that out.)
 struct HeldFile {
-    OpenFile file;
+    FileDescriptor file;
     FileIdentity identity;
     bool changesShow = false;
 };
@@ -197,7 +177,7 @@ PaddedBytes readFilePadded(const std::filesystem::path& path, std::size_t paddin
 // Reads `size` bytes of the open file from `offset` on and hands them to
 // `piece` in order, in pieces of at most a megabyte; the file's position is
 // left alone. A file that ends before them is a SystemError naming `path`.
-void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
+void readRange(const FileDescriptor& file, std::uint64_t offset, std::uint64_t size,
                const std::function<void(std::string_view piece)>& piece,
                const std::filesystem::path& path);
 
@@ -206,7 +186,7 @@ void readRange(const OpenFile& file, std::uint64_t offset, std::uint64_t size,
 // renamed or given another name and is gone from any other file, a copy
 // included. None when the file has no such attribute or its file system keeps
 // none; never a failure.
-std::optional<std::string> extendedAttribute(const OpenFile& file, const char* name);
+std::optional<std::string> extendedAttribute(const FileDescriptor& file, const char* name);
 
 // How createDirectories sets the modes of the folders it makes.
 enum class FolderModes {
@@ -274,7 +254,7 @@ public:
     void copyFrom(const std::filesystem::path& source);
     // The same for a file held open, from its first byte whatever its
     // position (`sourcePath` names it in errors).
-    void copyFrom(const OpenFile& source, const std::filesystem::path& sourcePath);
+    void copyFrom(const FileDescriptor& source, const std::filesystem::path& sourcePath);
     // Waits until the bytes written so far are on disk, so that only the
     // rename is left to commit(): work that must come between the complete
     // new file and the replacement goes after this.
@@ -308,7 +288,7 @@ private:
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
     std::uint64_t largestFile_;
-    int fd_ = -1;
+    FileDescriptor fd_;           // the temporary file's; handed to the HeldFile on commit
     std::uint64_t written_ = 0;   // bytes written so far
     std::uint64_t scheduled_ = 0; // bytes whose writing to disk has been started
     bool flushed_ = false;        // nothing written since the last flush()

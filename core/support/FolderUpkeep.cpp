@@ -23,9 +23,10 @@ public:
     // `flags`: more open flags (O_NOFOLLOW: not a folder reached through a
     // symbolic link).
     explicit Folder(const fs::path& path, int flags = 0) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-        if (fd >= 0 && (stream_ = ::fdopendir(fd)) == nullptr) {
-            ::close(fd);
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
+        // The stream takes the descriptor over, and closes it.
+        if (fd && (stream_ = ::fdopendir(fd.get())) != nullptr) {
+            fd.release();
         }
     }
     Folder(const Folder&) = delete;
@@ -56,17 +57,16 @@ public:
     // through the removal, so a writer that created the file a moment ago
     // and waits for the lock finds the name gone and takes another.
     void removeUnlessLocked(const std::string& name) {
-        const int fd = ::openat(descriptor(), name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+        const FileDescriptor fd(::openat(
+            descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
             return;
         }
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(descriptor(), name.c_str(), 0);
         }
-        ::close(fd);
     }
 
 private:
@@ -77,12 +77,12 @@ private:
 
 bool restrictPermissionsAt(int folder, const char* name, unsigned allowed) {
     // Without waiting (a named pipe would), and without a terminal taking it.
-    const int fd =
-        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor file(
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
         return false;
     }
-    const OpenFile file(fd);
+    const int fd = file.get();
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
         return false;

@@ -1,5 +1,6 @@
 #include "core/support/TimeZone.h"
 
+#include "core/support/FileDescriptor.h"
 #include "core/support/PosixTimeZoneRule.h"
 
 #include <algorithm>
@@ -35,10 +36,11 @@ constexpr std::int32_t maximumOffset = 93599;
 // The whole of a regular file of modest size; none for anything else. A FIFO
 // or device named by TZ must not block or flood the program.
 std::optional<std::string> readZoneFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) {
         return std::nullopt;
     }
+    const int fd = file.get();
     std::optional<std::string> bytes;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
@@ -62,7 +64,6 @@ std::optional<std::string> readZoneFile(const fs::path& path) {
         }
         // A file that grew while being read is left unread.
     }
-    ::close(fd);
     return bytes;
 }
 

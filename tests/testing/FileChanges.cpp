@@ -1,5 +1,6 @@
 #include "tests/testing/FileChanges.h"
 
+#include "core/support/FileDescriptor.h"
 #include "core/support/Files.h"
 
 #include <chrono>
@@ -38,15 +39,14 @@ void rewriteInPlaceKeepingSizeAndTime(const std::filesystem::path& path, const s
         static_cast<std::size_t>(before.st_size) != text.size()) {
         throw std::runtime_error("not a file of the same size: " + path.string());
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd) {
         throw std::runtime_error("cannot open " + path.string());
     }
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     const bool written =
-        ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-        ::futimens(fd, times) == 0;
-    ::close(fd);
+        ::pwrite(fd.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+        ::futimens(fd.get(), times) == 0;
     if (!written) {
         throw std::runtime_error("cannot rewrite " + path.string());
     }

@@ -43,7 +43,7 @@ LockHolder::LockHolder(const std::filesystem::path& lockFile) {
     }
     ::close(held[1]);
     ::close(letGo[0]);
-    release_ = letGo[1];
+    release_ = FileDescriptor(letGo[1]);
     char byte = 0;
     ssize_t count = 0;
     do {
@@ -61,10 +61,7 @@ LockHolder::~LockHolder() {
 }
 
 void LockHolder::release() {
-    if (release_ >= 0) {
-        ::close(release_);
-        release_ = -1;
-    }
+    release_.close();
     if (pid_ > 0) {
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
+
 #include <filesystem>
 #include <sys/types.h>
 
@@ -24,7 +26,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int release_ = -1; // closed, it lets the holder go
+    FileDescriptor release_; // closed, it lets the holder go
 };
 
 } // namespace kestrelane::testing

@@ -1,6 +1,7 @@
 #include "tests/testing/OddFiles.h"
 
 #include "core/support/Error.h"
+#include "core/support/FileDescriptor.h"
 #include "core/support/Files.h"
 
 #include <cerrno>
@@ -56,14 +57,13 @@ void makeOddFile(OddFileKind kind, const fs::path& path) {
             throw std::runtime_error("socket path too long: " + path.string());
         }
         std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 1) != 0) {
-            failed("bind", path);
-        }
         // The socket file stays after the descriptor is closed; nothing
         // answers on it then, which is all a reader could meet.
-        ::close(fd);
+        const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd.get(), 1) != 0) {
+            failed("bind", path);
+        }
         return;
     }
     }
@@ -71,11 +71,10 @@ void makeOddFile(OddFileKind kind, const fs::path& path) {
 
 void makeSparseFile(const fs::path& path, std::uint64_t size) {
     fs::create_directories(path.parent_path());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd || ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
         failed("ftruncate", path);
     }
-    ::close(fd);
 }
 
 FifoWaitBreaker::FifoWaitBreaker(fs::path fifo, std::chrono::milliseconds limit) {
@@ -89,10 +88,8 @@ FifoWaitBreaker::FifoWaitBreaker(fs::path fifo, std::chrono::milliseconds limit)
         }
         while (!stop_) {
             broke_ = true;
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ::close(fd);
-            }
+            // Opening it is all it takes; the descriptor closes at once.
+            const FileDescriptor fd(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });

@@ -1,5 +1,7 @@
 #include "tests/testing/OtherAccount.h"
 
+#include "core/support/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -39,10 +41,10 @@ bool plantForeignDataFolder(const std::filesystem::path& dataFolder,
                             const std::filesystem::path& planted, const std::string& text) {
     const std::filesystem::path link = dataFolder / "state.json";
     return asOtherAccount([&] {
-        const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        FileDescriptor fd(::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
         const bool written =
-            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        return fd >= 0 && ::close(fd) == 0 && written && ::mkdir(dataFolder.c_str(), 0777) == 0 &&
+            fd && ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return written && fd.close() == 0 && ::mkdir(dataFolder.c_str(), 0777) == 0 &&
                ::chmod(dataFolder.c_str(), 0777) == 0 &&
                ::symlink(planted.c_str(), link.c_str()) == 0;
     });

@@ -1,5 +1,6 @@
 #include "tests/testing/SmallFileSystem.h"
 
+#include "core/support/FileDescriptor.h"
 #include "tests/testing/NotRunHere.h"
 
 #include <cerrno>
@@ -122,22 +123,20 @@ std::string reportFromSmallFileSystem(const fs::path& folder, std::uint64_t byte
 
 void fillFileSystem(const fs::path& folder) {
     const fs::path filler = folder / "filler";
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const FileDescriptor fd(
+        ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd) {
         throw std::runtime_error(systemError("open " + filler.string()));
     }
     const std::vector<char> block(64 * 1024, 'f');
     // Large writes first, then single bytes for the last partial block.
     for (std::size_t size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.data(), size) > 0) {
+        while (::write(fd.get(), block.data(), size) > 0) {
         }
         if (errno != ENOSPC && errno != EINTR) {
-            const std::string failure = systemError("write " + filler.string());
-            ::close(fd);
-            throw std::runtime_error(failure);
+            throw std::runtime_error(systemError("write " + filler.string()));
         }
     }
-    ::close(fd);
 }
 
 } // namespace kestrelane::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
 #include "tests/testing/TemporaryDirectory.h"
 
 #include <cstdio>
@@ -15,14 +16,15 @@ template <class Body>
 std::string capturingOurStandardOutput(const TemporaryDirectory& dir, Body body) {
     std::fflush(stdout);
     const auto path = dir / "our-stdout";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file, STDOUT_FILENO);
-    ::close(file);
+    const FileDescriptor saved(::dup(STDOUT_FILENO));
+    {
+        const FileDescriptor file(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ::dup2(file.get(), STDOUT_FILENO);
+    }
     body();
     std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
+    ::dup2(saved.get(), STDOUT_FILENO);
     return readTextFile(path);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,17 +40,12 @@ extern "C" void onTerminationSignal(int signal) {
     errno = saved;
 }
 
-bool makePair(int (&fds)[2]) {
-    return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) == 0;
-}
-
-void closePair(int (&fds)[2]) {
-    for (int& fd : fds) {
-        if (fd >= 0) {
-            close(fd);
-            fd = -1;
-        }
+std::optional<TerminationSignals::Pair> makePair() {
+    int fds[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
+        return std::nullopt;
     }
+    return TerminationSignals::Pair{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
 } // namespace
@@ -59,18 +55,21 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal,
                                        QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)), grace_(grace),
       unanswered_(unanswered ? std::move(unanswered) : Unanswered(&endBySignal)) {
-    if (!makePair(fds_) || !makePair(watchdogFds_) || !makePair(stopFds_)) {
-        closePair(fds_);
-        closePair(watchdogFds_);
-        closePair(stopFds_);
+    auto toLoop = makePair();
+    auto watchdog = makePair();
+    auto stop = makePair();
+    if (!toLoop || !watchdog || !stop) {
         return;
     }
-    signalWriteEnd.store(fds_[0]);
-    watchdogWriteEnd.store(watchdogFds_[0]);
-    notifier_ = new QSocketNotifier(fds_[1], QSocketNotifier::Read, this);
+    signals_ = std::move(*toLoop);
+    watchdogPair_ = std::move(*watchdog);
+    stop_ = std::move(*stop);
+    signalWriteEnd.store(signals_.writeEnd.get());
+    watchdogWriteEnd.store(watchdogPair_.writeEnd.get());
+    notifier_ = new QSocketNotifier(signals_.readEnd.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (read(fds_[1], bytes, sizeof bytes) > 0) {
+        while (read(signals_.readEnd.get(), bytes, sizeof bytes) > 0) {
         }
         {
             const std::lock_guard lock(mutex_);
@@ -92,7 +91,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal,
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (fds_[0] < 0) {
+    if (!signals_.writeEnd) {
         return;
     }
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
@@ -106,16 +105,15 @@ TerminationSignals::~TerminationSignals() {
     }
     answeredChanged_.notify_all();
     const char stop = 0;
-    [[maybe_unused]] const auto written = write(stopFds_[0], &stop, 1);
+    [[maybe_unused]] const auto written = write(stop_.writeEnd.get(), &stop, 1);
     watchdog_.join();
+    // Before the descriptors it watches close.
     delete notifier_;
-    closePair(fds_);
-    closePair(watchdogFds_);
-    closePair(stopFds_);
 }
 
 void TerminationSignals::watch() {
-    std::array<pollfd, 2> watched{{{watchdogFds_[1], POLLIN, 0}, {stopFds_[1], POLLIN, 0}}};
+    std::array<pollfd, 2> watched{
+        {{watchdogPair_.readEnd.get(), POLLIN, 0}, {stop_.readEnd.get(), POLLIN, 0}}};
     for (;;) {
         if (poll(watched.data(), watched.size(), -1) < 0) {
             if (errno == EINTR) {
@@ -128,7 +126,7 @@ void TerminationSignals::watch() {
         }
         char bytes[16];
         int signal = 0;
-        for (ssize_t count; (count = read(watchdogFds_[1], bytes, sizeof bytes)) > 0;) {
+        for (ssize_t count; (count = read(watchdogPair_.readEnd.get(), bytes, sizeof bytes)) > 0;) {
             signal = static_cast<unsigned char>(bytes[count - 1]);
         }
         if (signal == 0) {

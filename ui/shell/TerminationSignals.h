@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/FileDescriptor.h"
+
 #include <QObject>
 #include <atomic>
 #include <chrono>
@@ -45,6 +47,13 @@ public:
     // The default end: the signal's own, as if no handler had been set.
     static void endBySignal(int signal);
 
+    // A connected pair: the signal handler writes to one end, a reader waits
+    // on the other.
+    struct Pair {
+        FileDescriptor writeEnd;
+        FileDescriptor readEnd;
+    };
+
 private:
     void watch();
 
@@ -52,9 +61,9 @@ private:
     std::chrono::milliseconds grace_;
     Unanswered unanswered_;
     // The event loop's pipe, the watchdog's, and the one that stops it.
-    int fds_[2] = {-1, -1};
-    int watchdogFds_[2] = {-1, -1};
-    int stopFds_[2] = {-1, -1};
+    Pair signals_;
+    Pair watchdogPair_;
+    Pair stop_;
     QSocketNotifier* notifier_ = nullptr;
     // How many signals the event loop has taken up.
     std::mutex mutex_;

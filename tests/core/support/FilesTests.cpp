@@ -244,7 +244,7 @@ TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
     AtomicFileWriter writer(dir / "file");
     writer.write("first");
     HeldFile written = writer.commitHoldingIt();
-    EXPECT_TRUE(written.file.isOpen());
+    EXPECT_TRUE(written.file);
     EXPECT_EQ(fileIdentity(dir / "file"), written.identity);
 
     PaddedFile read = readFileHoldingIt(dir / "file", padding);
@@ -257,7 +257,7 @@ TEST(FilesTests, ReadingAndCommittingCanKeepTheFileOpen) {
     EXPECT_NE(fileIdentity(dir / "file"), read.held.identity);
     EXPECT_NE(fileIdentity(dir / "file")->inode, read.held.identity.inode);
     char byte = 0;
-    EXPECT_EQ(::pread(read.held.file.descriptor(), &byte, 1, 0), 1);
+    EXPECT_EQ(::pread(read.held.file.get(), &byte, 1, 0), 1);
     EXPECT_EQ(byte, 'f');
 }
 
