@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace kestrelane {
 
 class AppModel;
+class DataFileWays;
 class EditorSheet;
 class ErrorAlert;
 class FocusRing;
@@ -71,7 +72,7 @@ public:
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
     // The confirmation asked before starting afresh; null while none shows.
-    QMessageBox* startAfreshConfirmation() const { return startAfresh_; }
+    QMessageBox* startAfreshConfirmation() const;
 
     // Brings everything in line with the model now (the coalescer does this
     // once per event-loop turn after a publication).
@@ -83,14 +84,13 @@ private:
     void refreshNotice(const std::optional<DataNotice>& notice);
     void syncSelection();
     void refreshInset();
-    void takeDataFileAction(DataFileAction action);
-    void confirmStartAfresh();
 
     AppModel& model_;
     ViewContext& context_;
     QListWidget* list_ = nullptr;
     StatusInset* inset_ = nullptr;
     WindowModel* window_ = nullptr;
+    DataFileWays* ways_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QPointer<QWidget> page_;
     Destination pageDestination_ = Destination::today;
@@ -102,7 +102,6 @@ private:
     ReturnPress* returnPress_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
     QPointer<HeartbeatLoop> loop_;
-    QPointer<QMessageBox> startAfresh_;
 };
 
 } // namespace kestrelane
