@@ -3,7 +3,6 @@
 #include "app/AppModel.h"
 #include "app/BlockingActions.h"
 #include "app/DataNotice.h"
-#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
 #include "app/WindowModel.h"
 #include "ui/dashboard/DataSafetyView.h"
@@ -163,8 +162,7 @@ private:
 
 } // namespace
 
-DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions loop,
-                             QWidget* parent)
+DashboardView::DashboardView(AppModel& model, ViewContext& context, QWidget* parent)
     : QWidget(parent), model_(model), context_(context) {
     // What it shows: the chosen page, the alert, the status line and the editor sheet.
     window_ = new WindowModel(model_, this);
@@ -226,21 +224,9 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     refreshInset();
     // The sheet and the alert appear once the window is on screen.
     coalescer_->schedule();
-
-    // The loop belongs to the model: it outlives this content by its last
-    // heartbeat and then deletes itself.
-    HeartbeatLoop::Steps steps{[&model] { return model.heartbeat().recover(); },
-                               [&model] { return model.heartbeat().beat(); }};
-    loop_ = new HeartbeatLoop(std::move(steps), loop.interval, loop.sleeper(), &model_);
-    connect(loop_, &HeartbeatLoop::finished, loop_, &QObject::deleteLater);
-    QMetaObject::invokeMethod(loop_, &HeartbeatLoop::start, Qt::QueuedConnection);
 }
 
-DashboardView::~DashboardView() {
-    if (loop_) {
-        loop_->cancel();
-    }
-}
+DashboardView::~DashboardView() = default;
 
 QWidget* DashboardView::buildSidebar() {
     auto* panel = new SidebarPanel;

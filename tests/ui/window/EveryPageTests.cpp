@@ -136,7 +136,7 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
         QPointer<HeartbeatLoop> loop;
         const auto finishLoop =
             qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-        DashboardView view(*fixture.model, fixture.context);
+        testing::LoopedDashboard view(*fixture.model, fixture.context);
         loop = view.loop();
         view.resize(MainWindow::defaultSize);
         view.show();
