@@ -50,18 +50,18 @@ StatusInset::StatusInset(QWidget* parent)
         RowWidgets<StatusLineAction, ActionButton, ActionKey>::Parts{
             .make = nullptr,
             .makeFor =
-                [this](QWidget* owner, const StatusLineAction& row) {
-                    auto* button = new ActionButton(QString(),
-                                                    row.action == DataFileAction::startAfresh
-                                                        ? ButtonRole::destructive
-                                                        : ButtonRole::standard,
-                                                    owner);
-                    button->setFont(textStyleFont(TextStyle::caption));
-                    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-                    connect(button, &QPushButton::clicked, this,
-                            [this, action = row.action] { emit actionChosen(action); });
-                    return button;
-                },
+                // Made apart and then placed, as the status line's buttons
+                // always were: the destructive red is resolved as before.
+            [this](QWidget*, const StatusLineAction& row) {
+                auto* button = new ActionButton(QString(), row.action == DataFileAction::startAfresh
+                                                               ? ButtonRole::destructive
+                                                               : ButtonRole::standard);
+                button->setFont(textStyleFont(TextStyle::caption));
+                button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+                connect(button, &QPushButton::clicked, this,
+                        [this, action = row.action] { emit actionChosen(action); });
+                return button;
+            },
             .display = [](ActionButton& button,
                           const StatusLineAction& row) { button.setText(row.label); },
         });
