@@ -46,25 +46,36 @@ std::optional<std::string> TaskActions::scheduleStoredReminders(AppServices& ser
 
 // ---- Task edits -------------------------------------------------------------
 
-template <class Job, class AfterSuccess>
-QFuture<void> TaskActions::changeTasks(Job job, AfterFailure afterFailure,
-                                       AfterSuccess afterSuccess) {
+template <TaskActions::AfterFailure afterFailure, class Job, class AfterSuccess>
+QFuture<void> TaskActions::changeTasks(Job job, AfterSuccess afterSuccess) {
+    constexpr bool continues =
+        std::is_same_v<std::invoke_result_t<AfterSuccess&, const TaskStoreSnapshot&>,
+                       QFuture<void>>;
     return runtime_.onCore(
         [job = std::move(job)](AppServices& s) { return capture([&] { return job(s); }); },
-        [this, afterFailure,
-         afterSuccess = std::move(afterSuccess)](Outcome<TaskStoreSnapshot> result) {
-            if (!result.succeeded()) {
-                return publishFailure(std::move(result.error()), afterFailure);
-            }
-            const TaskStoreSnapshot saved = result.value();
-            state_.setTaskSnapshot(std::move(result.value()));
-            if constexpr (std::is_same_v<
-                              std::invoke_result_t<AfterSuccess&, const TaskStoreSnapshot&>,
-                              QFuture<void>>) {
-                return afterSuccess(saved);
+        [this, afterSuccess = std::move(afterSuccess)](Outcome<TaskStoreSnapshot> result) {
+            // Ends with the publication itself unless more work follows: a
+            // change's future finishes in the turn its result arrives.
+            if constexpr (continues || afterFailure == AfterFailure::refreshThenShow) {
+                if (!result.succeeded()) {
+                    return publishFailure(std::move(result.error()), afterFailure);
+                }
+                const TaskStoreSnapshot saved = result.value();
+                state_.setTaskSnapshot(std::move(result.value()));
+                if constexpr (continues) {
+                    return afterSuccess(saved);
+                } else {
+                    afterSuccess(saved);
+                    return finishedFuture();
+                }
             } else {
+                if (!result.succeeded()) {
+                    state_.setEditorError(std::move(result.error()));
+                    return;
+                }
+                const TaskStoreSnapshot saved = result.value();
+                state_.setTaskSnapshot(std::move(result.value()));
                 afterSuccess(saved);
-                return finishedFuture();
             }
         });
 }
@@ -109,10 +120,10 @@ QFuture<void> TaskActions::addTask() {
             state_.setEditorError(std::string(error.what()));
             return finishedFuture();
         }
-        return changeTasks(
+        return changeTasks<AfterFailure::show>(
             transaction("task.create", task->id, start,
                         [task = *task](PersistedState& state) { TaskEdits::add(state, task); }),
-            AfterFailure::show, [this](const TaskStoreSnapshot&) {
+            [this](const TaskStoreSnapshot&) {
                 state_.setQuickTitle({});
                 state_.setEditorError(std::nullopt);
             });
@@ -124,47 +135,49 @@ QFuture<void> TaskActions::saveTask(const FocusTask& edited, TimeSpent timeSpent
         // The save closes the editor it came from, never one the user opened
         // while it was being stored (the same task's included).
         const std::uint64_t selection = state_.selectionCount();
-        return changeTasks(transaction("task.update", edited.id, start,
-                                       [edited, timeSpent, now = start.now](PersistedState& state) {
-                                           TaskEdits::save(state, edited, timeSpent, now);
-                                       }),
-                           AfterFailure::show, [this, selection, edited](const TaskStoreSnapshot&) {
-                               if (state_.selectionCount() == selection) {
-                                   state_.setSelectedTask(std::nullopt);
-                               }
-                               return runtime_.onCore(
-                                   [edited](AppServices& s) { return s.reminders.sync(edited); },
-                                   [this](std::optional<ReminderWarning> warning) {
-                                       if (warning) {
-                                           state_.setReminderWarning(reminderMessage(*warning));
-                                       }
-                                   });
-                           });
+        return changeTasks<AfterFailure::show>(
+            transaction("task.update", edited.id, start,
+                        [edited, timeSpent, now = start.now](PersistedState& state) {
+                            TaskEdits::save(state, edited, timeSpent, now);
+                        }),
+            [this, selection, edited](const TaskStoreSnapshot&) {
+                if (state_.selectionCount() == selection) {
+                    state_.setSelectedTask(std::nullopt);
+                }
+                return runtime_.onCore(
+                    [edited](AppServices& s) { return s.reminders.sync(edited); },
+                    [this](std::optional<ReminderWarning> warning) {
+                        if (warning) {
+                            state_.setReminderWarning(reminderMessage(*warning));
+                        }
+                    });
+            });
     });
 }
 
 QFuture<void> TaskActions::moveTask(const FocusTask& task, const LocalDay& day,
                                     std::optional<std::int64_t> position) {
     return runtime_.act(ActionNeeds::data, [this, task, day, position](ActionStart start) {
-        return changeTasks(transaction("task.move", task.id, start,
-                                       [id = task.id, priority = task.priority, day, position,
-                                        now = start.now](PersistedState& state) {
-                                           TaskEdits::move(state, id, priority, day, position, now);
-                                       }),
-                           AfterFailure::show, nothingMore);
+        return changeTasks<AfterFailure::show>(
+            transaction("task.move", task.id, start,
+                        [id = task.id, priority = task.priority, day, position,
+                         now = start.now](PersistedState& state) {
+                            TaskEdits::move(state, id, priority, day, position, now);
+                        }),
+            nothingMore);
     });
 }
 
 QFuture<void> TaskActions::unscheduleTask(const FocusTask& task) {
     return runtime_.act(ActionNeeds::data, [this, id = task.id](ActionStart start) {
-        return changeTasks(transaction("task.unschedule", id, start,
-                                       [id, now = start.now](PersistedState& state) {
-                                           TaskEdits::unschedule(state, id, now);
-                                       }),
-                           AfterFailure::show, [this, id](const TaskStoreSnapshot&) {
-                               return runtime_.onCore(
-                                   [id](AppServices& s) { s.reminders.cancel(id); }, [] {});
-                           });
+        return changeTasks<AfterFailure::show>(
+            transaction("task.unschedule", id, start,
+                        [id, now = start.now](PersistedState& state) {
+                            TaskEdits::unschedule(state, id, now);
+                        }),
+            [this, id](const TaskStoreSnapshot&) {
+                return runtime_.onCore([id](AppServices& s) { s.reminders.cancel(id); }, [] {});
+            });
     });
 }
 
@@ -173,11 +186,12 @@ QFuture<void> TaskActions::reorderTask(const Uuid& taskID, const Uuid& targetID)
         const LocalDay day = state_.selectedDay();
         const TaskEdits::Positions positions =
             TaskEdits::positionsOf(PlannerEngine::reorder(derived_.tasks(), taskID, targetID, day));
-        return changeTasks(transaction("task.reorder", taskID, start,
-                                       [day, positions, now = start.now](PersistedState& state) {
-                                           TaskEdits::reorder(state, day, positions, now);
-                                       }),
-                           AfterFailure::refreshThenShow, nothingMore);
+        return changeTasks<AfterFailure::refreshThenShow>(
+            transaction("task.reorder", taskID, start,
+                        [day, positions, now = start.now](PersistedState& state) {
+                            TaskEdits::reorder(state, day, positions, now);
+                        }),
+            nothingMore);
     });
 }
 
@@ -189,7 +203,7 @@ QFuture<void> TaskActions::completeTask(const FocusTask& task) {
             transaction("task.complete", id, start, [id, now = start.now](PersistedState& state) {
                 TaskEdits::complete(state, id, now);
             });
-        return changeTasks(
+        return changeTasks<AfterFailure::show>(
             [=](AppServices& s) {
                 TaskStoreSnapshot completed =
                     running ? s.focusCoordinator->complete(start.now, start.revision).latest
@@ -199,7 +213,7 @@ QFuture<void> TaskActions::completeTask(const FocusTask& task) {
                 s.reminders.cancel(id);
                 return completed;
             },
-            AfterFailure::show, nothingMore);
+            nothingMore);
     });
 }
 
@@ -208,13 +222,12 @@ QFuture<void> TaskActions::completeTask(const FocusTask& task) {
 QFuture<void> TaskActions::startTask(const FocusTask& task) {
     return runtime_.act(ActionNeeds::data, [this, task](ActionStart start) {
         const SessionMode mode = state_.selectedMode();
-        return changeTasks(
+        // A start whose block failed was saved and undone: the list moved on
+        // by two revisions.
+        return changeTasks<AfterFailure::refreshThenShow>(
             [=](AppServices& s) {
                 return s.focusCoordinator->startTask(task, mode, start.now, start.revision).latest;
             },
-            // A start whose block failed was saved and undone: the list
-            // moved on by two revisions.
-            AfterFailure::refreshThenShow,
             [this](const TaskStoreSnapshot&) { state_.setEditorError(std::nullopt); });
     });
 }
@@ -233,11 +246,11 @@ QFuture<void> TaskActions::skipRunningTask() {
 
 QFuture<void> TaskActions::changeRunningSession(RunningSessionChange change) {
     return runtime_.act(ActionNeeds::data, [this, change](ActionStart start) {
-        return changeTasks(
+        return changeTasks<AfterFailure::show>(
             [=](AppServices& s) {
                 return (*s.focusCoordinator.*change)(start.now, start.revision).latest;
             },
-            AfterFailure::show, nothingMore);
+            nothingMore);
     });
 }
 
@@ -248,11 +261,10 @@ QFuture<void> TaskActions::generateRecommendations() {
         const std::vector<PlanningProposal> proposals = RecommendationEngine::proposals(
             derived_.weeklyReview(), derived_.tasks(),
             state_.taskSnapshot().state->preferences.dailyCapacityMinutes, start.now);
-        return changeTasks(
+        return changeTasks<AfterFailure::show>(
             [=](AppServices& s) {
                 return s.recommendations.save(proposals, start.revision, start.now);
             },
-            AfterFailure::show,
             [this, nothing = proposals.empty(),
              week = state_.reviewWeekInstant()](const TaskStoreSnapshot& saved) {
                 if (nothing) {
@@ -264,12 +276,12 @@ QFuture<void> TaskActions::generateRecommendations() {
 
 QFuture<void> TaskActions::handleProposal(const PlanningProposal& proposal, bool approve) {
     return runtime_.act(ActionNeeds::data, [this, id = proposal.id, approve](ActionStart start) {
-        return changeTasks(
+        return changeTasks<AfterFailure::refreshThenShow>(
             [=](AppServices& s) {
                 return approve ? s.recommendations.approve(id, start.revision, start.now)
                                : s.recommendations.dismiss(id, start.revision, start.now);
             },
-            AfterFailure::refreshThenShow, nothingMore);
+            nothingMore);
     });
 }
 

@@ -72,8 +72,8 @@ private:
     // A change of the tasks: `job` runs on the core thread and gives the
     // tasks as it left them, which are published; then `afterSuccess` runs
     // with them (the change ends once a future it returns has finished).
-    template <class Job, class AfterSuccess>
-    QFuture<void> changeTasks(Job job, AfterFailure afterFailure, AfterSuccess afterSuccess);
+    template <AfterFailure afterFailure, class Job, class AfterSuccess>
+    QFuture<void> changeTasks(Job job, AfterSuccess afterSuccess);
     QFuture<void> publishFailure(std::string error, AfterFailure afterFailure);
     // Pausing and skipping act on whichever session runs: only the
     // coordinator's call differs.
