@@ -6,6 +6,8 @@
 #include "app/AppServices.h"
 #include "app/BackupActions.h"
 #include "app/CoreThread.h"
+#include "app/HeartbeatAndRecovery.h"
+#include "app/HeartbeatLoop.h"
 #include "app/LocalNotificationEngine.h"
 #include "app/ModelRuntime.h"
 #include "app/PromptBackoffRunner.h"
@@ -180,6 +182,15 @@ std::unique_ptr<AppModel> AppModel::live(AppEnvironment environment) {
             environment.clock);
     }
     return compose(std::move(environment));
+}
+
+HeartbeatLoop* startHeartbeatLoop(AppModel& model, LoopOptions options) {
+    HeartbeatLoop::Steps steps{[&model] { return model.heartbeat().recover(); },
+                               [&model] { return model.heartbeat().beat(); }};
+    auto* loop = new HeartbeatLoop(std::move(steps), options.interval, options.sleeper(), &model);
+    QObject::connect(loop, &HeartbeatLoop::finished, loop, &QObject::deleteLater);
+    QMetaObject::invokeMethod(loop, &HeartbeatLoop::start, Qt::QueuedConnection);
+    return loop;
 }
 
 } // namespace kestrelane

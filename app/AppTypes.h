@@ -26,6 +26,7 @@ public:
     static std::optional<Destination> fromRawValue(std::string_view rawValue);
 
     constexpr Case value() const { return value_; }
+    // The page's title ("Today"): the case named in text (fromRawValue reads it).
     std::string_view rawValue() const;
     std::string_view id() const { return rawValue(); }
     // The symbol name of the sidebar row.
@@ -52,6 +53,7 @@ public:
     static std::optional<DurationChoice> fromRawValue(std::int64_t minutes);
 
     constexpr Case value() const { return value_; }
+    // The length in minutes; 0 for `custom`.
     std::int64_t rawValue() const;
     std::int64_t id() const { return rawValue(); }
     std::string_view title() const;

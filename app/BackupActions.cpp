@@ -143,41 +143,39 @@ void BackupActions::followDay(Instant now) {
 }
 
 QFuture<void> BackupActions::createDailyBackup() {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        show(BackupStatus::failed());
-        return finishedFuture();
-    }
-    return runtime_.onCore(
-        [now](AppServices& s) {
-            return dailyBackup(s, now, DataBackupManager::TodaysBackup::replace);
+    return runtime_.act(
+        ActionNeeds::data,
+        [this](ActionStart start) {
+            return runtime_.onCore(
+                [now = start.now](AppServices& s) {
+                    return dailyBackup(s, now, DataBackupManager::TodaysBackup::replace);
+                },
+                [this, now = start.now](std::optional<Outcome<std::filesystem::path>> backup) {
+                    receiveDailyBackup(now, std::move(backup), true);
+                });
         },
-        [this, now](std::optional<Outcome<std::filesystem::path>> backup) {
-            receiveDailyBackup(now, std::move(backup), true);
-        });
+        [this] { show(BackupStatus::failed()); });
 }
 
 QFuture<void> BackupActions::exportBackup(const std::filesystem::path& destination) {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    return runtime_.onCore(
-        [destination](AppServices& s) -> std::optional<Outcome<void>> {
-            if (!hasData(s)) {
-                return std::nullopt;
-            }
-            return capture([&] { s.backups.exportBackup(destination); });
-        },
-        [this, file = destination](std::optional<Outcome<void>> result) {
-            if (!result) {
-                show(BackupStatus::nothingToBackUp());
-            } else if (result->succeeded()) {
-                showTransfer(BackupStatus::exported(file));
-            } else {
-                state_.setEditorError(std::move(result->error()));
-            }
-        });
+    return runtime_.act(ActionNeeds::data, [this, destination](ActionStart) {
+        return runtime_.onCore(
+            [destination](AppServices& s) -> std::optional<Outcome<void>> {
+                if (!hasData(s)) {
+                    return std::nullopt;
+                }
+                return capture([&] { s.backups.exportBackup(destination); });
+            },
+            [this, file = destination](std::optional<Outcome<void>> result) {
+                if (!result) {
+                    show(BackupStatus::nothingToBackUp());
+                } else if (result->succeeded()) {
+                    showTransfer(BackupStatus::exported(file));
+                } else {
+                    state_.setEditorError(std::move(result->error()));
+                }
+            });
+    });
 }
 
 namespace {
@@ -224,42 +222,38 @@ Replaced afterReplacingData(AppServices& s, Instant now) {
 } // namespace
 
 template <class Job>
-QFuture<void> BackupActions::replaceData(Instant now, Job job,
-                                         std::optional<std::string> transfer) {
-    return runtime_.onCore(
-        [job, now](AppServices& s) {
-            return capture([&] {
-                job(s);
-                return afterReplacingData(s, now);
+QFuture<void> BackupActions::replaceData(Job job, std::optional<std::string> transfer) {
+    return runtime_.act(ActionNeeds::wayBack, [this, job, transfer](ActionStart start) {
+        return runtime_.onCore(
+            [job, now = start.now](AppServices& s) {
+                return capture([&] {
+                    job(s);
+                    return afterReplacingData(s, now);
+                });
+            },
+            [this, transfer](Outcome<Replaced> result) {
+                if (!result.succeeded()) {
+                    state_.setEditorError(std::move(result.error()));
+                    return;
+                }
+                // The session engine read the new file too: what it failed on
+                // before is history.
+                state_.setProtectionError(std::move(result.value().protectionError));
+                state_.setSelectedGroupID(result.value().firstGroupID);
+                state_.setTaskSnapshot(std::move(result.value().snapshot));
+                state_.setDataFileProblem(std::move(result.value().problem));
+                if (result.value().reminderWarning) {
+                    state_.setReminderWarning(std::move(result.value().reminderWarning));
+                }
+                if (transfer) {
+                    showTransfer(*transfer);
+                }
             });
-        },
-        [this, transfer](Outcome<Replaced> result) {
-            if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error()));
-                return;
-            }
-            // The session engine read the new file too: what it failed on
-            // before is history.
-            state_.setProtectionError(std::move(result.value().protectionError));
-            state_.setSelectedGroupID(result.value().firstGroupID);
-            state_.setTaskSnapshot(std::move(result.value().snapshot));
-            state_.setDataFileProblem(std::move(result.value().problem));
-            if (result.value().reminderWarning) {
-                state_.setReminderWarning(std::move(result.value().reminderWarning));
-            }
-            if (transfer) {
-                showTransfer(*transfer);
-            }
-        });
+    });
 }
 
 QFuture<void> BackupActions::restoreBackup(const std::filesystem::path& source) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseRestoreWithoutStorage()) {
-        return finishedFuture();
-    }
     return replaceData(
-        now,
         [source](AppServices& s) {
             s.backups.restoreBackup(source, runningSession(s), lastRead(s));
         },
@@ -275,14 +269,11 @@ QFuture<void> BackupActions::restoreLatestStateBackup() {
 }
 
 QFuture<void> BackupActions::saveShownData() {
-    const Instant now = runtime_.advanceClock();
     const auto& problem = state_.dataFileProblem();
-    if (!problem || !problem->shownData || !problem->offersWayBack() ||
-        runtime_.refuseRestoreWithoutStorage()) {
+    if (!problem || !problem->shownData || !problem->offersWayBack()) {
         return finishedFuture();
     }
     return replaceData(
-        now,
         [](AppServices& s) {
             std::exception_ptr failure;
             const TaskStoreSnapshot shown = s.taskStore->snapshot(failure);
@@ -295,12 +286,11 @@ QFuture<void> BackupActions::saveShownData() {
 }
 
 QFuture<void> BackupActions::startAfresh() {
-    const Instant now = runtime_.advanceClock();
-    if (!state_.dataFileProblem() || runtime_.refuseRestoreWithoutStorage()) {
+    if (!state_.dataFileProblem()) {
         return finishedFuture();
     }
     return replaceData(
-        now, [](AppServices& s) { s.backups.startAfresh(runningSession(s), lastRead(s)); },
+        [](AppServices& s) { s.backups.startAfresh(runningSession(s), lastRead(s)); },
         std::nullopt);
 }
 

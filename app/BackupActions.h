@@ -22,9 +22,9 @@ class Outcome;
 
 // The backups of the user's data: the day's backup, made by recovery and by
 // the first heartbeat of each calendar day, and the backups the user asks
-// for ("Back Up Now", an export, a restore). Each action first sets the
-// clock, then runs on the core thread; none throws: a failure ends in
-// `editorError`.
+// for ("Back Up Now", an export, a restore). Each action runs through
+// ModelRuntime::act (the clock set, refused without the data), then on the
+// core thread; none throws: a failure ends in `editorError`.
 class BackupActions {
 public:
     explicit BackupActions(ModelRuntime& runtime);
@@ -74,11 +74,12 @@ public:
     void followDay(Instant now);
 
 private:
-    // Runs `job`, which replaces the state file's data, on the core thread,
-    // then publishes the data as it is now (and the line of the restore,
-    // `transfer`, when given); a failure ends in the alert.
+    // Runs `job`, which replaces the state file's data, on the core thread
+    // (a way back: ActionNeeds::wayBack), then publishes the data as it is
+    // now (and the line of the restore, `transfer`, when given); a failure
+    // ends in the alert.
     template <class Job>
-    QFuture<void> replaceData(Instant now, Job job, std::optional<std::string> transfer);
+    QFuture<void> replaceData(Job job, std::optional<std::string> transfer);
     std::optional<LocalDay> dayOf(Instant instant) const;
     // A status that names no day's backup.
     void show(BackupStatus status);

@@ -29,71 +29,55 @@ std::optional<Uuid> BlockingActions::firstGroupID(const AppServices& services) {
 // ---- Blocking sessions ------------------------------------------------------
 
 QFuture<void> BlockingActions::startSession() {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const DomainGroup group = derived_.selectedGroup();
-    const double length = derived_.sessionSeconds();
-    const SessionMode mode = state_.selectedMode();
-    // A standalone session is stamped when the engine starts it, not with the
-    // time the request was made: it may wait behind other work.
-    const Clock clock = runtime_.clock();
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] { s.blockingSessions->start(group, length, mode, clock()); });
-        },
-        [this](Outcome<void> result) {
-            if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error()));
-            }
+    return runtime_.act(ActionNeeds::data, [this](ActionStart) {
+        const DomainGroup group = derived_.selectedGroup();
+        const double length = derived_.sessionSeconds();
+        const SessionMode mode = state_.selectedMode();
+        // A standalone session is stamped when the engine starts it, not with
+        // the time the request was made: it may wait behind other work.
+        return runSession([=](AppServices& s, Instant now) {
+            s.blockingSessions->start(group, length, mode, now);
         });
+    });
 }
 
 QFuture<void> BlockingActions::endFlexible() {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const Clock clock = runtime_.clock();
-    return runtime_.onCore(
-        [=](AppServices& s) { return capture([&] { s.blockingSessions->endFlexible(clock()); }); },
-        [this](Outcome<void> result) {
-            if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error()));
-            }
-        });
+    return runtime_.act(ActionNeeds::data, [this](ActionStart) {
+        return runSession(
+            [](AppServices& s, Instant now) { s.blockingSessions->endFlexible(now); });
+    });
 }
 
 QFuture<void> BlockingActions::retryProtection() {
-    runtime_.advanceClock();
-    if (!runtime_.hasStorage()) {
-        return finishedFuture();
-    }
-    // The status line reads as the heartbeat will.
-    return runtime_.onCore(
-        [](AppServices& s) {
-            s.blockingSessions->retryProtection();
-            return protectionError(s);
-        },
-        [this](std::optional<std::string> error) { state_.setProtectionError(std::move(error)); });
+    return runtime_.act(ActionNeeds::dataFolder, [this](ActionStart) {
+        // The status line reads as the heartbeat will.
+        return runtime_.onCore(
+            [](AppServices& s) {
+                s.blockingSessions->retryProtection();
+                return protectionError(s);
+            },
+            [this](std::optional<std::string> error) {
+                state_.setProtectionError(std::move(error));
+            });
+    });
 }
 
 QFuture<void> BlockingActions::removeLeftoverBlock() {
-    runtime_.advanceClock();
-    if (!runtime_.hasStorage()) {
-        return finishedFuture();
-    }
+    return runtime_.act(ActionNeeds::dataFolder, [this](ActionStart) {
+        return runSession(
+            [](AppServices& s, Instant now) { s.blockingSessions->removeLeftoverBlock(now); });
+    });
+}
+
+QFuture<void> BlockingActions::runSession(std::function<void(AppServices&, Instant)> change) {
     const Clock clock = runtime_.clock();
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] { s.blockingSessions->removeLeftoverBlock(clock()); });
-        },
-        [this](Outcome<void> result) {
-            if (!result.succeeded()) {
-                state_.setEditorError(std::move(result.error()));
-            }
-        });
+    return runtime_.onCore([clock, change = std::move(change)](
+                               AppServices& s) { return capture([&] { change(s, clock()); }); },
+                           [this](Outcome<void> result) {
+                               if (!result.succeeded()) {
+                                   state_.setEditorError(std::move(result.error()));
+                               }
+                           });
 }
 
 // ---- Domains ----------------------------------------------------------------
@@ -148,10 +132,10 @@ QFuture<void> BlockingActions::replaceGroups(std::function<bool(std::vector<Doma
 }
 
 QFuture<void> BlockingActions::addDomain() {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
+    return runtime_.act(ActionNeeds::data, [this](ActionStart) { return addDomainNow(); });
+}
+
+QFuture<void> BlockingActions::addDomainNow() {
     std::string domain;
     try {
         domain = DomainRules::normalize(state_.domainInput());
@@ -181,46 +165,41 @@ QFuture<void> BlockingActions::addDomain() {
 }
 
 QFuture<void> BlockingActions::setRuleEnabled(const DomainRule& rule, bool enabled) {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const Uuid groupID = derived_.selectedGroup().id;
-    return replaceGroups(
-        [groupID, ruleID = rule.id, enabled](std::vector<DomainGroup>& groups) {
-            DomainGroup* group = findGroup(groups, groupID);
-            if (!group) {
-                return false;
-            }
-            for (DomainRule& stored : group->rules) {
-                if (stored.id == ruleID) {
-                    stored.isEnabled = enabled;
-                    return true;
+    return runtime_.act(ActionNeeds::data, [this, ruleID = rule.id, enabled](ActionStart) {
+        return replaceGroups(
+            [groupID = derived_.selectedGroup().id, ruleID,
+             enabled](std::vector<DomainGroup>& groups) {
+                DomainGroup* group = findGroup(groups, groupID);
+                if (!group) {
+                    return false;
                 }
-            }
-            return false;
-        },
-        nullptr);
+                for (DomainRule& stored : group->rules) {
+                    if (stored.id == ruleID) {
+                        stored.isEnabled = enabled;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            nullptr);
+    });
 }
 
 QFuture<void> BlockingActions::removeRule(const DomainRule& rule) {
-    runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const Uuid groupID = derived_.selectedGroup().id;
-    return replaceGroups(
-        [groupID, ruleID = rule.id](std::vector<DomainGroup>& groups) {
-            DomainGroup* group = findGroup(groups, groupID);
-            if (!group) {
-                return false;
-            }
-            std::erase_if(group->rules,
-                          [&](const DomainRule& stored) { return stored.id == ruleID; });
-            // Written back even when nothing was removed.
-            return true;
-        },
-        nullptr);
+    return runtime_.act(ActionNeeds::data, [this, ruleID = rule.id](ActionStart) {
+        return replaceGroups(
+            [groupID = derived_.selectedGroup().id, ruleID](std::vector<DomainGroup>& groups) {
+                DomainGroup* group = findGroup(groups, groupID);
+                if (!group) {
+                    return false;
+                }
+                std::erase_if(group->rules,
+                              [&](const DomainRule& stored) { return stored.id == ruleID; });
+                // Written back even when nothing was removed.
+                return true;
+            },
+            nullptr);
+    });
 }
 
 } // namespace kestrelane

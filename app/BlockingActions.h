@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/support/Instant.h"
 #include "core/support/Uuid.h"
 
 #include <QFuture>
@@ -19,9 +20,9 @@ struct DomainRule;
 
 // The user's blocking actions: a session from the blocking page, its early
 // end, protection applied again, a block left without a session removed, and
-// the domains of the selected group. Each first sets the clock, then runs its
-// engine work on the core thread; none throws: a failure ends in
-// `editorError`.
+// the domains of the selected group. Each runs through ModelRuntime::act (the
+// clock set, refused without the data), then runs its engine work on the
+// core thread; none throws: a failure ends in `editorError`.
 class BlockingActions {
 public:
     BlockingActions(ModelRuntime& runtime, const DerivedValues& derived);
@@ -45,6 +46,9 @@ public:
     static std::optional<Uuid> firstGroupID(const AppServices& services);
 
 private:
+    // The session engine's `change`, at the time it runs.
+    QFuture<void> runSession(std::function<void(AppServices&, Instant)> change);
+    QFuture<void> addDomainNow();
     QFuture<void> replaceGroups(std::function<bool(std::vector<DomainGroup>&)> change,
                                 std::function<void()> afterSuccess);
 

@@ -67,7 +67,7 @@ std::optional<DurationChoice> BlockingPage::durationAt(int index) {
 QStringList BlockingPage::modeTitles() {
     QStringList titles;
     for (const ModeOption& option : modeOptions) {
-        titles << QString::fromUtf8(option.title);
+        titles << qtext(option.title);
     }
     return titles;
 }

@@ -11,7 +11,8 @@
 
 namespace kestrelane {
 
-// The app's one loop, tied to the main window's content: when started it
+// The app's one loop, tied to the main window (AppShell starts one with each
+// window, startHeartbeatLoop, and cancels it when the window goes): when started it
 // awaits the model's recovery once, then, until cancelled, sleeps one interval
 // and awaits a heartbeat, again and again. A heartbeat starts only after the
 // previous one has finished, so they never overlap. Cancellation is looked at
@@ -71,5 +72,19 @@ private:
     Phase phase_ = Phase::idle;
     bool cancelled_ = false;
 };
+
+// How the main window's loop sleeps (tests shorten the interval).
+struct LoopOptions {
+    std::chrono::milliseconds interval = HeartbeatLoop::defaultInterval;
+    LoopSleeperFactory sleeper = ContinuousClockSleeper::factory();
+};
+
+class AppModel;
+
+// The loop of one main window over `model`: its recovery, then its
+// heartbeats; started at the next turn of the event loop. The model owns it:
+// cancelled, it runs its last heartbeat and then deletes itself.
+// (AppComposition.cpp, with the rest of what the app is made of.)
+HeartbeatLoop* startHeartbeatLoop(AppModel& model, LoopOptions options = {});
 
 } // namespace kestrelane

@@ -1,6 +1,7 @@
 #include "app/ModelRuntime.h"
 
 #include "app/CurrentDayFollowing.h"
+#include "app/DataFileProblem.h"
 #include "app/DataFileWait.h"
 #include "core/store/LocalStoreError.h"
 
@@ -37,18 +38,12 @@ Instant ModelRuntime::advanceClock() {
     return now;
 }
 
-bool ModelRuntime::refuseWithoutStorage() {
-    if (refuseRestoreWithoutStorage()) {
-        return true;
+bool ModelRuntime::refuses(ActionNeeds needs) {
+    if (needs == ActionNeeds::dataFolder) {
+        // Offered only by a status line that the hosts file's engine made,
+        // which needs the data folder: nothing to tell.
+        return !hasStorage();
     }
-    if (const auto& problem = state_->dataFileProblem()) {
-        state_->setEditorError(refusalText(*problem, dateText_));
-        return true;
-    }
-    return false;
-}
-
-bool ModelRuntime::refuseRestoreWithoutStorage() {
     if (storageError_) {
         state_->setEditorError(storageError_);
         return true;
@@ -57,6 +52,12 @@ bool ModelRuntime::refuseRestoreWithoutStorage() {
         // Nothing has been read yet that an action could change.
         state_->setEditorError(std::string(LocalStoreError::lockBusyMessage));
         return true;
+    }
+    if (needs == ActionNeeds::data) {
+        if (const auto& problem = state_->dataFileProblem()) {
+            state_->setEditorError(refusalText(*problem, dateText_));
+            return true;
+        }
     }
     return false;
 }

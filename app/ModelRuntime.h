@@ -14,12 +14,34 @@
 #include "core/support/ThreadHandOff.h"
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 
 namespace kestrelane {
+
+// What a user action needs of the data before it runs (ModelRuntime::act).
+enum class ActionNeeds {
+    // The state file read and usable: a change of the data.
+    data,
+    // Only the data folder: work on the hosts file (a reapply, a leftover
+    // block's removal), which the state file's problems do not hold up;
+    // refused without a word, as nothing offers it without a data folder.
+    dataFolder,
+    // The data folder, with something read of the state file: the ways back
+    // while it is missing or cannot be read (a restore, a fresh start).
+    wayBack,
+};
+
+// What an action starts from: the time the clock was set to, and the revision
+// of the tasks shown, which a change of the tasks expects to find.
+struct ActionStart {
+    Instant now;
+    std::int64_t revision;
+};
 
 // The core thread with the collaborators it owns, the clock, the calendars,
 // and the published state, shared by the model's parts on the GUI thread.
@@ -49,6 +71,13 @@ public:
     template <class Job, class Apply>
     QFuture<void> onCore(Job job, Apply apply);
 
+    // The way every user action runs: sets the clock (advanceClock); refuses
+    // when the data is not there as `needs` asks (`editorError` says why,
+    // `refused` runs, and the future is a finished one); otherwise calls
+    // `act` with the time and the revision shown, and returns its future.
+    template <class Act>
+    QFuture<void> act(ActionNeeds needs, Act act, const std::function<void()>& refused = {});
+
     QObject& context() const { return context_; }
     // Null without a data folder.
     CoreThread* core() const { return core_.get(); }
@@ -72,20 +101,19 @@ public:
     Instant advanceClock();
     // Whether the data folder was found (and the collaborators built).
     bool hasStorage() const { return !storageError_; }
-    // True (and `editorError` set) when the data folder could not be found,
-    // or while the state file waits to be opened: there is nothing read yet
-    // that an action could change; and while the state file is missing or
-    // cannot be read (dataFileProblem): nothing is saved until the user
-    // chooses a way back.
-    bool refuseWithoutStorage();
-    // The same for a restore, which is a way back: only without a data
-    // folder, or while the state file waits to be opened.
-    bool refuseRestoreWithoutStorage();
     // The calendar's dates, for the texts the model makes.
     const DateText& dateText() const { return dateText_; }
     const std::optional<std::string>& storageError() const { return storageError_; }
 
 private:
+    // True (and, but for `dataFolder`, `editorError` set) when the data is
+    // not there as `needs` asks: without a data folder; for `data` and `wayBack` also while the
+    // state file waits to be opened (nothing read yet that an action could
+    // change); for `data` also while the state file is missing or cannot be
+    // read (dataFileProblem): nothing is saved until the user chooses a way
+    // back.
+    bool refuses(ActionNeeds needs);
+
     QObject& context_;
     std::unique_ptr<CoreThread> core_;
     AppServices* services_ = nullptr; // owned by, and used only on, the core thread
@@ -96,6 +124,18 @@ private:
     std::optional<std::string> storageError_;
     DateText dateText_;
 };
+
+template <class Act>
+QFuture<void> ModelRuntime::act(ActionNeeds needs, Act act, const std::function<void()>& refused) {
+    const Instant now = advanceClock();
+    if (refuses(needs)) {
+        if (refused) {
+            refused();
+        }
+        return finishedFuture();
+    }
+    return act(ActionStart{now, state_->taskSnapshot().revision});
+}
 
 template <class Job, class Apply>
 QFuture<void> ModelRuntime::onCore(Job job, Apply apply) {

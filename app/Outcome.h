@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ErrorKind.h"
+#include "app/UserMessage.h"
 
 #include <cstddef>
 #include <exception>
@@ -12,7 +12,7 @@
 namespace kestrelane {
 
 // What an engine call on the core thread gave: its value, or the user-facing
-// message of the error it threw and that error's kind, never both. Reading
+// message of the error it threw, never both. Reading
 // the case an outcome is not throws std::bad_variant_access. Never dropped
 // unread: a failure left unlooked-at is a failure the user never hears of.
 template <class T>
@@ -22,7 +22,6 @@ class [[nodiscard]] Outcome {
 
     struct Failure {
         std::string message;
-        ErrorKind kind;
     };
 
 public:
@@ -30,8 +29,8 @@ public:
     static Outcome success(Value value) requires(!std::is_void_v<T>) {
         return Outcome(std::in_place_index<0>, std::move(value));
     }
-    static Outcome failure(std::string message, ErrorKind kind = ErrorKind::other) {
-        return Outcome(std::in_place_index<1>, Failure{std::move(message), kind});
+    static Outcome failure(std::string message) {
+        return Outcome(std::in_place_index<1>, Failure{std::move(message)});
     }
 
     bool succeeded() const noexcept { return state_.index() == 0; }
@@ -39,10 +38,9 @@ public:
     // A success's value.
     Value& value() requires(!std::is_void_v<T>) { return std::get<0>(state_); }
     const Value& value() const requires(!std::is_void_v<T>) { return std::get<0>(state_); }
-    // A failure's message and kind.
+    // A failure's message.
     std::string& error() { return std::get<1>(state_).message; }
     const std::string& error() const { return std::get<1>(state_).message; }
-    ErrorKind errorKind() const { return std::get<1>(state_).kind; }
 
 private:
     template <std::size_t index, class... Args>
@@ -52,7 +50,7 @@ private:
     std::variant<Value, Failure> state_;
 };
 
-// Runs `call` and turns an exception into its user-facing message and kind.
+// Runs `call` and turns an exception into its user-facing message.
 template <class Call>
 auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
     using T = std::invoke_result_t<Call&>;
@@ -64,7 +62,7 @@ auto capture(Call&& call) -> Outcome<std::invoke_result_t<Call&>> {
             return Outcome<T>::success(call());
         }
     } catch (const std::exception& error) {
-        return Outcome<T>::failure(userMessageOf(error), errorKindOf(error));
+        return Outcome<T>::failure(userMessageOf(error));
     }
 }
 

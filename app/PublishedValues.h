@@ -17,6 +17,14 @@ namespace kestrelane {
 // the value the model starts with (nothing: an empty one); it may read
 // `initial`, the PublishedState::Initial the model is made with. A type with
 // a comma in it needs an alias first.
+//
+// Two values have rules of their own beyond the line (PublishedState::publish):
+// - selectedTask: every setting counts an opening (selectionCount()), an
+//   equal one too, so that a save closes only the editor it came from;
+// - taskSnapshot: every setting marks the tasks as read (tasksLoaded()), and
+//   the document it replaces is freed on the core thread, not the GUI thread.
+// A snapshot is equal to another when it is the same document at the same
+// revision; every other value by its operator==.
 
 // What the user chooses: set by the views through AppModel.
 #define KESTRELANE_USER_CHOICES(X)                                                                 \
@@ -30,6 +38,8 @@ namespace kestrelane {
     X(std::string, domainInput, DomainInput, )
 
 // What the model's own work finds: set by the model's parts only.
+// `editorError` is the message of any action that failed, which the window's
+// alert shows, not only the task editor's.
 #define KESTRELANE_MODEL_VALUES(X)                                                                 \
     X(TaskStoreSnapshot, taskSnapshot, TaskSnapshot, PersistedState::initial())                    \
     X(std::optional<Uuid>, selectedGroupID, SelectedGroupID, )                                     \

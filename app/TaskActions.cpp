@@ -7,6 +7,7 @@
 #include "app/DerivedValues.h"
 #include "app/ModelRuntime.h"
 #include "app/Outcome.h"
+#include "app/ReminderText.h"
 #include "app/TaskStoreOpening.h"
 #include "core/blocking/SessionEngine.h"
 #include "core/planning/FocusCoordinator.h"
@@ -29,19 +30,6 @@ QFuture<void> TaskActions::refreshTasks() {
                            [this](TasksRead tasks) { publishTasksRead(state_, std::move(tasks)); });
 }
 
-std::string TaskActions::reminderMessage(const ReminderWarning& warning) {
-    switch (warning.kind()) {
-    case ReminderWarning::Kind::permissionDenied:
-        // Said as what a user here can do: nothing was scheduled, so the
-        // reminders come only with a save once a notification service runs.
-        return "No notification service answered, so reminders cannot show. Start your "
-               "desktop's notification service, then save the task again.";
-    case ReminderWarning::Kind::schedulingFailed:
-        break;
-    }
-    return "The task was saved, but its reminder could not be scheduled.";
-}
-
 std::optional<std::string> TaskActions::scheduleStoredReminders(AppServices& services,
                                                                 const TaskStoreSnapshot& tasks,
                                                                 bool readFailed, Instant now) {
@@ -53,219 +41,195 @@ std::optional<std::string> TaskActions::scheduleStoredReminders(AppServices& ser
     if (!warning) {
         return std::nullopt;
     }
-    switch (warning->kind()) {
-    case ReminderWarning::Kind::permissionDenied:
-        return "No notification service answered, so the reminders of your tasks cannot show. "
-               "Start your desktop's notification service, then open Kestrelane again.";
-    case ReminderWarning::Kind::schedulingFailed:
-        break;
-    }
-    return "The reminders of your tasks could not be scheduled: " + asSentence(warning->message());
+    return storedRemindersMessage(*warning);
 }
 
 // ---- Task edits -------------------------------------------------------------
 
-QFuture<void> TaskActions::runTaskChange(const char* action, std::optional<Uuid> taskID,
-                                         std::function<void(PersistedState&)> change,
-                                         std::function<void()> afterSuccess) {
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    const Instant now = state_.now();
-    const std::string actionName = action;
+template <TaskActions::AfterFailure afterFailure, class Job, class AfterSuccess>
+QFuture<void> TaskActions::changeTasks(Job job, AfterSuccess afterSuccess) {
+    constexpr bool continues =
+        std::is_same_v<std::invoke_result_t<AfterSuccess&, const TaskStoreSnapshot&>,
+                       QFuture<void>>;
     return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] {
-                return s.taskStore->transact(revision, MutationSource::user, actionName, taskID,
-                                             now, change);
-            });
-        },
-        [this, afterSuccess](Outcome<TaskStoreSnapshot> result) {
-            const bool changed = result.succeeded();
-            publishTaskChange(std::move(result));
-            if (changed && afterSuccess) {
-                afterSuccess();
+        [job = std::move(job)](AppServices& s) { return capture([&] { return job(s); }); },
+        [this, afterSuccess = std::move(afterSuccess)](Outcome<TaskStoreSnapshot> result) {
+            // Ends with the publication itself unless more work follows: a
+            // change's future finishes in the turn its result arrives.
+            if constexpr (continues || afterFailure == AfterFailure::refreshThenShow) {
+                if (!result.succeeded()) {
+                    return publishFailure(std::move(result.error()), afterFailure);
+                }
+                const TaskStoreSnapshot saved = result.value();
+                state_.setTaskSnapshot(std::move(result.value()));
+                if constexpr (continues) {
+                    return afterSuccess(saved);
+                } else {
+                    afterSuccess(saved);
+                    return finishedFuture();
+                }
+            } else {
+                if (!result.succeeded()) {
+                    state_.setEditorError(std::move(result.error()));
+                    return;
+                }
+                const TaskStoreSnapshot saved = result.value();
+                state_.setTaskSnapshot(std::move(result.value()));
+                afterSuccess(saved);
             }
         });
 }
 
-void TaskActions::publishTaskChange(Outcome<TaskStoreSnapshot> result) {
-    if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(result.value()));
-    } else {
-        state_.setEditorError(std::move(result.error()));
-    }
-}
-
-QFuture<void> TaskActions::publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result) {
-    if (result.succeeded()) {
-        state_.setTaskSnapshot(std::move(result.value()));
+QFuture<void> TaskActions::publishFailure(std::string error, AfterFailure afterFailure) {
+    if (afterFailure == AfterFailure::show) {
+        state_.setEditorError(std::move(error));
         return finishedFuture();
     }
-    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(result.error())] {
+    return andThen(refreshTasks(), &runtime_.context(), [this, error = std::move(error)] {
         state_.setEditorError(error);
         return finishedFuture();
     });
 }
 
+namespace {
+
+// Core thread: `change` saved as the user's `action` on the tasks of
+// `start`'s revision.
+auto transaction(const char* action, std::optional<Uuid> taskID, ActionStart start,
+                 std::function<void(PersistedState&)> change) {
+    return
+        [action = std::string(action), taskID, start, change = std::move(change)](AppServices& s) {
+            return s.taskStore->transact(start.revision, MutationSource::user, action, taskID,
+                                         start.now, change);
+        };
+}
+
+// After a success with nothing more to do.
+void nothingMore(const TaskStoreSnapshot&) {}
+
+} // namespace
+
 QFuture<void> TaskActions::addTask() {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    std::optional<FocusTask> task;
-    try {
-        task =
-            TaskEdits::newTask({.title = state_.quickTitle(), .plannedDay = state_.selectedDay()},
-                               derived_.tasks(), now);
-    } catch (const std::exception& error) {
-        state_.setEditorError(std::string(error.what()));
-        return finishedFuture();
-    }
-    return runTaskChange(
-        "task.create", task->id,
-        [task = *task](PersistedState& state) { TaskEdits::add(state, task); },
-        [this] {
-            state_.setQuickTitle({});
-            state_.setEditorError(std::nullopt);
-        });
+    return runtime_.act(ActionNeeds::data, [this](ActionStart start) {
+        std::optional<FocusTask> task;
+        try {
+            task = TaskEdits::newTask(
+                {.title = state_.quickTitle(), .plannedDay = state_.selectedDay()},
+                derived_.tasks(), start.now);
+        } catch (const std::exception& error) {
+            state_.setEditorError(std::string(error.what()));
+            return finishedFuture();
+        }
+        return changeTasks<AfterFailure::show>(
+            transaction("task.create", task->id, start,
+                        [task = *task](PersistedState& state) { TaskEdits::add(state, task); }),
+            [this](const TaskStoreSnapshot&) {
+                state_.setQuickTitle({});
+                state_.setEditorError(std::nullopt);
+            });
+    });
 }
 
 QFuture<void> TaskActions::saveTask(const FocusTask& edited, TimeSpent timeSpent) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    auto saved = std::make_shared<bool>(false);
-    // The save closes the editor it came from, never one the user opened
-    // while it was being stored (the same task's included).
-    const std::uint64_t selection = state_.selectionCount();
-    auto changed = runTaskChange(
-        "task.update", edited.id,
-        [edited, timeSpent, now](PersistedState& state) {
-            TaskEdits::save(state, edited, timeSpent, now);
-        },
-        [this, saved, selection] {
-            if (state_.selectionCount() == selection) {
-                state_.setSelectedTask(std::nullopt);
-            }
-            *saved = true;
-        });
-    return andThen(changed, &runtime_.context(), [this, saved, edited] {
-        if (!*saved) {
-            return finishedFuture();
-        }
-        return runtime_.onCore([edited](AppServices& s) { return s.reminders.sync(edited); },
-                               [this](std::optional<ReminderWarning> warning) {
-                                   if (warning) {
-                                       state_.setReminderWarning(reminderMessage(*warning));
-                                   }
-                               });
+    return runtime_.act(ActionNeeds::data, [this, edited, timeSpent](ActionStart start) {
+        // The save closes the editor it came from, never one the user opened
+        // while it was being stored (the same task's included).
+        const std::uint64_t selection = state_.selectionCount();
+        return changeTasks<AfterFailure::show>(
+            transaction("task.update", edited.id, start,
+                        [edited, timeSpent, now = start.now](PersistedState& state) {
+                            TaskEdits::save(state, edited, timeSpent, now);
+                        }),
+            [this, selection, edited](const TaskStoreSnapshot&) {
+                if (state_.selectionCount() == selection) {
+                    state_.setSelectedTask(std::nullopt);
+                }
+                return runtime_.onCore(
+                    [edited](AppServices& s) { return s.reminders.sync(edited); },
+                    [this](std::optional<ReminderWarning> warning) {
+                        if (warning) {
+                            state_.setReminderWarning(reminderMessage(*warning));
+                        }
+                    });
+            });
     });
 }
 
 QFuture<void> TaskActions::moveTask(const FocusTask& task, const LocalDay& day,
                                     std::optional<std::int64_t> position) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    return runTaskChange(
-        "task.move", task.id,
-        [id = task.id, priority = task.priority, day, position, now](PersistedState& state) {
-            TaskEdits::move(state, id, priority, day, position, now);
-        },
-        nullptr);
+    return runtime_.act(ActionNeeds::data, [this, task, day, position](ActionStart start) {
+        return changeTasks<AfterFailure::show>(
+            transaction("task.move", task.id, start,
+                        [id = task.id, priority = task.priority, day, position,
+                         now = start.now](PersistedState& state) {
+                            TaskEdits::move(state, id, priority, day, position, now);
+                        }),
+            nothingMore);
+    });
 }
 
 QFuture<void> TaskActions::unscheduleTask(const FocusTask& task) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    auto saved = std::make_shared<bool>(false);
-    auto changed = runTaskChange(
-        "task.unschedule", task.id,
-        [id = task.id, now](PersistedState& state) { TaskEdits::unschedule(state, id, now); },
-        [saved] { *saved = true; });
-    return andThen(changed, &runtime_.context(), [this, saved, id = task.id] {
-        if (!*saved) {
-            return finishedFuture();
-        }
-        return runtime_.onCore([id](AppServices& s) { s.reminders.cancel(id); }, [] {});
+    return runtime_.act(ActionNeeds::data, [this, id = task.id](ActionStart start) {
+        return changeTasks<AfterFailure::show>(
+            transaction("task.unschedule", id, start,
+                        [id, now = start.now](PersistedState& state) {
+                            TaskEdits::unschedule(state, id, now);
+                        }),
+            [this, id](const TaskStoreSnapshot&) {
+                return runtime_.onCore([id](AppServices& s) { s.reminders.cancel(id); }, [] {});
+            });
     });
 }
 
 QFuture<void> TaskActions::reorderTask(const Uuid& taskID, const Uuid& targetID) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const LocalDay day = state_.selectedDay();
-    const TaskEdits::Positions positions =
-        TaskEdits::positionsOf(PlannerEngine::reorder(derived_.tasks(), taskID, targetID, day));
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] {
-                return s.taskStore->transact(
-                    revision, MutationSource::user, "task.reorder", taskID, now,
-                    [&](PersistedState& state) { TaskEdits::reorder(state, day, positions, now); });
-            });
-        },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            return publishTaskChangeOrRefresh(std::move(result));
-        });
+    return runtime_.act(ActionNeeds::data, [this, taskID, targetID](ActionStart start) {
+        const LocalDay day = state_.selectedDay();
+        const TaskEdits::Positions positions =
+            TaskEdits::positionsOf(PlannerEngine::reorder(derived_.tasks(), taskID, targetID, day));
+        return changeTasks<AfterFailure::refreshThenShow>(
+            transaction("task.reorder", taskID, start,
+                        [day, positions, now = start.now](PersistedState& state) {
+                            TaskEdits::reorder(state, day, positions, now);
+                        }),
+            nothingMore);
+    });
 }
 
 QFuture<void> TaskActions::completeTask(const FocusTask& task) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    const bool running = task.status == TaskStatus::active;
-    const Uuid id = task.id;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            auto result = capture([&] {
-                if (running) {
-                    return s.focusCoordinator->complete(now, revision).latest;
-                }
-                return s.taskStore->transact(
-                    revision, MutationSource::user, "task.complete", id, now,
-                    [&](PersistedState& state) { TaskEdits::complete(state, id, now); });
+    return runtime_.act(ActionNeeds::data, [this, task](ActionStart start) {
+        const bool running = task.status == TaskStatus::active;
+        const Uuid id = task.id;
+        const auto complete =
+            transaction("task.complete", id, start, [id, now = start.now](PersistedState& state) {
+                TaskEdits::complete(state, id, now);
             });
-            if (result.succeeded()) {
+        return changeTasks<AfterFailure::show>(
+            [=](AppServices& s) {
+                TaskStoreSnapshot completed =
+                    running ? s.focusCoordinator->complete(start.now, start.revision).latest
+                            : complete(s);
                 // Reminders of a completed task are cancelled in the same job:
                 // nothing the user sees waits for it.
                 s.reminders.cancel(id);
-            }
-            return result;
-        },
-        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
+                return completed;
+            },
+            nothingMore);
+    });
 }
 
 // ---- Focus ------------------------------------------------------------------
 
 QFuture<void> TaskActions::startTask(const FocusTask& task) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    const SessionMode mode = state_.selectedMode();
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture(
-                [&] { return s.focusCoordinator->startTask(task, mode, now, revision).latest; });
-        },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            const bool started = result.succeeded();
-            QFuture<void> published = publishTaskChangeOrRefresh(std::move(result));
-            if (started) {
-                state_.setEditorError(std::nullopt);
-            }
-            return published;
-        });
+    return runtime_.act(ActionNeeds::data, [this, task](ActionStart start) {
+        const SessionMode mode = state_.selectedMode();
+        // A start whose block failed was saved and undone: the list moved on
+        // by two revisions.
+        return changeTasks<AfterFailure::refreshThenShow>(
+            [=](AppServices& s) {
+                return s.focusCoordinator->startTask(task, mode, start.now, start.revision).latest;
+            },
+            [this](const TaskStoreSnapshot&) { state_.setEditorError(std::nullopt); });
+    });
 }
 
 QFuture<void> TaskActions::resumeTask(const FocusTask& task) {
@@ -281,63 +245,44 @@ QFuture<void> TaskActions::skipRunningTask() {
 }
 
 QFuture<void> TaskActions::changeRunningSession(RunningSessionChange change) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] { return (*s.focusCoordinator.*change)(now, revision).latest; });
-        },
-        [this](Outcome<TaskStoreSnapshot> result) { publishTaskChange(std::move(result)); });
+    return runtime_.act(ActionNeeds::data, [this, change](ActionStart start) {
+        return changeTasks<AfterFailure::show>(
+            [=](AppServices& s) {
+                return (*s.focusCoordinator.*change)(start.now, start.revision).latest;
+            },
+            nothingMore);
+    });
 }
 
 // ---- Proposals --------------------------------------------------------------
 
 QFuture<void> TaskActions::generateRecommendations() {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::vector<PlanningProposal> proposals = RecommendationEngine::proposals(
-        derived_.weeklyReview(), derived_.tasks(),
-        state_.taskSnapshot().state->preferences.dailyCapacityMinutes, now);
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] { return s.recommendations.save(proposals, revision, now); });
-        },
-        [this, nothing = proposals.empty(),
-         week = state_.reviewWeekInstant()](Outcome<TaskStoreSnapshot> result) {
-            std::optional<EmptyGeneration> empty;
-            if (nothing && result.succeeded()) {
-                empty = EmptyGeneration{result.value().identity(), week};
-            }
-            publishTaskChange(std::move(result));
-            if (empty) {
-                state_.setEmptyGeneration(std::move(empty));
-            }
-        });
+    return runtime_.act(ActionNeeds::data, [this](ActionStart start) {
+        const std::vector<PlanningProposal> proposals = RecommendationEngine::proposals(
+            derived_.weeklyReview(), derived_.tasks(),
+            state_.taskSnapshot().state->preferences.dailyCapacityMinutes, start.now);
+        return changeTasks<AfterFailure::show>(
+            [=](AppServices& s) {
+                return s.recommendations.save(proposals, start.revision, start.now);
+            },
+            [this, nothing = proposals.empty(),
+             week = state_.reviewWeekInstant()](const TaskStoreSnapshot& saved) {
+                if (nothing) {
+                    state_.setEmptyGeneration(EmptyGeneration{saved.identity(), week});
+                }
+            });
+    });
 }
 
 QFuture<void> TaskActions::handleProposal(const PlanningProposal& proposal, bool approve) {
-    const Instant now = runtime_.advanceClock();
-    if (runtime_.refuseWithoutStorage()) {
-        return finishedFuture();
-    }
-    const std::int64_t revision = state_.taskSnapshot().revision;
-    const Uuid id = proposal.id;
-    return runtime_.onCore(
-        [=](AppServices& s) {
-            return capture([&] {
-                return approve ? s.recommendations.approve(id, revision, now)
-                               : s.recommendations.dismiss(id, revision, now);
-            });
-        },
-        [this](Outcome<TaskStoreSnapshot> result) {
-            return publishTaskChangeOrRefresh(std::move(result));
-        });
+    return runtime_.act(ActionNeeds::data, [this, id = proposal.id, approve](ActionStart start) {
+        return changeTasks<AfterFailure::refreshThenShow>(
+            [=](AppServices& s) {
+                return approve ? s.recommendations.approve(id, start.revision, start.now)
+                               : s.recommendations.dismiss(id, start.revision, start.now);
+            },
+            nothingMore);
+    });
 }
 
 QFuture<void> TaskActions::approveProposal(const PlanningProposal& proposal) {

@@ -19,17 +19,14 @@ class FocusCoordinator;
 struct FocusChange;
 class ModelRuntime;
 class PublishedState;
-class ReminderWarning;
 struct FocusTask;
-struct PersistedState;
 struct PlanningProposal;
 struct TaskStoreSnapshot;
-template <class T>
-class Outcome;
 
 // The user's actions on tasks: edits, focus and the planning proposals. Each
-// first sets the clock, then runs its engine work on the core thread and
-// publishes what it gave on the GUI thread. None throws: a failure ends in
+// runs through ModelRuntime::act (the clock set, refused without the data),
+// then runs its engine work on the core thread and publishes the tasks it
+// gave on the GUI thread (changeTasks). None throws: a failure ends in
 // `editorError`.
 class TaskActions {
 public:
@@ -58,8 +55,6 @@ public:
     QFuture<void> dismissAllProposals();
     void changeReviewWeek(std::int64_t weeks);
 
-    static std::string reminderMessage(const ReminderWarning& warning);
-
     // Core thread: the reminders of the stored tasks, scheduled as the tasks
     // stand (ReminderCoordinator::reconcile), at start and after the data was
     // replaced; `tasks`, `failure`: the read of the state file that found
@@ -70,14 +65,16 @@ public:
                                                               bool readFailed, Instant now);
 
 private:
-    QFuture<void> runTaskChange(const char* action, std::optional<Uuid> taskID,
-                                std::function<void(PersistedState&)> change,
-                                std::function<void()> afterSuccess);
-    // The end of a task-list change: the new snapshot, or the error shown.
-    void publishTaskChange(Outcome<TaskStoreSnapshot> result);
-    // The same, but after a failure the list is read again before the error
-    // shows, for changes that fail when the list moved underneath them.
-    QFuture<void> publishTaskChangeOrRefresh(Outcome<TaskStoreSnapshot> result);
+    // What a change of the tasks does when it fails: shows the error, or
+    // first reads the list again, for changes that fail when the list moved
+    // underneath them (or that moved it themselves before failing).
+    enum class AfterFailure { show, refreshThenShow };
+    // A change of the tasks: `job` runs on the core thread and gives the
+    // tasks as it left them, which are published; then `afterSuccess` runs
+    // with them (the change ends once a future it returns has finished).
+    template <AfterFailure afterFailure, class Job, class AfterSuccess>
+    QFuture<void> changeTasks(Job job, AfterSuccess afterSuccess);
+    QFuture<void> publishFailure(std::string error, AfterFailure afterFailure);
     // Pausing and skipping act on whichever session runs: only the
     // coordinator's call differs.
     using RunningSessionChange = FocusChange (FocusCoordinator::*)(Instant, std::int64_t);

@@ -237,14 +237,15 @@ int main(int argc, char** argv) {
 
     DialogFilePicker picker;
     ViewContext context{picker};
-    // The loop recovers, then sleeps for an hour: the benchmark beats itself.
-    auto* window = new MainWindow(*model, context, {std::chrono::hours(1)});
+    auto* window = new MainWindow(*model, context);
+    // The window's loop, as the app starts it: it recovers, then sleeps for
+    // an hour (the benchmark beats itself).
+    HeartbeatLoop* loop = startHeartbeatLoop(*model, {std::chrono::hours(1)});
     // The default size, whatever the offscreen screen would make of it.
     window->resize(MainWindow::defaultSize);
     window->show();
     bool recovered = false;
-    QObject::connect(window->dashboard()->loop(), &HeartbeatLoop::recoveryFinished,
-                     [&recovered] { recovered = true; });
+    QObject::connect(loop, &HeartbeatLoop::recoveryFinished, [&recovered] { recovered = true; });
     processUntil([&recovered] { return recovered; });
     settle();
     std::printf("window shown and recovered: %lld ms (%zu tasks)\n",
@@ -318,6 +319,7 @@ int main(int argc, char** argv) {
                 statusLine("VmHWM:").c_str() + 6);
 
     delete window;
+    loop->cancel();
     HeartbeatLoop::finishAll(*model, std::chrono::seconds(10));
     model.reset();
     fs::remove_all(root);

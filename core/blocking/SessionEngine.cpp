@@ -291,8 +291,12 @@ void SessionEngine::checkLeftoverBlock(Instant now) {
             return;
         }
     }
+    publishLeftoverBlock(hostsFileBlocks());
+}
+
+bool SessionEngine::hostsFileBlocks() const {
     // Any listed host blocks websites; a block that lists none does not.
-    publishLeftoverBlock(blocker_->status({}) == BlockingStatus::mismatch);
+    return blocker_->status({}) == BlockingStatus::mismatch;
 }
 
 void SessionEngine::removeLeftoverBlock(Instant now) {
@@ -349,7 +353,7 @@ void SessionEngine::settleStrayBlock() {
     // written its block after the removal, and looked before the session
     // was cleared. Only a block found there is taken out; a file that cannot
     // be read is left to whoever writes it next.
-    if (blocker_->status({}) == BlockingStatus::mismatch) {
+    if (hostsFileBlocks()) {
         settleBlock();
     }
 }

@@ -222,8 +222,15 @@ private:
     bool stillStored(const Uuid& id) const;
     // With no session stored and a Kestrelane block in the hosts file: a
     // start of the other program wrote it for a session that this engine
-    // ended meanwhile, so it is taken out (settleBlock).
+    // ended meanwhile, so it is taken out (settleBlock). The block that
+    // checkLeftoverBlock leaves for the user, found by the same rule
+    // (hostsFileBlocks), is one that came while no session of this engine
+    // was ending.
     void settleStrayBlock();
+    // Whether the hosts file holds a Kestrelane block that blocks websites:
+    // with no session running, a block no session holds. The one rule of
+    // both settleStrayBlock and checkLeftoverBlock.
+    bool hostsFileBlocks() const;
     // Makes the hosts file's block what the stored session asks for (its
     // hosts, or no block), looking again after every write, at most
     // settlingWrites times. A state file that cannot be read stops it.

@@ -1672,9 +1672,13 @@ TEST(AppModelTwoPrograms, AChangedEndTimeIsFollowed) {
         EXPECT_EQ(model->published().blockingSessions().activeSession->endsAt, endsAt);
         EXPECT_EQ(model->derived().countdown(),
                   elapsedClockText(endsAt.secondsSince(fixture.clock.now())));
+        // Woken at least once a minute: a timer that never reaches the end
+        // fails here, not loops.
+        int wakes = 0;
         while (model->published().blockingSessions().activeSession) {
             ASSERT_LT(fixture.clock.now(), endsAt);
             ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+            ASSERT_LT(++wakes, 100);
         }
         EXPECT_EQ(fixture.clock.now(), endsAt);
         EXPECT_FALSE(blocks(fixture));
@@ -2197,10 +2201,12 @@ TEST(AppModelHostsAgreement, AnEndedSessionsBlockThatStayedIsRemovedLikeAtItsEnd
             ASSERT_TRUE(blocks(fixture));
             expectLeftoverBlockShown(*model);
             // Woken at its end, not a minute later.
+            int wakes = 0;
             while (blocks(fixture)) {
                 ASSERT_LT(fixture.clock.now(), session.endsAt);
                 expectLeftoverBlockShown(*model);
                 ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+                ASSERT_LT(++wakes, 100);
             }
             EXPECT_EQ(fixture.clock.now(), session.endsAt);
         }
@@ -2225,8 +2231,10 @@ TEST(AppModelHostsAgreement, AnEarlierStoredEndOfAStrictSessionIsNotFollowed) {
         state.activeSession->endsAt = edited;
     });
 
+    int wakes = 0;
     while (fixture.clock.now() < edited.advanced(60)) {
         ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_LT(++wakes, 100);
         const auto& shown = model->published().blockingSessions().activeSession;
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->endsAt, session.endsAt);
@@ -2238,6 +2246,7 @@ TEST(AppModelHostsAgreement, AnEarlierStoredEndOfAStrictSessionIsNotFollowed) {
     while (model->published().blockingSessions().activeSession) {
         ASSERT_LT(fixture.clock.now(), session.endsAt);
         ASSERT_TRUE(wakeExpiryTimer(fixture, *model));
+        ASSERT_LT(++wakes, 200);
     }
     EXPECT_EQ(fixture.clock.now(), session.endsAt);
     EXPECT_FALSE(blocks(fixture));

@@ -2,6 +2,7 @@
 #include "app/DerivedValues.h"
 #include "app/HeartbeatAndRecovery.h"
 #include "app/PublishedState.h"
+#include "app/ReminderText.h"
 #include "app/StateFileOpening.h"
 #include "app/TaskActions.h"
 #include "core/blocking/BlockingEngine.h"
@@ -296,7 +297,7 @@ TEST(AppTaskActions, SaveTaskShowsAReminderWarningUntilAnotherWarningReplacesIt)
 
     // What the start scheduled of the stored tasks is not this test's.
     notifications.pending.clear();
-    const std::string denied = TaskActions::reminderMessage(ReminderWarning::permissionDenied());
+    const std::string denied = reminderMessage(ReminderWarning::permissionDenied());
     notifications.status = ReminderAuthorization::denied;
     await(scene.model->tasks().saveTask(first));
     EXPECT_EQ(scene.model->published().reminderWarning(), denied);
@@ -380,10 +381,10 @@ TEST(AppTaskActions, TheStoredRemindersAreScheduledAtStartAndAfterARestore) {
 }
 
 TEST(AppTaskActions, ReminderMessagesNameTheWarning) {
-    EXPECT_EQ(TaskActions::reminderMessage(ReminderWarning::permissionDenied()),
+    EXPECT_EQ(reminderMessage(ReminderWarning::permissionDenied()),
               "No notification service answered, so reminders cannot show. Start your "
               "desktop's notification service, then save the task again.");
-    EXPECT_EQ(TaskActions::reminderMessage(ReminderWarning::schedulingFailed("bus error")),
+    EXPECT_EQ(reminderMessage(ReminderWarning::schedulingFailed("bus error")),
               "The task was saved, but its reminder could not be scheduled.");
 }
 

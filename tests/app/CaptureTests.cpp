@@ -30,36 +30,26 @@
 namespace kestrelane {
 namespace {
 
-TEST(CaptureTests, AFailureKeepsItsMessageAndKind) {
+TEST(CaptureTests, AFailureKeepsItsMessage) {
     struct Case {
         const char* name;
         std::function<void()> fail;
-        ErrorKind kind;
     };
     const Case cases[] = {
-        {"dismissed prompt", [] { throw BlockingError::authorizationCancelled("Not authorized"); },
-         ErrorKind::promptDismissed},
-        {"failed write", [] { throw BlockingError::writeFailed("disk full"); },
-         ErrorKind::blockingFailed},
-        {"failed check", [] { throw BlockingError::verificationFailed(); },
-         ErrorKind::blockingFailed},
-        {"revision conflict", [] { throw TaskStoreError::revisionConflict(3, 4); },
-         ErrorKind::revisionConflict},
-        {"revision exhausted", [] { throw TaskStoreError::revisionExhausted(9); },
-         ErrorKind::storageFailed},
-        {"system", [] { throw SystemError("Could not write", EIO); }, ErrorKind::storageFailed},
-        {"unreadable data", [] { throw LocalStoreError::unreadable("bad"); },
-         ErrorKind::storageFailed},
-        {"legacy backup", [] { throw DataBackupError::legacySchema(1); }, ErrorKind::storageFailed},
-        {"blank title", [] { throw ProductivityValidationError::blankTitle(); },
-         ErrorKind::invalidInput},
-        {"bad domain", [] { throw DomainRuleError(DomainRuleError::Kind::invalidHost); },
-         ErrorKind::invalidInput},
-        {"task gone", [] { throw TaskSessionError::taskNotFound(); }, ErrorKind::refused},
-        {"session running", [] { throw SessionError::alreadyActive(); }, ErrorKind::refused},
-        {"proposal handled", [] { throw RecommendationError::proposalNotPending(); },
-         ErrorKind::refused},
-        {"foreign", [] { throw std::runtime_error("something else"); }, ErrorKind::other},
+        {"dismissed prompt", [] { throw BlockingError::authorizationCancelled("Not authorized"); }},
+        {"failed write", [] { throw BlockingError::writeFailed("disk full"); }},
+        {"failed check", [] { throw BlockingError::verificationFailed(); }},
+        {"revision conflict", [] { throw TaskStoreError::revisionConflict(3, 4); }},
+        {"revision exhausted", [] { throw TaskStoreError::revisionExhausted(9); }},
+        {"system", [] { throw SystemError("Could not write", EIO); }},
+        {"unreadable data", [] { throw LocalStoreError::unreadable("bad"); }},
+        {"legacy backup", [] { throw DataBackupError::legacySchema(1); }},
+        {"blank title", [] { throw ProductivityValidationError::blankTitle(); }},
+        {"bad domain", [] { throw DomainRuleError(DomainRuleError::Kind::invalidHost); }},
+        {"task gone", [] { throw TaskSessionError::taskNotFound(); }},
+        {"session running", [] { throw SessionError::alreadyActive(); }},
+        {"proposal handled", [] { throw RecommendationError::proposalNotPending(); }},
+        {"foreign", [] { throw std::runtime_error("something else"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +62,6 @@ TEST(CaptureTests, AFailureKeepsItsMessageAndKind) {
         const Outcome<void> failed = capture([&] { c.fail(); });
         EXPECT_FALSE(failed.succeeded());
         EXPECT_EQ(failed.error(), message);
-        EXPECT_EQ(failed.errorKind(), c.kind);
 
         const Outcome<int> failedValue = capture([&] {
             c.fail();
@@ -80,7 +69,6 @@ TEST(CaptureTests, AFailureKeepsItsMessageAndKind) {
         });
         EXPECT_FALSE(failedValue.succeeded());
         EXPECT_EQ(failedValue.error(), message);
-        EXPECT_EQ(failedValue.errorKind(), c.kind);
     }
     EXPECT_EQ(capture([] { return 7; }).value(), 7);
     EXPECT_TRUE(capture([] {}).succeeded());
@@ -97,7 +85,6 @@ TEST(CaptureTests, AnOutcomeIsAValueOrAFailureNeverBoth) {
 
     const Outcome<int> value = capture([] { return 7; });
     EXPECT_THROW((void)value.error(), std::bad_variant_access);
-    EXPECT_THROW((void)value.errorKind(), std::bad_variant_access);
     EXPECT_THROW((void)capture([] {}).error(), std::bad_variant_access);
 }
 
@@ -119,41 +106,27 @@ struct Impostor : FamilyError<category> {
     Kind claimedKind;
 };
 
-// The mappings read a family's own members only from an error of that type:
-// an impostor maps as its category's plain case, and its message does not
-// reach the agent.
+// The agent's mapping reads a family's own members only from an error of that
+// type: an impostor maps as its category's plain case, and its message does
+// not reach the agent.
 TEST(CaptureTests, AnErrorIsReadAsAFamilyOnlyWhenItIsOne) {
     struct Case {
         const char* name;
         std::exception_ptr error;
-        ErrorKind kind;
     };
     const auto error = [](auto e) { return std::make_exception_ptr(std::move(e)); };
     const Case cases[] = {
-        {"blocking",
-         error(Impostor<ErrorCategory::blocking, BlockingErrorKind>(
-             "x", BlockingErrorKind::authorizationCancelled)),
-         ErrorKind::blockingFailed},
-        {"task store",
-         error(Impostor<ErrorCategory::taskStore, TaskStoreErrorKind>(
-             "x", TaskStoreErrorKind::revisionConflict)),
-         ErrorKind::storageFailed},
-        {"local store",
-         error(Impostor<ErrorCategory::localStore, LocalStoreErrorKind>(
-             "x", LocalStoreErrorKind::lockBusy)),
-         ErrorKind::storageFailed},
-        {"agent service",
-         error(Impostor<ErrorCategory::agentService, AgentServiceErrorKind>(
-             "/home/someone/private", AgentServiceErrorKind::invalidPayload)),
-         ErrorKind::other},
+        {"blocking", error(Impostor<ErrorCategory::blocking, BlockingErrorKind>(
+                         "x", BlockingErrorKind::authorizationCancelled))},
+        {"task store", error(Impostor<ErrorCategory::taskStore, TaskStoreErrorKind>(
+                           "x", TaskStoreErrorKind::revisionConflict))},
+        {"local store", error(Impostor<ErrorCategory::localStore, LocalStoreErrorKind>(
+                            "x", LocalStoreErrorKind::lockBusy))},
+        {"agent service", error(Impostor<ErrorCategory::agentService, AgentServiceErrorKind>(
+                              "/home/someone/private", AgentServiceErrorKind::invalidPayload))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            std::rethrow_exception(c.error);
-        } catch (const Error& thrown) {
-            EXPECT_EQ(errorKindOf(thrown), c.kind);
-        }
         const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->code, agent::codes::operationFailed);
@@ -162,55 +135,44 @@ TEST(CaptureTests, AnErrorIsReadAsAFamilyOnlyWhenItIsOne) {
     }
 }
 
-// One error of each category through both mappings: the kind the app gives it
-// and the code the agent answers with.
-TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
+// One error of each category and the code the agent answers with.
+TEST(CaptureTests, EachErrorCategoryMapsToAnAgentCode) {
     struct Case {
         ErrorCategory category;
         std::exception_ptr error;
-        ErrorKind kind;
         const char* agentCode;
     };
     const auto error = [](auto e) { return std::make_exception_ptr(std::move(e)); };
     using C = ErrorCategory;
-    using K = ErrorKind;
     const Case cases[] = {
-        {C::general, error(GeneralError("That domain is already in this group.")), K::other,
+        {C::general, error(GeneralError("That domain is already in this group.")),
          "operation_failed"},
-        {C::system, error(SystemError("Could not write", EIO)), K::storageFailed,
-         "operation_failed"},
-        {C::encoding, error(EncodingError("not UTF-8")), K::other, "operation_failed"},
-        {C::jsonRead, error(json::SyntaxError("bad")), K::other, "operation_failed"},
+        {C::system, error(SystemError("Could not write", EIO)), "operation_failed"},
+        {C::encoding, error(EncodingError("not UTF-8")), "operation_failed"},
+        {C::jsonRead, error(json::SyntaxError("bad")), "operation_failed"},
         {C::unprotectedPath,
          error(UnprotectedPathError(UnprotectedPathError::Reason::foreignOwner, "/x", "owned")),
-         K::other, "operation_failed"},
+         "operation_failed"},
         {C::productivityValidation, error(ProductivityValidationError::blankTitle()),
-         K::invalidInput, "validation_error"},
-        {C::localStore, error(LocalStoreError::lockFailed("busy")), K::storageFailed,
-         "operation_failed"},
-        {C::taskStore, error(TaskStoreError::revisionConflict(1, 2)), K::revisionConflict,
-         "revision_conflict"},
-        {C::dataBackup, error(DataBackupError::legacySchema(1)), K::storageFailed,
-         "operation_failed"},
-        {C::blocking, error(BlockingError::authorizationUnavailable()), K::blockingFailed,
-         "operation_failed"},
-        {C::hostsDocument, error(HostsDocumentError()), K::other, "operation_failed"},
-        {C::domainRule, error(DomainRuleError(DomainRuleError::Kind::empty)), K::invalidInput,
-         "operation_failed"},
-        {C::session, error(SessionError::strictSessionLocked()), K::refused, "operation_failed"},
-        {C::taskSession, error(TaskSessionError::noActiveTask()), K::refused, "operation_failed"},
-        {C::recommendation, error(RecommendationError::taskChanged()), K::refused,
-         "operation_failed"},
-        {C::agentService, error(AgentServiceError::invalidPayload("Missing title.")), K::other,
+         "validation_error"},
+        {C::localStore, error(LocalStoreError::lockFailed("busy")), "operation_failed"},
+        {C::taskStore, error(TaskStoreError::revisionConflict(1, 2)), "revision_conflict"},
+        {C::dataBackup, error(DataBackupError::legacySchema(1)), "operation_failed"},
+        {C::blocking, error(BlockingError::authorizationUnavailable()), "operation_failed"},
+        {C::hostsDocument, error(HostsDocumentError()), "operation_failed"},
+        {C::domainRule, error(DomainRuleError(DomainRuleError::Kind::empty)), "operation_failed"},
+        {C::session, error(SessionError::strictSessionLocked()), "operation_failed"},
+        {C::taskSession, error(TaskSessionError::noActiveTask()), "operation_failed"},
+        {C::recommendation, error(RecommendationError::taskChanged()), "operation_failed"},
+        {C::agentService, error(AgentServiceError::invalidPayload("Missing title.")),
          "invalid_payload"},
         {C::hostsHelper,
          error(helper::HostsHelperError(helper::HostsHelperError::Kind::invalidBlock, "bad line")),
-         K::other, "operation_failed"},
-        {C::syncModel, error(SyncModelError::corruptPayload()), K::other, "operation_failed"},
-        {C::cloudPairingTransport, error(CloudPairingTransportError::offline()), K::other,
          "operation_failed"},
-        {C::deviceIdentity, error(DeviceIdentityError::corruptIdentity()), K::other,
+        {C::syncModel, error(SyncModelError::corruptPayload()), "operation_failed"},
+        {C::cloudPairingTransport, error(CloudPairingTransportError::offline()),
          "operation_failed"},
+        {C::deviceIdentity, error(DeviceIdentityError::corruptIdentity()), "operation_failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.category));
@@ -218,7 +180,6 @@ TEST(CaptureTests, EachErrorCategoryMapsToAnErrorKindAndAnAgentCode) {
             std::rethrow_exception(c.error);
         } catch (const Error& thrown) {
             EXPECT_EQ(thrown.category(), c.category);
-            EXPECT_EQ(errorKindOf(thrown), c.kind);
         }
         const AgentResponseEnvelope answer = agent::failureFor(c.error, Instant(0));
         ASSERT_TRUE(answer.error);

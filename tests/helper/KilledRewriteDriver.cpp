@@ -123,10 +123,16 @@ std::optional<Ended> runAndKillMidRewrite(const fs::path& helper, const std::str
     bool killed = false;
     while (!killed) {
         pollfd waits[] = {{watch.get(), POLLIN, 0}, {process.get(), POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) {
+        // A helper that neither writes nor ends for a minute is stuck.
+        const int ready = ::poll(waits, 2, 60'000);
+        if (ready < 0) {
             require(errno == EINTR, 20, "poll");
             continue;
         }
+        if (ready == 0) {
+            ::kill(pid, SIGKILL);
+        }
+        require(ready > 0, 20, "the helper neither wrote nor ended for a minute");
         alignas(inotify_event) char buffer[64 * 1024];
         const ssize_t length = ::read(watch.get(), buffer, sizeof buffer);
         for (ssize_t at = 0; at < length;) {

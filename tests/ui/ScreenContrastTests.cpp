@@ -155,7 +155,7 @@ protected:
             QPointer<HeartbeatLoop> loop;
             const auto finishLoop = qScopeGuard(
                 [&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-            DashboardView view(*fixture.model, fixture.context);
+            testing::LoopedDashboard view(*fixture.model, fixture.context);
             loop = view.loop();
             view.resize(MainWindow::defaultSize);
             view.show();
@@ -204,7 +204,7 @@ TEST_F(ContrastOnScreen, TextOnTheEditorsSaveButton) {
         SCOPED_TRACE(appearance.name);
         QApplication::setPalette(appearance.palette);
         testing::RecoveredFixture fixture(aWorkingDay());
-        DashboardView view(*fixture.model, fixture.context, {std::chrono::hours(1)});
+        testing::LoopedDashboard view(*fixture.model, fixture.context, {std::chrono::hours(1)});
         view.show();
         fixture.model->setSelectedTask(fixture.model->derived().tasks().at(1));
         settle();

@@ -205,7 +205,7 @@ TEST_F(Screenshots, Toolkit) {
 
 // Shows the window at `size` once its loop's first recovery has finished
 // (its heartbeat an hour away); false when it did not in time.
-bool showRecovered(DashboardView& view, QSize size) {
+bool showRecovered(testing::LoopedDashboard& view, QSize size) {
     bool recovered = false;
     QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
                      [&recovered] { recovered = true; });
@@ -224,7 +224,7 @@ TEST_F(Screenshots, Window) {
             testing::ViewFixture fixture;
             auto model = fixture.compose();
             for (const QSize size : testing::windowSizes) {
-                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 // (No polkit agent to ask: pkexec's reason follows the message.)
                 testing::published(*model).setProtectionError(
@@ -407,7 +407,7 @@ TEST_F(Screenshots, LongDataAndManyRules) {
             testing::ViewFixture fixture;
             fixture.writeState(state);
             auto model = fixture.compose();
-            DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+            testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
             ASSERT_TRUE(showRecovered(view, QSize(1024, 700)));
             testing::await(model->blocking().startSession());
             const std::vector<DomainRule> rules = model->derived().selectedGroup().rules;
@@ -468,7 +468,7 @@ void onEveryStatusLineScreen(
                 testing::ViewFixture fixture;
                 fixture.writeState(aDayOf(12));
                 auto model = fixture.compose();
-                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, QSize(1024, 700)));
                 take(*model, view,
                      QStringLiteral("%1pt-%2%3")
@@ -552,7 +552,7 @@ TEST_F(Screenshots, EveryPageInEveryLocale) {
                 fixture.writeState(aDayOf(count));
                 auto model = fixture.compose();
                 for (const QSize size : testing::windowSizes) {
-                    DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                    testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                     ASSERT_TRUE(showRecovered(view, size));
                     for (const Destination destination : Destination::allCases) {
                         model->setDestination(destination);
@@ -612,7 +612,7 @@ TEST_F(Screenshots, EveryPageFromRightToLeft) {
     testing::ViewFixture fixture;
     fixture.writeState(aDayOf(20));
     auto model = fixture.compose();
-    DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+    testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
     ASSERT_TRUE(showRecovered(view, MainWindow::defaultSize));
     for (const Destination destination : Destination::allCases) {
         model->setDestination(destination);
@@ -639,7 +639,7 @@ TEST_F(Screenshots, WhereTheKeyboardLeftTheFocus) {
             const QString suffix =
                 QStringLiteral("-%1pt-").arg(points) + QLatin1String(appearance.name);
             {
-                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 view.activateWindow();
                 view.setAttribute(Qt::WA_KeyboardFocusChange);
@@ -687,7 +687,7 @@ TEST_F(Screenshots, WhereTheKeyboardLeftTheFocus) {
                 const Qt::LayoutDirection saved = QApplication::layoutDirection();
                 const auto restore = qScopeGuard([&] { QApplication::setLayoutDirection(saved); });
                 QApplication::setLayoutDirection(Qt::RightToLeft);
-                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 for (const Destination destination : {Destination::today, Destination::week}) {
                     model->setDestination(destination);
@@ -719,7 +719,7 @@ TEST_F(Screenshots, EveryPageAtNineAndTwelvePoints) {
             fixture.writeState(aDayOf(232));
             auto model = fixture.compose();
             for (const QSize size : sizes) {
-                DashboardView view(*model, fixture.context, {std::chrono::hours(1)});
+                testing::LoopedDashboard view(*model, fixture.context, {std::chrono::hours(1)});
                 ASSERT_TRUE(showRecovered(view, size));
                 testing::published(*model).setProtectionError(
                     "Administrator approval was cancelled. No changes were made.");

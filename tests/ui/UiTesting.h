@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/HeartbeatLoop.h"
 #include "tests/app/AppTesting.h"
 #include "ui/toolkit/FilePicker.h"
 #include "ui/toolkit/ViewContext.h"
+#include "ui/window/DashboardView.h"
 #include "ui/window/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPalette>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <deque>
@@ -42,6 +45,29 @@ public:
 private:
     void answer(const Chosen& chosen);
 };
+
+// The main window's content, or the whole window, with the loop that
+// AppShell gives each window: started with it, and cancelled when it goes
+// (its last heartbeat then runs), as in the app.
+template <class Window>
+class Looped : public Window {
+public:
+    template <class... More>
+    Looped(AppModel& model, ViewContext& context, LoopOptions loop = {}, More&&... more)
+        : Window(model, context, std::forward<More>(more)...),
+          loop_(startHeartbeatLoop(model, std::move(loop))) {}
+    ~Looped() override {
+        if (loop_) {
+            loop_->cancel();
+        }
+    }
+    HeartbeatLoop* loop() const { return loop_; }
+
+private:
+    QPointer<HeartbeatLoop> loop_;
+};
+using LoopedDashboard = Looped<DashboardView>;
+using LoopedWindow = Looped<MainWindow>;
 
 // The fixture of the view tests: the model's fixture, a fake file picker and
 // the view context over it.

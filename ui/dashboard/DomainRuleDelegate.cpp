@@ -23,7 +23,7 @@ namespace kestrelane {
 namespace {
 
 const DomainRow& rowAt(const QModelIndex& index) {
-    return static_cast<const DomainRuleRows*>(index.model())->rowAt(index.row());
+    return rowOrEmpty<DomainRow>(index);
 }
 
 // The width of `text` on one line, rounded up (it is shortened only where

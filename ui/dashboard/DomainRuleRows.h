@@ -28,7 +28,7 @@ public:
         case Qt::AccessibleDescriptionRole:
             return row.note;
         default:
-            return {};
+            return KeyedListModel::data(index, role);
         }
     }
 };

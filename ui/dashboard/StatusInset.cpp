@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrelane {
 
@@ -16,7 +17,7 @@ StatusInset::StatusInset(QWidget* parent)
     : QWidget(parent), circle_(new StatusDot(8, Tone::secondary, this)),
       caption_(new Label(QString(), TextStyle::caption)),
       error_(new Label(QString(), TextStyle::caption2, Tone::secondary)),
-      reapply_(new ActionButton(QStringLiteral("Reapply protection"))), actions_(new QVBoxLayout),
+      reapply_(new ActionButton(QStringLiteral("Reapply protection"))),
       announcer_(new StatusAnnouncer(caption_)) {
     error_->setWrapping(true);
     // A caption wider than the sidebar (a large font) wraps rather than
@@ -40,12 +41,39 @@ StatusInset::StatusInset(QWidget* parent)
     stack->addLayout(line);
     stack->addWidget(error_);
     stack->addWidget(reapply_, 0, Qt::AlignLeft);
-    actions_->setContentsMargins(0, 0, 0, 0);
-    actions_->setSpacing(6);
-    stack->addLayout(actions_);
+    buttons_ = new QVBoxLayout;
+    buttons_->setContentsMargins(0, 0, 0, 0);
+    buttons_->setSpacing(6);
+    stack->addLayout(buttons_);
+    actions_ = std::make_unique<RowWidgets<StatusLineAction, ActionButton, ActionKey>>(
+        buttons_, 0,
+        RowWidgets<StatusLineAction, ActionButton, ActionKey>::Parts{
+            .make = nullptr,
+            .makeFor =
+                // Made apart and then placed, as the status line's buttons
+                // always were: the destructive red is resolved as before.
+            [this](QWidget*, const StatusLineAction& row) {
+                auto* button = new ActionButton(QString(), row.action == DataFileAction::startAfresh
+                                                               ? ButtonRole::destructive
+                                                               : ButtonRole::standard);
+                button->setFont(textStyleFont(TextStyle::caption));
+                button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+                connect(button, &QPushButton::clicked, this,
+                        [this, action = row.action] { emit actionChosen(action); });
+                return button;
+            },
+            .display = [](ActionButton& button,
+                          const StatusLineAction& row) { button.setText(row.label); },
+        });
 
     connect(reapply_, &QPushButton::clicked, this, &StatusInset::reapplyClicked);
     showLine(shown_);
+}
+
+StatusInset::~StatusInset() = default;
+
+std::vector<QPushButton*> StatusInset::actionButtons() const {
+    return {actions_->widgets().begin(), actions_->widgets().end()};
 }
 
 Tone StatusInset::circle() const {
@@ -76,26 +104,20 @@ void StatusInset::showLine(const ProtectionStatusLine& line) {
     if (!line.error) {
         handOverFocus(reapply_, caption_);
     }
-    // The buttons are made again only when they change, so that one the
-    // keyboard rests on stays where it is.
-    if (line.actions != shown_.actions) {
-        for (QPushButton* button : actionButtons_) {
-            handOverFocus(button, caption_);
-            button->hide();
-            button->deleteLater();
+    // A button whose action goes hands the keyboard to the caption too, not
+    // to the button that takes its place; one that stays keeps it.
+    const std::vector<QPushButton*> buttons = actionButtons();
+    for (std::size_t row = 0; row < buttons.size(); ++row) {
+        const DataFileAction action = actions_->model().rowAt(static_cast<int>(row)).action;
+        if (std::none_of(
+                line.actions.begin(), line.actions.end(),
+                [&](const StatusLineAction& offered) { return offered.action == action; })) {
+            handOverFocus(buttons[row], caption_);
         }
-        actionButtons_.clear();
-        for (const StatusLineAction& offered : line.actions) {
-            auto* button =
-                new ActionButton(offered.label, offered.action == DataFileAction::startAfresh
-                                                    ? ButtonRole::destructive
-                                                    : ButtonRole::standard);
-            button->setFont(textStyleFont(TextStyle::caption));
-            button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-            connect(button, &QPushButton::clicked, this,
-                    [this, action = offered.action] { emit actionChosen(action); });
-            actions_->addWidget(button, 0, Qt::AlignLeft);
-            actionButtons_.push_back(button);
+    }
+    if (actions_->setRows(line.actions)) {
+        for (QPushButton* button : actionButtons()) {
+            buttons_->setAlignment(button, Qt::AlignLeft);
         }
     }
     shown_ = line;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/ProtectionStatusLine.h"
+#include "ui/toolkit/RowWidgets.h"
 #include "ui/toolkit/Tone.h"
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -11,6 +13,7 @@ class QVBoxLayout;
 
 namespace kestrelane {
 
+class ActionButton;
 class Label;
 class StatusAnnouncer;
 class StatusDot;
@@ -26,14 +29,16 @@ Tone statusTone(ProtectionLevel level);
 // protection" button (never disabled), which asks for a retry through
 // reapplyClicked(). The buttons of the actions the line offers (the ways back
 // while the data file cannot be used, "Remove Block" while a block stays
-// without a session), which ask through actionChosen(). A change of the
-// caption is spoken (StatusAnnouncer); a button that goes while it has the
-// keyboard focus leaves it on the caption.
+// without a session), which ask through actionChosen(), are keyed rows, one
+// button per action: a button that stays keeps its place and the keyboard.
+// A change of the caption is spoken (StatusAnnouncer); a button that goes
+// while it has the keyboard focus leaves it on the caption.
 class StatusInset : public QWidget {
     Q_OBJECT
 
 public:
     explicit StatusInset(QWidget* parent = nullptr);
+    ~StatusInset() override;
 
     void showLine(const ProtectionStatusLine& line);
 
@@ -45,7 +50,7 @@ public:
     Label* errorText() const { return error_; }
     QPushButton* reapplyButton() const { return reapply_; }
     // The buttons of the line's actions, in order.
-    const std::vector<QPushButton*>& actionButtons() const { return actionButtons_; }
+    std::vector<QPushButton*> actionButtons() const;
     const StatusAnnouncer* announcer() const { return announcer_; }
 
 signals:
@@ -57,8 +62,12 @@ private:
     Label* caption_;
     Label* error_;
     QPushButton* reapply_;
-    QVBoxLayout* actions_;
-    std::vector<QPushButton*> actionButtons_;
+    // A button is known by its action.
+    struct ActionKey {
+        DataFileAction operator()(const StatusLineAction& row) const { return row.action; }
+    };
+    QVBoxLayout* buttons_;
+    std::unique_ptr<RowWidgets<StatusLineAction, ActionButton, ActionKey>> actions_;
     StatusAnnouncer* announcer_;
     ProtectionStatusLine shown_;
 };

@@ -18,7 +18,7 @@ namespace kestrelane {
 namespace {
 
 const CompletedTask& taskAt(const QModelIndex& index) {
-    return static_cast<const CompletedTasks*>(index.model())->rowAt(index.row());
+    return rowOrEmpty<CompletedTask>(index);
 }
 
 int layoutSpacing(const QWidget* list) {

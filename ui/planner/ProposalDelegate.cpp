@@ -19,7 +19,7 @@ namespace kestrelane {
 namespace {
 
 const PendingProposal& proposalAt(const QModelIndex& index) {
-    return static_cast<const PendingProposals*>(index.model())->rowAt(index.row());
+    return rowOrEmpty<PendingProposal>(index);
 }
 
 QAbstractButton* stamp(QAbstractButton* button) {

@@ -31,7 +31,7 @@ int chevronSize(const QFontMetrics& caption) {
 }
 
 const WeekCard& cardAt(const QModelIndex& index) {
-    return static_cast<const WeekCards*>(index.model())->rowAt(index.row());
+    return rowOrEmpty<WeekCard>(index);
 }
 
 // The lines of a card's note on a card `width` wide (none without one).

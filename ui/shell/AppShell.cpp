@@ -31,7 +31,9 @@ void AppShell::openWindow() {
         window_->bringToFront();
         return;
     }
-    window_ = new MainWindow(model_, context_, options_.loop, options_.placementFile);
+    window_ = new MainWindow(model_, context_, options_.placementFile);
+    loop_ = startHeartbeatLoop(model_, options_.loop);
+    connect(window_, &QObject::destroyed, loop_, &HeartbeatLoop::cancel);
     connect(window_, &QObject::destroyed, this, &AppShell::windowClosed);
     emit windowCreated(window_);
     window_->bringToFront();

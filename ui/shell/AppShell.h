@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/DashboardView.h"
+#include "app/HeartbeatLoop.h"
 #include "ui/window/MainWindow.h"
 
 #include <QObject>
@@ -28,7 +28,9 @@ struct ShellOptions {
 
 // The app's two scenes over its one model: the main window, opened on demand
 // and destroyed when closed, and the tray icon, which lives for the whole
-// run. Closing the window leaves the tray and the model running; without a
+// run. Each window gets the app's loop (startHeartbeatLoop), which starts
+// with it and is cancelled when it is destroyed, not when it is hidden or
+// minimised. Closing the window leaves the tray and the model running; without a
 // system tray the window would be unreachable once closed, so closing it ends
 // the app.
 class AppShell : public QObject {
@@ -52,6 +54,9 @@ public:
     bool end(std::chrono::milliseconds limit);
 
     MainWindow* window() const { return window_; }
+    // The loop of the open window (it runs its last heartbeat after the
+    // window closed, then deletes itself); null once it has.
+    HeartbeatLoop* loop() const { return loop_; }
     TrayIcon* tray() const { return tray_; }
 
 signals:
@@ -66,6 +71,7 @@ private:
     ShellOptions options_;
     TrayIcon* tray_ = nullptr;
     QPointer<MainWindow> window_;
+    QPointer<HeartbeatLoop> loop_;
 };
 
 } // namespace kestrelane

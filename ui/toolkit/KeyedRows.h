@@ -37,6 +37,26 @@ struct RowKey {
     }
 };
 
+// The role through which a delegate reads a row whole, as it reads a title
+// through Qt::DisplayRole: through a proxy in front of the model too.
+constexpr int rowRole = Qt::UserRole + 0x100;
+
+// The row of `index`, read through rowRole; null when its model holds no
+// `Row` there. Valid until the model's rows change: a delegate reads it for
+// the one call it is in.
+template <class Row>
+const Row* rowOf(const QModelIndex& index) {
+    return index.data(rowRole).template value<const Row*>();
+}
+
+// The same, or an empty row where there is none (drawn as nothing).
+template <class Row>
+const Row& rowOrEmpty(const QModelIndex& index) {
+    static const Row empty{};
+    const Row* row = rowOf<Row>(index);
+    return row ? *row : empty;
+}
+
 // The key type that `KeyOf` reads from a `Row`.
 template <class Row, class KeyOf>
 using KeyOfRow = std::remove_cvref_t<std::invoke_result_t<KeyOf, const Row&>>;
@@ -49,7 +69,8 @@ using KeyOfRow = std::remove_cvref_t<std::invoke_result_t<KeyOf, const Row&>>;
 // row. It is the one keeper of keyed rows: item views show it, and so do the
 // widgets of RowWidgets. A row's `name()`, where it has one, is what an item
 // view shows and calls it by (its display and accessible text), and its
-// `description()` what assistive technology adds.
+// `description()` what assistive technology adds; its delegate reads the row
+// whole through rowRole (rowOf()).
 template <class Row, class KeyOf = RowKey>
 class KeyedListModel : public KeyedRowsOf<KeyOfRow<Row, KeyOf>> {
 public:
@@ -64,6 +85,9 @@ public:
             return {};
         }
         const Row& row = rowAt(index.row());
+        if (role == rowRole) {
+            return QVariant::fromValue(&row);
+        }
         if constexpr (requires { row.name(); }) {
             if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
                 return row.name();

@@ -64,6 +64,9 @@ public:
         // show: moved there later, it would resolve its palette and fonts
         // again.
         std::function<Widget*(QWidget* parent)> make;
+        // In place of `make`, where what a widget is depends on its row (a
+        // button's role): the row is then made a widget of its own.
+        std::function<Widget*(QWidget* parent, const Row& row)> makeFor = {};
         // Brings a widget, new or reused, in line with its row.
         std::function<void(Widget& widget, const Row& row)> display;
         // The control of a row's widget that takes the focus when the row
@@ -161,9 +164,10 @@ private:
         hold();
         moved_ = true;
         for (int row = first; row <= last; ++row) {
-            Widget* widget = takeSpare();
+            Widget* widget = parts_.makeFor ? nullptr : takeSpare();
             if (!widget) {
-                widget = parts_.make(layout_->parentWidget());
+                widget = parts_.makeFor ? parts_.makeFor(layout_->parentWidget(), model_.rowAt(row))
+                                        : parts_.make(layout_->parentWidget());
             }
             parts_.display(*widget, model_.rowAt(row));
             widgets_.insert(widgets_.begin() + row, widget);

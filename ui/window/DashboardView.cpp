@@ -1,18 +1,12 @@
 #include "ui/window/DashboardView.h"
 
 #include "app/AppModel.h"
-#include "app/BackupActions.h"
 #include "app/BlockingActions.h"
-#include "app/DataFileProblem.h"
 #include "app/DataNotice.h"
-#include "app/HeartbeatAndRecovery.h"
 #include "app/ProtectionStatusLine.h"
-#include "app/PublishedState.h"
-#include "app/SessionEngineState.h"
 #include "app/WindowModel.h"
 #include "ui/dashboard/DataSafetyView.h"
 #include "ui/dashboard/StatusInset.h"
-#include "ui/toolkit/AlertBox.h"
 #include "ui/toolkit/EmptyPlaceholder.h"
 #include "ui/toolkit/FocusInView.h"
 #include "ui/toolkit/FocusRing.h"
@@ -23,6 +17,7 @@
 #include "ui/toolkit/Symbols.h"
 #include "ui/toolkit/UpdateCoalescer.h"
 #include "ui/toolkit/ViewContext.h"
+#include "ui/window/DataFileWays.h"
 #include "ui/window/EditorSheet.h"
 #include "ui/window/ErrorAlert.h"
 #include "ui/window/Pages.h"
@@ -30,10 +25,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSplitter>
@@ -169,9 +162,18 @@ private:
 
 } // namespace
 
-DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions loop,
-                             QWidget* parent)
+DashboardView::DashboardView(AppModel& model, ViewContext& context, QWidget* parent)
     : QWidget(parent), model_(model), context_(context) {
+    // What it shows: the chosen page, the alert, the status line and the editor sheet.
+    window_ = new WindowModel(model_, this);
+    ways_ = new DataFileWays(model_, *window_, *this);
+    connect(ways_, &DataFileWays::restoreChosen, this, [this] {
+        model_.setDestination(Destination::dataSafety);
+        refresh();
+        if (auto* page = qobject_cast<DataSafetyView*>(page_.data())) {
+            page->chooseRestore();
+        }
+    });
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
@@ -209,36 +211,22 @@ DashboardView::DashboardView(AppModel& model, ViewContext& context, LoopOptions 
     returnPress_ = new ReturnPress(this);
     alert_ = new ErrorAlert(this);
     connect(alert_, &ErrorAlert::dismissed, this, [this] {
-        if (model_.published().editorError()) {
+        if (window_->error()) {
             model_.dismissError();
         }
     });
-    // What it shows: the chosen page, the alert, the status line and the editor sheet.
-    window_ = new WindowModel(model_, this);
     coalescer_ = new UpdateCoalescer(
         window_, &WindowModel::changed, [this] { refresh(); }, this);
 
-    showPage(model_.published().destination().value_or(Destination::today));
+    showPage(window_->page());
     refreshNotice(window_->dataNotice());
     syncSelection();
     refreshInset();
     // The sheet and the alert appear once the window is on screen.
     coalescer_->schedule();
-
-    // The loop belongs to the model: it outlives this content by its last
-    // heartbeat and then deletes itself.
-    HeartbeatLoop::Steps steps{[&model] { return model.heartbeat().recover(); },
-                               [&model] { return model.heartbeat().beat(); }};
-    loop_ = new HeartbeatLoop(std::move(steps), loop.interval, loop.sleeper(), &model_);
-    connect(loop_, &HeartbeatLoop::finished, loop_, &QObject::deleteLater);
-    QMetaObject::invokeMethod(loop_, &HeartbeatLoop::start, Qt::QueuedConnection);
 }
 
-DashboardView::~DashboardView() {
-    if (loop_) {
-        loop_->cancel();
-    }
-}
+DashboardView::~DashboardView() = default;
 
 QWidget* DashboardView::buildSidebar() {
     auto* panel = new SidebarPanel;
@@ -278,7 +266,7 @@ QWidget* DashboardView::buildSidebar() {
         }
         const auto destination =
             static_cast<Destination::Case>(selected.front()->data(destinationRole).toInt());
-        if (model_.published().destination() != std::optional<Destination>(destination)) {
+        if (window_->destination() != std::optional<Destination>(destination)) {
             model_.setDestination(Destination(destination));
         }
     });
@@ -286,7 +274,7 @@ QWidget* DashboardView::buildSidebar() {
     inset_ = new StatusInset;
     connect(inset_, &StatusInset::reapplyClicked, this,
             [this] { model_.blocking().retryProtection(); });
-    connect(inset_, &StatusInset::actionChosen, this, &DashboardView::takeDataFileAction);
+    connect(inset_, &StatusInset::actionChosen, ways_, &DataFileWays::take);
 
     auto* stack = new QVBoxLayout(panel);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +286,7 @@ QWidget* DashboardView::buildSidebar() {
 }
 
 void DashboardView::refresh() {
-    const Destination wanted = model_.published().destination().value_or(Destination::today);
+    const Destination wanted = window_->page();
     const std::optional<DataNotice> notice = window_->dataNotice();
     if (!page_ || wanted != pageDestination_ ||
         (notice && notice->replaces(wanted)) != noticePage_) {
@@ -308,75 +296,18 @@ void DashboardView::refresh() {
     syncSelection();
     refreshInset();
     sheet_->refresh();
-    alert_->showError(model_.published().editorError());
+    alert_->showError(window_->error());
 }
 
 void DashboardView::refreshInset() {
     // A way back that was taken takes its buttons away: the keyboard stays
     // on the status line (StatusInset), which says how things stand now.
     inset_->showLine(window_->statusLine());
-    if (startAfresh_ && !model_.published().dataFileProblem()) {
-        // Nothing to start afresh from any more (the file was restored).
-        startAfresh_->reject();
-    }
+    ways_->refresh();
 }
 
-void DashboardView::takeDataFileAction(DataFileAction action) {
-    switch (action) {
-    case DataFileAction::saveShownData:
-        model_.backups().saveShownData();
-        return;
-    case DataFileAction::restoreLatestStateBackup:
-        model_.backups().restoreLatestStateBackup();
-        return;
-    case DataFileAction::restoreBackup:
-        // The Data Safety page's own restore: its file choice and its
-        // confirmation, on the page that explains them.
-        model_.setDestination(Destination::dataSafety);
-        refresh();
-        if (auto* page = qobject_cast<DataSafetyView*>(page_.data())) {
-            page->chooseRestore();
-        }
-        return;
-    case DataFileAction::startAfresh:
-        confirmStartAfresh();
-        return;
-    case DataFileAction::removeBlock:
-        model_.blocking().removeLeftoverBlock();
-        return;
-    }
-}
-
-void DashboardView::confirmStartAfresh() {
-    const auto& problem = model_.published().dataFileProblem();
-    if (startAfresh_ || !problem) {
-        return;
-    }
-    const StartAfreshConfirmation text = kestrelane::startAfreshConfirmation(*problem);
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(qtext(text.title));
-    box->setText(qtext(text.text));
-    box->setInformativeText(qtext(text.informativeText));
-    QPushButton* confirm = box->addButton(qtext(text.confirm), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(qtext(text.cancel), QMessageBox::RejectRole);
-    // Starting afresh takes a deliberate choice: Return and Escape cancel.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    QPalette red = confirm->palette();
-    red.setColor(QPalette::ButtonText, toneColor(Tone::red, box->palette()));
-    confirm->setPalette(red);
-    connect(box, &QDialog::finished, this, [this, box, confirm] {
-        if (box->clickedButton() == confirm && model_.published().dataFileProblem()) {
-            model_.backups().startAfresh();
-        }
-    });
-    fitAlert(*box);
-    startAfresh_ = box;
-    box->open();
+QMessageBox* DashboardView::startAfreshConfirmation() const {
+    return ways_->startAfreshConfirmation();
 }
 
 void DashboardView::showPage(Destination destination) {
@@ -424,7 +355,7 @@ void DashboardView::refreshNotice(const std::optional<DataNotice>& notice) {
 }
 
 void DashboardView::syncSelection() {
-    const std::optional<Destination> destination = model_.published().destination();
+    const std::optional<Destination> destination = window_->destination();
     const QSignalBlocker blocker(list_);
     bool changed = false;
     for (int row = 0; row < list_->count(); ++row) {

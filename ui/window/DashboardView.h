@@ -1,14 +1,11 @@
 #pragma once
 
 #include "app/AppTypes.h"
-#include "app/HeartbeatLoop.h"
-#include "app/LoopSleeper.h"
 #include "app/ProtectionStatusLine.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-#include <chrono>
 #include <optional>
 
 class QListWidget;
@@ -18,6 +15,7 @@ class QVBoxLayout;
 namespace kestrelane {
 
 class AppModel;
+class DataFileWays;
 class EditorSheet;
 class ErrorAlert;
 class FocusRing;
@@ -29,36 +27,25 @@ class UpdateCoalescer;
 class WindowModel;
 struct ViewContext;
 
-// How the main window's loop sleeps (tests shorten the interval).
-struct LoopOptions {
-    std::chrono::milliseconds interval = HeartbeatLoop::defaultInterval;
-    LoopSleeperFactory sleeper = ContinuousClockSleeper::factory();
-};
-
 // The content of the main window: a sidebar of the six destinations under the
 // title "Wrenmoor", with the protection status line at its foot, beside the
 // detail area, which shows the page of the model's destination (Today when it
 // has none). While the data file cannot be used, the window model's data
 // notice shows above the page, or in place of a page of tasks that cannot be
-// shown. It also owns the task-editor sheet, the error alert and the
-// app's one loop: the loop starts when the content is created and is
-// cancelled when it is destroyed (closing the window), not when the window is
-// hidden or minimised. It also shows the ring around the control that has
-// the keyboard focus, and lets Return and Enter press the focused button.
-// Everything follows the model, at most once per event-loop turn.
+// shown. It also owns the task-editor sheet, the error alert and what the
+// status line's buttons do (DataFileWays). It also shows the ring around the
+// control that has the keyboard focus, and lets Return and Enter press the
+// focused button. Everything follows the window model, at most once per
+// event-loop turn. It starts nothing: the app's loop is AppShell's.
 class DashboardView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int sidebarWidth = 212;
 
-    DashboardView(AppModel& model, ViewContext& context, LoopOptions loop = {},
-                  QWidget* parent = nullptr);
+    DashboardView(AppModel& model, ViewContext& context, QWidget* parent = nullptr);
     ~DashboardView() override;
 
-    // The loop of this content (it finishes its last heartbeat after the
-    // content is gone, then deletes itself).
-    HeartbeatLoop* loop() const { return loop_; }
     QListWidget* sidebar() const { return list_; }
     StatusInset* statusInset() const { return inset_; }
     // The page in the detail area and the destination it was built for; in
@@ -71,7 +58,7 @@ public:
     EditorSheet* editorSheet() const { return sheet_; }
     ErrorAlert* alert() const { return alert_; }
     // The confirmation asked before starting afresh; null while none shows.
-    QMessageBox* startAfreshConfirmation() const { return startAfresh_; }
+    QMessageBox* startAfreshConfirmation() const;
 
     // Brings everything in line with the model now (the coalescer does this
     // once per event-loop turn after a publication).
@@ -83,14 +70,13 @@ private:
     void refreshNotice(const std::optional<DataNotice>& notice);
     void syncSelection();
     void refreshInset();
-    void takeDataFileAction(DataFileAction action);
-    void confirmStartAfresh();
 
     AppModel& model_;
     ViewContext& context_;
     QListWidget* list_ = nullptr;
     StatusInset* inset_ = nullptr;
     WindowModel* window_ = nullptr;
+    DataFileWays* ways_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QPointer<QWidget> page_;
     Destination pageDestination_ = Destination::today;
@@ -101,8 +87,6 @@ private:
     FocusRing* focusRing_ = nullptr;
     ReturnPress* returnPress_ = nullptr;
     UpdateCoalescer* coalescer_ = nullptr;
-    QPointer<HeartbeatLoop> loop_;
-    QPointer<QMessageBox> startAfresh_;
 };
 
 } // namespace kestrelane

@@ -27,9 +27,9 @@ std::vector<ScreenArea> screenAreas() {
 
 } // namespace
 
-MainWindow::MainWindow(AppModel& model, ViewContext& context, LoopOptions loop,
-                       std::filesystem::path placementFile, QWidget* parent)
-    : QMainWindow(parent), dashboard_(new DashboardView(model, context, std::move(loop), this)),
+MainWindow::MainWindow(AppModel& model, ViewContext& context, std::filesystem::path placementFile,
+                       QWidget* parent)
+    : QMainWindow(parent), dashboard_(new DashboardView(model, context, this)),
       placementFile_(std::move(placementFile)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("dashboard"));

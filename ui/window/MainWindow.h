@@ -27,8 +27,8 @@ public:
     // window has been shown (and its own are known).
     static constexpr QMargins decorationAllowance{8, 40, 8, 8};
 
-    MainWindow(AppModel& model, ViewContext& context, LoopOptions loop = {},
-               std::filesystem::path placementFile = {}, QWidget* parent = nullptr);
+    MainWindow(AppModel& model, ViewContext& context, std::filesystem::path placementFile = {},
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     DashboardView* dashboard() const { return dashboard_; }

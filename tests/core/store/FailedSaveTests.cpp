@@ -7,13 +7,17 @@
 
 #include "core/support/Files.h"
 #include "tests/core/store/StoreTesting.h"
+#include "tests/testing/NotRunHere.h"
 #include "tests/testing/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -180,6 +184,48 @@ TEST(FailedSaveTests, AFailedSaveLeavesNoBackupThatIsTheStateFile) {
         });
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;
+    }
+}
+
+// Sets or clears the immutable flag of `file`; false where this file system
+// or this process cannot.
+bool setImmutable(const fs::path& file, bool immutable) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A save that fails after it kept the previous file, at the rename that puts
+// the new file in its place (an immutable state file cannot be replaced, nor
+// linked, so its backup is a copy), takes that backup away again: the next
+// retention would otherwise count a version that was never replaced.
+TEST(FailedSaveTests, ASaveWhoseRenameFailsLeavesNoBackupBehind) {
+    TemporaryDirectory dir;
+    const LocalStore store(dir.path() / "Kestrelane" / "state.json");
+    saveRevisions(store, 1, 2);
+    const std::string stateBefore = readTextFile(store.url());
+    const auto backupsBefore = backupDigests(store);
+    if (!setImmutable(store.url(), true)) {
+        GTEST_SKIP() << testing::notRunHere(testing::NotRunCause::notOnThisSystem,
+                                            "no immutable files here");
+    }
+    const bool failed = saveFails(store, 3);
+    ASSERT_TRUE(setImmutable(store.url(), false));
+
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(readTextFile(store.url()), stateBefore);
+    EXPECT_EQ(backupDigests(store), backupsBefore);
+    for (const auto& name : testing::entries(store.url().parent_path())) {
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;
     }
 }
 

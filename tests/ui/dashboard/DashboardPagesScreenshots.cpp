@@ -53,7 +53,7 @@ protected:
                 // The window's loop finishes its step before the model goes.
                 const auto finishLoop = qScopeGuard(
                     [&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-                DashboardView view(*fixture.model, fixture.context);
+                testing::LoopedDashboard view(*fixture.model, fixture.context);
                 loop = view.loop();
                 view.resize(size);
                 view.show();

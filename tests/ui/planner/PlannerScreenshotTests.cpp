@@ -119,7 +119,7 @@ TEST_F(PlannerScreenshots, Today) {
                         "desktop's notification service, then save the task again.");
             }
             for (const QSize size : testing::windowSizes) {
-                DashboardView window(*fixture.model, fixture.context);
+                testing::LoopedDashboard window(*fixture.model, fixture.context);
                 window.resize(size);
                 window.show();
                 settle();
@@ -199,7 +199,7 @@ TEST_F(PlannerScreenshots, KeyboardFocus) {
         cardTask = fixture.stored("Review pull requests").id;
         for (const Shot& shot : shots) {
             fixture.model->setDestination(shot.destination);
-            DashboardView window(*fixture.model, fixture.context);
+            testing::LoopedDashboard window(*fixture.model, fixture.context);
             window.resize(1040, 780);
             window.show();
             window.activateWindow();
@@ -329,7 +329,7 @@ TEST_F(PlannerScreenshots, WeekAndReview) {
         for (const Destination destination : {Destination::week, Destination::review}) {
             fixture.model->setDestination(destination);
             for (const QSize size : testing::windowSizes) {
-                DashboardView window(*fixture.model, fixture.context);
+                testing::LoopedDashboard window(*fixture.model, fixture.context);
                 window.resize(size);
                 window.show();
                 settle();
@@ -379,7 +379,7 @@ TEST_F(PlannerScreenshots, AWeekOfThirtyCardsADay) {
         PlannerFixture fixture(tasks);
         fixture.model->setDestination(Destination::week);
         for (const QSize size : {MainWindow::defaultSize, smallScreen, MainWindow::minimumSize}) {
-            DashboardView window(*fixture.model, fixture.context);
+            testing::LoopedDashboard window(*fixture.model, fixture.context);
             window.resize(size);
             window.show();
             window.activateWindow();

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -554,6 +555,33 @@ TEST(WeekView, OpenTodayAndCardsLeadThroughTheModel) {
     page.day(2).openButton()->click();
     EXPECT_EQ(page.model->published().selectedDay(), december(23));
     EXPECT_EQ(page.model->published().destination(), Destination::today);
+}
+
+// The delegate reads a card through its role, so that a proxy in front of
+// the cards (sorting or filtering them) changes nothing of what it draws.
+TEST(WeekView, ACardIsReadThroughItsRoleBehindAProxy) {
+    std::vector<FocusTask> tasks = tasksOn(december(15), 2, "Task");
+    tasks[0].title = std::string(300, 'w') + " end";
+    WeekPage page(tasks);
+    WeekColumn& column = page.day(1);
+    ASSERT_EQ(column.cardRows().rowAt(0).lines, 2);
+    ASSERT_EQ(column.cardRows().rowAt(1).lines, 1);
+
+    // By title: "Task …" before "www…", the other way round.
+    QSortFilterProxyModel reversed;
+    reversed.setSourceModel(column.cards()->model());
+    reversed.sort(0, Qt::AscendingOrder);
+    ASSERT_EQ(reversed.mapToSource(reversed.index(0, 0)).row(), 1);
+
+    const WeekCardDelegate delegate(WeekCardDelegate::Metrics::measure(), column.cards());
+    const int width = 200;
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex shown = reversed.index(row, 0);
+        EXPECT_EQ(delegate.rowHeight(shown, width),
+                  delegate.rowHeight(reversed.mapToSource(shown), width));
+    }
+    EXPECT_LT(delegate.rowHeight(reversed.index(0, 0), width),
+              delegate.rowHeight(reversed.index(1, 0), width));
 }
 
 TEST(WeekView, TallColumnsScrollAndKeepTheirCardsAcrossHeartbeats) {

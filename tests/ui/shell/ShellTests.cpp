@@ -145,17 +145,27 @@ TEST(AppShell, ClosingTheWindowLeavesTheTrayAndReopeningBuildsItAnew) {
     QPointer<MainWindow> first = shell.window();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
+    // The window's loop recovers, then sleeps until its first heartbeat.
+    QPointer<HeartbeatLoop> firstLoop = shell.loop();
+    ASSERT_TRUE(firstLoop);
+    bool recovered = false;
+    QObject::connect(firstLoop, &HeartbeatLoop::recoveryFinished, [&] { recovered = true; });
+    ASSERT_TRUE(waitUntil([&] { return recovered; }));
     shell.openWindow(); // an open window is only brought forward
     EXPECT_EQ(shell.window(), first.data());
+    EXPECT_EQ(shell.loop(), firstLoop.data());
 
     first->close();
     ASSERT_TRUE(waitUntil([&] { return first.isNull(); })); // destroyed, not hidden
     EXPECT_EQ(s.quits, 0);
     EXPECT_FALSE(shell.window());
+    // Its loop ends with it, after one last heartbeat, and cleans up.
+    ASSERT_TRUE(waitUntil([&] { return firstLoop.isNull(); }));
 
     open->trigger();
     ASSERT_TRUE(shell.window());
     EXPECT_TRUE(shell.window()->isVisible());
+    EXPECT_TRUE(shell.loop()); // a new window, a new loop
     quit->trigger();
     EXPECT_EQ(s.quits, 1);
 }

@@ -60,8 +60,8 @@ protected:
             GTEST_SKIP() << "assistive technology is not listening (run-with-accessibility-bus)";
         }
         fixture = std::make_unique<testing::PlannerFixture>(twoDays());
-        view = std::make_unique<DashboardView>(*fixture->model, fixture->context,
-                                               LoopOptions{std::chrono::milliseconds(300'000)});
+        view = std::make_unique<testing::LoopedDashboard>(
+            *fixture->model, fixture->context, LoopOptions{std::chrono::milliseconds(300'000)});
         view->resize(1040, 780);
         view->show();
         activate(*view);

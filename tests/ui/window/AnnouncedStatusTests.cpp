@@ -105,7 +105,7 @@ TEST_F(AnnouncedStatus, TellsEachChangeOnceWhereTheFocusIsNot) {
 TEST_F(AnnouncedStatus, EachChangeOfTheWindowsStatusLineIsToldOnce) {
     Dashboard d;
     await(d.model->heartbeat().recover());
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
     settle();
@@ -151,7 +151,7 @@ TEST_F(AnnouncedStatus, EachChangeOfTheWindowsStatusLineIsToldOnce) {
 TEST_F(AnnouncedStatus, AReapplyThatSucceedsLeavesTheFocusOnTheStatusLine) {
     Dashboard d;
     await(d.model->heartbeat().recover());
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
     view.activateWindow();

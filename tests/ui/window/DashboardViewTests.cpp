@@ -86,8 +86,8 @@ struct Dashboard : testing::ViewFixture {
     // The windows of a test are gone by now; their loops' last heartbeats
     // finish before the model goes.
     ~Dashboard() { HeartbeatLoop::finishAll(*model, std::chrono::seconds(10)); }
-    std::unique_ptr<MainWindow> open() {
-        auto window = std::make_unique<MainWindow>(*model, context, shortLoop());
+    std::unique_ptr<testing::LoopedWindow> open() {
+        auto window = std::make_unique<testing::LoopedWindow>(*model, context, shortLoop());
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         return window;
@@ -98,7 +98,7 @@ struct Dashboard : testing::ViewFixture {
 TEST(DashboardLoop, RecoversWhenTheContentAppearsThenBeatsWithoutOverlap) {
     Dashboard d;
     auto window = d.open();
-    LoopWatch watch(window->dashboard()->loop());
+    LoopWatch watch(window->loop());
     ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= 5; }));
     EXPECT_EQ(watch.recoveries, 1);
     EXPECT_FALSE(watch.overlapped);
@@ -114,7 +114,7 @@ TEST(DashboardLoop, RecoversWhenTheContentAppearsThenBeatsWithoutOverlap) {
 TEST(DashboardLoop, KeepsBeatingWhileTheWindowIsMinimisedOrHidden) {
     Dashboard d;
     auto window = d.open();
-    LoopWatch watch(window->dashboard()->loop());
+    LoopWatch watch(window->loop());
     ASSERT_TRUE(waitUntil([&] { return watch.heartbeats >= 1; }));
     window->showMinimized();
     int before = watch.heartbeats;
@@ -127,11 +127,11 @@ TEST(DashboardLoop, KeepsBeatingWhileTheWindowIsMinimisedOrHidden) {
 
 TEST(DashboardLoop, ClosingGivesOneLastHeartbeatAndReopeningRecoversAgain) {
     Dashboard d;
-    auto window = std::make_unique<MainWindow>(
+    auto window = std::make_unique<testing::LoopedWindow>(
         *d.model, d.context,
         LoopOptions{std::chrono::milliseconds(300'000), TimerSleeper::factory()});
     window->show();
-    QPointer<HeartbeatLoop> loop = window->dashboard()->loop();
+    QPointer<HeartbeatLoop> loop = window->loop();
     LoopWatch first(loop);
     // Recovered and now in its (long) first sleep.
     ASSERT_TRUE(waitUntil([&] { return first.recoveries == 1 && first.sinceLast.isValid(); }));
@@ -147,7 +147,7 @@ TEST(DashboardLoop, ClosingGivesOneLastHeartbeatAndReopeningRecoversAgain) {
     EXPECT_EQ(first.heartbeats, 1);
 
     auto reopened = d.open();
-    LoopWatch second(reopened->dashboard()->loop());
+    LoopWatch second(reopened->loop());
     ASSERT_TRUE(waitUntil([&] { return second.heartbeats >= 1; }));
     EXPECT_EQ(second.recoveries, 1);
 }
@@ -184,7 +184,7 @@ TEST(StatusLine, WaitingForTheDataFileSaysSo) {
     }
     Dashboard d;
     await(d.model->heartbeat().recover());
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.show();
     testing::published(*d.model).setWaitingForDataFile(true);
     settle();
@@ -212,7 +212,7 @@ TEST(StatusLine, ADataFileThatCannotBeReadOffersTheWayBack) {
     d.writeState(stored);
     const auto model = d.compose();
     await(model->heartbeat().recover());
-    DashboardView view(*model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1024, 700);
     view.show();
     view.activateWindow();
@@ -297,7 +297,7 @@ TEST(StatusLine, ABlockWithoutASessionIsRemovedFromTheStatusLine) {
     const std::string before = readFile(d.hostsFile);
     testing::writeTextFile(d.hostsFile, HostsDocument(before).applying({"example.com"}));
     await(d.model->heartbeat().recover());
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1024, 700);
     view.show();
     view.activateWindow();
@@ -353,7 +353,7 @@ TEST(DataNotice, TasksThatCannotBeShownAreNotAnEmptyDay) {
     testing::writeTextFile(d.stateFile(), "this is not JSON");
     const auto model = d.compose();
     await(model->heartbeat().recover());
-    DashboardView view(*model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1024, 700);
     view.show();
     settle();
@@ -394,7 +394,7 @@ TEST(DataNotice, TasksThatCannotBeShownAreNotAnEmptyDay) {
 TEST(StatusLine, ShowsTheModelsProtectionAndRetries) {
     Dashboard d;
     await(d.model->heartbeat().recover());
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
     StatusInset& inset = *view.statusInset();
@@ -449,7 +449,7 @@ TEST(StatusLine, ItsCaptionIsWholeAtEveryFontSizeAndSidebarWidth) {
         const testing::ApplicationFontSize font(points);
         Dashboard d;
         await(d.model->heartbeat().recover());
-        DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+        testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
         bool recovered = false;
         QObject::connect(view.loop(), &HeartbeatLoop::recoveryFinished,
                          [&recovered] { recovered = true; });
@@ -479,7 +479,7 @@ TEST(StatusLine, ItsCaptionIsWholeAtEveryFontSizeAndSidebarWidth) {
 
 TEST(Sidebar, FollowsTheDestinationBothWays) {
     Dashboard d;
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.show();
     settle();
     QListWidget& list = *view.sidebar();
@@ -512,7 +512,7 @@ TEST(Sidebar, FollowsTheDestinationBothWays) {
 
 TEST(Sidebar, KeepsThePageAcrossHeartbeats) {
     Dashboard d;
-    DashboardView view(*d.model, d.context, shortLoop());
+    testing::LoopedDashboard view(*d.model, d.context, shortLoop());
     view.show();
     d.model->setDestination(Destination::review);
     settle();
@@ -538,7 +538,7 @@ struct PaintCounter : QObject {
 
 TEST(Sidebar, HeartbeatsLeaveItUnpainted) {
     Dashboard d;
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.resize(1040, 780);
     view.show();
     ASSERT_TRUE(waitUntil(
@@ -572,7 +572,7 @@ QAccessibleInterface* sidebarRow(DashboardView& view, const QString& title) {
 
 TEST(Sidebar, IsReadBeforeThePage) {
     Dashboard d;
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.show();
     settle();
     auto* splitter = view.findChild<QSplitter*>();
@@ -588,7 +588,7 @@ TEST(Sidebar, IsReadBeforeThePage) {
 
 TEST(Sidebar, SwitchesPagesThroughAssistiveTechnology) {
     Dashboard d;
-    DashboardView view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedDashboard view(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     view.show();
     settle();
     QAccessibleInterface* week = sidebarRow(view, QStringLiteral("Week"));
@@ -616,7 +616,7 @@ TEST(DataSafetyPage, GoesWithItsReplaceQuestionWhenThePageIsSwitched) {
     { std::ofstream(existing) << "kept"; }
     DialogFilePicker panels;
     ViewContext context{panels};
-    MainWindow window(*d.model, context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedWindow window(*d.model, context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     // The recovery's backup comes after its task list.
@@ -665,7 +665,7 @@ TEST(MainWindow, ItsSheetAndAlertGoWithItWithoutActing) {
     await(d.model->tasks().addTask());
     const auto revision = d.model->published().taskSnapshot().revision;
     {
-        MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+        testing::LoopedWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
         d.model->setSelectedTask(d.model->derived().tasks()[0]);
@@ -691,7 +691,7 @@ TEST(Alert, ShowsTheEditorErrorAndOkClearsIt) {
     EXPECT_EQ(
         model->published().editorError()->rfind("Your Kestrelane data could not be opened.", 0),
         0u);
-    MainWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedWindow window(*model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     // The recovery's failed backup replaces the message, after the task list.
@@ -743,7 +743,7 @@ TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
     d.model->setQuickTitle("Call the bank");
     await(d.model->tasks().addTask());
     ASSERT_EQ(d.model->derived().tasks().size(), 2u);
-    MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     settle();
@@ -793,7 +793,7 @@ TEST(EditorSheet, OpensForTheSelectedTaskAndClearsItWhenClosed) {
 
 TEST(MainWindow, IsTitledAndSizedAndRefusesToShrink) {
     Dashboard d;
-    MainWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
+    testing::LoopedWindow window(*d.model, d.context, {std::chrono::milliseconds(300'000)});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrelane"));

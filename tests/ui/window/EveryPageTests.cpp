@@ -4,6 +4,7 @@
 
 #include "app/BlockingActions.h"
 #include "app/DerivedValues.h"
+#include "app/ReminderText.h"
 #include "app/TaskActions.h"
 #include "tests/app/AppModelTesting.h"
 #include "tests/ui/UiTesting.h"
@@ -131,11 +132,11 @@ void visitEveryPage(const std::function<void(const QString& where, QWidget& show
         fixture.model->dismissError();
         // A save whose reminders found no notification service.
         testing::published(*fixture.model)
-            .setReminderWarning(TaskActions::reminderMessage(ReminderWarning::permissionDenied()));
+            .setReminderWarning(reminderMessage(ReminderWarning::permissionDenied()));
         QPointer<HeartbeatLoop> loop;
         const auto finishLoop =
             qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-        DashboardView view(*fixture.model, fixture.context);
+        testing::LoopedDashboard view(*fixture.model, fixture.context);
         loop = view.loop();
         view.resize(MainWindow::defaultSize);
         view.show();

@@ -82,8 +82,8 @@ std::vector<FocusTask> openTasks(std::int64_t day, int count, const std::string&
 // The main window's content at 1024 x 700, the keyboard in use.
 struct SmallWindow : testing::PlannerFixture {
     explicit SmallWindow(std::vector<FocusTask> tasks) : PlannerFixture(std::move(tasks)) {
-        view = std::make_unique<DashboardView>(*model, context,
-                                               LoopOptions{std::chrono::milliseconds(300'000)});
+        view = std::make_unique<testing::LoopedDashboard>(
+            *model, context, LoopOptions{std::chrono::milliseconds(300'000)});
         view->resize(1024, 700);
         view->show();
         view->activateWindow();

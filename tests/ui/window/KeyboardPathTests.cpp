@@ -37,8 +37,8 @@ struct Window : testing::PlannerFixture {
                               t.status = TaskStatus::completed;
                               t.completedAt = testing::AppFixture::start().advanced(-60);
                           })}) {
-        view = std::make_unique<DashboardView>(*model, context,
-                                               LoopOptions{std::chrono::milliseconds(300'000)});
+        view = std::make_unique<testing::LoopedDashboard>(
+            *model, context, LoopOptions{std::chrono::milliseconds(300'000)});
         view->resize(1040, 780);
         view->show();
         view->activateWindow();

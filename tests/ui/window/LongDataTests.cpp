@@ -114,7 +114,7 @@ TEST(LongData, EveryPageLaysOutOnlyWhatShowsAtStartAndWhenItArrives) {
         QPointer<HeartbeatLoop> loop;
         const auto finishLoop =
             qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-        DashboardView view(*fixture.model, fixture.context);
+        testing::LoopedDashboard view(*fixture.model, fixture.context);
         loop = view.loop();
         view.resize(testing::smallScreenWindowSize());
         view.show();

@@ -119,7 +119,7 @@ void onPage(Destination destination, const std::function<void(DashboardView&)>& 
     QPointer<HeartbeatLoop> loop;
     const auto finishLoop =
         qScopeGuard([&] { EXPECT_TRUE(testing::waitUntil([&] { return loop.isNull(); })); });
-    DashboardView view(*fixture.model, fixture.context);
+    testing::LoopedDashboard view(*fixture.model, fixture.context);
     loop = view.loop();
     view.resize(MainWindow::defaultSize);
     view.show();

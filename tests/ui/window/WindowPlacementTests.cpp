@@ -166,8 +166,8 @@ struct Window : testing::ViewFixture {
         model = compose();
     }
     ~Window() { HeartbeatLoop::finishAll(*model, std::chrono::seconds(10)); }
-    std::unique_ptr<MainWindow> open() {
-        auto window = std::make_unique<MainWindow>(
+    std::unique_ptr<testing::LoopedWindow> open() {
+        auto window = std::make_unique<testing::LoopedWindow>(
             *model, context, LoopOptions{std::chrono::milliseconds(300'000)}, placementFile);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         return window;
